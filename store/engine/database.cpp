@@ -1,0 +1,599 @@
+#include "engine/database.h"
+
+#include "engine/store_error.h"
+
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tq::store {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, const char* what)
+{
+    throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+        : m_db(db)
+    {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK)
+            fail(db, "prepare");
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, std::string_view blob)
+    {
+        sqlite3_bind_blob(m_stmt, index, blob.data(), static_cast<int>(blob.size()),
+                          SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bindText(int index, std::string_view text)
+    {
+        sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+        return *this;
+    }
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        fail(m_db, "step");
+    }
+    void run()
+    {
+        step();
+        reset();
+    }
+    void reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    std::string_view blob(int column) const
+    {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+        return {data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column))};
+    }
+    std::string_view text(int column) const
+    {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return {data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column))};
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Resets a statement when a scope ends, also by exception.
+class Scan {
+public:
+    explicit Scan(Statement& s)
+        : m_s(s)
+    {
+    }
+    ~Scan() { m_s.reset(); }
+    Scan(const Scan&) = delete;
+    Scan& operator=(const Scan&) = delete;
+
+private:
+    Statement& m_s;
+};
+
+void exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "exec";
+        sqlite3_free(error);
+        throw std::runtime_error(message);
+    }
+}
+
+bool hasPrefixSegment(std::string_view path, std::string_view prefix)
+{
+    return path.size() > prefix.size() && path.substr(0, prefix.size()) == prefix
+           && path[prefix.size()] == '\x01';
+}
+
+std::string base64(const unsigned char* data, std::size_t size)
+{
+    std::string out(4 * ((size + 2) / 3), '\0');
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
+    return out;
+}
+
+} // namespace
+
+class Connection {
+public:
+    explicit Connection(const std::filesystem::path& file)
+    {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+            const std::string message = db ? sqlite3_errmsg(db) : "open";
+            sqlite3_close(db);
+            throw std::runtime_error("cannot open " + file.string() + ": " + message);
+        }
+        sqlite3_busy_timeout(db, 10000);
+        exec(db, "PRAGMA journal_mode=WAL");
+        exec(db, "PRAGMA synchronous=FULL");
+        exec(db, "CREATE TABLE IF NOT EXISTS nodes(path BLOB PRIMARY KEY, value TEXT NOT NULL) "
+                 "WITHOUT ROWID");
+        exact = std::make_unique<Statement>(db, "SELECT value FROM nodes WHERE path = ?1");
+        range = std::make_unique<Statement>(
+            db, "SELECT path, value FROM nodes WHERE path > ?1 AND path < ?2 ORDER BY path");
+        seek = std::make_unique<Statement>(
+            db, "SELECT path FROM nodes WHERE path >= ?1 AND path < ?2 ORDER BY path LIMIT 1");
+        removeExact = std::make_unique<Statement>(db, "DELETE FROM nodes WHERE path = ?1");
+        removeRange =
+            std::make_unique<Statement>(db, "DELETE FROM nodes WHERE path >= ?1 AND path < ?2");
+        insert = std::make_unique<Statement>(db, "INSERT INTO nodes(path, value) VALUES(?1, ?2)");
+    }
+    ~Connection()
+    {
+        exact.reset();
+        range.reset();
+        seek.reset();
+        removeExact.reset();
+        removeRange.reset();
+        insert.reset();
+        sqlite3_close(db);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    ConnectionSettings settings()
+    {
+        ConnectionSettings out;
+        Statement mode(db, "PRAGMA journal_mode");
+        if (mode.step())
+            out.journalMode = std::string(mode.text(0));
+        Statement sync(db, "PRAGMA synchronous");
+        if (sync.step())
+            out.synchronous = std::stoi(std::string(sync.text(0)));
+        return out;
+    }
+
+    std::optional<std::string> exactValue(std::string_view encoded)
+    {
+        Scan scan(*exact);
+        if (exact->bind(1, encoded).step())
+            return std::string(exact->text(0));
+        return std::nullopt;
+    }
+
+    // The first stored path in [from, to), if any.
+    std::optional<std::string> first(std::string_view from, std::string_view to)
+    {
+        Scan scan(*seek);
+        if (seek->bind(1, from).bind(2, to).step())
+            return std::string(seek->blob(0));
+        return std::nullopt;
+    }
+
+    sqlite3* db = nullptr;
+    std::unique_ptr<Statement> exact, range, seek, removeExact, removeRange, insert;
+};
+
+namespace {
+
+// Rows of one subtree in path order.
+class Cursor {
+public:
+    Cursor(Statement& s, std::string_view from, std::string_view to)
+        : m_s(s)
+        , m_scan(s)
+    {
+        m_s.bind(1, from).bind(2, to);
+        next();
+    }
+    bool valid() const { return m_valid; }
+    const std::string& path() const { return m_path; }
+    std::string_view value() const { return m_s.text(1); }
+    void next()
+    {
+        m_valid = m_s.step();
+        if (m_valid)
+            m_path.assign(m_s.blob(0));
+    }
+
+private:
+    Statement& m_s;
+    Scan m_scan;
+    bool m_valid = false;
+    std::string m_path;
+};
+
+Json collect(Cursor& cursor, const std::string& prefix)
+{
+    Json root;
+    while (cursor.valid() && hasPrefixSegment(cursor.path(), prefix)) {
+        Json* node = &root;
+        for (const auto seg : encodedSegments(std::string_view(cursor.path()).substr(prefix.size())))
+            node = &(*node)[decodeSegment(seg)];
+        *node = Json::parse(cursor.value());
+        cursor.next();
+    }
+    return root;
+}
+
+void emit(Cursor& cursor, const std::string& prefix, JsonWriter& out)
+{
+    const std::size_t start = prefix.size() + 1;
+    if (cursor.path()[start] == '\x02') {
+        // Integer keys may make this an array; only a whole view of the keys can tell.
+        out.value(collect(cursor, prefix));
+        return;
+    }
+    out.beginObject();
+    while (cursor.valid() && hasPrefixSegment(cursor.path(), prefix)) {
+        const std::string& path = cursor.path();
+        const std::size_t sep = path.find('\x01', start);
+        const std::size_t end = sep == std::string::npos ? path.size() : sep;
+        out.key(decodeSegment(std::string_view(path).substr(start, end - start)));
+        if (end == path.size()) {
+            out.raw(cursor.value());
+            cursor.next();
+        } else {
+            const std::string child = path.substr(0, end);
+            emit(cursor, child, out);
+        }
+    }
+    out.endObject();
+}
+
+struct Child {
+    std::string key;
+    std::string encoded;
+    Json sortValue;
+};
+
+bool matchesPattern(const Path& pattern, const Path& path)
+{
+    if (pattern.size() != path.size())
+        return false;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (pattern[i] != "$" && pattern[i] != path[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Snapshot::Snapshot(Connection& connection)
+    : m_connection(connection)
+{
+}
+
+Snapshot::~Snapshot() = default;
+
+bool Snapshot::exists(const Path& path)
+{
+    const std::string encoded = encodePath(path);
+    return m_connection.first(encoded, subtreeEnd(encoded)).has_value();
+}
+
+Json Snapshot::read(const Path& path)
+{
+    const std::string encoded = encodePath(path);
+    if (auto value = m_connection.exactValue(encoded))
+        return Json::parse(*value);
+    Cursor cursor(*m_connection.range, encoded, subtreeEnd(encoded));
+    return collect(cursor, encoded);
+}
+
+std::optional<Json> Snapshot::leaf(const Path& path)
+{
+    if (auto value = m_connection.exactValue(encodePath(path)))
+        return Json::parse(*value);
+    return std::nullopt;
+}
+
+void Snapshot::writeEncoded(const std::string& encoded, JsonWriter& out)
+{
+    if (auto value = m_connection.exactValue(encoded)) {
+        out.raw(*value);
+        return;
+    }
+    Cursor cursor(*m_connection.range, encoded, subtreeEnd(encoded));
+    if (!cursor.valid()) {
+        out.raw("null");
+        return;
+    }
+    emit(cursor, encoded, out);
+}
+
+void Snapshot::write(const Path& path, JsonWriter& out)
+{
+    writeEncoded(encodePath(path), out);
+}
+
+namespace {
+
+// The direct children of an encoded path, one index seek each.
+template <typename F>
+void forEachChild(Connection& connection, const std::string& encoded, F&& visit)
+{
+    const std::string end = subtreeEnd(encoded);
+    std::string from = encoded + '\x01';
+    while (auto found = connection.first(from, end)) {
+        const std::size_t start = encoded.size() + 1;
+        const std::size_t sep = found->find('\x01', start);
+        const std::size_t stop = sep == std::string::npos ? found->size() : sep;
+        std::string child = found->substr(0, stop);
+        visit(decodeSegment(std::string_view(child).substr(start)), child);
+        from = subtreeEnd(child);
+    }
+}
+
+} // namespace
+
+void Snapshot::writeShallow(const Path& path, JsonWriter& out)
+{
+    const std::string encoded = encodePath(path);
+    if (auto value = m_connection.exactValue(encoded)) {
+        out.raw(*value);
+        return;
+    }
+    bool any = false;
+    forEachChild(m_connection, encoded, [&](const std::string& key, const std::string& child) {
+        if (!any)
+            out.beginObject();
+        any = true;
+        out.key(key);
+        if (auto value = m_connection.exactValue(child))
+            out.raw(*value);
+        else
+            out.raw("true");
+    });
+    if (any)
+        out.endObject();
+    else
+        out.raw("null");
+}
+
+void Snapshot::writeQuery(const Path& path, const QuerySpec& query, JsonWriter& out)
+{
+    const std::string encoded = encodePath(path);
+    if (m_connection.exactValue(encoded)) {
+        out.raw("null");
+        return;
+    }
+    const std::string childSuffix = encodePath(query.child);
+    std::vector<Child> children;
+    forEachChild(m_connection, encoded, [&](const std::string& key, const std::string& child) {
+        Child c{key, child, Json()};
+        if (query.order == QuerySpec::Order::Key) {
+            c.sortValue = key;
+        } else {
+            const std::string target =
+                query.order == QuerySpec::Order::Child ? child + childSuffix : child;
+            if (auto value = m_connection.exactValue(target))
+                c.sortValue = Json::parse(*value);
+            else if (m_connection.first(target, subtreeEnd(target)))
+                c.sortValue = Json::object();
+        }
+        children.push_back(std::move(c));
+    });
+
+    const bool byKey = query.order == QuerySpec::Order::Key;
+    auto compare = [byKey](const Json& a, const Json& b) {
+        if (byKey)
+            return compareKeys(a.get_ref<const std::string&>(), b.get_ref<const std::string&>());
+        return compareValues(a, b);
+    };
+    if (!byKey) {
+        std::stable_sort(children.begin(), children.end(), [&](const Child& a, const Child& b) {
+            return compareValues(a.sortValue, b.sortValue) < 0;
+        });
+    }
+    const std::optional<Json>& low = query.equalTo ? query.equalTo : query.startAt;
+    const std::optional<Json>& high = query.equalTo ? query.equalTo : query.endAt;
+    std::erase_if(children, [&](const Child& c) {
+        return (low && compare(c.sortValue, *low) < 0) || (high && compare(c.sortValue, *high) > 0);
+    });
+    if (query.limitToFirst && children.size() > *query.limitToFirst)
+        children.resize(*query.limitToFirst);
+    if (query.limitToLast && children.size() > *query.limitToLast)
+        children.erase(children.begin(),
+                       children.end() - static_cast<std::ptrdiff_t>(*query.limitToLast));
+    std::sort(children.begin(), children.end(),
+              [](const Child& a, const Child& b) { return a.encoded < b.encoded; });
+
+    out.beginObject();
+    for (const auto& c : children) {
+        out.key(c.key);
+        writeEncoded(c.encoded, out);
+    }
+    out.endObject();
+}
+
+std::string Snapshot::etag(const Path& path)
+{
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    {
+        JsonWriter out([ctx](std::string_view s) { EVP_DigestUpdate(ctx, s.data(), s.size()); },
+                       false);
+        write(path, out);
+        out.flush();
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_DigestFinal_ex(ctx, digest, &size);
+    EVP_MD_CTX_free(ctx);
+    return base64(digest, size);
+}
+
+ReadTxn::ReadTxn(Database& db, std::unique_ptr<Connection> connection)
+    : Snapshot(*connection)
+    , m_db(db)
+    , m_owned(std::move(connection))
+{
+    exec(m_connection.db, "BEGIN");
+}
+
+ReadTxn::~ReadTxn()
+{
+    sqlite3_exec(m_connection.db, "COMMIT", nullptr, nullptr, nullptr);
+    m_db.release(std::move(m_owned));
+}
+
+WriteTxn::WriteTxn(std::unique_lock<std::mutex> lock, Connection& connection)
+    : Snapshot(connection)
+    , m_lock(std::move(lock))
+{
+    exec(m_connection.db, "BEGIN IMMEDIATE");
+}
+
+WriteTxn::~WriteTxn()
+{
+    if (!m_done)
+        sqlite3_exec(m_connection.db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void WriteTxn::set(const Path& path, const Json& normalized)
+{
+    // A primitive above the path stops being one.
+    std::string ancestor;
+    m_connection.removeExact->bind(1, ancestor).run();
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        appendEncodedKey(ancestor, path[i]);
+        m_connection.removeExact->bind(1, ancestor).run();
+    }
+    std::string encoded = encodePath(path);
+    m_connection.removeRange->bind(1, encoded).bind(2, subtreeEnd(encoded)).run();
+    if (!normalized.is_null())
+        insert(encoded, normalized);
+}
+
+void WriteTxn::insert(std::string& encoded, const Json& value)
+{
+    if (value.is_object()) {
+        const std::size_t size = encoded.size();
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            appendEncodedKey(encoded, it.key());
+            insert(encoded, it.value());
+            encoded.resize(size);
+        }
+        return;
+    }
+    m_connection.insert->bind(1, encoded).bindText(2, value.dump()).run();
+}
+
+void WriteTxn::commit()
+{
+    exec(m_connection.db, "COMMIT");
+    m_done = true;
+    m_lock.unlock();
+}
+
+Database::Database(Options options)
+    : m_options(std::move(options))
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(m_options.dir, ec);
+    if (ec)
+        throw std::runtime_error("cannot create the data folder " + m_options.dir.string() + ": "
+                                 + ec.message());
+    ::chmod(m_options.dir.c_str(), 0700);
+    const fs::path lockFile = m_options.dir / "store.lock";
+    m_lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd < 0)
+        throw std::runtime_error("cannot open " + lockFile.string());
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(m_lockFd);
+        throw std::runtime_error("the data folder " + m_options.dir.string()
+                                 + " is already used by another store");
+    }
+    m_file = m_options.dir / "store.db";
+    try {
+        m_writer = openConnection();
+    } catch (...) {
+        ::close(m_lockFd);
+        throw;
+    }
+}
+
+Database::~Database()
+{
+    m_idle.clear();
+    m_writer.reset();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+std::unique_ptr<Connection> Database::openConnection()
+{
+    return std::make_unique<Connection>(m_file);
+}
+
+std::unique_ptr<ReadTxn> Database::read()
+{
+    std::unique_ptr<Connection> connection;
+    {
+        std::lock_guard lock(m_poolMutex);
+        if (!m_idle.empty()) {
+            connection = std::move(m_idle.back());
+            m_idle.pop_back();
+        }
+    }
+    if (!connection)
+        connection = openConnection();
+    return std::unique_ptr<ReadTxn>(new ReadTxn(*this, std::move(connection)));
+}
+
+void Database::release(std::unique_ptr<Connection> connection)
+{
+    std::lock_guard lock(m_poolMutex);
+    if (m_idle.size() < 32)
+        m_idle.push_back(std::move(connection));
+}
+
+std::unique_ptr<WriteTxn> Database::write()
+{
+    std::unique_lock lock(m_writeMutex);
+    return std::unique_ptr<WriteTxn>(new WriteTxn(std::move(lock), *m_writer));
+}
+
+bool Database::hasIndex(const Path& path, const Path& child) const
+{
+    const std::string name = child.empty() ? std::string() : joinPath(child).substr(1);
+    return std::any_of(m_options.indexes.begin(), m_options.indexes.end(), [&](const IndexRule& r) {
+        return r.child == name && matchesPattern(r.pattern, path);
+    });
+}
+
+std::vector<ConnectionSettings> Database::connectionSettings()
+{
+    std::vector<ConnectionSettings> out;
+    {
+        std::lock_guard lock(m_writeMutex);
+        out.push_back(m_writer->settings());
+    }
+    std::lock_guard lock(m_poolMutex);
+    for (const auto& c : m_idle)
+        out.push_back(c->settings());
+    return out;
+}
+
+} // namespace tq::store

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "engine/json_value.h"
+#include "engine/key.h"
+#include "engine/push_id.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tq::store {
+
+// A child index the service has declared: `pattern` is the path of the indexed list, where
+// "$" stands for any key.
+struct IndexRule {
+    Path pattern;
+    std::string child;
+};
+
+struct QuerySpec {
+    enum class Order { None, Key, Value, Child };
+    Order order = Order::None;
+    Path child;
+    std::optional<Json> startAt;
+    std::optional<Json> endAt;
+    std::optional<Json> equalTo;
+    std::optional<std::size_t> limitToFirst;
+    std::optional<std::size_t> limitToLast;
+    bool shallow = false;
+
+    bool isQuery() const { return order != Order::None; }
+};
+
+struct ConnectionSettings {
+    std::string journalMode;
+    int synchronous = -1;
+};
+
+class Connection;
+
+// A consistent view of the tree on one connection.
+class Snapshot {
+public:
+    virtual ~Snapshot();
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    bool exists(const Path& path);
+    // The whole value in memory; for small values (rules, conditional writes, tests).
+    Json read(const Path& path);
+    // The primitive at `path`, if the value there is a primitive.
+    std::optional<Json> leaf(const Path& path);
+    void write(const Path& path, JsonWriter& out);
+    void writeShallow(const Path& path, JsonWriter& out);
+    void writeQuery(const Path& path, const QuerySpec& query, JsonWriter& out);
+    std::string etag(const Path& path);
+
+protected:
+    explicit Snapshot(Connection& connection);
+    Connection& m_connection;
+
+private:
+    void writeEncoded(const std::string& encoded, JsonWriter& out);
+};
+
+class ReadTxn final : public Snapshot {
+public:
+    ~ReadTxn() override;
+
+private:
+    friend class Database;
+    ReadTxn(class Database& db, std::unique_ptr<Connection> connection);
+    class Database& m_db;
+    std::unique_ptr<Connection> m_owned;
+};
+
+class WriteTxn final : public Snapshot {
+public:
+    ~WriteTxn() override;
+
+    // Replaces the value at `path` by a normalized value; null removes it.
+    void set(const Path& path, const Json& normalized);
+    void commit();
+
+private:
+    friend class Database;
+    WriteTxn(std::unique_lock<std::mutex> lock, Connection& connection);
+    void insert(std::string& encoded, const Json& value);
+    std::unique_lock<std::mutex> m_lock;
+    bool m_done = false;
+};
+
+// The JSON tree kept in SQLite: one row per primitive, keyed by its encoded path, so that a
+// record is a range of rows and a subtree streams out in key order.
+class Database {
+public:
+    struct Options {
+        std::filesystem::path dir;
+        std::vector<IndexRule> indexes;
+    };
+
+    // Throws std::runtime_error when the folder cannot be used (another store holds it).
+    explicit Database(Options options);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    std::unique_ptr<ReadTxn> read();
+    // Serialised with every other write; BEGIN IMMEDIATE.
+    std::unique_ptr<WriteTxn> write();
+
+    std::string newPushId(std::int64_t nowMs) { return m_pushIds.next(nowMs); }
+    // Whether ordering the list at `path` by `child` has an index.
+    bool hasIndex(const Path& path, const Path& child) const;
+
+    // The pragmas of every open connection.
+    std::vector<ConnectionSettings> connectionSettings();
+
+private:
+    friend class ReadTxn;
+    std::unique_ptr<Connection> openConnection();
+    void release(std::unique_ptr<Connection> connection);
+
+    Options m_options;
+    int m_lockFd = -1;
+    std::filesystem::path m_file;
+    std::mutex m_writeMutex;
+    std::unique_ptr<Connection> m_writer;
+    std::mutex m_poolMutex;
+    std::vector<std::unique_ptr<Connection>> m_idle;
+    PushIdGenerator m_pushIds;
+};
+
+} // namespace tq::store

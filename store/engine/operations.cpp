@@ -1,0 +1,123 @@
+#include "engine/operations.h"
+
+#include "engine/store_error.h"
+
+#include <algorithm>
+
+namespace tq::store {
+
+namespace {
+
+Path concat(const Path& a, const Path& b)
+{
+    Path out = a;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+Json resolveAt(Snapshot& current, const Path& path, const Json& value, std::int64_t nowMs)
+{
+    return resolveServerValues(value, nowMs, [&](const Path& relative, const Json& delta) {
+        const auto stored = current.leaf(concat(path, relative));
+        if (stored && stored->is_number())
+            return addNumbers(*stored, delta);
+        return canonicalNumber(delta);
+    });
+}
+
+// Refuses a PATCH body with a bad path or a path that is the ancestor of another.
+void validatePatch(const Path& base, const Json& body)
+{
+    if (!body.is_object())
+        throw StoreError(400, errors::kPatchNotObject);
+    std::vector<Path> paths;
+    for (auto it = body.begin(); it != body.end(); ++it) {
+        Path relative = splitPath(it.key());
+        if (relative.empty())
+            throw StoreError(400, errors::kBadKey);
+        for (const auto& key : relative) {
+            if (key == ".value" || key == ".priority")
+                throw StoreError(400, errors::kPriority);
+            if (!isValidKey(key))
+                throw StoreError(400, errors::kBadKey);
+        }
+        Path full = concat(base, relative);
+        validateWritten(it.value(), full.size());
+        paths.push_back(std::move(full));
+    }
+    // Sorted, a path's descendants follow it directly.
+    std::sort(paths.begin(), paths.end());
+    for (std::size_t i = 1; i < paths.size(); ++i) {
+        if (isPrefixOf(paths[i - 1], paths[i]))
+            throw StoreError(400, errors::kAncestor);
+    }
+}
+
+} // namespace
+
+WriteOutcome applyWrite(Database& db, const WriteRequest& request, std::int64_t nowMs,
+                        const WriteCheck& check)
+{
+    if (request.kind != WriteKind::Patch && request.kind != WriteKind::Delete)
+        validateWritten(request.body, request.path.size() + (request.kind == WriteKind::Post));
+    if (request.kind == WriteKind::Patch)
+        validatePatch(request.path, request.body);
+
+    auto txn = db.write();
+    WriteOutcome outcome;
+
+    if (request.ifMatch) {
+        const std::string current = txn->etag(request.path);
+        if (current != *request.ifMatch) {
+            outcome.status = 412;
+            outcome.answer = txn->read(request.path);
+            outcome.etag = current;
+            return outcome;
+        }
+    }
+
+    std::vector<Change> changes;
+    switch (request.kind) {
+    case WriteKind::Put: {
+        const Json resolved = resolveAt(*txn, request.path, request.body, nowMs);
+        changes.push_back({request.path, normalize(resolved)});
+        outcome.answer = changes.back().value;
+        break;
+    }
+    case WriteKind::Post: {
+        const std::string name = db.newPushId(nowMs);
+        Path path = request.path;
+        path.push_back(name);
+        const Json resolved = resolveAt(*txn, path, request.body, nowMs);
+        changes.push_back({std::move(path), normalize(resolved)});
+        outcome.answer = Json{{"name", name}};
+        break;
+    }
+    case WriteKind::Patch: {
+        // The answer is the body as sent, with its server values resolved.
+        outcome.answer = Json::object();
+        for (auto it = request.body.begin(); it != request.body.end(); ++it) {
+            const Path full = concat(request.path, splitPath(it.key()));
+            Json resolved = resolveAt(*txn, full, it.value(), nowMs);
+            changes.push_back({full, normalize(resolved)});
+            outcome.answer[it.key()] = std::move(resolved);
+        }
+        break;
+    }
+    case WriteKind::Delete:
+        changes.push_back({request.path, Json()});
+        outcome.answer = Json();
+        break;
+    }
+
+    if (check)
+        check(*txn, changes);
+    for (const auto& change : changes)
+        txn->set(change.path, change.value);
+    if (request.ifMatch)
+        outcome.etag = txn->etag(request.path);
+    txn->commit();
+    return outcome;
+}
+
+} // namespace tq::store

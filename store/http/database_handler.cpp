@@ -1,0 +1,228 @@
+#include "http/database_handler.h"
+
+#include "engine/operations.h"
+#include "engine/store_error.h"
+#include "http/http_util.h"
+
+namespace tq::store {
+
+namespace {
+
+constexpr std::string_view kSuffix = ".json";
+
+struct Options {
+    bool pretty = false;
+    bool silent = false;
+};
+
+Path parsePath(const std::string& urlPath)
+{
+    const std::string_view text = std::string_view(urlPath).substr(0, urlPath.size() - kSuffix.size());
+    Path path = splitPath(text);
+    for (const auto& key : path) {
+        if (!isValidKey(key))
+            throw StoreError(400, errors::kBadPath);
+    }
+    if (path.size() > kMaxDepth)
+        throw StoreError(400, errors::kTooDeep);
+    return path;
+}
+
+Json parseParam(const std::string& value, const std::string& name)
+{
+    try {
+        return Json::parse(value);
+    } catch (const Json::exception&) {
+        throw StoreError(400, name + " must be a valid JSON value");
+    }
+}
+
+Json primitiveParam(const std::string& value, const std::string& name)
+{
+    Json parsed = parseParam(value, name);
+    if (parsed.is_object() || parsed.is_array())
+        throw StoreError(400, name + " must be a JSON primitive");
+    return parsed.is_number() ? canonicalNumber(parsed) : parsed;
+}
+
+std::size_t limitParam(const std::string& value, const std::string& name)
+{
+    Json parsed;
+    try {
+        parsed = Json::parse(value);
+    } catch (const Json::exception&) {
+    }
+    if (!parsed.is_number_unsigned() && !(parsed.is_number_integer() && parsed.get<std::int64_t>() >= 0))
+        throw StoreError(400, name + " must be a positive integer");
+    return parsed.get<std::size_t>();
+}
+
+QuerySpec parseQuery(const httplib::Request& req, const Path& path, const Database& db,
+                     Options& options)
+{
+    QuerySpec q;
+    bool filtered = false;
+    for (const auto& [name, value] : req.params) {
+        if (name.empty())
+            continue;
+        if (name == "print") {
+            options.pretty = value == "pretty";
+            options.silent = value == "silent";
+        } else if (name == "shallow") {
+            q.shallow = value == "true";
+        } else if (name == "orderBy") {
+            Json order;
+            try {
+                order = Json::parse(value);
+            } catch (const Json::exception&) {
+            }
+            if (!order.is_string())
+                throw StoreError(400, "orderBy must be a valid JSON encoded path");
+            const auto& text = order.get_ref<const std::string&>();
+            if (text == "$key") {
+                q.order = QuerySpec::Order::Key;
+            } else if (text == "$value") {
+                q.order = QuerySpec::Order::Value;
+            } else {
+                q.order = QuerySpec::Order::Child;
+                q.child = splitPath(text);
+                if (q.child.empty())
+                    throw StoreError(400, "orderBy must be a valid JSON encoded path");
+                for (const auto& key : q.child) {
+                    if (!isValidKey(key))
+                        throw StoreError(400, "orderBy must be a valid JSON encoded path");
+                }
+            }
+        } else if (name == "equalTo") {
+            q.equalTo = primitiveParam(value, name);
+            filtered = true;
+        } else if (name == "startAt") {
+            q.startAt = primitiveParam(value, name);
+            filtered = true;
+        } else if (name == "endAt") {
+            q.endAt = primitiveParam(value, name);
+            filtered = true;
+        } else if (name == "limitToFirst") {
+            q.limitToFirst = limitParam(value, name);
+            filtered = true;
+        } else if (name == "limitToLast") {
+            q.limitToLast = limitParam(value, name);
+            filtered = true;
+        }
+    }
+    if (q.shallow && (q.isQuery() || filtered))
+        throw StoreError(400, "Mixing shallow with other query parameters is not allowed");
+    if (filtered && !q.isQuery())
+        throw StoreError(400, "orderBy must be defined when other query parameters are defined");
+    if (q.limitToFirst && q.limitToLast)
+        throw StoreError(400, "limitToFirst and limitToLast cannot both be defined");
+    if (q.equalTo && (q.startAt || q.endAt))
+        throw StoreError(400, "equalTo cannot be combined with startAt or endAt");
+    if (q.order == QuerySpec::Order::Key) {
+        for (const auto* bound : {&q.equalTo, &q.startAt, &q.endAt}) {
+            if (*bound && !(*bound)->is_string())
+                throw StoreError(400, "orderBy \"$key\" requires string values for startAt, "
+                                      "endAt and equalTo");
+        }
+    }
+    if (q.order == QuerySpec::Order::Value || q.order == QuerySpec::Order::Child) {
+        const Path index = q.order == QuerySpec::Order::Value ? Path{".value"} : q.child;
+        if (!db.hasIndex(path, index)) {
+            const std::string name = q.order == QuerySpec::Order::Value
+                                         ? std::string(".value")
+                                         : joinPath(q.child).substr(1);
+            throw StoreError(400, "Index not defined, add \".indexOn\": \"" + name
+                                      + "\", for path \"" + joinPath(path) + "\", to the rules");
+        }
+    }
+    return q;
+}
+
+// Stops a stream whose client went away.
+struct ClientGone {};
+
+void read(Database& db, const Path& path, const QuerySpec& query, const Options& options,
+          const httplib::Request& req, httplib::Response& res)
+{
+    std::shared_ptr<Snapshot> snapshot = db.read();
+    if (req.get_header_value("X-Firebase-ETag") == "true")
+        res.set_header("ETag", snapshot->etag(path));
+    if (options.silent) {
+        res.status = 204;
+        return;
+    }
+    res.status = 200;
+    res.set_chunked_content_provider(
+        kJsonType, [snapshot, path, query, pretty = options.pretty](std::size_t,
+                                                                     httplib::DataSink& sink) {
+            try {
+                JsonWriter out(
+                    [&sink](std::string_view s) {
+                        if (!sink.write(s.data(), s.size()))
+                            throw ClientGone{};
+                    },
+                    pretty);
+                if (query.shallow)
+                    snapshot->writeShallow(path, out);
+                else if (query.isQuery())
+                    snapshot->writeQuery(path, query, out);
+                else
+                    snapshot->write(path, out);
+                out.flush();
+            } catch (const ClientGone&) {
+                return false;
+            }
+            sink.done();
+            return true;
+        });
+}
+
+void write(Database& db, const Path& path, const Options& options, const httplib::Request& req,
+           httplib::Response& res)
+{
+    WriteRequest request;
+    request.path = path;
+    if (req.method == "PUT")
+        request.kind = WriteKind::Put;
+    else if (req.method == "POST")
+        request.kind = WriteKind::Post;
+    else if (req.method == "PATCH")
+        request.kind = WriteKind::Patch;
+    else
+        request.kind = WriteKind::Delete;
+    if (request.kind != WriteKind::Delete)
+        request.body = parseBody(req.body, kMaxDepth + 1);
+    if ((request.kind == WriteKind::Put || request.kind == WriteKind::Delete)
+        && req.has_header("if-match"))
+        request.ifMatch = req.get_header_value("if-match");
+
+    const WriteOutcome outcome = applyWrite(db, request, nowMilliseconds());
+    if (outcome.etag)
+        res.set_header("ETag", *outcome.etag);
+    if (outcome.status == 200 && options.silent) {
+        res.status = 204;
+        return;
+    }
+    answerJson(res, outcome.status, toJsonText(outcome.answer, options.pretty));
+}
+
+} // namespace
+
+bool DatabaseHandler::isDatabasePath(const std::string& path)
+{
+    return path.size() >= kSuffix.size()
+           && path.compare(path.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+}
+
+void DatabaseHandler::handle(const httplib::Request& req, httplib::Response& res)
+{
+    const Path path = parsePath(req.path);
+    Options options;
+    const QuerySpec query = parseQuery(req, path, m_db, options);
+    if (req.method == "GET")
+        read(m_db, path, query, options, req, res);
+    else
+        write(m_db, path, options, req, res);
+}
+
+} // namespace tq::store

@@ -1,0 +1,186 @@
+#include "http/store_server.h"
+
+#include "engine/database.h"
+#include "engine/store_error.h"
+#include "http/database_handler.h"
+#include "http/http_util.h"
+#include "rules/indexes.h"
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+
+#include <thread>
+
+namespace tq::store {
+
+namespace {
+
+constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
+
+using Handled = httplib::Server::HandlerResponse;
+
+bool hasBody(const httplib::Request& req)
+{
+    return req.get_header_value<uint64_t>("Content-Length") > 0 || req.has_header("Transfer-Encoding");
+}
+
+} // namespace
+
+bool isLoopbackAddress(const std::string& host)
+{
+    if (host == "localhost" || host == "::1")
+        return true;
+    in_addr addr{};
+    return inet_pton(AF_INET, host.c_str(), &addr) == 1 && (ntohl(addr.s_addr) >> 24) == 127;
+}
+
+struct StoreServer::Impl {
+    explicit Impl(StoreSettings s)
+        : settings(std::move(s))
+        , db(Database::Options{settings.dataDir, declaredIndexes()})
+        , databaseHandler(db)
+    {
+    }
+
+    void dispatch(const httplib::Request& req, httplib::Response& res)
+    {
+        setDateHeader(res);
+        try {
+            if (req.method != "GET" && req.method != "PUT" && req.method != "POST"
+                && req.method != "PATCH" && req.method != "DELETE") {
+                answerError(res, 405, "Method not allowed");
+            } else if (DatabaseHandler::isDatabasePath(req.path)) {
+                databaseHandler.handle(req, res);
+            } else {
+                answerError(res, 404, "Not Found");
+            }
+        } catch (const StoreError& e) {
+            answerError(res, e.status(), e.what());
+        }
+    }
+
+    void configure()
+    {
+        const std::size_t threads = settings.threads;
+        http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+        http.set_keep_alive_timeout(5);
+        http.set_read_timeout(30);
+        http.set_write_timeout(30);
+        http.set_payload_max_length(kMaxBody);
+
+        // Paths are parsed here, not by the library's regular-expression routes. A request
+        // with a body comes back through the catch-all routes once its body has been read.
+        http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            if (req.get_header_value<uint64_t>("Content-Length") > kMaxBody) {
+                setDateHeader(res);
+                answerError(res, 413, "Payload too large");
+                res.set_header("Connection", "close");
+                return Handled::Handled;
+            }
+            if (hasBody(req))
+                return Handled::Unhandled;
+            dispatch(req, res);
+            return Handled::Handled;
+        });
+        const auto withBody = [this](const httplib::Request& req, httplib::Response& res) {
+            dispatch(req, res);
+        };
+        // The library caps a request target at 8 KB, so matching ".*" stays cheap.
+        http.Put(".*", withBody);
+        http.Post(".*", withBody);
+        http.Patch(".*", withBody);
+        http.Delete(".*", withBody);
+        http.Get(".*", withBody);
+
+        http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+            setDateHeader(res);
+            if (res.body.empty() && !res.is_chunked_content_provider_ && !res.content_provider_) {
+                const char* text = res.status == 413   ? "Payload too large"
+                                   : res.status == 414 ? "URI too long"
+                                   : res.status == 404 ? "Not Found"
+                                                       : "Bad request";
+                answerError(res, res.status, text);
+            }
+        });
+        http.set_exception_handler(
+            [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+                std::string what = "unknown";
+                try {
+                    std::rethrow_exception(ep);
+                } catch (const std::exception& e) {
+                    what = e.what();
+                } catch (...) {
+                }
+                if (settings.log)
+                    settings.log("error " + req.method + " " + req.path + ": " + what);
+                setDateHeader(res);
+                answerError(res, 500, "Internal server error");
+            });
+        if (settings.log) {
+            http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+                // The path only: a query string can carry a token.
+                settings.log(req.method + " " + req.path + " " + std::to_string(res.status));
+            });
+        }
+    }
+
+    StoreSettings settings;
+    Database db;
+    DatabaseHandler databaseHandler;
+    httplib::Server http;
+    int port = 0;
+    std::thread thread;
+};
+
+StoreServer::StoreServer(StoreSettings settings)
+{
+    if (settings.dataDir.empty())
+        throw std::runtime_error("no data folder given");
+    d = std::make_unique<Impl>(std::move(settings));
+    d->configure();
+    const std::string& host = d->settings.host;
+    if (d->settings.port == 0) {
+        d->port = d->http.bind_to_any_port(host);
+        if (d->port <= 0)
+            throw std::runtime_error("cannot listen on " + host);
+    } else {
+        if (!d->http.bind_to_port(host, d->settings.port))
+            throw std::runtime_error("cannot listen on " + host + ":"
+                                     + std::to_string(d->settings.port));
+        d->port = d->settings.port;
+    }
+    d->thread = std::thread([this] { d->http.listen_after_bind(); });
+}
+
+StoreServer::~StoreServer()
+{
+    stop();
+}
+
+int StoreServer::port() const
+{
+    return d->port;
+}
+
+std::string StoreServer::address() const
+{
+    const std::string& host = d->settings.host;
+    const bool v6 = host.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(d->port);
+}
+
+void StoreServer::stop()
+{
+    if (d && d->thread.joinable()) {
+        d->http.stop();
+        d->thread.join();
+    }
+}
+
+Database& StoreServer::database()
+{
+    return d->db;
+}
+
+} // namespace tq::store

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tq::store {
+
+class Database;
+
+struct StoreSettings {
+    std::filesystem::path dataDir;
+    std::string host = "127.0.0.1";
+    int port = 0; // 0: a free port
+    std::string projectId = "tallyquill-local";
+    std::size_t threads = 16;
+    // One line per request (method, path without its query, status); unset: silent.
+    std::function<void(const std::string&)> log;
+};
+
+// The local store: the database on a data folder behind its HTTP front, serving on its own
+// threads from construction until stop() or destruction.
+class StoreServer {
+public:
+    // Throws std::runtime_error with a readable reason when the folder or the address
+    // cannot be used.
+    explicit StoreServer(StoreSettings settings);
+    ~StoreServer();
+    StoreServer(const StoreServer&) = delete;
+    StoreServer& operator=(const StoreServer&) = delete;
+
+    int port() const;
+    // "http://127.0.0.1:<port>"
+    std::string address() const;
+    void stop();
+
+    Database& database();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+bool isLoopbackAddress(const std::string& host);
+
+} // namespace tq::store
