@@ -75,7 +75,6 @@ struct StoreServer::Impl {
             if (req.get_header_value<uint64_t>("Content-Length") > kMaxBody) {
                 setDateHeader(res);
                 answerError(res, 413, "Payload too large");
-                res.set_header("Connection", "close");
                 return Handled::Handled;
             }
             if (hasBody(req))
