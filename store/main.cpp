@@ -1,66 +1,114 @@
+#include "engine/database.h"
+#include "engine/importer.h"
+#include "engine/store_error.h"
 #include "http/store_server.h"
+#include "rules/indexes.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <pthread.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
-void usage(std::ostream& out)
+constexpr const char* kUsage =
+    "usage: tallyquill-store --data DIR [--port N] [--listen ADDR] [--tls-cert FILE --tls-key "
+    "FILE]\n"
+    "                        [--project-id ID] [--pbkdf2-iterations N] [--token-lifetime SECONDS]\n"
+    "                        [--email-privacy]\n"
+    "       tallyquill-store outbox --data DIR\n"
+    "       tallyquill-store reset-password --data DIR CODE   (new password on standard input)\n"
+    "       tallyquill-store import --data DIR NODE FILE.json\n";
+
+[[noreturn]] void usageError(const std::string& message)
 {
-    out << "usage: tallyquill-store --data DIR [--port N] [--listen ADDR] [--project-id ID]\n";
+    std::cerr << "tallyquill-store: " << message << "\n" << kUsage;
+    std::exit(2);
 }
 
-int serve(int argc, char** argv)
+long number(const std::string& option, const std::string& text, long low, long high)
 {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < low || value > high)
+        usageError("bad value for " + option + ": " + text);
+    return value;
+}
+
+struct CommandLine {
+    std::string command; // empty: serve
     tq::store::StoreSettings settings;
-    settings.port = 9000;
-    for (int i = 1; i < argc; ++i) {
+    std::vector<std::string> arguments;
+};
+
+CommandLine parse(int argc, char** argv)
+{
+    CommandLine line;
+    line.settings.port = 9000;
+    int i = 1;
+    if (argc > 1 && argv[1][0] != '-') {
+        line.command = argv[1];
+        if (line.command != "outbox" && line.command != "reset-password" &&
+            line.command != "import")
+            usageError("unknown command " + line.command);
+        i = 2;
+    }
+    for (; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::cerr << "tallyquill-store: " << arg << " needs a value\n";
-                std::exit(2);
-            }
+            if (i + 1 >= argc)
+                usageError(arg + " needs a value");
             return argv[++i];
         };
+        auto& s = line.settings;
         if (arg == "--data") {
-            settings.dataDir = value();
+            s.dataDir = value();
         } else if (arg == "--port") {
-            const std::string text = value();
-            char* end = nullptr;
-            const long port = std::strtol(text.c_str(), &end, 10);
-            if (*end != '\0' || port < 0 || port > 65535) {
-                std::cerr << "tallyquill-store: bad port " << text << "\n";
-                return 2;
-            }
-            settings.port = static_cast<int>(port);
+            s.port = static_cast<int>(number(arg, value(), 0, 65535));
         } else if (arg == "--listen") {
-            settings.host = value();
+            s.host = value();
+        } else if (arg == "--tls-cert") {
+            s.tlsCert = value();
+        } else if (arg == "--tls-key") {
+            s.tlsKey = value();
         } else if (arg == "--project-id") {
-            settings.projectId = value();
+            s.auth.projectId = value();
+        } else if (arg == "--pbkdf2-iterations") {
+            s.auth.pbkdf2Iterations = static_cast<int>(number(arg, value(), 1, 100'000'000));
+        } else if (arg == "--token-lifetime") {
+            s.auth.tokenLifetimeSeconds = number(arg, value(), 1, 86400);
+        } else if (arg == "--email-privacy") {
+            s.auth.emailPrivacy = true;
         } else if (arg == "--help" || arg == "-h") {
-            usage(std::cout);
-            return 0;
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (!arg.empty() && arg[0] == '-') {
+            usageError("unknown option " + arg);
         } else {
-            std::cerr << "tallyquill-store: unknown option " << arg << "\n";
-            usage(std::cerr);
-            return 2;
+            line.arguments.push_back(arg);
         }
     }
-    if (settings.dataDir.empty()) {
-        usage(std::cerr);
-        return 2;
-    }
-    if (!tq::store::isLoopbackAddress(settings.host)) {
-        std::cerr << "tallyquill-store: " << settings.host
-                  << " is not a loopback address; other addresses need TLS\n";
-        return 2;
-    }
-    settings.log = [](const std::string& line) { std::cerr << line << '\n'; };
+    if (line.settings.dataDir.empty())
+        usageError("--data DIR is required");
+    return line;
+}
+
+int serve(const CommandLine& line)
+{
+    if (!line.arguments.empty())
+        usageError("unexpected argument " + line.arguments.front());
+    tq::store::StoreSettings settings = line.settings;
+    settings.log = [](const std::string& entry) {
+        std::cerr << entry << '\n';
+    };
 
     // Signals are taken by sigwait below, never by the server's threads.
     sigset_t stopSignals;
@@ -83,9 +131,91 @@ int serve(int argc, char** argv)
     return 0;
 }
 
+int outbox(const CommandLine& line)
+{
+    const auto pending = tq::store::AuthService::pendingResets(line.settings.dataDir);
+    if (pending.empty()) {
+        std::cout << "no pending password reset\n";
+        return 0;
+    }
+    for (const auto& reset : pending) {
+        const std::time_t expires = static_cast<std::time_t>(reset.expiresAtMs / 1000);
+        char when[32];
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&expires));
+        std::cout << reset.email << "  code " << reset.code << "  until " << when << "\n  "
+                  << reset.link << "\n";
+    }
+    return 0;
+}
+
+std::string readSecretLine()
+{
+    termios saved{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        std::cerr << "New password: " << std::flush;
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string password;
+    std::getline(std::cin, password);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::cerr << "\n";
+    }
+    return password;
+}
+
+int resetPassword(const CommandLine& line)
+{
+    if (line.arguments.size() != 1)
+        usageError("reset-password needs one CODE");
+    const std::string error = tq::store::AuthService::resetPassword(
+        line.settings.dataDir, line.arguments[0], readSecretLine());
+    if (!error.empty()) {
+        std::cerr << "tallyquill-store: " << error << "\n";
+        return 1;
+    }
+    std::cout << "password changed\n";
+    return 0;
+}
+
+int import(const CommandLine& line)
+{
+    if (line.arguments.size() != 2)
+        usageError("import needs NODE and FILE.json");
+    const tq::store::Path node = tq::store::splitPath(line.arguments[0]);
+    for (const auto& key : node) {
+        if (!tq::store::isValidKey(key))
+            usageError("bad node " + line.arguments[0]);
+    }
+    if (node.empty())
+        usageError("bad node " + line.arguments[0]);
+    std::ifstream in(line.arguments[1], std::ios::binary);
+    if (!in)
+        usageError("cannot read " + line.arguments[1]);
+    try {
+        tq::store::Database db({line.settings.dataDir, tq::store::declaredIndexes(), false});
+        const std::size_t count = tq::store::importTree(db, node, in);
+        std::cout << "imported " << count << " values into /" << line.arguments[0] << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "tallyquill-store: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return serve(argc, argv);
+    const CommandLine line = parse(argc, argv);
+    if (line.command == "outbox")
+        return outbox(line);
+    if (line.command == "reset-password")
+        return resetPassword(line);
+    if (line.command == "import")
+        return import(line);
+    return serve(line);
 }

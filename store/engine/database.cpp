@@ -27,7 +27,8 @@ public:
     Statement(sqlite3* db, const char* sql)
         : m_db(db)
     {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) !=
+            SQLITE_OK)
             fail(db, "prepare");
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
@@ -108,8 +109,8 @@ void exec(sqlite3* db, const char* sql)
 
 bool hasPrefixSegment(std::string_view path, std::string_view prefix)
 {
-    return path.size() > prefix.size() && path.substr(0, prefix.size()) == prefix
-           && path[prefix.size()] == '\x01';
+    return path.size() > prefix.size() && path.substr(0, prefix.size()) == prefix &&
+           path[prefix.size()] == '\x01';
 }
 
 std::string base64(const unsigned char* data, std::size_t size)
@@ -226,7 +227,8 @@ Json collect(Cursor& cursor, const std::string& prefix)
     Json root;
     while (cursor.valid() && hasPrefixSegment(cursor.path(), prefix)) {
         Json* node = &root;
-        for (const auto seg : encodedSegments(std::string_view(cursor.path()).substr(prefix.size())))
+        for (const auto seg :
+             encodedSegments(std::string_view(cursor.path()).substr(prefix.size())))
             node = &(*node)[decodeSegment(seg)];
         *node = Json::parse(cursor.value());
         cursor.next();
@@ -499,6 +501,11 @@ void WriteTxn::insert(std::string& encoded, const Json& value)
     m_connection.insert->bind(1, encoded).bindText(2, value.dump()).run();
 }
 
+void WriteTxn::insertLeaf(const std::string& encodedPath, const Json& primitive)
+{
+    m_connection.insert->bind(1, encodedPath).bindText(2, primitive.dump()).run();
+}
+
 void WriteTxn::commit()
 {
     exec(m_connection.db, "COMMIT");
@@ -513,17 +520,17 @@ Database::Database(Options options)
     std::error_code ec;
     fs::create_directories(m_options.dir, ec);
     if (ec)
-        throw std::runtime_error("cannot create the data folder " + m_options.dir.string() + ": "
-                                 + ec.message());
+        throw std::runtime_error("cannot create the data folder " + m_options.dir.string() + ": " +
+                                 ec.message());
     ::chmod(m_options.dir.c_str(), 0700);
     const fs::path lockFile = m_options.dir / "store.lock";
     m_lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_lockFd < 0)
         throw std::runtime_error("cannot open " + lockFile.string());
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+    if (m_options.exclusive && ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
         ::close(m_lockFd);
-        throw std::runtime_error("the data folder " + m_options.dir.string()
-                                 + " is already used by another store");
+        throw std::runtime_error("the data folder " + m_options.dir.string() +
+                                 " is already used by another store");
     }
     m_file = m_options.dir / "store.db";
     try {

@@ -86,6 +86,8 @@ public:
 
     // Replaces the value at `path` by a normalized value; null removes it.
     void set(const Path& path, const Json& normalized);
+    // Adds one primitive below a path that set() has just emptied (bulk loading).
+    void insertLeaf(const std::string& encodedPath, const Json& primitive);
     void commit();
 
 private:
@@ -103,6 +105,8 @@ public:
     struct Options {
         std::filesystem::path dir;
         std::vector<IndexRule> indexes;
+        // A serving store holds the folder's lock; tools that only load data share it.
+        bool exclusive = true;
     };
 
     // Throws std::runtime_error when the folder cannot be used (another store holds it).

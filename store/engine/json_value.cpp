@@ -120,8 +120,8 @@ bool isServerValue(const Json& value)
     const Json& sv = value.at(".sv");
     if (sv.is_string())
         return sv.get_ref<const std::string&>() == "timestamp";
-    return sv.is_object() && sv.size() == 1 && sv.contains("increment")
-           && sv.at("increment").is_number();
+    return sv.is_object() && sv.size() == 1 && sv.contains("increment") &&
+           sv.at("increment").is_number();
 }
 
 void validateWritten(const Json& value, std::size_t baseDepth)

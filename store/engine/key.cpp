@@ -36,8 +36,8 @@ bool isValidUtf8(std::string_view text)
                 return false;
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000)
-            || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) ||
+            (extra == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
         i += extra + 1;
     }
@@ -50,8 +50,8 @@ bool isValidKey(std::string_view key)
         return false;
     for (const char ch : key) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x1F || c == 0x7F || ch == '.' || ch == '$' || ch == '#' || ch == '[' || ch == ']'
-            || ch == '/')
+        if (c <= 0x1F || c == 0x7F || ch == '.' || ch == '$' || ch == '#' || ch == '[' ||
+            ch == ']' || ch == '/')
             return false;
     }
     return isValidUtf8(key);
@@ -133,7 +133,8 @@ void appendEncodedKey(std::string& out, std::string_view key)
     out += '\x01';
     if (const auto n = integerKey(key)) {
         char buf[9];
-        const auto biased = static_cast<std::uint32_t>(static_cast<std::int64_t>(*n) + 2147483648LL);
+        const auto biased =
+            static_cast<std::uint32_t>(static_cast<std::int64_t>(*n) + 2147483648LL);
         std::snprintf(buf, sizeof buf, "%08X", biased);
         out += '\x02';
         out.append(buf, 8);

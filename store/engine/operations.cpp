@@ -66,16 +66,6 @@ WriteOutcome applyWrite(Database& db, const WriteRequest& request, std::int64_t 
     auto txn = db.write();
     WriteOutcome outcome;
 
-    if (request.ifMatch) {
-        const std::string current = txn->etag(request.path);
-        if (current != *request.ifMatch) {
-            outcome.status = 412;
-            outcome.answer = txn->read(request.path);
-            outcome.etag = current;
-            return outcome;
-        }
-    }
-
     std::vector<Change> changes;
     switch (request.kind) {
     case WriteKind::Put: {
@@ -110,8 +100,18 @@ WriteOutcome applyWrite(Database& db, const WriteRequest& request, std::int64_t 
         break;
     }
 
+    // Refused writes learn nothing, not even the current value of a failed condition.
     if (check)
         check(*txn, changes);
+    if (request.ifMatch) {
+        const std::string current = txn->etag(request.path);
+        if (current != *request.ifMatch) {
+            outcome.status = 412;
+            outcome.answer = txn->read(request.path);
+            outcome.etag = current;
+            return outcome;
+        }
+    }
     for (const auto& change : changes)
         txn->set(change.path, change.value);
     if (request.ifMatch)

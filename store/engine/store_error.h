@@ -20,7 +20,8 @@ private:
 };
 
 namespace errors {
-inline constexpr const char* kBadJson = "Invalid data; couldn't parse JSON object, array, or value.";
+inline constexpr const char* kBadJson =
+    "Invalid data; couldn't parse JSON object, array, or value.";
 inline constexpr const char* kBadPath = "Invalid path: Invalid token in path";
 inline constexpr const char* kBadKey =
     "Invalid data; a key can't be empty, longer than 768 bytes, or contain . $ # [ ] / or a "

@@ -3,6 +3,7 @@
 #include "engine/operations.h"
 #include "engine/store_error.h"
 #include "http/http_util.h"
+#include "rules/access_rules.h"
 
 namespace tq::store {
 
@@ -17,7 +18,8 @@ struct Options {
 
 Path parsePath(const std::string& urlPath)
 {
-    const std::string_view text = std::string_view(urlPath).substr(0, urlPath.size() - kSuffix.size());
+    const std::string_view text =
+        std::string_view(urlPath).substr(0, urlPath.size() - kSuffix.size());
     Path path = splitPath(text);
     for (const auto& key : path) {
         if (!isValidKey(key))
@@ -52,7 +54,8 @@ std::size_t limitParam(const std::string& value, const std::string& name)
         parsed = Json::parse(value);
     } catch (const Json::exception&) {
     }
-    if (!parsed.is_number_unsigned() && !(parsed.is_number_integer() && parsed.get<std::int64_t>() >= 0))
+    if (!parsed.is_number_unsigned() &&
+        !(parsed.is_number_integer() && parsed.get<std::int64_t>() >= 0))
         throw StoreError(400, name + " must be a positive integer");
     return parsed.get<std::size_t>();
 }
@@ -131,8 +134,8 @@ QuerySpec parseQuery(const httplib::Request& req, const Path& path, const Databa
             const std::string name = q.order == QuerySpec::Order::Value
                                          ? std::string(".value")
                                          : joinPath(q.child).substr(1);
-            throw StoreError(400, "Index not defined, add \".indexOn\": \"" + name
-                                      + "\", for path \"" + joinPath(path) + "\", to the rules");
+            throw StoreError(400, "Index not defined, add \".indexOn\": \"" + name +
+                                      "\", for path \"" + joinPath(path) + "\", to the rules");
         }
     }
     return q;
@@ -141,10 +144,11 @@ QuerySpec parseQuery(const httplib::Request& req, const Path& path, const Databa
 // Stops a stream whose client went away.
 struct ClientGone {};
 
-void read(Database& db, const Path& path, const QuerySpec& query, const Options& options,
-          const httplib::Request& req, httplib::Response& res)
+void read(Database& db, const std::string& uid, const Path& path, const QuerySpec& query,
+          const Options& options, const httplib::Request& req, httplib::Response& res)
 {
     std::shared_ptr<Snapshot> snapshot = db.read();
+    checkRead(*snapshot, uid, path, query);
     if (req.get_header_value("X-Firebase-ETag") == "true")
         res.set_header("ETag", snapshot->etag(path));
     if (options.silent) {
@@ -152,33 +156,43 @@ void read(Database& db, const Path& path, const QuerySpec& query, const Options&
         return;
     }
     res.status = 200;
-    res.set_chunked_content_provider(
-        kJsonType, [snapshot, path, query, pretty = options.pretty](std::size_t,
-                                                                     httplib::DataSink& sink) {
-            try {
-                JsonWriter out(
-                    [&sink](std::string_view s) {
-                        if (!sink.write(s.data(), s.size()))
-                            throw ClientGone{};
-                    },
-                    pretty);
-                if (query.shallow)
-                    snapshot->writeShallow(path, out);
-                else if (query.isQuery())
-                    snapshot->writeQuery(path, query, out);
-                else
-                    snapshot->write(path, out);
-                out.flush();
-            } catch (const ClientGone&) {
-                return false;
-            }
-            sink.done();
-            return true;
-        });
+    res.set_chunked_content_provider(kJsonType, [snapshot, path, query, pretty = options.pretty](
+                                                    std::size_t, httplib::DataSink& sink) {
+        try {
+            JsonWriter out(
+                [&sink](std::string_view s) {
+                    if (!sink.write(s.data(), s.size()))
+                        throw ClientGone{};
+                },
+                pretty);
+            if (query.shallow)
+                snapshot->writeShallow(path, out);
+            else if (query.isQuery())
+                snapshot->writeQuery(path, query, out);
+            else
+                snapshot->write(path, out);
+            out.flush();
+        } catch (const ClientGone&) {
+            return false;
+        }
+        sink.done();
+        return true;
+    });
 }
 
-void write(Database& db, const Path& path, const Options& options, const httplib::Request& req,
-           httplib::Response& res)
+// The paths a write touches, as fault patterns see them.
+std::vector<std::string> touchedPaths(const WriteRequest& request)
+{
+    std::vector<std::string> out{joinPath(request.path)};
+    if (request.kind == WriteKind::Patch && request.body.is_object()) {
+        for (auto it = request.body.begin(); it != request.body.end(); ++it)
+            out.push_back(joinPath(request.path) + "/" + it.key());
+    }
+    return out;
+}
+
+void write(Database& db, const std::string& uid, FaultHooks* faults, const Path& path,
+           const Options& options, const httplib::Request& req, httplib::Response& res)
 {
     WriteRequest request;
     request.path = path;
@@ -192,11 +206,27 @@ void write(Database& db, const Path& path, const Options& options, const httplib
         request.kind = WriteKind::Delete;
     if (request.kind != WriteKind::Delete)
         request.body = parseBody(req.body, kMaxDepth + 1);
-    if ((request.kind == WriteKind::Put || request.kind == WriteKind::Delete)
-        && req.has_header("if-match"))
+    if ((request.kind == WriteKind::Put || request.kind == WriteKind::Delete) &&
+        req.has_header("if-match"))
         request.ifMatch = req.get_header_value("if-match");
 
-    const WriteOutcome outcome = applyWrite(db, request, nowMilliseconds());
+    bool drop = false;
+    if (faults) {
+        const auto paths = touchedPaths(request);
+        if (const auto refusal = faults->takeRefusal(paths)) {
+            answerError(res, refusal->status, refusal->text);
+            return;
+        }
+        drop = faults->takeDrop(paths);
+    }
+    const WriteOutcome outcome =
+        applyWrite(db, request, nowMilliseconds(), [&uid](Snapshot& current, const auto& changes) {
+            checkWrite(current, uid, changes);
+        });
+    if (drop) {
+        FaultHooks::dropConnection(req);
+        return;
+    }
     if (outcome.etag)
         res.set_header("ETag", *outcome.etag);
     if (outcome.status == 200 && options.silent) {
@@ -210,8 +240,8 @@ void write(Database& db, const Path& path, const Options& options, const httplib
 
 bool DatabaseHandler::isDatabasePath(const std::string& path)
 {
-    return path.size() >= kSuffix.size()
-           && path.compare(path.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+    return path.size() >= kSuffix.size() &&
+           path.compare(path.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
 }
 
 void DatabaseHandler::handle(const httplib::Request& req, httplib::Response& res)
@@ -219,10 +249,17 @@ void DatabaseHandler::handle(const httplib::Request& req, httplib::Response& res
     const Path path = parsePath(req.path);
     Options options;
     const QuerySpec query = parseQuery(req, path, m_db, options);
+    std::string uid;
+    if (req.has_param("auth")) {
+        auto user = m_auth.verifyIdToken(req.get_param_value("auth"));
+        if (const auto* refusal = std::get_if<std::string>(&user))
+            throw StoreError(401, *refusal);
+        uid = std::get<TokenUser>(user).uid;
+    }
     if (req.method == "GET")
-        read(m_db, path, query, options, req, res);
+        read(m_db, uid, path, query, options, req, res);
     else
-        write(m_db, path, options, req, res);
+        write(m_db, uid, m_faults, path, options, req, res);
 }
 
 } // namespace tq::store

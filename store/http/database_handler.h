@@ -1,6 +1,8 @@
 #pragma once
 
+#include "auth/auth_service.h"
 #include "engine/database.h"
+#include "http/fault_hooks.h"
 
 #include <httplib.h>
 
@@ -9,8 +11,10 @@ namespace tq::store {
 // The Realtime Database REST interface on `<path>.json`.
 class DatabaseHandler {
 public:
-    explicit DatabaseHandler(Database& db)
+    DatabaseHandler(Database& db, AuthService& auth, FaultHooks* faults)
         : m_db(db)
+        , m_auth(auth)
+        , m_faults(faults)
     {
     }
 
@@ -19,6 +23,8 @@ public:
 
 private:
     Database& m_db;
+    AuthService& m_auth;
+    FaultHooks* m_faults;
 };
 
 } // namespace tq::store

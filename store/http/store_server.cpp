@@ -3,6 +3,7 @@
 #include "engine/database.h"
 #include "engine/store_error.h"
 #include "http/database_handler.h"
+#include "http/fault_hooks.h"
 #include "http/http_util.h"
 #include "rules/indexes.h"
 
@@ -22,7 +23,8 @@ using Handled = httplib::Server::HandlerResponse;
 
 bool hasBody(const httplib::Request& req)
 {
-    return req.get_header_value<uint64_t>("Content-Length") > 0 || req.has_header("Transfer-Encoding");
+    return req.get_header_value<uint64_t>("Content-Length") > 0 ||
+           req.has_header("Transfer-Encoding");
 }
 
 } // namespace
@@ -39,17 +41,40 @@ struct StoreServer::Impl {
     explicit Impl(StoreSettings s)
         : settings(std::move(s))
         , db(Database::Options{settings.dataDir, declaredIndexes()})
-        , databaseHandler(db)
+        , auth(settings.dataDir, settings.auth)
+        , databaseHandler(db, auth, settings.faults.get())
+        , http(makeServer(settings))
     {
+    }
+
+    static std::unique_ptr<httplib::Server> makeServer(const StoreSettings& settings)
+    {
+        const bool tls = !settings.tlsCert.empty() || !settings.tlsKey.empty();
+        if (!tls) {
+            if (!isLoopbackAddress(settings.host))
+                throw std::runtime_error(settings.host +
+                                         " is not a loopback address: serving it needs "
+                                         "--tls-cert and --tls-key");
+            return std::make_unique<httplib::Server>();
+        }
+        if (settings.tlsCert.empty() || settings.tlsKey.empty())
+            throw std::runtime_error("TLS needs both a certificate and its key");
+        auto server =
+            std::make_unique<httplib::SSLServer>(settings.tlsCert.c_str(), settings.tlsKey.c_str());
+        if (!server->is_valid())
+            throw std::runtime_error("cannot load the TLS certificate or key");
+        return server;
     }
 
     void dispatch(const httplib::Request& req, httplib::Response& res)
     {
         setDateHeader(res);
         try {
-            if (req.method != "GET" && req.method != "PUT" && req.method != "POST"
-                && req.method != "PATCH" && req.method != "DELETE") {
+            if (req.method != "GET" && req.method != "PUT" && req.method != "POST" &&
+                req.method != "PATCH" && req.method != "DELETE") {
                 answerError(res, 405, "Method not allowed");
+            } else if (AuthService::isAuthPath(req.path)) {
+                auth.handle(req, res);
             } else if (DatabaseHandler::isDatabasePath(req.path)) {
                 databaseHandler.handle(req, res);
             } else {
@@ -58,20 +83,26 @@ struct StoreServer::Impl {
         } catch (const StoreError& e) {
             answerError(res, e.status(), e.what());
         }
+        if (settings.faults) {
+            if (const auto delay = settings.faults->answerDelay(); delay.count() > 0)
+                std::this_thread::sleep_for(delay);
+        }
     }
 
     void configure()
     {
         const std::size_t threads = settings.threads;
-        http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-        http.set_keep_alive_timeout(5);
-        http.set_read_timeout(30);
-        http.set_write_timeout(30);
-        http.set_payload_max_length(kMaxBody);
+        http->new_task_queue = [threads] {
+            return new httplib::ThreadPool(threads);
+        };
+        http->set_keep_alive_timeout(5);
+        http->set_read_timeout(30);
+        http->set_write_timeout(30);
+        http->set_payload_max_length(kMaxBody);
 
         // Paths are parsed here, not by the library's regular-expression routes. A request
         // with a body comes back through the catch-all routes once its body has been read.
-        http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        http->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             if (req.get_header_value<uint64_t>("Content-Length") > kMaxBody) {
                 setDateHeader(res);
                 answerError(res, 413, "Payload too large");
@@ -86,13 +117,13 @@ struct StoreServer::Impl {
             dispatch(req, res);
         };
         // The library caps a request target at 8 KB, so matching ".*" stays cheap.
-        http.Put(".*", withBody);
-        http.Post(".*", withBody);
-        http.Patch(".*", withBody);
-        http.Delete(".*", withBody);
-        http.Get(".*", withBody);
+        http->Put(".*", withBody);
+        http->Post(".*", withBody);
+        http->Patch(".*", withBody);
+        http->Delete(".*", withBody);
+        http->Get(".*", withBody);
 
-        http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
             setDateHeader(res);
             if (res.body.empty() && !res.is_chunked_content_provider_ && !res.content_provider_) {
                 const char* text = res.status == 413   ? "Payload too large"
@@ -102,7 +133,7 @@ struct StoreServer::Impl {
                 answerError(res, res.status, text);
             }
         });
-        http.set_exception_handler(
+        http->set_exception_handler(
             [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
                 std::string what = "unknown";
                 try {
@@ -117,7 +148,7 @@ struct StoreServer::Impl {
                 answerError(res, 500, "Internal server error");
             });
         if (settings.log) {
-            http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+            http->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
                 // The path only: a query string can carry a token.
                 settings.log(req.method + " " + req.path + " " + std::to_string(res.status));
             });
@@ -126,8 +157,9 @@ struct StoreServer::Impl {
 
     StoreSettings settings;
     Database db;
+    AuthService auth;
     DatabaseHandler databaseHandler;
-    httplib::Server http;
+    std::unique_ptr<httplib::Server> http;
     int port = 0;
     std::thread thread;
 };
@@ -140,16 +172,20 @@ StoreServer::StoreServer(StoreSettings settings)
     d->configure();
     const std::string& host = d->settings.host;
     if (d->settings.port == 0) {
-        d->port = d->http.bind_to_any_port(host);
+        d->port = d->http->bind_to_any_port(host);
         if (d->port <= 0)
             throw std::runtime_error("cannot listen on " + host);
     } else {
-        if (!d->http.bind_to_port(host, d->settings.port))
-            throw std::runtime_error("cannot listen on " + host + ":"
-                                     + std::to_string(d->settings.port));
+        if (!d->http->bind_to_port(host, d->settings.port))
+            throw std::runtime_error("cannot listen on " + host + ":" +
+                                     std::to_string(d->settings.port));
         d->port = d->settings.port;
     }
-    d->thread = std::thread([this] { d->http.listen_after_bind(); });
+    d->thread = std::thread([this] { d->http->listen_after_bind(); });
+    // The library's stop() does nothing until its loop has started: a store stopped right
+    // after it was made would wait forever for its listening thread.
+    while (!d->http->is_running())
+        std::this_thread::yield();
 }
 
 StoreServer::~StoreServer()
@@ -166,13 +202,15 @@ std::string StoreServer::address() const
 {
     const std::string& host = d->settings.host;
     const bool v6 = host.find(':') != std::string::npos;
-    return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(d->port);
+    const bool tls = !d->settings.tlsCert.empty();
+    return (tls ? "https://" : "http://") + (v6 ? "[" + host + "]" : host) + ":" +
+           std::to_string(d->port);
 }
 
 void StoreServer::stop()
 {
     if (d && d->thread.joinable()) {
-        d->http.stop();
+        d->http->stop();
         d->thread.join();
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "auth/auth_service.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -8,13 +10,19 @@
 namespace tq::store {
 
 class Database;
+class FaultHooks;
 
 struct StoreSettings {
     std::filesystem::path dataDir;
     std::string host = "127.0.0.1";
     int port = 0; // 0: a free port
-    std::string projectId = "tallyquill-local";
+    // Required for any address other than loopback.
+    std::filesystem::path tlsCert;
+    std::filesystem::path tlsKey;
+    AuthSettings auth;
     std::size_t threads = 16;
+    // For tests only.
+    std::shared_ptr<FaultHooks> faults;
     // One line per request (method, path without its query, status); unset: silent.
     std::function<void(const std::string&)> log;
 };
@@ -31,7 +39,7 @@ public:
     StoreServer& operator=(const StoreServer&) = delete;
 
     int port() const;
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>", or https with TLS.
     std::string address() const;
     void stop();
 

@@ -12,9 +12,9 @@ using namespace tq::store;
 TEST(KeyOrder, IntegersFirstNumericallyThenBytes)
 {
     // Expected order, as the service sorts keys.
-    const std::vector<std::string> ordered = {"-2147483648", "-10", "-1", "0", "2", "10",
-                                              "2147483647", "-0", "00", "01", "10a", "2147483648",
-                                              "A", "Z", "a", "ab", "b", "é"};
+    const std::vector<std::string> ordered = {"-2147483648", "-10", "-1", "0",  "2",   "10",
+                                              "2147483647",  "-0",  "00", "01", "10a", "2147483648",
+                                              "A",           "Z",   "a",  "ab", "b",   "é"};
     for (std::size_t i = 0; i < ordered.size(); ++i) {
         for (std::size_t j = 0; j < ordered.size(); ++j) {
             const int expected = i < j ? -1 : (i > j ? 1 : 0);
@@ -28,8 +28,8 @@ TEST(KeyOrder, EncodedPathsSortDepthFirstInKeyOrder)
 {
     // Byte order of stored paths must equal the tree's output order, for any keys.
     std::mt19937 rng(7);
-    const std::vector<std::string> pool = {"0", "1", "2", "9", "10", "-3", "a", "a-b", "ab",
-                                           "a b", "b", "-Mx", "_z", "~", "05", "é"};
+    const std::vector<std::string> pool = {"0",  "1",   "2", "9",   "10", "-3", "a",  "a-b",
+                                           "ab", "a b", "b", "-Mx", "_z", "~",  "05", "é"};
     std::vector<Path> paths;
     for (int n = 0; n < 400; ++n) {
         Path p;
@@ -125,10 +125,11 @@ TEST(Values, NormalizedForm)
 
 TEST(Values, QueryOrder)
 {
-    const std::vector<Json> ordered = {Json(), false, true, -5, 0.5, 2, "", "A", "a",
-                                       Json{{"k", 1}}};
+    const std::vector<Json> ordered = {Json(), false, true, -5,  0.5,
+                                       2,      "",    "A",  "a", Json{{"k", 1}}};
     for (std::size_t i = 0; i + 1 < ordered.size(); ++i)
-        EXPECT_LT(compareValues(ordered[i], ordered[i + 1]), 0) << ordered[i] << " < " << ordered[i + 1];
+        EXPECT_LT(compareValues(ordered[i], ordered[i + 1]), 0)
+            << ordered[i] << " < " << ordered[i + 1];
 }
 
 TEST(PushIds, TimeOrderedAndDistinctWithinAMillisecond)

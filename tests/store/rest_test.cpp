@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <regex>
 
 using namespace tq::store;
@@ -47,10 +48,24 @@ std::string pattern(const std::string& expected)
     return out;
 }
 
-// Runs the steps; "$ETAG" in a header value is the last ETag the store answered.
-void run(const std::vector<Step>& steps)
+std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Runs the steps as one signed-in owner. Targets are under the owner's node unless they start
+// with "!"; "{uid}" anywhere is the owner's account id; "$ETAG" in a header value is the last
+// ETag the store answered.
+void run(const std::vector<Step>& steps,
+         const std::function<void(RunningStore&, const Account&)>& seed = {})
 {
     RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    if (seed)
+        seed(store, owner);
     std::string etag;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
@@ -60,11 +75,15 @@ void run(const std::vector<Step>& steps)
                 value = etag;
             headers.emplace(name, value);
         }
-        const Reply reply = store.send(step.method, step.target, step.body, headers);
+        const std::string target =
+            step.target.starts_with("!") ? step.target.substr(1) : "/{uid}" + step.target;
+        const Reply reply = store.send(owner, step.method, replaceAll(target, "{uid}", owner.uid),
+                                       replaceAll(step.body, "{uid}", owner.uid), headers);
         EXPECT_EQ(reply.status, step.status);
         if (step.answer != "*") {
-            EXPECT_TRUE(std::regex_match(reply.body, std::regex(pattern(step.answer))))
-                << "answer: " << reply.body << "\nexpected: " << step.answer;
+            const std::string expected = replaceAll(step.answer, "{uid}", owner.uid);
+            EXPECT_TRUE(std::regex_match(reply.body, std::regex(pattern(expected))))
+                << "answer: " << reply.body << "\nexpected: " << expected;
         }
         if (!reply.header("ETag").empty())
             etag = reply.header("ETag");
@@ -116,15 +135,13 @@ TEST(Rest, Verbs)
          R"({"Customers":{"c1":{"phone":"77"}},"Products":{"p1":{"productCode":"A1","productName":"Riz","productStock":"10"}}})"},
         {"post answers a push id", "POST", "/shop/Sales.json", R"({"total":5})", 200,
          R"({"name":"<id>"})"},
-        {"posted record is there", "GET", "/shop/Sales.json", "", 200,
-         R"({"<id>":{"total":5}})"},
+        {"posted record is there", "GET", "/shop/Sales.json", "", 200, R"({"<id>":{"total":5}})"},
         {"null removes", "PUT", "/shop/Customers/c1/phone.json", "null", 200, "null"},
         {"empty parents vanish", "GET", "/shop/Customers.json", "", 200, "null"},
-        {"empty object removes", "PATCH", "/shop.json", R"({"Sales":{}})", 200,
-         R"({"Sales":{}})"},
+        {"empty object removes", "PATCH", "/shop.json", R"({"Sales":{}})", 200, R"({"Sales":{}})"},
         {"sales gone", "GET", "/shop/Sales.json", "", 200, "null"},
-        {"primitive replaced by a subtree", "PUT", "/shop/Products/p1/productName/x.json", "1",
-         200, "1"},
+        {"primitive replaced by a subtree", "PUT", "/shop/Products/p1/productName/x.json", "1", 200,
+         "1"},
         {"subtree replaced by a primitive", "PUT", "/shop/Products/p1.json", "7", 200, "7"},
         {"delete answers null", "DELETE", "/shop/Products.json", "", 200, "null"},
         {"deleted", "GET", "/shop.json", "", 200, "null"},
@@ -132,16 +149,17 @@ TEST(Rest, Verbs)
         {"silent write landed", "GET", "/shop/a.json", "", 200, "1"},
         {"print=pretty indents", "PUT", "/shop/b.json?print=pretty", R"({"x":{"y":true}})", 200,
          "{\n  \"x\" : {\n    \"y\" : true\n  }\n}"},
-        {"empty query parameters are ignored", "GET", "/shop/a.json?&print=pretty", "", 200,
-         "1"},
+        {"empty query parameters are ignored", "GET", "/shop/a.json?&print=pretty", "", 200, "1"},
         {"blanks in keys arrive percent-encoded", "PUT", "/shop/Personal%20Information/name.json",
          R"("Boutique")", 200, R"("Boutique")"},
         {"read by its decoded name", "GET", "/shop/Personal%20Information.json", "", 200,
          R"({"name":"Boutique"})"},
-        {"root is readable", "GET", "/.json?shallow=true", "", 200, R"({"shop":true})"},
+        {"the node's top is readable", "GET", "/.json?shallow=true", "", 200, R"({"shop":true})"},
         {"HEAD is refused", "HEAD", "/shop.json", "", 405, ""},
         {"other verbs are refused", "OPTIONS", "/shop.json", "", 405, "*"},
         {"a path without .json is no database path", "GET", "/shop", "", 404, "*"},
+        {"another node is not the owner's", "GET", "!/someone.json", "", 401,
+         R"({"error":"Permission denied"})"},
     });
 }
 
@@ -153,75 +171,91 @@ TEST(Rest, Queries)
         "k3":{"name":"Cé","type":"Grossiste"},
         "k4":{"name":"Dia","type":"Fournisseur","phone":"2"},
         "k5":{"name":"Eli","type":{"nested":true}}})";
-    run({
-        {"seed customers", "PUT", "/shop/Customers.json", customers, 200, "*"},
-        {"seed roles", "PUT", "/Admin%20Panel/User%20Role.json",
-         R"({"s1":{"databaseId":"owner1"},"s2":{"databaseId":"owner2"},"s3":{"databaseId":"owner1"}})",
-         200, "*"},
-        {"equalTo on an indexed child", "GET",
-         "/shop/Customers.json?orderBy=%22type%22&equalTo=%22Fournisseur%22", "", 200,
-         R"({"k2":{"name":"Bio","phone":"1","type":"Fournisseur"},"k4":{"name":"Dia","phone":"2","type":"Fournisseur"}})"},
-        {"role list of one owner", "GET",
-         "/Admin%20Panel/User%20Role.json?orderBy=%22databaseId%22&equalTo=%22owner1%22", "",
-         200, R"({"s1":{"databaseId":"owner1"},"s3":{"databaseId":"owner1"}})"},
-        {"child order: missing first, objects last", "GET",
-         "/shop/Customers.json?orderBy=%22type%22&limitToFirst=2", "", 200,
-         R"({"k1":{"name":"Awa","phone":"3","type":"Détaillant"},"k2":{"name":"Bio","phone":"1","type":"Fournisseur"}})"},
-        {"limitToLast takes the end of the order", "GET",
-         "/shop/Customers.json?orderBy=%22type%22&limitToLast=1", "", 200,
-         R"({"k5":{"name":"Eli","type":{"nested":true}}})"},
-        {"startAt and endAt on a child", "GET",
-         "/shop/Customers.json?orderBy=%22type%22&startAt=%22F%22&endAt=%22G%22", "", 200,
-         R"({"k2":{"name":"Bio","phone":"1","type":"Fournisseur"},"k4":{"name":"Dia","phone":"2","type":"Fournisseur"}})"},
-        {"key order and limits", "GET", "/shop/Customers.json?orderBy=%22$key%22&limitToFirst=2",
-         "", 200,
-         R"({"k1":{"name":"Awa","phone":"3","type":"Détaillant"},"k2":{"name":"Bio","phone":"1","type":"Fournisseur"}})"},
-        {"key range", "GET",
-         "/shop/Customers.json?orderBy=%22$key%22&startAt=%22k4%22&endAt=%22k9%22&print=pretty",
-         "", 200, "*"},
-        {"a bare plus is a blank", "GET",
-         "/shop/Customers.json?orderBy=%22$key%22&equalTo=%22k+1%22", "", 200, "{}"},
-        {"an encoded plus is a plus", "PUT", "/shop/Customers/k%2B1.json", R"({"type":"x"})",
-         200, "*"},
-        {"found by its encoded plus", "GET",
-         "/shop/Customers.json?orderBy=%22$key%22&equalTo=%22k%2B1%22", "", 200,
-         R"({"k+1":{"type":"x"}})"},
-        {"shallow", "GET", "/shop/Customers/k1.json?shallow=true", "", 200,
-         R"({"name":"Awa","phone":"3","type":"Détaillant"})"},
-        {"shallow of a primitive", "GET", "/shop/Customers/k1/name.json?shallow=true", "", 200,
-         R"("Awa")"},
-        {"shallow of objects", "GET", "/shop.json?shallow=true", "", 200, R"({"Customers":true})"},
-        {"shallow cannot be combined", "GET",
-         "/shop/Customers.json?shallow=true&orderBy=%22$key%22", "", 400, "*"},
-        {"filter without orderBy", "GET", "/shop/Customers.json?equalTo=%22x%22", "", 400,
-         R"({"error":"orderBy must be defined when other query parameters are defined"})"},
-        {"unquoted orderBy", "GET", "/shop/Customers.json?orderBy=type", "", 400,
-         R"({"error":"orderBy must be a valid JSON encoded path"})"},
-        {"child without an index", "GET", "/shop/Customers.json?orderBy=%22name%22", "", 400,
-         R"({"error":"Index not defined, add \".indexOn\": \"name\", for path \"/shop/Customers\", to the rules"})"},
-        {"value order needs an index", "GET", "/shop/Customers.json?orderBy=%22$value%22", "",
-         400,
-         R"({"error":"Index not defined, add \".indexOn\": \".value\", for path \"/shop/Customers\", to the rules"})"},
-        {"bad limit", "GET", "/shop/Customers.json?orderBy=%22$key%22&limitToFirst=-1", "", 400,
-         "*"},
-        {"unparseable bound", "GET", "/shop/Customers.json?orderBy=%22$key%22&equalTo=k1", "",
-         400, "*"},
-    });
+    run(
+        {
+            {"seed customers", "PUT", "/Customers.json", customers, 200, "*"},
+            {"equalTo on an indexed child", "GET",
+             "/Customers.json?orderBy=%22type%22&equalTo=%22Fournisseur%22", "", 200,
+             R"({"k2":{"name":"Bio","phone":"1","type":"Fournisseur"},"k4":{"name":"Dia","phone":"2","type":"Fournisseur"}})"},
+            {"role list of one owner", "GET",
+             "!/Admin%20Panel/User%20Role.json?orderBy=%22databaseId%22&equalTo=%22{uid}%22", "",
+             200, R"({"s1":{"databaseId":"{uid}"},"s3":{"databaseId":"{uid}"}})"},
+            {"child order: missing first, objects last", "GET",
+             "/Customers.json?orderBy=%22type%22&limitToFirst=2", "", 200,
+             R"({"k1":{"name":"Awa","phone":"3","type":"Détaillant"},"k2":{"name":"Bio","phone":"1","type":"Fournisseur"}})"},
+            {"limitToLast takes the end of the order", "GET",
+             "/Customers.json?orderBy=%22type%22&limitToLast=1", "", 200,
+             R"({"k5":{"name":"Eli","type":{"nested":true}}})"},
+            {"startAt and endAt on a child", "GET",
+             "/Customers.json?orderBy=%22type%22&startAt=%22F%22&endAt=%22G%22", "", 200,
+             R"({"k2":{"name":"Bio","phone":"1","type":"Fournisseur"},"k4":{"name":"Dia","phone":"2","type":"Fournisseur"}})"},
+            {"key order and limits", "GET", "/Customers.json?orderBy=%22$key%22&limitToFirst=2", "",
+             200,
+             R"({"k1":{"name":"Awa","phone":"3","type":"Détaillant"},"k2":{"name":"Bio","phone":"1","type":"Fournisseur"}})"},
+            {"key range", "GET",
+             "/Customers.json?orderBy=%22$key%22&startAt=%22k4%22&endAt=%22k9%22&print=pretty", "",
+             200, "*"},
+            {"a bare plus is a blank", "GET",
+             "/Customers.json?orderBy=%22$key%22&equalTo=%22k+1%22", "", 200, "{}"},
+            {"an encoded plus is a plus", "PUT", "/Customers/k%2B1.json", R"({"type":"x"})", 200,
+             "*"},
+            {"found by its encoded plus", "GET",
+             "/Customers.json?orderBy=%22$key%22&equalTo=%22k%2B1%22", "", 200,
+             R"({"k+1":{"type":"x"}})"},
+            {"shallow", "GET", "/Customers/k1.json?shallow=true", "", 200,
+             R"({"name":"Awa","phone":"3","type":"Détaillant"})"},
+            {"shallow of a primitive", "GET", "/Customers/k1/name.json?shallow=true", "", 200,
+             R"("Awa")"},
+            {"shallow of objects", "GET", ".json?shallow=true", "", 200, R"({"Customers":true})"},
+            {"shallow cannot be combined", "GET", "/Customers.json?shallow=true&orderBy=%22$key%22",
+             "", 400, "*"},
+            {"filter without orderBy", "GET", "/Customers.json?equalTo=%22x%22", "", 400,
+             R"({"error":"orderBy must be defined when other query parameters are defined"})"},
+            {"unquoted orderBy", "GET", "/Customers.json?orderBy=type", "", 400,
+             R"({"error":"orderBy must be a valid JSON encoded path"})"},
+            {"child without an index", "GET", "/Customers.json?orderBy=%22name%22", "", 400,
+             R"({"error":"Index not defined, add \".indexOn\": \"name\", for path \"/{uid}/Customers\", to the rules"})"},
+            {"value order needs an index", "GET", "/Customers.json?orderBy=%22$value%22", "", 400,
+             R"({"error":"Index not defined, add \".indexOn\": \".value\", for path \"/{uid}/Customers\", to the rules"})"},
+            {"bad limit", "GET", "/Customers.json?orderBy=%22$key%22&limitToFirst=-1", "", 400,
+             "*"},
+            {"unparseable bound", "GET", "/Customers.json?orderBy=%22$key%22&equalTo=k1", "", 400,
+             "*"},
+        },
+        [](RunningStore& store, const Account& owner) {
+            store.seed({"Admin Panel", "User Role"}, {{"s1", {{"databaseId", owner.uid}}},
+                                                      {"s2", {{"databaseId", "elsewhere"}}},
+                                                      {"s3", {{"databaseId", owner.uid}}}});
+        });
 }
 
 TEST(Rest, ConditionalWrites)
 {
     run({
-        {"etag of an absent value", "GET", "/c.json", "", 200, "null",
+        {"etag of an absent value",
+         "GET",
+         "/c.json",
+         "",
+         200,
+         "null",
          {{"X-Firebase-ETag", "true"}}},
         {"create when still absent", "PUT", "/c.json", "1", 200, "1", {{"if-match", "$ETAG"}}},
         {"etag of the value", "GET", "/c.json", "", 200, "1", {{"X-Firebase-ETag", "true"}}},
         {"matching etag writes", "PUT", "/c.json", "2", 200, "2", {{"if-match", "$ETAG"}}},
-        {"stale etag answers the current value", "PUT", "/c.json", "3", 412, "2",
+        {"stale etag answers the current value",
+         "PUT",
+         "/c.json",
+         "3",
+         412,
+         "2",
          {{"if-match", "stale"}}},
-        {"the 412 etag allows the retry", "PUT", "/c.json", "3", 200, "3",
-         {{"if-match", "$ETAG"}}},
-        {"conditional delete with a stale etag", "DELETE", "/c.json", "", 412, "3",
+        {"the 412 etag allows the retry", "PUT", "/c.json", "3", 200, "3", {{"if-match", "$ETAG"}}},
+        {"conditional delete with a stale etag",
+         "DELETE",
+         "/c.json",
+         "",
+         412,
+         "3",
          {{"if-match", "stale"}}},
         {"conditional delete", "DELETE", "/c.json", "", 200, "null", {{"if-match", "$ETAG"}}},
         {"deleted", "GET", "/c.json", "", 200, "null"},
@@ -232,8 +266,7 @@ TEST(Rest, ServerValues)
 {
     run({
         {"timestamp", "PUT", "/t.json", R"({".sv":"timestamp"})", 200, "<ts>"},
-        {"increment of a missing value", "PUT", "/n.json", R"({".sv":{"increment":5}})", 200,
-         "5"},
+        {"increment of a missing value", "PUT", "/n.json", R"({".sv":{"increment":5}})", 200, "5"},
         {"increment of a number", "PUT", "/n.json", R"({".sv":{"increment":-2}})", 200, "3"},
         {"fractional increment", "PUT", "/n.json", R"({".sv":{"increment":0.5}})", 200, "3.5"},
         {"increment of a text counts from zero", "PUT", "/s.json", R"("12")", 200, "*"},
@@ -250,8 +283,7 @@ TEST(Rest, ServerValues)
         {"unknown server value", "PUT", "/x.json", R"({".sv":"now"})", 400,
          R"({"error":"Invalid data; unsupported server value."})"},
         {"increment of a text", "PUT", "/x.json", R"({".sv":{"increment":"1"}})", 400, "*"},
-        {"server value with siblings", "PUT", "/x.json", R"({".sv":"timestamp","a":1})", 400,
-         "*"},
+        {"server value with siblings", "PUT", "/x.json", R"({".sv":"timestamp","a":1})", 400, "*"},
         {"nothing written by refused requests", "GET", "/x.json", "", 200, "null"},
     });
 }
@@ -267,21 +299,20 @@ TEST(Rest, ArrayRule)
          R"({"0":"x","7":"y"})"},
         {"mixed keys make an object", "PUT", "/b.json", R"({"0":"x","1":"y","k":"z"})", 200,
          R"({"0":"x","1":"y","k":"z"})"},
-        {"integer keys sort numerically", "PUT", "/c.json", R"({"10":1,"9":2,"a":3,"-1":4})",
-         200, R"({"-1":4,"9":2,"10":1,"a":3})"},
+        {"integer keys sort numerically", "PUT", "/c.json", R"({"10":1,"9":2,"a":3,"-1":4})", 200,
+         R"({"-1":4,"9":2,"10":1,"a":3})"},
         {"an array inside a record", "PATCH", "/r.json", R"({"serials":["S1","S2"]})", 200,
          R"({"serials":["S1","S2"]})"},
         {"removing an element", "DELETE", "/r/serials/0.json", "", 200, "null"},
-        {"one of two places left is no array", "GET", "/r/serials.json", "", 200,
-         R"({"1":"S2"})"},
+        {"one of two places left is no array", "GET", "/r/serials.json", "", 200, R"({"1":"S2"})"},
     });
 }
 
 TEST(Rest, KeysAndPaths)
 {
     const std::string longKey(768, 'k');
-    std::string deep;
-    for (int i = 0; i < 32; ++i)
+    std::string deep; // 32 levels with the node
+    for (int i = 0; i < 31; ++i)
         deep += "/d";
     run({
         {"a key of 768 bytes", "PUT", "/" + longKey + ".json", "1", 200, "1"},
@@ -338,11 +369,14 @@ TEST(Rest, LimitsAndHeaders)
     EXPECT_EQ(tooBig.substr(0, 12), "HTTP/1.1 413") << tooBig;
     EXPECT_NE(tooBig.find("Date: "), std::string::npos);
     // A string over 10 MB within the body limit.
-    const Reply longString = store.put("/big.json", "\"" + std::string(10 * 1024 * 1024 + 1, 'x') + "\"");
+    const Account owner = store.signUp("owner@example.com");
+    const std::string big = "/" + owner.uid + "/big.json";
+    const Reply longString =
+        store.send(owner, "PUT", big, "\"" + std::string(10 * 1024 * 1024 + 1, 'x') + "\"");
     EXPECT_EQ(longString.status, 400);
-    EXPECT_EQ(store.get("/big.json").body, "null");
+    EXPECT_EQ(store.send(owner, "GET", big).body, "null");
     // Every answer carries the store's clock for client-made push ids.
-    const Reply ok = store.get("/.json");
+    const Reply ok = store.send(owner, "GET", big);
     EXPECT_FALSE(ok.header("Date").empty());
     EXPECT_EQ(ok.header("Content-Type"), "application/json; charset=utf-8");
 }
@@ -350,18 +384,21 @@ TEST(Rest, LimitsAndHeaders)
 TEST(Rest, LargeCollectionStreamsInKeyOrder)
 {
     RunningStore store;
-    Json sales = Json::object();
+    Json records = Json::object();
     for (int i = 0; i < 5000; ++i) {
         char key[16];
         std::snprintf(key, sizeof key, "s%05d", i);
-        sales[key] = {{"invoiceNumber", std::to_string(i)}, {"totalAmount", i * 10},
-                      {"productList", Json::array({"a", "b"})}};
+        records[key] = {{"invoiceNumber", std::to_string(i)},
+                        {"totalAmount", i * 10},
+                        {"productList", Json::array({"a", "b"})}};
     }
-    ASSERT_EQ(store.put("/shop/Sales%20Transition.json", sales.dump()).status, 200);
-    const Reply all = store.get("/shop/Sales%20Transition.json");
+    const Account owner = store.signUp("owner@example.com");
+    const std::string sales = "/" + owner.uid + "/Sales%20Transition";
+    ASSERT_EQ(store.send(owner, "PUT", sales + ".json", records.dump()).status, 200);
+    const Reply all = store.send(owner, "GET", sales + ".json");
     ASSERT_EQ(all.status, 200);
-    EXPECT_EQ(all.json(), sales);
-    EXPECT_EQ(all.body, toJsonText(sales));
-    const Reply one = store.get("/shop/Sales%20Transition/s04999/totalAmount.json");
+    EXPECT_EQ(all.json(), records);
+    EXPECT_EQ(all.body, toJsonText(records));
+    const Reply one = store.send(owner, "GET", sales + "/s04999/totalAmount.json");
     EXPECT_EQ(one.body, "49990");
 }

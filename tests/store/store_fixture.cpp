@@ -1,5 +1,7 @@
 #include "store_fixture.h"
 
+#include "engine/database.h"
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -33,18 +35,113 @@ std::string Reply::header(const std::string& name) const
     return it == headers.end() ? std::string() : it->second;
 }
 
+StoreSettings testSettings()
+{
+    StoreSettings settings;
+    settings.auth.projectId = kProjectId;
+    settings.auth.pbkdf2Iterations = 1000;
+    settings.auth.tokenLifetimeSeconds = 300;
+    settings.threads = 8;
+    return settings;
+}
+
 RunningStore::RunningStore()
-    : RunningStore(StoreSettings{})
+    : RunningStore(testSettings())
 {
 }
 
 RunningStore::RunningStore(StoreSettings settings)
+    : RunningStore(std::move(settings), {})
+{
+}
+
+RunningStore::RunningStore(StoreSettings settings, const std::filesystem::path& dataDir)
 {
     (void)kIgnoreSigpipe;
-    settings.dataDir = m_dir.path() / "data";
+    m_dataDir = dataDir.empty() ? m_dir.path() / "data" : dataDir;
+    settings.dataDir = m_dataDir;
     settings.host = "127.0.0.1";
     settings.port = 0;
     m_server = std::make_unique<StoreServer>(std::move(settings));
+}
+
+std::string withAuth(const std::string& target, const std::string& idToken)
+{
+    return target + (target.find('?') == std::string::npos ? "?auth=" : "&auth=") + idToken;
+}
+
+Reply RunningStore::send(const Account& as, const std::string& method, const std::string& target,
+                         const std::string& body, const httplib::Headers& headers)
+{
+    return send(method, withAuth(target, as.idToken), body, headers);
+}
+
+Reply RunningStore::auth(const std::string& op, const Json& body)
+{
+    const std::string target = op == "token"
+                                   ? std::string("/securetoken.googleapis.com/v1/token?key=")
+                                   : "/identitytoolkit.googleapis.com/v1/accounts:" + op + "?key=";
+    return send("POST", target + kApiKey, body.dump());
+}
+
+Account RunningStore::signUp(const std::string& email, const std::string& password)
+{
+    return signUpOn(port(), email, password);
+}
+
+Account signUpOn(int port, const std::string& email, const std::string& password)
+{
+    const Json body = {{"email", email}, {"password", password}, {"returnSecureToken", true}};
+    const Reply reply = sendRequest(
+        port, "POST",
+        std::string("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=") + kApiKey,
+        body.dump());
+    if (reply.status != 200)
+        throw std::runtime_error("sign-up failed: " + reply.body);
+    const Json answer = reply.json();
+    return {email, password, answer.at("localId").get<std::string>(),
+            answer.at("idToken").get<std::string>(), answer.at("refreshToken").get<std::string>()};
+}
+
+Account RunningStore::signUpOwner(const std::string& email, const std::string& password)
+{
+    Account owner = signUp(email, password);
+    const Reply profile = send(owner, "PUT", "/" + owner.uid + "/Personal%20Information.json",
+                               Json{{"companyName", "Boutique " + email}}.dump());
+    if (profile.status != 200)
+        throw std::runtime_error("profile write failed: " + profile.body);
+    return owner;
+}
+
+Account RunningStore::signUpSubUser(const Account& owner, const std::string& email,
+                                    const std::string& password)
+{
+    Account sub = signUp(email, password);
+    const Reply role = send(owner, "PUT", "/Admin%20Panel/User%20Role/" + sub.uid + ".json",
+                            roleRecord(email, owner.uid).dump());
+    if (role.status != 200)
+        throw std::runtime_error("role write failed: " + role.body);
+    return sub;
+}
+
+void RunningStore::seed(const Path& path, const Json& value)
+{
+    auto txn = m_server->database().write();
+    txn->set(path, normalize(value));
+    txn->commit();
+}
+
+Json roleRecord(const std::string& email, const std::string& ownerUid)
+{
+    Json role = {{"email", email}, {"userTitle", "Caissier"}, {"databaseId", ownerUid}};
+    for (const char* flag : {"salePermission", "partiesPermission", "purchasePermission",
+                             "productPermission", "profileEditPermission", "addExpensePermission",
+                             "lossProfitPermission", "dueListPermission", "stockPermission",
+                             "reportsPermission", "salesListPermission", "purchaseListPermission",
+                             "dailyTransActionPermission", "incomePermission", "ledgerPermission"})
+        role[flag] = true;
+    role["userRoleName"] = "Caisse";
+    return role;
 }
 
 Reply RunningStore::send(const std::string& method, const std::string& target,

@@ -34,11 +34,29 @@ struct Reply {
     std::string header(const std::string& name) const;
 };
 
+// An account signed up on a store, with its current tokens.
+struct Account {
+    std::string email;
+    std::string password;
+    std::string uid;
+    std::string idToken;
+    std::string refreshToken;
+};
+
+inline constexpr const char* kApiKey = "test-api-key";
+inline constexpr const char* kProjectId = "tallyquill-test";
+
+// Settings for tests: fast password hashing, short tokens, a fixed project id.
+StoreSettings testSettings();
+
 // A store serving a temporary folder on a free loopback port, in this process.
 class RunningStore {
 public:
     RunningStore();
+    // Folder, host and port are the fixture's own; the rest comes from `settings`.
     explicit RunningStore(StoreSettings settings);
+    // Serves an existing folder (a restart).
+    RunningStore(StoreSettings settings, const std::filesystem::path& dataDir);
 
     StoreServer& server() { return *m_server; }
     int port() const { return m_server->port(); }
@@ -46,12 +64,40 @@ public:
     Reply send(const std::string& method, const std::string& target, const std::string& body = {},
                const httplib::Headers& headers = {});
     Reply get(const std::string& target) { return send("GET", target); }
-    Reply put(const std::string& target, const std::string& body) { return send("PUT", target, body); }
+    Reply put(const std::string& target, const std::string& body)
+    {
+        return send("PUT", target, body);
+    }
+    // The same with `?auth=` (or `&auth=`) and the account's ID token added to the target.
+    Reply send(const Account& as, const std::string& method, const std::string& target,
+               const std::string& body = {}, const httplib::Headers& headers = {});
+
+    // POST to an authentication operation ("signUp", "signInWithPassword", ...).
+    Reply auth(const std::string& op, const Json& body);
+    // A new account with a shop node of its own (its profile written).
+    Account signUpOwner(const std::string& email, const std::string& password = "secret123");
+    // A new account without a node, then its role record naming `owner`'s node, as the owner
+    // writes it.
+    Account signUpSubUser(const Account& owner, const std::string& email,
+                          const std::string& password = "secret123");
+    Account signUp(const std::string& email, const std::string& password = "secret123");
+
+    // Writes straight into the database, past the access rules (seeding).
+    void seed(const Path& path, const Json& value);
+    const std::filesystem::path& dataDir() const { return m_dataDir; }
 
 private:
     TempDir m_dir;
+    std::filesystem::path m_dataDir;
     std::unique_ptr<StoreServer> m_server;
 };
+
+// A role record granting every permission.
+Json roleRecord(const std::string& email, const std::string& ownerUid);
+// Signs a new account up on the store at `port`; throws when refused.
+Account signUpOn(int port, const std::string& email, const std::string& password = "secret123");
+// Adds the token as the `auth` query parameter.
+std::string withAuth(const std::string& target, const std::string& idToken);
 
 // A request by a client of its own (one connection), for tests that use many.
 Reply sendRequest(int port, const std::string& method, const std::string& target,

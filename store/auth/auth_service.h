@@ -1,0 +1,67 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tq::store {
+
+struct AuthSettings {
+    std::string projectId = "tallyquill-local";
+    int pbkdf2Iterations = 600000;
+    std::int64_t tokenLifetimeSeconds = 3600;
+    // E-mail enumeration protection: one error for an unknown e-mail and a wrong password.
+    bool emailPrivacy = false;
+    int maxFailedSignIns = 5;
+    std::int64_t failureWindowSeconds = 600;
+    std::int64_t lockoutSeconds = 300;
+    std::int64_t resetCodeLifetimeSeconds = 3600;
+};
+
+struct TokenUser {
+    std::string uid;
+    std::string email;
+};
+
+struct PendingReset {
+    std::string email;
+    std::string code;
+    std::string link;
+    std::int64_t expiresAtMs = 0;
+};
+
+// Accounts, passwords and tokens, kept in their own SQLite file in the data folder.
+class AuthService {
+public:
+    AuthService(const std::filesystem::path& dataDir, AuthSettings settings);
+    ~AuthService();
+    AuthService(const AuthService&) = delete;
+    AuthService& operator=(const AuthService&) = delete;
+
+    // "/identitytoolkit.googleapis.com/v1/accounts:<op>" and
+    // "/securetoken.googleapis.com/v1/token".
+    static bool isAuthPath(const std::string& path);
+    void handle(const httplib::Request& req, httplib::Response& res);
+
+    // The user of a database request's ID token, or the text of the 401 to answer.
+    std::variant<TokenUser, std::string> verifyIdToken(std::string_view token);
+
+    // For the command line; work whether or not a store serves the folder.
+    static std::vector<PendingReset> pendingResets(const std::filesystem::path& dataDir);
+    // Empty on success, else the reason.
+    static std::string resetPassword(const std::filesystem::path& dataDir, const std::string& code,
+                                     const std::string& newPassword);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace tq::store

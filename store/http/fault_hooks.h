@@ -1,0 +1,51 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tq::store {
+
+// Faults a test can inject into a running store; never reachable from the command line.
+// A pattern matches a write when the request's path, or one of its update paths, contains it
+// (an empty pattern matches every write). Each armed fault fires once.
+class FaultHooks {
+public:
+    // Refuse the next matching write with this status and {"error": text}.
+    void refuseNextWrite(int status, std::string pattern = {}, std::string text = {});
+    // Commit the next matching write, then drop the connection without answering.
+    void dropAnswerOfNextWrite(std::string pattern = {});
+    // Hold every answer for this long before sending it.
+    void setAnswerDelay(std::chrono::milliseconds delay);
+    void clear();
+
+    struct Refusal {
+        int status;
+        std::string text;
+    };
+    std::optional<Refusal> takeRefusal(const std::vector<std::string>& paths);
+    bool takeDrop(const std::vector<std::string>& paths);
+    std::chrono::milliseconds answerDelay() const;
+
+    // Closes the server side of the request's connection so that no answer reaches it.
+    static void dropConnection(const httplib::Request& req);
+
+private:
+    struct Armed {
+        std::string pattern;
+        int status = 0;
+        std::string text;
+    };
+    static bool matches(const std::string& pattern, const std::vector<std::string>& paths);
+
+    mutable std::mutex m_mutex;
+    std::vector<Armed> m_refusals;
+    std::vector<Armed> m_drops;
+    std::chrono::milliseconds m_delay{0};
+};
+
+} // namespace tq::store
