@@ -47,8 +47,8 @@ CREATE INDEX IF NOT EXISTS password_resets_by_uid ON password_resets(uid);
 
 [[noreturn]] void fail(sqlite3* db, const char* what)
 {
-    throw std::runtime_error(std::string("accounts database: ") + what + ": "
-                             + (db ? sqlite3_errmsg(db) : "not open"));
+    throw std::runtime_error(std::string("accounts database: ") + what + ": " +
+                             (db ? sqlite3_errmsg(db) : "not open"));
 }
 
 void exec(sqlite3* db, const char* sql)
@@ -264,8 +264,7 @@ std::optional<std::int64_t> AccountDb::validSince(const std::string& uid)
     return s.columnInt(0);
 }
 
-void AccountDb::insertSession(const std::string& uid, const NewSession& session,
-                              std::int64_t nowMs)
+void AccountDb::insertSession(const std::string& uid, const NewSession& session, std::int64_t nowMs)
 {
     Statement(m_db, "INSERT INTO refresh_tokens(token_hash, uid, auth_time, created_at) "
                     "VALUES(?1, ?2, ?3, ?4)")
@@ -301,8 +300,8 @@ bool AccountDb::create(const AccountRecord& a, const NewSession& session)
     return true;
 }
 
-bool AccountDb::signIn(const AccountRecord& expected, std::int64_t nowMs,
-                       const NewSession& session, const std::optional<PasswordHash>& rehash)
+bool AccountDb::signIn(const AccountRecord& expected, std::int64_t nowMs, const NewSession& session,
+                       const std::optional<PasswordHash>& rehash)
 {
     std::lock_guard lock(m_mutex);
     Txn txn(m_db);

@@ -79,11 +79,10 @@ public:
     void addReset(const std::string& uid, const PendingReset& reset, std::int64_t nowMs);
     std::vector<PendingReset> pendingResets(std::int64_t nowMs);
     // The e-mail of a live reset code, or why there is none.
-    std::variant<std::string, ResetOutcome> checkReset(const std::string& code,
-                                                       std::int64_t nowMs);
+    std::variant<std::string, ResetOutcome> checkReset(const std::string& code, std::int64_t nowMs);
     // Uses the code: sets the password of its account as setPassword does.
-    ResetOutcome useReset(const std::string& code, const PasswordHash& password,
-                          std::int64_t nowMs, std::string& email);
+    ResetOutcome useReset(const std::string& code, const PasswordHash& password, std::int64_t nowMs,
+                          std::string& email);
 
 private:
     class Txn;

@@ -133,8 +133,7 @@ std::string pbkdf2(std::string_view password, std::string_view salt, int iterati
     std::string out(kHashBytes, '\0');
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), bytesOf(salt),
                           static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                          static_cast<int>(out.size()), bytesOf(out))
-        != 1)
+                          static_cast<int>(out.size()), bytesOf(out)) != 1)
         throw std::runtime_error("PBKDF2 failed");
     return out;
 }

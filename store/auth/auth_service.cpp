@@ -64,7 +64,8 @@ void answerError(httplib::Response& res, const AuthError& e)
     Json error = {
         {"code", e.code},
         {"message", e.message},
-        {"errors", Json::array({{{"message", e.message}, {"domain", "global"}, {"reason", e.reason}}})},
+        {"errors",
+         Json::array({{{"message", e.message}, {"domain", "global"}, {"reason", e.reason}}})},
     };
     if (!e.status.empty())
         error["status"] = e.status;
@@ -89,17 +90,18 @@ std::string lowerAscii(std::string text)
 bool isValidEmail(std::string_view email)
 {
     const std::size_t at = email.find('@');
-    if (email.size() > 254 || at == std::string_view::npos || at == 0
-        || email.find('@', at + 1) != std::string_view::npos)
+    if (email.size() > 254 || at == std::string_view::npos || at == 0 ||
+        email.find('@', at + 1) != std::string_view::npos)
         return false;
     const std::string_view local = email.substr(0, at);
     const std::string_view domain = email.substr(at + 1);
-    if (local.size() > 64 || local.front() == '.' || local.back() == '.'
-        || local.find("..") != std::string_view::npos)
+    if (local.size() > 64 || local.front() == '.' || local.back() == '.' ||
+        local.find("..") != std::string_view::npos)
         return false;
     for (const char c : local) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7f || std::string_view("(),:;<>[]\\\"").find(c) != std::string_view::npos)
+        if (byte <= 0x20 || byte == 0x7f ||
+            std::string_view("(),:;<>[]\\\"").find(c) != std::string_view::npos)
             return false;
     }
     std::size_t start = 0;
@@ -110,8 +112,8 @@ bool isValidEmail(std::string_view email)
             return false;
         for (const char c : label) {
             const auto byte = static_cast<unsigned char>(c);
-            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
-                            || (c >= '0' && c <= '9') || c == '-' || byte >= 0x80;
+            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (c >= '0' && c <= '9') || c == '-' || byte >= 0x80;
             if (!ok)
                 return false;
         }
@@ -286,8 +288,11 @@ struct AuthService::Impl {
         if (!accounts.create(account, issued.session))
             throw badRequest("EMAIL_EXISTS");
         return {
-            {"kind", "identitytoolkit#SignupNewUserResponse"}, {"localId", account.uid},
-            {"email", email}, {"idToken", issued.idToken}, {"refreshToken", issued.refreshToken},
+            {"kind", "identitytoolkit#SignupNewUserResponse"},
+            {"localId", account.uid},
+            {"email", email},
+            {"idToken", issued.idToken},
+            {"refreshToken", issued.refreshToken},
             {"expiresIn", expiresIn()},
         };
     }
@@ -332,9 +337,13 @@ struct AuthService::Impl {
             throw wrongCredentials(false);
         throttle.recordSuccess(email, address);
         return {
-            {"kind", "identitytoolkit#VerifyPasswordResponse"}, {"localId", account->uid},
-            {"email", email}, {"idToken", issued.idToken}, {"registered", true},
-            {"refreshToken", issued.refreshToken}, {"expiresIn", expiresIn()},
+            {"kind", "identitytoolkit#VerifyPasswordResponse"},
+            {"localId", account->uid},
+            {"email", email},
+            {"idToken", issued.idToken},
+            {"registered", true},
+            {"refreshToken", issued.refreshToken},
+            {"expiresIn", expiresIn()},
         };
     }
 
@@ -491,9 +500,12 @@ struct AuthService::Impl {
         const std::string token =
             idToken(session->uid, session->email, session->authTime, nowMs() / 1000);
         return {
-            {"access_token", token},      {"expires_in", expiresIn()},
-            {"token_type", "Bearer"},     {"refresh_token", refreshToken},
-            {"id_token", token},          {"user_id", session->uid},
+            {"access_token", token},
+            {"expires_in", expiresIn()},
+            {"token_type", "Bearer"},
+            {"refresh_token", refreshToken},
+            {"id_token", token},
+            {"user_id", session->uid},
             {"project_id", settings.projectId},
         };
     }
@@ -536,8 +548,8 @@ AuthService::~AuthService() = default;
 
 bool AuthService::isAuthPath(const std::string& path)
 {
-    return path.starts_with("/identitytoolkit.googleapis.com/")
-           || path.starts_with("/securetoken.googleapis.com/");
+    return path.starts_with("/identitytoolkit.googleapis.com/") ||
+           path.starts_with("/securetoken.googleapis.com/");
 }
 
 void AuthService::handle(const httplib::Request& req, httplib::Response& res)
@@ -603,7 +615,8 @@ std::string AuthService::resetPassword(const std::filesystem::path& dataDir,
         return resetReason(*outcome);
     if (isWeakPassword(newPassword))
         return "the password must have at least 6 characters";
-    const PasswordHash hash = hashPassword(newPassword, db.iterations().value_or(kDefaultIterations));
+    const PasswordHash hash =
+        hashPassword(newPassword, db.iterations().value_or(kDefaultIterations));
     std::string email;
     const ResetOutcome outcome = db.useReset(code, hash, nowMs(), email);
     return outcome == ResetOutcome::Done ? std::string() : resetReason(outcome);

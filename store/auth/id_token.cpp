@@ -122,9 +122,9 @@ std::string IdTokenCodec::issue(const IdTokenClaims& claims) const
          {{"identities", {{"email", Json::array({claims.email})}}},
           {"sign_in_provider", "password"}}},
     };
-    std::string signingInput = base64UrlEncode(kHeader) + "."
-                               + base64UrlEncode(payload.dump(-1, ' ', false,
-                                                              Json::error_handler_t::replace));
+    std::string signingInput =
+        base64UrlEncode(kHeader) + "." +
+        base64UrlEncode(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
     const std::string signature = base64UrlEncode(hmacSha256(m_secret, signingInput));
     return signingInput + "." + signature;
 }
@@ -142,18 +142,17 @@ CheckedIdToken IdTokenCodec::check(std::string_view token, std::int64_t nowSecon
     // The algorithm is fixed by the store, never chosen by the token: anything but HS256
     // (above all "none") is refused before the signature is looked at.
     const auto header = decodeJsonPart(token.substr(0, dot1));
-    if (!header || !isString(*header, "alg") || header->at("alg") != "HS256"
-        || header->contains("crit") || (header->contains("typ") && header->at("typ") != "JWT"))
+    if (!header || !isString(*header, "alg") || header->at("alg") != "HS256" ||
+        header->contains("crit") || (header->contains("typ") && header->at("typ") != "JWT"))
         return out;
     const auto signature = base64UrlDecode(token.substr(dot2 + 1));
-    if (!signature
-        || !equalConstantTime(hmacSha256(m_secret, token.substr(0, dot2)), *signature))
+    if (!signature || !equalConstantTime(hmacSha256(m_secret, token.substr(0, dot2)), *signature))
         return out;
 
     const auto payload = decodeJsonPart(token.substr(dot1 + 1, dot2 - dot1 - 1));
-    if (!payload || !isString(*payload, "iss") || payload->at("iss") != m_issuer
-        || !isString(*payload, "aud") || payload->at("aud") != m_projectId
-        || !isString(*payload, "sub"))
+    if (!payload || !isString(*payload, "iss") || payload->at("iss") != m_issuer ||
+        !isString(*payload, "aud") || payload->at("aud") != m_projectId ||
+        !isString(*payload, "sub"))
         return out;
     const auto& sub = payload->at("sub").get_ref<const std::string&>();
     if (sub.empty() || sub.size() > 128)
@@ -171,8 +170,8 @@ CheckedIdToken IdTokenCodec::check(std::string_view token, std::int64_t nowSecon
     out.claims.issuedAt = *iat;
     out.claims.expiresAt = *exp;
     out.claims.authTime = integerClaim(*payload, "auth_time").value_or(*iat);
-    out.status = *exp <= nowSeconds ? CheckedIdToken::Status::Expired
-                                    : CheckedIdToken::Status::Valid;
+    out.status =
+        *exp <= nowSeconds ? CheckedIdToken::Status::Expired : CheckedIdToken::Status::Valid;
     return out;
 }
 
@@ -187,7 +186,8 @@ std::string loadOrCreateTokenSecret(const std::filesystem::path& dataDir)
     const std::string secret = randomBytes(kSecretBytes);
     const std::filesystem::path temp =
         dataDir / (std::string(kSecretFile) + ".tmp-" + std::to_string(::getpid()));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         failFile("cannot create", temp);
     ::fchmod(fd, 0600);

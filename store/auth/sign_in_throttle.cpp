@@ -53,9 +53,9 @@ void SignInThrottle::forgetStale(Clock::time_point now)
 {
     std::erase_if(m_entries, [&](const auto& item) {
         const Entry& entry = item.second;
-        return now >= entry.lockedUntil
-               && std::all_of(entry.failures.begin(), entry.failures.end(),
-                              [&](Clock::time_point t) { return now - t >= m_window; });
+        return now >= entry.lockedUntil &&
+               std::all_of(entry.failures.begin(), entry.failures.end(),
+                           [&](Clock::time_point t) { return now - t >= m_window; });
     });
 }
 

@@ -19,8 +19,7 @@ public:
     SignInThrottle(int maxFailures, std::chrono::seconds window, std::chrono::seconds lockout);
 
     bool isLocked(const std::string& email, const std::string& address, Clock::time_point now);
-    void recordFailure(const std::string& email, const std::string& address,
-                       Clock::time_point now);
+    void recordFailure(const std::string& email, const std::string& address, Clock::time_point now);
     void recordSuccess(const std::string& email, const std::string& address);
 
 private:

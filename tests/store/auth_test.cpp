@@ -143,16 +143,16 @@ Reply postFrom(const std::string& source, int port, const std::string& target, c
     to.sin_port = htons(static_cast<std::uint16_t>(port));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     Reply reply;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0
-        || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
         ::close(fd);
         return reply;
     }
     const std::string text = body.dump();
-    const std::string request = "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                + "Content-Type: application/json\r\nConnection: close\r\n"
-                                + "Content-Length: " + std::to_string(text.size()) + "\r\n\r\n"
-                                + text;
+    const std::string request = "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                "Content-Type: application/json\r\nConnection: close\r\n" +
+                                "Content-Length: " + std::to_string(text.size()) + "\r\n\r\n" +
+                                text;
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     timeval timeout{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -208,20 +208,24 @@ public:
     }
     Json signUp(const std::string& email, const std::string& password)
     {
-        const Reply reply = call("signUp", {{"email", email}, {"password", password}, {"returnSecureToken", true}});
+        const Reply reply =
+            call("signUp", {{"email", email}, {"password", password}, {"returnSecureToken", true}});
         EXPECT_EQ(reply.status, 200) << reply.body;
         return reply.json();
     }
     Json signIn(const std::string& email, const std::string& password)
     {
-        const Reply reply = call("signInWithPassword", {{"email", email}, {"password", password}, {"returnSecureToken", true}});
+        const Reply reply =
+            call("signInWithPassword",
+                 {{"email", email}, {"password", password}, {"returnSecureToken", true}});
         EXPECT_EQ(reply.status, 200) << reply.body;
         return reply.json();
     }
     // The code of the newest reset mailed to `email`.
     std::string resetCode(const std::string& email)
     {
-        EXPECT_EQ(call("sendOobCode", {{"requestType", "PASSWORD_RESET"}, {"email", email}}).status, 200);
+        EXPECT_EQ(call("sendOobCode", {{"requestType", "PASSWORD_RESET"}, {"email", email}}).status,
+                  200);
         const auto pending = AuthService::pendingResets(dataDir());
         return pending.empty() ? std::string() : pending.back().code;
     }
@@ -256,33 +260,110 @@ TEST(AuthAccounts, RefusalsInBothEmailModes)
         std::optional<Json> privateAnswer = std::nullopt;
     };
     const std::vector<Row> rows = {
-        {"sign-up without an e-mail", "signUp", {{"password", "secret-1"}}, authError("MISSING_EMAIL")},
-        {"sign-up with an address without @", "signUp", {{"email", "owner.shop.test"}, {"password", "secret-1"}}, authError("INVALID_EMAIL")},
-        {"sign-up with a blank inside the address", "signUp", {{"email", "new owner@shop.test"}, {"password", "secret-1"}}, authError("INVALID_EMAIL")},
-        {"sign-up with an empty domain label", "signUp", {{"email", "new@shop..test"}, {"password", "secret-1"}}, authError("INVALID_EMAIL")},
-        {"sign-up without a password", "signUp", {{"email", "new@shop.test"}}, authError("MISSING_PASSWORD")},
-        {"sign-up with five characters", "signUp", {{"email", "new@shop.test"}, {"password", "12345"}}, authError("WEAK_PASSWORD : Password should be at least 6 characters")},
-        {"sign-up with five accented characters in ten bytes", "signUp", {{"email", "new@shop.test"}, {"password", "ééééé"}}, authError("WEAK_PASSWORD : Password should be at least 6 characters")},
-        {"sign-up of a taken address in other letter case", "signUp", {{"email", "Owner@SHOP.test"}, {"password", "secret-2"}}, authError("EMAIL_EXISTS")},
-        {"sign-in without an e-mail", "signInWithPassword", {{"password", "secret-1"}}, authError("MISSING_EMAIL")},
-        {"sign-in with an invalid address", "signInWithPassword", {{"email", "owner@"}, {"password", "secret-1"}}, authError("INVALID_EMAIL")},
-        {"sign-in without a password", "signInWithPassword", {{"email", "owner@shop.test"}}, authError("MISSING_PASSWORD")},
-        {"sign-in of an unknown address", "signInWithPassword", signInBody("nobody@shop.test", "secret-1"), authError("EMAIL_NOT_FOUND"), authError("INVALID_LOGIN_CREDENTIALS")},
-        {"sign-in with a wrong password", "signInWithPassword", signInBody("owner@shop.test", "secret-2"), authError("INVALID_PASSWORD"), authError("INVALID_LOGIN_CREDENTIALS")},
-        {"sign-in with the password in other letter case", "signInWithPassword", signInBody("owner@shop.test", "SECRET-1"), authError("INVALID_PASSWORD"), authError("INVALID_LOGIN_CREDENTIALS")},
-        {"reset mail for an unknown address", "sendOobCode", {{"requestType", "PASSWORD_RESET"}, {"email", "nobody@shop.test"}}, authError("EMAIL_NOT_FOUND"), Json{{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", "nobody@shop.test"}}},
-        {"reset mail without a request type", "sendOobCode", {{"email", "owner@shop.test"}}, authError("MISSING_REQ_TYPE")},
-        {"mail of a kind this store does not send", "sendOobCode", {{"requestType", "VERIFY_EMAIL"}, {"email", "owner@shop.test"}}, authError("INVALID_REQ_TYPE : Only PASSWORD_RESET is supported.")},
-        {"reset mail without an e-mail", "sendOobCode", {{"requestType", "PASSWORD_RESET"}}, authError("MISSING_EMAIL")},
-        {"reset without a code", "resetPassword", {{"newPassword", "secret-3"}}, authError("MISSING_OOB_CODE")},
-        {"reset with a made-up code", "resetPassword", {{"oobCode", "made-up"}, {"newPassword", "secret-3"}}, authError("INVALID_OOB_CODE")},
-        {"lookup with a token that is no JWT", "lookup", {{"idToken", "not-a-token"}}, authError("INVALID_ID_TOKEN")},
-        {"update without a token", "update", {{"password", "secret-3"}}, authError("INVALID_ID_TOKEN")},
-        {"delete with a token that is no JWT", "delete", {{"idToken", "a.b.c"}}, authError("INVALID_ID_TOKEN")},
-        {"an e-mail that is not text", "signUp", {{"email", 7}, {"password", "secret-1"}},
-         Json{{"error", {{"code", 400}, {"message", "Invalid JSON payload received. Invalid value at 'email' (TYPE_STRING)"},
-                         {"errors", {{{"message", "Invalid JSON payload received. Invalid value at 'email' (TYPE_STRING)"}, {"domain", "global"}, {"reason", "invalid"}}}},
-                         {"status", "INVALID_ARGUMENT"}}}}},
+        {"sign-up without an e-mail",
+         "signUp",
+         {{"password", "secret-1"}},
+         authError("MISSING_EMAIL")},
+        {"sign-up with an address without @",
+         "signUp",
+         {{"email", "owner.shop.test"}, {"password", "secret-1"}},
+         authError("INVALID_EMAIL")},
+        {"sign-up with a blank inside the address",
+         "signUp",
+         {{"email", "new owner@shop.test"}, {"password", "secret-1"}},
+         authError("INVALID_EMAIL")},
+        {"sign-up with an empty domain label",
+         "signUp",
+         {{"email", "new@shop..test"}, {"password", "secret-1"}},
+         authError("INVALID_EMAIL")},
+        {"sign-up without a password",
+         "signUp",
+         {{"email", "new@shop.test"}},
+         authError("MISSING_PASSWORD")},
+        {"sign-up with five characters",
+         "signUp",
+         {{"email", "new@shop.test"}, {"password", "12345"}},
+         authError("WEAK_PASSWORD : Password should be at least 6 characters")},
+        {"sign-up with five accented characters in ten bytes",
+         "signUp",
+         {{"email", "new@shop.test"}, {"password", "ééééé"}},
+         authError("WEAK_PASSWORD : Password should be at least 6 characters")},
+        {"sign-up of a taken address in other letter case",
+         "signUp",
+         {{"email", "Owner@SHOP.test"}, {"password", "secret-2"}},
+         authError("EMAIL_EXISTS")},
+        {"sign-in without an e-mail",
+         "signInWithPassword",
+         {{"password", "secret-1"}},
+         authError("MISSING_EMAIL")},
+        {"sign-in with an invalid address",
+         "signInWithPassword",
+         {{"email", "owner@"}, {"password", "secret-1"}},
+         authError("INVALID_EMAIL")},
+        {"sign-in without a password",
+         "signInWithPassword",
+         {{"email", "owner@shop.test"}},
+         authError("MISSING_PASSWORD")},
+        {"sign-in of an unknown address", "signInWithPassword",
+         signInBody("nobody@shop.test", "secret-1"), authError("EMAIL_NOT_FOUND"),
+         authError("INVALID_LOGIN_CREDENTIALS")},
+        {"sign-in with a wrong password", "signInWithPassword",
+         signInBody("owner@shop.test", "secret-2"), authError("INVALID_PASSWORD"),
+         authError("INVALID_LOGIN_CREDENTIALS")},
+        {"sign-in with the password in other letter case", "signInWithPassword",
+         signInBody("owner@shop.test", "SECRET-1"), authError("INVALID_PASSWORD"),
+         authError("INVALID_LOGIN_CREDENTIALS")},
+        {"reset mail for an unknown address",
+         "sendOobCode",
+         {{"requestType", "PASSWORD_RESET"}, {"email", "nobody@shop.test"}},
+         authError("EMAIL_NOT_FOUND"),
+         Json{{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"},
+              {"email", "nobody@shop.test"}}},
+        {"reset mail without a request type",
+         "sendOobCode",
+         {{"email", "owner@shop.test"}},
+         authError("MISSING_REQ_TYPE")},
+        {"mail of a kind this store does not send",
+         "sendOobCode",
+         {{"requestType", "VERIFY_EMAIL"}, {"email", "owner@shop.test"}},
+         authError("INVALID_REQ_TYPE : Only PASSWORD_RESET is supported.")},
+        {"reset mail without an e-mail",
+         "sendOobCode",
+         {{"requestType", "PASSWORD_RESET"}},
+         authError("MISSING_EMAIL")},
+        {"reset without a code",
+         "resetPassword",
+         {{"newPassword", "secret-3"}},
+         authError("MISSING_OOB_CODE")},
+        {"reset with a made-up code",
+         "resetPassword",
+         {{"oobCode", "made-up"}, {"newPassword", "secret-3"}},
+         authError("INVALID_OOB_CODE")},
+        {"lookup with a token that is no JWT",
+         "lookup",
+         {{"idToken", "not-a-token"}},
+         authError("INVALID_ID_TOKEN")},
+        {"update without a token",
+         "update",
+         {{"password", "secret-3"}},
+         authError("INVALID_ID_TOKEN")},
+        {"delete with a token that is no JWT",
+         "delete",
+         {{"idToken", "a.b.c"}},
+         authError("INVALID_ID_TOKEN")},
+        {"an e-mail that is not text",
+         "signUp",
+         {{"email", 7}, {"password", "secret-1"}},
+         Json{
+             {"error",
+              {{"code", 400},
+               {"message", "Invalid JSON payload received. Invalid value at 'email' (TYPE_STRING)"},
+               {"errors",
+                {{{"message",
+                   "Invalid JSON payload received. Invalid value at 'email' (TYPE_STRING)"},
+                  {"domain", "global"},
+                  {"reason", "invalid"}}}},
+               {"status", "INVALID_ARGUMENT"}}}}},
     };
     for (const bool privacy : {false, true}) {
         AuthStore store(privacy ? privateSettings() : quickSettings());
@@ -301,12 +382,14 @@ TEST(AuthAccounts, RefusalsInBothEmailModes)
 TEST(AuthAccounts, RequestsOutsideTheOperations)
 {
     AuthStore store;
-    const Json missingKey = {
-        {"error",
-         {{"code", 403},
-          {"message", "The request is missing a valid API key."},
-          {"errors", {{{"message", "The request is missing a valid API key."}, {"domain", "global"}, {"reason", "forbidden"}}}},
-          {"status", "PERMISSION_DENIED"}}}};
+    const Json missingKey = {{"error",
+                              {{"code", 403},
+                               {"message", "The request is missing a valid API key."},
+                               {"errors",
+                                {{{"message", "The request is missing a valid API key."},
+                                  {"domain", "global"},
+                                  {"reason", "forbidden"}}}},
+                               {"status", "PERMISSION_DENIED"}}}};
     const std::string signUp = R"({"email":"a@shop.test","password":"secret-1"})";
     struct Row {
         std::string name;
@@ -318,18 +401,29 @@ TEST(AuthAccounts, RequestsOutsideTheOperations)
         httplib::Headers headers = {};
     };
     const std::vector<Row> rows = {
-        {"no API key", "POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp", signUp, 403, missingKey},
-        {"an empty API key", "POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=", signUp, 403, missingKey},
-        {"a refresh with the key in its form body only", "POST", "/securetoken.googleapis.com/v1/token", "grant_type=refresh_token&refresh_token=x&key=k", 403, missingKey, {{"Content-Type", kFormType}}},
-        {"an unknown operation", "POST", accountsPath("signInWithCustomToken"), "{}", 404, std::nullopt},
-        {"an unknown service path", "POST", "/identitytoolkit.googleapis.com/v2/accounts:signUp?key=k", signUp, 404, std::nullopt},
+        {"no API key", "POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp", signUp, 403,
+         missingKey},
+        {"an empty API key", "POST",
+         "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=", signUp, 403, missingKey},
+        {"a refresh with the key in its form body only",
+         "POST",
+         "/securetoken.googleapis.com/v1/token",
+         "grant_type=refresh_token&refresh_token=x&key=k",
+         403,
+         missingKey,
+         {{"Content-Type", kFormType}}},
+        {"an unknown operation", "POST", accountsPath("signInWithCustomToken"), "{}", 404,
+         std::nullopt},
+        {"an unknown service path", "POST",
+         "/identitytoolkit.googleapis.com/v2/accounts:signUp?key=k", signUp, 404, std::nullopt},
         {"an operation read with GET", "GET", accountsPath("lookup"), "", 404, std::nullopt},
         {"a body that is no JSON", "POST", accountsPath("signUp"), "{email:", 400, std::nullopt},
         {"a body that is a JSON array", "POST", accountsPath("signUp"), "[]", 400, std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Reply reply = sendRequest(store.port(), row.method, row.target, row.body, row.headers);
+        const Reply reply =
+            sendRequest(store.port(), row.method, row.target, row.body, row.headers);
         EXPECT_EQ(reply.status, row.status) << reply.body;
         if (row.answer)
             EXPECT_EQ(reply.json(), *row.answer) << reply.body;
@@ -350,7 +444,8 @@ TEST(AuthAccounts, SignUpSignInLookupAndRefreshAnswers)
     EXPECT_EQ(up["email"], "owner@shop.test");
     EXPECT_EQ(up["expiresIn"], "3600");
     EXPECT_FALSE(up.value("refreshToken", "").empty());
-    EXPECT_EQ(store.signUp("second@shop.test", "secret-1")["localId"].get<std::string>().size(), 28u);
+    EXPECT_EQ(store.signUp("second@shop.test", "secret-1")["localId"].get<std::string>().size(),
+              28u);
     EXPECT_NE(store.signUp("third@shop.test", "secret-1")["localId"], uid);
 
     const std::vector<std::string> parts = tokenParts(up.value("idToken", ""));
@@ -382,7 +477,7 @@ TEST(AuthAccounts, SignUpSignInLookupAndRefreshAnswers)
     for (const auto& [key, value] : user.items())
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"createdAt", "email", "emailVerified", "lastLoginAt",
-                                               "localId", "passwordUpdatedAt", "validSince"}));
+                                              "localId", "passwordUpdatedAt", "validSince"}));
     EXPECT_EQ(user["localId"], uid);
     EXPECT_EQ(user["emailVerified"], false);
     EXPECT_TRUE(user["passwordUpdatedAt"].is_number_integer());
@@ -400,11 +495,13 @@ TEST(AuthAccounts, SignUpSignInLookupAndRefreshAnswers)
     EXPECT_EQ(r["project_id"], kProject);
     EXPECT_EQ(r["refresh_token"], in["refreshToken"]);
     const Json refreshedClaims = Json::parse(fromBase64Url(tokenParts(r["id_token"])[1]));
-    EXPECT_EQ(refreshedClaims["auth_time"], Json::parse(fromBase64Url(tokenParts(in["idToken"])[1]))["auth_time"])
+    EXPECT_EQ(refreshedClaims["auth_time"],
+              Json::parse(fromBase64Url(tokenParts(in["idToken"])[1]))["auth_time"])
         << "a refresh keeps the time of the sign-in";
     EXPECT_EQ(store.readOwnNode(uid, r["id_token"]).status, 200);
-    const Reply asJson = sendRequest(store.port(), "POST", kRefreshPath,
-                                     Json{{"grant_type", "refresh_token"}, {"refresh_token", in["refreshToken"]}}.dump());
+    const Reply asJson = sendRequest(
+        store.port(), "POST", kRefreshPath,
+        Json{{"grant_type", "refresh_token"}, {"refresh_token", in["refreshToken"]}}.dump());
     EXPECT_EQ(asJson.status, 200) << "a JSON body is taken as well as a form";
 }
 
@@ -418,15 +515,22 @@ TEST(AuthAccounts, RefreshRefusals)
         std::string code;
     };
     const std::vector<Row> rows = {
-        {"another grant type", "grant_type=authorization_code&refresh_token=" + refreshToken, "INVALID_GRANT_TYPE"},
+        {"another grant type", "grant_type=authorization_code&refresh_token=" + refreshToken,
+         "INVALID_GRANT_TYPE"},
         {"no grant type", "refresh_token=" + refreshToken, "INVALID_GRANT_TYPE"},
         {"no refresh token", "grant_type=refresh_token", "MISSING_REFRESH_TOKEN"},
-        {"an unknown refresh token", "grant_type=refresh_token&refresh_token=" + std::string(43, 'A'), "INVALID_REFRESH_TOKEN"},
-        {"the ID token in place of the refresh token", "grant_type=refresh_token&refresh_token=" + store.signIn("owner@shop.test", "secret-1")["idToken"].get<std::string>(), "INVALID_REFRESH_TOKEN"},
+        {"an unknown refresh token",
+         "grant_type=refresh_token&refresh_token=" + std::string(43, 'A'), "INVALID_REFRESH_TOKEN"},
+        {"the ID token in place of the refresh token",
+         "grant_type=refresh_token&refresh_token=" +
+             store.signIn("owner@shop.test", "secret-1")["idToken"].get<std::string>(),
+         "INVALID_REFRESH_TOKEN"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        expectAnswer(sendRequest(store.port(), "POST", kRefreshPath, row.form, {{"Content-Type", kFormType}}), 400, authError(row.code));
+        expectAnswer(sendRequest(store.port(), "POST", kRefreshPath, row.form,
+                                 {{"Content-Type", kFormType}}),
+                     400, authError(row.code));
     }
 }
 
@@ -444,9 +548,14 @@ TEST(AuthAccounts, IdTokenChecks)
     const std::int64_t now = nowSeconds();
     const Json header = {{"alg", "HS256"}, {"typ", "JWT"}};
     const auto claims = [&](const std::string& sub) {
-        return Json{{"iss", "https://securetoken.google.com/" + kProject}, {"aud", kProject},
-                    {"sub", sub}, {"user_id", sub}, {"email", "owner@shop.test"},
-                    {"iat", now}, {"exp", now + 3600}, {"auth_time", now}};
+        return Json{{"iss", "https://securetoken.google.com/" + kProject},
+                    {"aud", kProject},
+                    {"sub", sub},
+                    {"user_id", sub},
+                    {"email", "owner@shop.test"},
+                    {"iat", now},
+                    {"exp", now + 3600},
+                    {"auth_time", now}};
     };
     const auto with = [&](const char* name, const Json& value) {
         Json c = claims(uid);
@@ -455,7 +564,8 @@ TEST(AuthAccounts, IdTokenChecks)
     };
     const std::string good = signedToken(header, claims(uid), secret);
     const std::vector<std::string> goodParts = tokenParts(good);
-    const std::vector<std::string> otherParts = tokenParts(signedToken(header, claims(other), secret));
+    const std::vector<std::string> otherParts =
+        tokenParts(signedToken(header, claims(other), secret));
     Json noSub = claims(uid);
     noSub.erase("sub");
     noSub.erase("user_id");
@@ -469,20 +579,32 @@ TEST(AuthAccounts, IdTokenChecks)
     const std::vector<Row> rows = {
         {"a token the store issued", owner["idToken"], "", ""},
         {"claims signed here with the store's secret", good, "", ""},
-        {"signed with another secret", signedToken(header, claims(uid), std::string(32, 'k')), kUnreadable, "INVALID_ID_TOKEN"},
-        {"unsigned, algorithm none", base64Url(R"({"alg":"none","typ":"JWT"})") + "." + goodParts[1] + ".", kUnreadable, "INVALID_ID_TOKEN"},
-        {"algorithm none with a valid HS256 signature", signedToken({{"alg", "none"}, {"typ", "JWT"}}, claims(uid), secret), kUnreadable, "INVALID_ID_TOKEN"},
-        {"another algorithm named over an HS256 signature", signedToken({{"alg", "HS512"}, {"typ", "JWT"}}, claims(uid), secret), kUnreadable, "INVALID_ID_TOKEN"},
-        {"signature cut off", goodParts[0] + "." + goodParts[1] + ".", kUnreadable, "INVALID_ID_TOKEN"},
-        {"payload of another account under this signature", goodParts[0] + "." + otherParts[1] + "." + goodParts[2], kUnreadable, "INVALID_ID_TOKEN"},
+        {"signed with another secret", signedToken(header, claims(uid), std::string(32, 'k')),
+         kUnreadable, "INVALID_ID_TOKEN"},
+        {"unsigned, algorithm none",
+         base64Url(R"({"alg":"none","typ":"JWT"})") + "." + goodParts[1] + ".", kUnreadable,
+         "INVALID_ID_TOKEN"},
+        {"algorithm none with a valid HS256 signature",
+         signedToken({{"alg", "none"}, {"typ", "JWT"}}, claims(uid), secret), kUnreadable,
+         "INVALID_ID_TOKEN"},
+        {"another algorithm named over an HS256 signature",
+         signedToken({{"alg", "HS512"}, {"typ", "JWT"}}, claims(uid), secret), kUnreadable,
+         "INVALID_ID_TOKEN"},
+        {"signature cut off", goodParts[0] + "." + goodParts[1] + ".", kUnreadable,
+         "INVALID_ID_TOKEN"},
+        {"payload of another account under this signature",
+         goodParts[0] + "." + otherParts[1] + "." + goodParts[2], kUnreadable, "INVALID_ID_TOKEN"},
         {"two parts only", goodParts[0] + "." + goodParts[1], kUnreadable, "INVALID_ID_TOKEN"},
         {"expired", with("exp", now - 10), kExpired, "TOKEN_EXPIRED"},
-        {"another project's audience", with("aud", "another-project"), kUnreadable, "INVALID_ID_TOKEN"},
-        {"another issuer", with("iss", "https://securetoken.google.com/another-project"), kUnreadable, "INVALID_ID_TOKEN"},
+        {"another project's audience", with("aud", "another-project"), kUnreadable,
+         "INVALID_ID_TOKEN"},
+        {"another issuer", with("iss", "https://securetoken.google.com/another-project"),
+         kUnreadable, "INVALID_ID_TOKEN"},
         {"issued an hour from now", with("iat", now + 3600), kUnreadable, "INVALID_ID_TOKEN"},
         {"no subject", signedToken(header, noSub, secret), kUnreadable, "INVALID_ID_TOKEN"},
         {"user_id other than the subject", with("user_id", other), kUnreadable, "INVALID_ID_TOKEN"},
-        {"an account that never existed", signedToken(header, claims(std::string(28, 'Z')), secret), kUnreadable, "USER_NOT_FOUND"},
+        {"an account that never existed", signedToken(header, claims(std::string(28, 'Z')), secret),
+         kUnreadable, "USER_NOT_FOUND"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -507,24 +629,19 @@ TEST(AuthAccounts, PasswordUpdate)
     const Json first = store.signUp("owner@shop.test", "secret-1");
     const std::string uid = first["localId"];
     const Json second = store.signIn("owner@shop.test", "secret-1");
-    // Token times are whole seconds: a token from a while ago stands for the sessions opened
-    // before the change.
-    const std::int64_t now = nowSeconds();
-    const std::string earlier = signedToken(
-        {{"alg", "HS256"}, {"typ", "JWT"}},
-        {{"iss", "https://securetoken.google.com/" + kProject}, {"aud", kProject}, {"sub", uid},
-         {"user_id", uid}, {"email", "owner@shop.test"}, {"iat", now - 10}, {"exp", now + 3590},
-         {"auth_time", now - 10}},
-        readFile(store.dataDir() / "token-secret"));
-    EXPECT_EQ(store.readOwnNode(uid, earlier).status, 200);
-
-    expectAnswer(store.call("update", {{"idToken", first["idToken"]}, {"password", "short"}, {"returnSecureToken", true}}),
+    expectAnswer(store.call("update", {{"idToken", first["idToken"]},
+                                       {"password", "short"},
+                                       {"returnSecureToken", true}}),
                  400, authError("WEAK_PASSWORD : Password should be at least 6 characters"));
     expectAnswer(store.call("update", {{"idToken", first["idToken"]}, {"email", "new@shop.test"}}),
                  400, authError("OPERATION_NOT_ALLOWED : Only the password can be changed."));
     EXPECT_EQ(store.refresh(first["refreshToken"]).status, 200) << "refusals changed nothing";
 
-    const Reply updated = store.call("update", {{"idToken", first["idToken"]}, {"password", "secret-2"}, {"returnSecureToken", true}});
+    // Token times are whole seconds: the change comes a second after the sessions it ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const Reply updated = store.call(
+        "update",
+        {{"idToken", first["idToken"]}, {"password", "secret-2"}, {"returnSecureToken", true}});
     ASSERT_EQ(updated.status, 200) << updated.body;
     const Json u = updated.json();
     EXPECT_EQ(u["kind"], "identitytoolkit#SetAccountInfoResponse");
@@ -536,11 +653,15 @@ TEST(AuthAccounts, PasswordUpdate)
 
     EXPECT_EQ(store.refresh(u["refreshToken"]).status, 200);
     EXPECT_EQ(store.readOwnNode(uid, u["idToken"]).status, 200);
-    for (const auto* session : {&first, &second})
-        expectAnswer(store.refresh((*session)["refreshToken"]), 400, authError("INVALID_REFRESH_TOKEN"));
-    expectAnswer(store.readOwnNode(uid, earlier), 401, Json{{"error", kExpired}});
-    expectAnswer(store.call("lookup", {{"idToken", earlier}}), 400, authError("TOKEN_EXPIRED"));
-    expectAnswer(store.call("signInWithPassword", signInBody("owner@shop.test", "secret-1")), 400, authError("INVALID_PASSWORD"));
+    for (const auto* session : {&first, &second}) {
+        expectAnswer(store.refresh((*session)["refreshToken"]), 400,
+                     authError("INVALID_REFRESH_TOKEN"));
+        expectAnswer(store.readOwnNode(uid, (*session)["idToken"]), 401, Json{{"error", kExpired}});
+    }
+    expectAnswer(store.call("lookup", {{"idToken", second["idToken"]}}), 400,
+                 authError("TOKEN_EXPIRED"));
+    expectAnswer(store.call("signInWithPassword", signInBody("owner@shop.test", "secret-1")), 400,
+                 authError("INVALID_PASSWORD"));
     store.signIn("owner@shop.test", "secret-2");
 
     const Reply quiet = store.call("update", {{"idToken", u["idToken"]}, {"password", "secret-3"}});
@@ -560,11 +681,15 @@ TEST(AuthAccounts, AccountDeletion)
     expectAnswer(deleted, 200, Json{{"kind", "identitytoolkit#DeleteAccountResponse"}});
 
     expectAnswer(store.readOwnNode(uid, owner["idToken"]), 401, Json{{"error", kUnreadable}});
-    expectAnswer(store.call("lookup", {{"idToken", owner["idToken"]}}), 400, authError("USER_NOT_FOUND"));
-    expectAnswer(store.call("delete", {{"idToken", owner["idToken"]}}), 400, authError("USER_NOT_FOUND"));
+    expectAnswer(store.call("lookup", {{"idToken", owner["idToken"]}}), 400,
+                 authError("USER_NOT_FOUND"));
+    expectAnswer(store.call("delete", {{"idToken", owner["idToken"]}}), 400,
+                 authError("USER_NOT_FOUND"));
     expectAnswer(store.refresh(owner["refreshToken"]), 400, authError("INVALID_REFRESH_TOKEN"));
-    expectAnswer(store.call("signInWithPassword", signInBody("owner@shop.test", "secret-1")), 400, authError("EMAIL_NOT_FOUND"));
-    expectAnswer(store.call("resetPassword", {{"oobCode", code}, {"newPassword", "secret-2"}}), 400, authError("INVALID_OOB_CODE"));
+    expectAnswer(store.call("signInWithPassword", signInBody("owner@shop.test", "secret-1")), 400,
+                 authError("EMAIL_NOT_FOUND"));
+    expectAnswer(store.call("resetPassword", {{"oobCode", code}, {"newPassword", "secret-2"}}), 400,
+                 authError("INVALID_OOB_CODE"));
 
     const Json again = store.signUp("owner@shop.test", "secret-1");
     EXPECT_NE(again["localId"], uid) << "the address is free again, under a new account";
@@ -579,8 +704,11 @@ TEST(AuthAccounts, PasswordResetByMailCode)
         const Json owner = store.signUp("owner@shop.test", "secret-1");
 
         const std::int64_t before = nowSeconds() * 1000;
-        expectAnswer(store.call("sendOobCode", {{"requestType", "PASSWORD_RESET"}, {"email", "OWNER@shop.test"}}), 200,
-                     Json{{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", "owner@shop.test"}});
+        expectAnswer(store.call("sendOobCode",
+                                {{"requestType", "PASSWORD_RESET"}, {"email", "OWNER@shop.test"}}),
+                     200,
+                     Json{{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"},
+                          {"email", "owner@shop.test"}});
         const auto pending = AuthService::pendingResets(store.dataDir());
         ASSERT_EQ(pending.size(), 1u);
         const PendingReset reset = pending[0];
@@ -589,18 +717,26 @@ TEST(AuthAccounts, PasswordResetByMailCode)
         EXPECT_NE(reset.link.find("oobCode=" + reset.code), std::string::npos) << reset.link;
         EXPECT_NEAR(static_cast<double>(reset.expiresAtMs - before), 3600e3, 5e3);
 
-        const Json checked = {{"kind", "identitytoolkit#ResetPasswordResponse"}, {"email", "owner@shop.test"}, {"requestType", "PASSWORD_RESET"}};
+        const Json checked = {{"kind", "identitytoolkit#ResetPasswordResponse"},
+                              {"email", "owner@shop.test"},
+                              {"requestType", "PASSWORD_RESET"}};
         expectAnswer(store.call("resetPassword", {{"oobCode", reset.code}}), 200, checked);
-        expectAnswer(store.call("resetPassword", {{"oobCode", reset.code}, {"newPassword", "short"}}), 400,
-                     authError("WEAK_PASSWORD : Password should be at least 6 characters"));
-        EXPECT_EQ(AuthService::pendingResets(store.dataDir()).size(), 1u) << "checking the code or a weak password leaves it usable";
-        expectAnswer(store.call("resetPassword", {{"oobCode", reset.code}, {"newPassword", "secret-2"}}), 200, checked);
-        expectAnswer(store.call("resetPassword", {{"oobCode", reset.code}, {"newPassword", "secret-3"}}), 400, authError("INVALID_OOB_CODE"));
+        expectAnswer(
+            store.call("resetPassword", {{"oobCode", reset.code}, {"newPassword", "short"}}), 400,
+            authError("WEAK_PASSWORD : Password should be at least 6 characters"));
+        EXPECT_EQ(AuthService::pendingResets(store.dataDir()).size(), 1u)
+            << "checking the code or a weak password leaves it usable";
+        expectAnswer(
+            store.call("resetPassword", {{"oobCode", reset.code}, {"newPassword", "secret-2"}}),
+            200, checked);
+        expectAnswer(
+            store.call("resetPassword", {{"oobCode", reset.code}, {"newPassword", "secret-3"}}),
+            400, authError("INVALID_OOB_CODE"));
         EXPECT_TRUE(AuthService::pendingResets(store.dataDir()).empty());
 
         expectAnswer(store.refresh(owner["refreshToken"]), 400, authError("INVALID_REFRESH_TOKEN"));
-        expectAnswer(store.call("signInWithPassword", signInBody("owner@shop.test", "secret-1")), 400,
-                     authError(privacy ? "INVALID_LOGIN_CREDENTIALS" : "INVALID_PASSWORD"));
+        expectAnswer(store.call("signInWithPassword", signInBody("owner@shop.test", "secret-1")),
+                     400, authError(privacy ? "INVALID_LOGIN_CREDENTIALS" : "INVALID_PASSWORD"));
         store.signIn("owner@shop.test", "secret-2");
     }
 }
@@ -614,17 +750,23 @@ TEST(AuthAccounts, ResetCodesOfOneAccount)
     store.signUp("other@shop.test", "secret-1");
     const std::string stale = store.resetCode("owner@shop.test");
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    expectAnswer(store.call("resetPassword", {{"oobCode", stale}, {"newPassword", "secret-2"}}), 400, authError("EXPIRED_OOB_CODE"));
-    EXPECT_TRUE(AuthService::pendingResets(store.dataDir()).empty()) << "expired codes are not pending";
+    expectAnswer(store.call("resetPassword", {{"oobCode", stale}, {"newPassword", "secret-2"}}),
+                 400, authError("EXPIRED_OOB_CODE"));
+    EXPECT_TRUE(AuthService::pendingResets(store.dataDir()).empty())
+        << "expired codes are not pending";
 
     store.restart(quickSettings());
     const std::string first = store.resetCode("owner@shop.test");
     const std::string second = store.resetCode("owner@shop.test");
     const std::string others = store.resetCode("other@shop.test");
     EXPECT_NE(first, second);
-    EXPECT_EQ(store.call("resetPassword", {{"oobCode", second}, {"newPassword", "secret-2"}}).status, 200);
-    expectAnswer(store.call("resetPassword", {{"oobCode", first}, {"newPassword", "secret-3"}}), 400, authError("INVALID_OOB_CODE"));
-    EXPECT_EQ(store.call("resetPassword", {{"oobCode", others}, {"newPassword", "secret-4"}}).status, 200)
+    EXPECT_EQ(
+        store.call("resetPassword", {{"oobCode", second}, {"newPassword", "secret-2"}}).status,
+        200);
+    expectAnswer(store.call("resetPassword", {{"oobCode", first}, {"newPassword", "secret-3"}}),
+                 400, authError("INVALID_OOB_CODE"));
+    EXPECT_EQ(
+        store.call("resetPassword", {{"oobCode", others}, {"newPassword", "secret-4"}}).status, 200)
         << "another account's code is untouched";
     store.signIn("owner@shop.test", "secret-2");
     store.signIn("other@shop.test", "secret-4");
@@ -667,7 +809,8 @@ TEST(AuthAccounts, SignInLimitsPerAddress)
     store.signUp("owner@shop.test", "secret-1");
     store.signUp("other@shop.test", "secret-1");
     const std::string target = accountsPath("signInWithPassword");
-    const auto attempt = [&](const std::string& from, const std::string& email, const std::string& password) {
+    const auto attempt = [&](const std::string& from, const std::string& email,
+                             const std::string& password) {
         return postFrom(from, store.port(), target, signInBody(email, password));
     };
     const Json wrong = authError("INVALID_PASSWORD");
@@ -684,19 +827,23 @@ TEST(AuthAccounts, SignInLimitsPerAddress)
         expectAnswer(attempt("127.0.0.1", "owner@shop.test", "wrong-1"), 400, wrong);
     expectAnswer(attempt("127.0.0.1", "owner@shop.test", "secret-1"), 400, authError(kTooMany));
     expectAnswer(attempt("127.0.0.1", "OWNER@shop.test", "secret-1"), 400, authError(kTooMany));
-    EXPECT_EQ(attempt("127.0.0.2", "owner@shop.test", "secret-1").status, 200) << "another address is not locked out";
-    EXPECT_EQ(attempt("127.0.0.1", "other@shop.test", "secret-1").status, 200) << "another account is not locked out";
+    EXPECT_EQ(attempt("127.0.0.2", "owner@shop.test", "secret-1").status, 200)
+        << "another address is not locked out";
+    EXPECT_EQ(attempt("127.0.0.1", "other@shop.test", "secret-1").status, 200)
+        << "another account is not locked out";
     expectAnswer(attempt("127.0.0.2", "owner@shop.test", "wrong-1"), 400, wrong);
     expectAnswer(attempt("127.0.0.2", "owner@shop.test", "wrong-1"), 400, wrong);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    EXPECT_EQ(attempt("127.0.0.1", "owner@shop.test", "secret-1").status, 200) << "the lockout ends";
+    EXPECT_EQ(attempt("127.0.0.1", "owner@shop.test", "secret-1").status, 200)
+        << "the lockout ends";
     expectAnswer(attempt("127.0.0.2", "owner@shop.test", "wrong-1"), 400, wrong);
     EXPECT_EQ(attempt("127.0.0.2", "owner@shop.test", "secret-1").status, 200)
         << "failures older than the window are not counted";
 
     for (int i = 0; i < 3; ++i)
-        expectAnswer(attempt("127.0.0.3", "nobody@shop.test", "wrong-1"), 400, authError("EMAIL_NOT_FOUND"));
+        expectAnswer(attempt("127.0.0.3", "nobody@shop.test", "wrong-1"), 400,
+                     authError("EMAIL_NOT_FOUND"));
     expectAnswer(attempt("127.0.0.3", "nobody@shop.test", "wrong-1"), 400, authError(kTooMany));
 }
 
@@ -716,7 +863,8 @@ TEST(AuthAccounts, SecretFileAndRestarts)
     slower.pbkdf2Iterations = 3000;
     store.restart(slower);
     EXPECT_EQ(readFile(secretFile), secret) << "the secret is made once";
-    EXPECT_EQ(store.readOwnNode(uid, owner["idToken"]).status, 200) << "a token from before the restart";
+    EXPECT_EQ(store.readOwnNode(uid, owner["idToken"]).status, 200)
+        << "a token from before the restart";
     EXPECT_EQ(store.refresh(owner["refreshToken"]).status, 200);
     store.signIn("owner@shop.test", "secret-1");
     store.signUp("second@shop.test", "secret-2");
@@ -733,23 +881,29 @@ TEST(AuthAccounts, SecretFileAndRestarts)
     store.stop();
 
     std::filesystem::resize_file(secretFile, 16);
-    EXPECT_THROW(store.start(quickSettings()), std::runtime_error) << "a damaged secret is never replaced silently";
+    EXPECT_THROW(store.start(quickSettings()), std::runtime_error)
+        << "a damaged secret is never replaced silently";
     std::filesystem::remove(secretFile);
     store.start(quickSettings());
     EXPECT_NE(readFile(secretFile), secret);
-    expectAnswer(store.readOwnNode(uid, owner["idToken"]), 401, Json{{"error", kUnreadable}})
-        << "a new secret ends the old tokens";
+    // A new secret ends the old tokens.
+    expectAnswer(store.readOwnNode(uid, owner["idToken"]), 401, Json{{"error", kUnreadable}});
 }
 
 TEST(AuthAccounts, PasswordsNeverStoredInTheClear)
 {
     AuthStore store;
-    const std::vector<std::string> passwords = {"first-Pa55word", "second-Pa55word", "third-Pa55word"};
+    const std::vector<std::string> passwords = {"first-Pa55word", "second-Pa55word",
+                                                "third-Pa55word"};
     const Json owner = store.signUp("owner@shop.test", passwords[0]);
-    const Reply updated = store.call("update", {{"idToken", owner["idToken"]}, {"password", passwords[1]}, {"returnSecureToken", true}});
+    const Reply updated = store.call(
+        "update",
+        {{"idToken", owner["idToken"]}, {"password", passwords[1]}, {"returnSecureToken", true}});
     ASSERT_EQ(updated.status, 200);
     const std::string code = store.resetCode("owner@shop.test");
-    ASSERT_EQ(store.call("resetPassword", {{"oobCode", code}, {"newPassword", passwords[2]}}).status, 200);
+    ASSERT_EQ(
+        store.call("resetPassword", {{"oobCode", code}, {"newPassword", passwords[2]}}).status,
+        200);
     const Json last = store.signIn("owner@shop.test", passwords[2]);
 
     const auto scan = [&](const char* when) {
@@ -760,7 +914,8 @@ TEST(AuthAccounts, PasswordsNeverStoredInTheClear)
             for (const auto& password : passwords)
                 EXPECT_EQ(bytes.find(password), std::string::npos) << entry.path() << " " << when;
             // Refresh tokens are kept as hashes only.
-            EXPECT_EQ(bytes.find(last["refreshToken"].get<std::string>()), std::string::npos) << entry.path() << " " << when;
+            EXPECT_EQ(bytes.find(last["refreshToken"].get<std::string>()), std::string::npos)
+                << entry.path() << " " << when;
         }
     };
     scan("while the store runs");
