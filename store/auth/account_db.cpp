@@ -178,7 +178,9 @@ std::filesystem::path AccountDb::fileIn(const std::filesystem::path& dataDir)
 AccountDb::AccountDb(const std::filesystem::path& file)
 {
     // Created private before SQLite opens it; SQLite gives its journal files the same rights.
-    if (const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
+    // Only a file made here is touched: closing a descriptor of a file SQLite already has open
+    // in this process would drop its locks.
+    if (const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0)
         ::close(fd);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {

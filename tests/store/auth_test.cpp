@@ -120,14 +120,14 @@ std::string signedToken(const Json& header, const Json& payload, const std::stri
     return input + "." + base64Url(hs256(key, input));
 }
 
-std::vector<std::string> tokenParts(const std::string& token)
+std::vector<std::string> jwtSegments(const std::string& token)
 {
-    std::vector<std::string> parts;
+    std::vector<std::string> segments;
     std::size_t start = 0;
     for (std::size_t dot; (dot = token.find('.', start)) != std::string::npos; start = dot + 1)
-        parts.push_back(token.substr(start, dot - start));
-    parts.push_back(token.substr(start));
-    return parts;
+        segments.push_back(token.substr(start, dot - start));
+    segments.push_back(token.substr(start));
+    return segments;
 }
 
 // A POST from a chosen loopback source address (the whole 127/8 block reaches the store), for
@@ -448,10 +448,10 @@ TEST(AuthAccounts, SignUpSignInLookupAndRefreshAnswers)
               28u);
     EXPECT_NE(store.signUp("third@shop.test", "secret-1")["localId"], uid);
 
-    const std::vector<std::string> parts = tokenParts(up.value("idToken", ""));
-    ASSERT_EQ(parts.size(), 3u);
-    EXPECT_EQ(fromBase64Url(parts[0]), R"({"alg":"HS256","typ":"JWT"})");
-    const Json claims = Json::parse(fromBase64Url(parts[1]));
+    const std::vector<std::string> segments = jwtSegments(up.value("idToken", ""));
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(fromBase64Url(segments[0]), R"({"alg":"HS256","typ":"JWT"})");
+    const Json claims = Json::parse(fromBase64Url(segments[1]));
     EXPECT_EQ(claims["iss"], "https://securetoken.google.com/" + kProject);
     EXPECT_EQ(claims["aud"], kProject);
     EXPECT_EQ(claims["sub"], uid);
@@ -494,9 +494,9 @@ TEST(AuthAccounts, SignUpSignInLookupAndRefreshAnswers)
     EXPECT_EQ(r["user_id"], uid);
     EXPECT_EQ(r["project_id"], kProject);
     EXPECT_EQ(r["refresh_token"], in["refreshToken"]);
-    const Json refreshedClaims = Json::parse(fromBase64Url(tokenParts(r["id_token"])[1]));
+    const Json refreshedClaims = Json::parse(fromBase64Url(jwtSegments(r["id_token"])[1]));
     EXPECT_EQ(refreshedClaims["auth_time"],
-              Json::parse(fromBase64Url(tokenParts(in["idToken"])[1]))["auth_time"])
+              Json::parse(fromBase64Url(jwtSegments(in["idToken"])[1]))["auth_time"])
         << "a refresh keeps the time of the sign-in";
     EXPECT_EQ(store.readOwnNode(uid, r["id_token"]).status, 200);
     const Reply asJson = sendRequest(
@@ -563,9 +563,9 @@ TEST(AuthAccounts, IdTokenChecks)
         return signedToken(header, c, secret);
     };
     const std::string good = signedToken(header, claims(uid), secret);
-    const std::vector<std::string> goodParts = tokenParts(good);
-    const std::vector<std::string> otherParts =
-        tokenParts(signedToken(header, claims(other), secret));
+    const std::vector<std::string> goodSegments = jwtSegments(good);
+    const std::vector<std::string> otherSegments =
+        jwtSegments(signedToken(header, claims(other), secret));
     Json noSub = claims(uid);
     noSub.erase("sub");
     noSub.erase("user_id");
@@ -582,7 +582,7 @@ TEST(AuthAccounts, IdTokenChecks)
         {"signed with another secret", signedToken(header, claims(uid), std::string(32, 'k')),
          kUnreadable, "INVALID_ID_TOKEN"},
         {"unsigned, algorithm none",
-         base64Url(R"({"alg":"none","typ":"JWT"})") + "." + goodParts[1] + ".", kUnreadable,
+         base64Url(R"({"alg":"none","typ":"JWT"})") + "." + goodSegments[1] + ".", kUnreadable,
          "INVALID_ID_TOKEN"},
         {"algorithm none with a valid HS256 signature",
          signedToken({{"alg", "none"}, {"typ", "JWT"}}, claims(uid), secret), kUnreadable,
@@ -590,11 +590,13 @@ TEST(AuthAccounts, IdTokenChecks)
         {"another algorithm named over an HS256 signature",
          signedToken({{"alg", "HS512"}, {"typ", "JWT"}}, claims(uid), secret), kUnreadable,
          "INVALID_ID_TOKEN"},
-        {"signature cut off", goodParts[0] + "." + goodParts[1] + ".", kUnreadable,
+        {"signature cut off", goodSegments[0] + "." + goodSegments[1] + ".", kUnreadable,
          "INVALID_ID_TOKEN"},
         {"payload of another account under this signature",
-         goodParts[0] + "." + otherParts[1] + "." + goodParts[2], kUnreadable, "INVALID_ID_TOKEN"},
-        {"two parts only", goodParts[0] + "." + goodParts[1], kUnreadable, "INVALID_ID_TOKEN"},
+         goodSegments[0] + "." + otherSegments[1] + "." + goodSegments[2], kUnreadable,
+         "INVALID_ID_TOKEN"},
+        {"two segments only", goodSegments[0] + "." + goodSegments[1], kUnreadable,
+         "INVALID_ID_TOKEN"},
         {"expired", with("exp", now - 10), kExpired, "TOKEN_EXPIRED"},
         {"another project's audience", with("aud", "another-project"), kUnreadable,
          "INVALID_ID_TOKEN"},
