@@ -1,5 +1,7 @@
 #include "auth/account_db.h"
 
+#include "engine/sqlite_statement.h"
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -44,83 +46,6 @@ CREATE TABLE IF NOT EXISTS password_resets(
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS password_resets_by_uid ON password_resets(uid);
 )";
-
-[[noreturn]] void fail(sqlite3* db, const char* what)
-{
-    throw std::runtime_error(std::string("accounts database: ") + what + ": " +
-                             (db ? sqlite3_errmsg(db) : "not open"));
-}
-
-void exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "exec";
-        sqlite3_free(error);
-        throw std::runtime_error("accounts database: " + message);
-    }
-}
-
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql)
-        : m_db(db)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            fail(db, "prepare");
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& text(int index, std::string_view value)
-    {
-        sqlite3_bind_text(m_stmt, index, value.data(), static_cast<int>(value.size()),
-                          SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& blob(int index, std::string_view value)
-    {
-        sqlite3_bind_blob(m_stmt, index, value.data(), static_cast<int>(value.size()),
-                          SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& integer(int index, std::int64_t value)
-    {
-        sqlite3_bind_int64(m_stmt, index, value);
-        return *this;
-    }
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        fail(m_db, "step");
-    }
-    // Runs a statement that returns no rows; the number of rows it changed.
-    int run()
-    {
-        step();
-        return sqlite3_changes(m_db);
-    }
-    std::string columnText(int column) const
-    {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return {data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column))};
-    }
-    std::string columnBlob(int column) const
-    {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
-        return {data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column))};
-    }
-    std::int64_t columnInt(int column) const { return sqlite3_column_int64(m_stmt, column); }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
 
 constexpr const char* kAccountColumns =
     "uid, email, password_salt, password_hash, password_iterations, password_updated_at, "

@@ -1,9 +1,9 @@
 #include "engine/database.h"
 
+#include "engine/sqlite_statement.h"
 #include "engine/store_error.h"
 
 #include <openssl/evp.h>
-#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,71 +16,6 @@
 namespace tq::store {
 
 namespace {
-
-[[noreturn]] void fail(sqlite3* db, const char* what)
-{
-    throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
-}
-
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql)
-        : m_db(db)
-    {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) !=
-            SQLITE_OK)
-            fail(db, "prepare");
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int index, std::string_view blob)
-    {
-        sqlite3_bind_blob(m_stmt, index, blob.data(), static_cast<int>(blob.size()),
-                          SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bindText(int index, std::string_view text)
-    {
-        sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT);
-        return *this;
-    }
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        fail(m_db, "step");
-    }
-    void run()
-    {
-        step();
-        reset();
-    }
-    void reset()
-    {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    std::string_view blob(int column) const
-    {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
-        return {data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column))};
-    }
-    std::string_view text(int column) const
-    {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return {data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column))};
-    }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
 
 // Resets a statement when a scope ends, also by exception.
 class Scan {
@@ -96,16 +31,6 @@ public:
 private:
     Statement& m_s;
 };
-
-void exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "exec";
-        sqlite3_free(error);
-        throw std::runtime_error(message);
-    }
-}
 
 bool hasPrefixSegment(std::string_view path, std::string_view prefix)
 {
@@ -137,15 +62,17 @@ public:
         exec(db, "PRAGMA synchronous=FULL");
         exec(db, "CREATE TABLE IF NOT EXISTS nodes(path BLOB PRIMARY KEY, value TEXT NOT NULL) "
                  "WITHOUT ROWID");
-        exact = std::make_unique<Statement>(db, "SELECT value FROM nodes WHERE path = ?1");
+        exact = std::make_unique<Statement>(db, "SELECT value FROM nodes WHERE path = ?1", true);
         range = std::make_unique<Statement>(
-            db, "SELECT path, value FROM nodes WHERE path > ?1 AND path < ?2 ORDER BY path");
+            db, "SELECT path, value FROM nodes WHERE path > ?1 AND path < ?2 ORDER BY path", true);
         seek = std::make_unique<Statement>(
-            db, "SELECT path FROM nodes WHERE path >= ?1 AND path < ?2 ORDER BY path LIMIT 1");
-        removeExact = std::make_unique<Statement>(db, "DELETE FROM nodes WHERE path = ?1");
-        removeRange =
-            std::make_unique<Statement>(db, "DELETE FROM nodes WHERE path >= ?1 AND path < ?2");
-        insert = std::make_unique<Statement>(db, "INSERT INTO nodes(path, value) VALUES(?1, ?2)");
+            db, "SELECT path FROM nodes WHERE path >= ?1 AND path < ?2 ORDER BY path LIMIT 1",
+            true);
+        removeExact = std::make_unique<Statement>(db, "DELETE FROM nodes WHERE path = ?1", true);
+        removeRange = std::make_unique<Statement>(
+            db, "DELETE FROM nodes WHERE path >= ?1 AND path < ?2", true);
+        insert =
+            std::make_unique<Statement>(db, "INSERT INTO nodes(path, value) VALUES(?1, ?2)", true);
     }
     ~Connection()
     {
@@ -165,18 +92,18 @@ public:
         ConnectionSettings out;
         Statement mode(db, "PRAGMA journal_mode");
         if (mode.step())
-            out.journalMode = std::string(mode.text(0));
+            out.journalMode = std::string(mode.textView(0));
         Statement sync(db, "PRAGMA synchronous");
         if (sync.step())
-            out.synchronous = std::stoi(std::string(sync.text(0)));
+            out.synchronous = std::stoi(std::string(sync.textView(0)));
         return out;
     }
 
     std::optional<std::string> exactValue(std::string_view encoded)
     {
         Scan scan(*exact);
-        if (exact->bind(1, encoded).step())
-            return std::string(exact->text(0));
+        if (exact->blob(1, encoded).step())
+            return std::string(exact->textView(0));
         return std::nullopt;
     }
 
@@ -184,8 +111,8 @@ public:
     std::optional<std::string> first(std::string_view from, std::string_view to)
     {
         Scan scan(*seek);
-        if (seek->bind(1, from).bind(2, to).step())
-            return std::string(seek->blob(0));
+        if (seek->blob(1, from).blob(2, to).step())
+            return std::string(seek->blobView(0));
         return std::nullopt;
     }
 
@@ -202,17 +129,17 @@ public:
         : m_s(s)
         , m_scan(s)
     {
-        m_s.bind(1, from).bind(2, to);
+        m_s.blob(1, from).blob(2, to);
         next();
     }
     bool valid() const { return m_valid; }
     const std::string& path() const { return m_path; }
-    std::string_view value() const { return m_s.text(1); }
+    std::string_view value() const { return m_s.textView(1); }
     void next()
     {
         m_valid = m_s.step();
         if (m_valid)
-            m_path.assign(m_s.blob(0));
+            m_path.assign(m_s.blobView(0));
     }
 
 private:
@@ -476,13 +403,13 @@ void WriteTxn::set(const Path& path, const Json& normalized)
 {
     // A primitive above the path stops being one.
     std::string ancestor;
-    m_connection.removeExact->bind(1, ancestor).run();
+    m_connection.removeExact->blob(1, ancestor).run();
     for (std::size_t i = 0; i + 1 < path.size(); ++i) {
         appendEncodedKey(ancestor, path[i]);
-        m_connection.removeExact->bind(1, ancestor).run();
+        m_connection.removeExact->blob(1, ancestor).run();
     }
     std::string encoded = encodePath(path);
-    m_connection.removeRange->bind(1, encoded).bind(2, subtreeEnd(encoded)).run();
+    m_connection.removeRange->blob(1, encoded).blob(2, subtreeEnd(encoded)).run();
     if (!normalized.is_null())
         insert(encoded, normalized);
 }
@@ -498,12 +425,12 @@ void WriteTxn::insert(std::string& encoded, const Json& value)
         }
         return;
     }
-    m_connection.insert->bind(1, encoded).bindText(2, value.dump()).run();
+    m_connection.insert->blob(1, encoded).text(2, value.dump()).run();
 }
 
 void WriteTxn::insertLeaf(const std::string& encodedPath, const Json& primitive)
 {
-    m_connection.insert->bind(1, encodedPath).bindText(2, primitive.dump()).run();
+    m_connection.insert->blob(1, encodedPath).text(2, primitive.dump()).run();
 }
 
 void WriteTxn::commit()
