@@ -25,7 +25,7 @@ constexpr const char* kUsage =
     "                        [--project-id ID] [--pbkdf2-iterations N] [--token-lifetime SECONDS]\n"
     "                        [--email-privacy]\n"
     "       tallyquill-store outbox --data DIR\n"
-    "       tallyquill-store reset-password --data DIR CODE   (new password on standard input)\n"
+    "       tallyquill-store reset-password --data DIR -- CODE   (new password on standard input)\n"
     "       tallyquill-store import --data DIR NODE FILE.json\n";
 
 [[noreturn]] void usageError(const std::string& message)
@@ -61,8 +61,18 @@ CommandLine parse(int argc, char** argv)
             usageError("unknown command " + line.command);
         i = 2;
     }
+    bool optionsEnded = false;
     for (; i < argc; ++i) {
         const std::string arg = argv[i];
+        // Codes and node ids may start with "-": after "--" nothing is an option.
+        if (optionsEnded) {
+            line.arguments.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
         const auto value = [&]() -> std::string {
             if (i + 1 >= argc)
                 usageError(arg + " needs a value");
@@ -142,8 +152,9 @@ int outbox(const CommandLine& line)
         const std::time_t expires = static_cast<std::time_t>(reset.expiresAtMs / 1000);
         char when[32];
         std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&expires));
-        std::cout << reset.email << "  code " << reset.code << "  until " << when << "\n  "
-                  << reset.link << "\n";
+        std::cout << reset.email << " (until " << when << "): tallyquill-store reset-password --data "
+                  << line.settings.dataDir.string() << " -- " << reset.code << "\n  " << reset.link
+                  << "\n";
     }
     return 0;
 }

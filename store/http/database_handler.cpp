@@ -144,9 +144,16 @@ QuerySpec parseQuery(const httplib::Request& req, const Path& path, const Databa
 // Stops a stream whose client went away.
 struct ClientGone {};
 
-void read(Database& db, const std::string& uid, const Path& path, const QuerySpec& query,
-          const Options& options, const httplib::Request& req, httplib::Response& res)
+void read(Database& db, const std::string& uid, FaultHooks* faults, const Path& path,
+          const QuerySpec& query, const Options& options, const httplib::Request& req,
+          httplib::Response& res)
 {
+    if (faults) {
+        if (const auto refusal = faults->takeReadRefusal(joinPath(path))) {
+            answerError(res, refusal->status, refusal->text);
+            return;
+        }
+    }
     std::shared_ptr<Snapshot> snapshot = db.read();
     checkRead(*snapshot, uid, path, query);
     if (req.get_header_value("X-Firebase-ETag") == "true")
@@ -257,7 +264,7 @@ void DatabaseHandler::handle(const httplib::Request& req, httplib::Response& res
         uid = std::get<TokenUser>(user).uid;
     }
     if (req.method == "GET")
-        read(m_db, uid, path, query, options, req, res);
+        read(m_db, uid, m_faults, path, query, options, req, res);
     else
         write(m_db, uid, m_faults, path, options, req, res);
 }

@@ -9,16 +9,30 @@
 
 namespace tq::store {
 
+namespace {
+
+std::string refusalText(int status, std::string text)
+{
+    if (!text.empty())
+        return text;
+    return status == 401   ? "Permission denied"
+           : status == 503 ? "Service Unavailable"
+           : status == 500 ? "Internal server error"
+                           : "Error";
+}
+
+} // namespace
+
 void FaultHooks::refuseNextWrite(int status, std::string pattern, std::string text)
 {
-    if (text.empty()) {
-        text = status == 401   ? "Permission denied"
-               : status == 503 ? "Service Unavailable"
-               : status == 500 ? "Internal server error"
-                               : "Error";
-    }
     std::lock_guard lock(m_mutex);
-    m_refusals.push_back({std::move(pattern), status, std::move(text)});
+    m_refusals.push_back({std::move(pattern), status, refusalText(status, std::move(text))});
+}
+
+void FaultHooks::refuseNextRead(int status, std::string pattern, std::string text)
+{
+    std::lock_guard lock(m_mutex);
+    m_readRefusals.push_back({std::move(pattern), status, refusalText(status, std::move(text))});
 }
 
 void FaultHooks::dropAnswerOfNextWrite(std::string pattern)
@@ -37,6 +51,7 @@ void FaultHooks::clear()
 {
     std::lock_guard lock(m_mutex);
     m_refusals.clear();
+    m_readRefusals.clear();
     m_drops.clear();
     m_delay = std::chrono::milliseconds{0};
 }
@@ -52,17 +67,29 @@ bool FaultHooks::matches(const std::string& pattern, const std::vector<std::stri
     return false;
 }
 
-std::optional<FaultHooks::Refusal> FaultHooks::takeRefusal(const std::vector<std::string>& paths)
+std::optional<FaultHooks::Refusal> FaultHooks::take(std::vector<Armed>& armed,
+                                                    const std::vector<std::string>& paths)
 {
-    std::lock_guard lock(m_mutex);
-    for (auto it = m_refusals.begin(); it != m_refusals.end(); ++it) {
+    for (auto it = armed.begin(); it != armed.end(); ++it) {
         if (matches(it->pattern, paths)) {
             Refusal refusal{it->status, it->text};
-            m_refusals.erase(it);
+            armed.erase(it);
             return refusal;
         }
     }
     return std::nullopt;
+}
+
+std::optional<FaultHooks::Refusal> FaultHooks::takeRefusal(const std::vector<std::string>& paths)
+{
+    std::lock_guard lock(m_mutex);
+    return take(m_refusals, paths);
+}
+
+std::optional<FaultHooks::Refusal> FaultHooks::takeReadRefusal(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    return take(m_readRefusals, {path});
 }
 
 bool FaultHooks::takeDrop(const std::vector<std::string>& paths)

@@ -11,12 +11,15 @@
 namespace tq::store {
 
 // Faults a test can inject into a running store; never reachable from the command line.
-// A pattern matches a write when the request's path, or one of its update paths, contains it
-// (an empty pattern matches every write). Each armed fault fires once.
+// A pattern matches a write when the request's path, or one of its update paths, contains it,
+// and a read when its path contains it (an empty pattern matches every request of its kind).
+// Each armed fault fires once.
 class FaultHooks {
 public:
     // Refuse the next matching write with this status and {"error": text}.
     void refuseNextWrite(int status, std::string pattern = {}, std::string text = {});
+    // Refuse the next matching read the same way (a lookup the service turns down).
+    void refuseNextRead(int status, std::string pattern = {}, std::string text = {});
     // Commit the next matching write, then drop the connection without answering.
     void dropAnswerOfNextWrite(std::string pattern = {});
     // Hold every answer for this long before sending it.
@@ -28,6 +31,7 @@ public:
         std::string text;
     };
     std::optional<Refusal> takeRefusal(const std::vector<std::string>& paths);
+    std::optional<Refusal> takeReadRefusal(const std::string& path);
     bool takeDrop(const std::vector<std::string>& paths);
     std::chrono::milliseconds answerDelay() const;
 
@@ -41,9 +45,12 @@ private:
         std::string text;
     };
     static bool matches(const std::string& pattern, const std::vector<std::string>& paths);
+    static std::optional<Refusal> take(std::vector<Armed>& armed,
+                                       const std::vector<std::string>& paths);
 
     mutable std::mutex m_mutex;
     std::vector<Armed> m_refusals;
+    std::vector<Armed> m_readRefusals;
     std::vector<Armed> m_drops;
     std::chrono::milliseconds m_delay{0};
 };

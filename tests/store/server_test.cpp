@@ -63,6 +63,21 @@ TEST(Faults, ALostAnswerStillCommits)
     EXPECT_EQ(f.store.send(f.owner, "PATCH", f.node + ".json", kSale).status, 401);
 }
 
+TEST(Faults, RefuseTheNextMatchingReadOnce)
+{
+    Faulty f;
+    f.faults->refuseNextRead(503, "User Role");
+    EXPECT_EQ(f.store.send(f.owner, "PUT", f.node + "/Products/p1.json", "1").status, 200)
+        << "a write is not refused by a read fault";
+    EXPECT_EQ(f.store.send(f.owner, "GET", f.node + ".json").status, 200)
+        << "a read elsewhere is not refused";
+    const std::string role = "/Admin%20Panel/User%20Role/" + f.owner.uid + ".json";
+    const Reply refused = f.store.send(f.owner, "GET", role);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.body, R"({"error":"Service Unavailable"})");
+    EXPECT_EQ(f.store.send(f.owner, "GET", role).status, 200);
+}
+
 TEST(Faults, DelayedAnswers)
 {
     Faulty f;
@@ -127,7 +142,7 @@ TEST(CommandLine, PasswordResetThroughTheOutbox)
     const std::string code = outbox.substr(at + 8, outbox.find_first_of(" \n&", at + 8) - at - 8);
 
     // The new password comes on standard input, never on the command line.
-    EXPECT_EQ(run("echo nouveau-mdp | " + binary + " reset-password --data " + data + " " + code
+    EXPECT_EQ(run("echo nouveau-mdp | " + binary + " reset-password --data " + data + " -- " + code
                   + " >/dev/null"),
               0);
     const Json signIn = {{"email", owner.email}, {"returnSecureToken", true}};
@@ -137,7 +152,7 @@ TEST(CommandLine, PasswordResetThroughTheOutbox)
     withOld["password"] = "ancien-mdp";
     EXPECT_EQ(store.auth("signInWithPassword", withNew).status, 200);
     EXPECT_EQ(store.auth("signInWithPassword", withOld).status, 400);
-    EXPECT_NE(run("echo encore-autre | " + binary + " reset-password --data " + data + " " + code
+    EXPECT_NE(run("echo encore-autre | " + binary + " reset-password --data " + data + " -- " + code
                   + " >/dev/null 2>&1"),
               0)
         << "a code works once";

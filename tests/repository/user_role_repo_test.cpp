@@ -1,0 +1,228 @@
+#include "repository/user_role_repo.h"
+
+#include "cloud/sign_in_state.h"
+#include "cloud/cloud_test_support.h"
+#include "http/fault_hooks.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+using namespace tq::test;
+using namespace tq::store;
+using namespace tq::store::test;
+
+namespace {
+
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
+{
+    StoreSettings settings = testSettings();
+    settings.faults = faults;
+    return settings;
+}
+
+// One till signed in as `as`, working on `node`.
+struct Till {
+    Till(RunningStore& store, const QString& settingsFile, const Account& as, const QString& node)
+        : clients(optionsFor(store))
+        , settings(settingsFile, QSettings::IniFormat)
+        , state(clients.auth.options().databaseUrl, settings)
+        , repo(clients.rest, state)
+    {
+        Result<AuthTokens> tokens = finish(clients.auth.signIn(q(as.email), q(as.password)));
+        if (!tokens)
+            qFatal("sign-in refused: %s", qPrintable(tokens.error().code));
+        clients.session.signedIn(tokens.value());
+        SignInState::Values values;
+        values.email = q(as.email);
+        values.activeDatabaseId = node;
+        values.isSubUser = node != tokens.value().uid;
+        state.commitSignIn(values, true);
+    }
+
+    Clients clients;
+    QSettings settings;
+    SignInState state;
+    UserRoleRepo repo;
+};
+
+QStringList keysOf(const QList<UserRoleModel>& roles)
+{
+    QStringList keys;
+    for (const UserRoleModel& role : roles)
+        keys << role.roleKey.value_or(u"<none>"_s);
+    return keys;
+}
+
+} // namespace
+
+class UserRoleRepoTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void anOwnerListsOnlyItsOwnShopsRoles();
+    void aShopWithoutRoles();
+    void aDamagedRecordHidesNoOther();
+    void aRefusedListIsAnErrorNotAnEmptyList_data();
+    void aRefusedListIsAnErrorNotAnEmptyList();
+    void aSubUserCannotListItsShopsRoles();
+    void ownRole();
+    void anotherShopsRoleIsNotReadable();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void UserRoleRepoTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+}
+
+void UserRoleRepoTest::anOwnerListsOnlyItsOwnShopsRoles()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account other = store.signUpOwner("other@example.com");
+    const Account first = store.signUpSubUser(owner, "caisse1@example.com");
+    const Account second = store.signUpSubUser(owner, "caisse2@example.com");
+    store.signUpSubUser(other, "ailleurs@example.com");
+    Till till(store, m_dir.filePath(u"owner.ini"_s), owner, q(owner.uid));
+
+    QStringList expected = {q(first.uid), q(second.uid)};
+    expected.sort();
+    const Result<QList<UserRoleModel>> roles = finish(till.repo.getAllUserRole());
+    QVERIFY(roles.ok());
+    QCOMPARE(keysOf(roles.value()), expected);
+    for (const UserRoleModel& role : roles.value())
+        QCOMPARE(role.databaseId, q(owner.uid));
+
+    const Result<QList<UserRoleModel>> fromAdmin = finish(till.repo.getAllUserRoleFromAdmin());
+    QVERIFY(fromAdmin.ok());
+    QCOMPARE(keysOf(fromAdmin.value()), expected);
+}
+
+void UserRoleRepoTest::aShopWithoutRoles()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    Till till(store, m_dir.filePath(u"empty.ini"_s), owner, q(owner.uid));
+
+    const Result<QList<UserRoleModel>> roles = finish(till.repo.getAllUserRole());
+    QVERIFY(roles.ok());
+    QVERIFY(roles.value().isEmpty());
+
+    const Result<QList<UserRoleModel>> fromAdmin = finish(till.repo.getAllUserRoleFromAdmin());
+    QVERIFY(!fromAdmin.ok());
+    QCOMPARE(fromAdmin.error().code, u"NO_ROLE"_s);
+}
+
+void UserRoleRepoTest::aDamagedRecordHidesNoOther()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account kept = store.signUpSubUser(owner, "caisse1@example.com");
+    const Account damaged = store.signUpSubUser(owner, "caisse2@example.com");
+    Json record = roleRecord(damaged.email, owner.uid);
+    record.erase("stockPermission");
+    store.seed({"Admin Panel", "User Role", damaged.uid}, record);
+    Till till(store, m_dir.filePath(u"damaged.ini"_s), owner, q(owner.uid));
+
+    const Result<QList<UserRoleModel>> roles = finish(till.repo.getAllUserRole());
+    QVERIFY(roles.ok());
+    QCOMPARE(keysOf(roles.value()), QStringList{q(kept.uid)});
+}
+
+void UserRoleRepoTest::aRefusedListIsAnErrorNotAnEmptyList_data()
+{
+    QTest::addColumn<bool>("fromAdmin");
+    QTest::addColumn<int>("status");
+    QTest::newRow("list, unavailable") << false << 503;
+    QTest::newRow("list, server error") << false << 500;
+    QTest::newRow("role details, unavailable") << true << 503;
+}
+
+void UserRoleRepoTest::aRefusedListIsAnErrorNotAnEmptyList()
+{
+    QFETCH(bool, fromAdmin);
+    QFETCH(int, status);
+    const auto faults = std::make_shared<FaultHooks>();
+    RunningStore store(faultySettings(faults));
+    const Account owner = store.signUpOwner("owner@example.com");
+    store.signUpSubUser(owner, "caisse@example.com");
+    Till till(store, m_dir.filePath(u"refused.ini"_s), owner, q(owner.uid));
+
+    faults->refuseNextRead(status, "User Role");
+    const Result<QList<UserRoleModel>> roles =
+        finish(fromAdmin ? till.repo.getAllUserRoleFromAdmin() : till.repo.getAllUserRole());
+    QVERIFY(!roles.ok());
+    QCOMPARE(roles.error().code, u"READ_FAILED"_s);
+    QCOMPARE(roles.error().status, status);
+    QVERIFY(isClean(roles.error(), {}));
+}
+
+void UserRoleRepoTest::aSubUserCannotListItsShopsRoles()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account sub = store.signUpSubUser(owner, "caisse@example.com");
+    Till till(store, m_dir.filePath(u"sub.ini"_s), sub, q(owner.uid));
+
+    const Result<QList<UserRoleModel>> roles = finish(till.repo.getAllUserRole());
+    QVERIFY(!roles.ok());
+    QCOMPARE(roles.error().status, 401);
+}
+
+void UserRoleRepoTest::ownRole()
+{
+    const auto faults = std::make_shared<FaultHooks>();
+    RunningStore store(faultySettings(faults));
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account sub = store.signUpSubUser(owner, "caisse@example.com");
+
+    Till ownerTill(store, m_dir.filePath(u"own-owner.ini"_s), owner, q(owner.uid));
+    const Result<std::optional<UserRoleModel>> none = finish(ownerTill.repo.ownRole(q(owner.uid)));
+    QVERIFY(none.ok());
+    QVERIFY(!none.value().has_value());
+
+    Till subTill(store, m_dir.filePath(u"own-sub.ini"_s), sub, q(owner.uid));
+    const Result<std::optional<UserRoleModel>> role = finish(subTill.repo.ownRole(q(sub.uid)));
+    QVERIFY(role.ok());
+    QVERIFY(role.value().has_value());
+    QCOMPARE(role.value()->roleKey, std::optional<QString>(q(sub.uid)));
+    QCOMPARE(role.value()->databaseId, q(owner.uid));
+
+    faults->refuseNextRead(503, "User Role");
+    const Result<std::optional<UserRoleModel>> refused = finish(subTill.repo.ownRole(q(sub.uid)));
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.error().code, u"ROLE_LOOKUP_FAILED"_s);
+
+    const Result<std::optional<UserRoleModel>> badId = finish(subTill.repo.ownRole(u"../x"_s));
+    QVERIFY(!badId.ok());
+    QCOMPARE(badId.error().code, u"INVALID_NODE"_s);
+}
+
+void UserRoleRepoTest::anotherShopsRoleIsNotReadable()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account other = store.signUpOwner("other@example.com");
+    const Account sub = store.signUpSubUser(owner, "caisse@example.com");
+    Till till(store, m_dir.filePath(u"other.ini"_s), other, q(other.uid));
+
+    const Result<std::optional<UserRoleModel>> role = finish(till.repo.ownRole(q(sub.uid)));
+    QVERIFY(!role.ok());
+    QCOMPARE(role.error().status, 401);
+}
+
+QTEST_GUILESS_MAIN(UserRoleRepoTest)
+#include "user_role_repo_test.moc"
