@@ -95,6 +95,8 @@ struct StoreServer::Impl {
         http->new_task_queue = [threads] {
             return new httplib::ThreadPool(threads);
         };
+        // Without it every answer after the first on a kept-open connection waits ~40 ms.
+        http->set_tcp_nodelay(true);
         http->set_keep_alive_timeout(5);
         http->set_read_timeout(30);
         http->set_write_timeout(30);
