@@ -16,10 +16,11 @@ namespace {
 
 QString embeddedStoreFolder(const tq::CloudOptions& options)
 {
-    const QString base = options.dataDir.isEmpty()
-                             ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                                   + u"/tallyquill"_s
-                             : options.dataDir;
+    const QString base =
+        options.dataDir.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                  u"/tallyquill"_s
+            : options.dataDir;
     return QDir(base).filePath(u"store"_s);
 }
 

@@ -152,9 +152,9 @@ int outbox(const CommandLine& line)
         const std::time_t expires = static_cast<std::time_t>(reset.expiresAtMs / 1000);
         char when[32];
         std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&expires));
-        std::cout << reset.email << " (until " << when << "): tallyquill-store reset-password --data "
-                  << line.settings.dataDir.string() << " -- " << reset.code << "\n  " << reset.link
-                  << "\n";
+        std::cout << reset.email << " (until " << when
+                  << "): tallyquill-store reset-password --data " << line.settings.dataDir.string()
+                  << " -- " << reset.code << "\n  " << reset.link << "\n";
     }
     return 0;
 }

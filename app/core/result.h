@@ -16,11 +16,9 @@ struct Error {
 };
 
 // Nothing to give back but success.
-struct Done {
-};
+struct Done {};
 
-template <typename T>
-class [[nodiscard]] Result {
+template <typename T> class [[nodiscard]] Result {
 public:
     Result(T value)
         : m_value(std::move(value))

@@ -74,8 +74,8 @@ TEST_F(Access, CasesOfTheSharedTable)
         SCOPED_TRACE(name);
         store.seed({}, start);
         const std::string path = substitute(row.at("path"), accounts);
-        const std::string body = row.contains("body") ? substitute(row.at("body").dump(), accounts)
-                                                      : std::string();
+        const std::string body =
+            row.contains("body") ? substitute(row.at("body").dump(), accounts) : std::string();
         const Reply reply = sendAs(row.at("as"), row.at("method"), path, body);
         if (row.at("allowed").get<bool>()) {
             EXPECT_EQ(reply.status, 200) << reply.body;
@@ -90,11 +90,11 @@ TEST_F(Access, CasesOfTheSharedTable)
 TEST_F(Access, TheSameUpdateSentTwiceIsRefusedWholeTheSecondTime)
 {
     const Account& owner = accounts.at("owner");
-    const std::string update = Json{{"Sales Transition/s1", {{"totalAmount", 500}}},
-                                    {"Daily Transaction/e2", {{"type", "Vente"}, {"paymentIn", 500}}},
-                                    {"Personal Information/remainingShopBalance",
-                                     {{".sv", {{"increment", 500}}}}}}
-                                   .dump();
+    const std::string update =
+        Json{{"Sales Transition/s1", {{"totalAmount", 500}}},
+             {"Daily Transaction/e2", {{"type", "Vente"}, {"paymentIn", 500}}},
+             {"Personal Information/remainingShopBalance", {{".sv", {{"increment", 500}}}}}}
+            .dump();
     const std::string node = "/" + owner.uid + ".json";
     ASSERT_EQ(store.send(owner, "PATCH", node, update).status, 200);
     const Json afterFirst = stored();
@@ -144,8 +144,9 @@ TEST_F(Access, LogsCarryNeitherTokensNorPasswords)
     const Account owner = logged.signUp("logged@example.com", "motdepasse-9");
     logged.send(owner, "PUT", "/" + owner.uid + "/a.json", "1");
     logged.send(owner, "GET", "/" + owner.uid + "/a.json?print=pretty");
-    logged.auth("signInWithPassword",
-                {{"email", owner.email}, {"password", "wrong-password"}, {"returnSecureToken", true}});
+    logged.auth(
+        "signInWithPassword",
+        {{"email", owner.email}, {"password", "wrong-password"}, {"returnSecureToken", true}});
     logged.auth("token", {});
     std::lock_guard lock(mutex);
     ASSERT_FALSE(lines.empty());

@@ -37,7 +37,8 @@ struct Faulty {
     std::string node;
 };
 
-const std::string kSale = R"({"Sales Transition/s1":{"totalAmount":500},"Daily Transaction/e1":{"paymentIn":500}})";
+const std::string kSale =
+    R"({"Sales Transition/s1":{"totalAmount":500},"Daily Transaction/e1":{"paymentIn":500}})";
 
 TEST(Faults, RefuseTheNextMatchingWriteOnce)
 {
@@ -115,12 +116,13 @@ TEST(CommandLine, ImportLoadsATreeIntoANodeWhileTheStoreServes)
     const std::string binary = TQ_STORE_BINARY;
     const std::string data = store.dataDir().string();
     EXPECT_EQ(run(binary + " import --data " + data + " " + owner.uid + " " + file), 0);
-    EXPECT_EQ(store.send(owner, "GET", "/" + owner.uid + ".json").body,
-              R"({"Customers":{"c1":{"due":"0"}},"Products":{"p1":{"productName":"Riz","serialNumber":["A","B"]}}})");
+    EXPECT_EQ(
+        store.send(owner, "GET", "/" + owner.uid + ".json").body,
+        R"({"Customers":{"c1":{"due":"0"}},"Products":{"p1":{"productName":"Riz","serialNumber":["A","B"]}}})");
 
     std::ofstream(file) << R"({"bad.key":1})";
-    EXPECT_NE(run(binary + " import --data " + data + " " + owner.uid + " " + file + " 2>/dev/null"),
-              0);
+    EXPECT_NE(
+        run(binary + " import --data " + data + " " + owner.uid + " " + file + " 2>/dev/null"), 0);
     EXPECT_EQ(store.send(owner, "GET", "/" + owner.uid + "/Products/p1/productName.json").body,
               R"("Riz")")
         << "a refused import changed the node";
@@ -142,8 +144,8 @@ TEST(CommandLine, PasswordResetThroughTheOutbox)
     const std::string code = outbox.substr(at + 8, outbox.find_first_of(" \n&", at + 8) - at - 8);
 
     // The new password comes on standard input, never on the command line.
-    EXPECT_EQ(run("echo nouveau-mdp | " + binary + " reset-password --data " + data + " -- " + code
-                  + " >/dev/null"),
+    EXPECT_EQ(run("echo nouveau-mdp | " + binary + " reset-password --data " + data + " -- " +
+                  code + " >/dev/null"),
               0);
     const Json signIn = {{"email", owner.email}, {"returnSecureToken", true}};
     Json withNew = signIn;
@@ -152,8 +154,8 @@ TEST(CommandLine, PasswordResetThroughTheOutbox)
     withOld["password"] = "ancien-mdp";
     EXPECT_EQ(store.auth("signInWithPassword", withNew).status, 200);
     EXPECT_EQ(store.auth("signInWithPassword", withOld).status, 400);
-    EXPECT_NE(run("echo encore-autre | " + binary + " reset-password --data " + data + " -- " + code
-                  + " >/dev/null 2>&1"),
+    EXPECT_NE(run("echo encore-autre | " + binary + " reset-password --data " + data + " -- " +
+                  code + " >/dev/null 2>&1"),
               0)
         << "a code works once";
 }
@@ -170,8 +172,8 @@ struct Certificate {
     {
         const std::string command =
             "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-            "-addext subjectAltName=IP:127.0.0.1 -keyout "
-            + key.string() + " -out " + cert.string() + " >/dev/null 2>&1";
+            "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+            key.string() + " -out " + cert.string() + " >/dev/null 2>&1";
         ok = run(command) == 0;
     }
     std::filesystem::path cert;
