@@ -171,29 +171,20 @@ UserRoleModel::fromOwnRoleAnswer(int status, const QJsonValue& body, const QStri
 
 UserRoleModel::Fields UserRoleModel::toFields() const
 {
-    const Permissions& p = permissions;
-    return {
+    Fields fields = {
         {u"email"_s, email},
         {u"userTitle"_s, userTitle},
         {u"databaseId"_s, databaseId},
-        {u"salePermission"_s, p.salePermission},
-        {u"partiesPermission"_s, p.partiesPermission},
-        {u"purchasePermission"_s, p.purchasePermission},
-        {u"productPermission"_s, p.productPermission},
-        {u"profileEditPermission"_s, p.profileEditPermission},
-        {u"addExpensePermission"_s, p.addExpensePermission},
-        {u"lossProfitPermission"_s, p.lossProfitPermission},
-        {u"dueListPermission"_s, p.dueListPermission},
-        {u"stockPermission"_s, p.stockPermission},
-        {u"reportsPermission"_s, p.reportsPermission},
-        {u"salesListPermission"_s, p.salesListPermission},
-        {u"purchaseListPermission"_s, p.purchaseListPermission},
-        {u"userRoleName"_s, userRoleName ? QJsonValue(*userRoleName) : QJsonValue()},
-        {u"dailyTransActionPermission"_s, p.dailyTransActionPermission},
-        {u"incomePermission"_s, p.incomePermission},
-        {u"ledgerPermission"_s, p.ledgerPermission},
-        {u"time"_s, QDateTime::currentMSecsSinceEpoch()},
     };
+    for (const PermissionKey& p : permissionKeys()) {
+        // The stored order has the role's name among the grants.
+        if (p.member == &Permissions::dailyTransActionPermission)
+            fields.append(
+                {u"userRoleName"_s, userRoleName ? QJsonValue(*userRoleName) : QJsonValue()});
+        fields.append({p.key, permissions.*p.member});
+    }
+    fields.append({u"time"_s, QDateTime::currentMSecsSinceEpoch()});
+    return fields;
 }
 
 QJsonObject UserRoleModel::toJson() const
