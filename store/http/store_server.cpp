@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <thread>
 
 namespace tq::store {
@@ -163,6 +164,7 @@ struct StoreServer::Impl {
     DatabaseHandler databaseHandler;
     std::unique_ptr<httplib::Server> http;
     int port = 0;
+    std::atomic<bool> listenEnded = false;
     std::thread thread;
 };
 
@@ -183,10 +185,13 @@ StoreServer::StoreServer(StoreSettings settings)
                                      std::to_string(d->settings.port));
         d->port = d->settings.port;
     }
-    d->thread = std::thread([this] { d->http->listen_after_bind(); });
+    d->thread = std::thread([this] {
+        d->http->listen_after_bind();
+        d->listenEnded = true;
+    });
     // The library's stop() does nothing until its loop has started: a store stopped right
     // after it was made would wait forever for its listening thread.
-    while (!d->http->is_running())
+    while (!d->http->is_running() && !d->listenEnded)
         std::this_thread::yield();
 }
 
