@@ -25,8 +25,9 @@ Json resolveAt(Snapshot& current, const Path& path, const Json& value, std::int6
     });
 }
 
-// Refuses a PATCH body with a bad path or a path that is the ancestor of another.
-void validatePatch(const Path& base, const Json& body)
+// The full paths of a PATCH body, in the body's order; refuses a bad path or a path that is
+// the ancestor of another.
+std::vector<Path> patchPaths(const Path& base, const Json& body)
 {
     if (!body.is_object())
         throw StoreError(400, errors::kPatchNotObject);
@@ -46,11 +47,13 @@ void validatePatch(const Path& base, const Json& body)
         paths.push_back(std::move(full));
     }
     // Sorted, a path's descendants follow it directly.
-    std::sort(paths.begin(), paths.end());
-    for (std::size_t i = 1; i < paths.size(); ++i) {
-        if (isPrefixOf(paths[i - 1], paths[i]))
+    std::vector<Path> sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        if (isPrefixOf(sorted[i - 1], sorted[i]))
             throw StoreError(400, errors::kAncestor);
     }
+    return paths;
 }
 
 } // namespace
@@ -60,8 +63,9 @@ WriteOutcome applyWrite(Database& db, const WriteRequest& request, std::int64_t 
 {
     if (request.kind != WriteKind::Patch && request.kind != WriteKind::Delete)
         validateWritten(request.body, request.path.size() + (request.kind == WriteKind::Post));
-    if (request.kind == WriteKind::Patch)
-        validatePatch(request.path, request.body);
+    const std::vector<Path> patch = request.kind == WriteKind::Patch
+                                        ? patchPaths(request.path, request.body)
+                                        : std::vector<Path>{};
 
     auto txn = db.write();
     WriteOutcome outcome;
@@ -86,10 +90,10 @@ WriteOutcome applyWrite(Database& db, const WriteRequest& request, std::int64_t 
     case WriteKind::Patch: {
         // The answer is the body as sent, with its server values resolved.
         outcome.answer = Json::object();
-        for (auto it = request.body.begin(); it != request.body.end(); ++it) {
-            const Path full = concat(request.path, splitPath(it.key()));
-            Json resolved = resolveAt(*txn, full, it.value(), nowMs);
-            changes.push_back({full, normalize(resolved)});
+        std::size_t i = 0;
+        for (auto it = request.body.begin(); it != request.body.end(); ++it, ++i) {
+            Json resolved = resolveAt(*txn, patch[i], it.value(), nowMs);
+            changes.push_back({patch[i], normalize(resolved)});
             outcome.answer[it.key()] = std::move(resolved);
         }
         break;
