@@ -1,6 +1,6 @@
 #include "model/user_role_model.h"
 
-#include <QDateTime>
+#include "model/record_json.h"
 
 using namespace Qt::StringLiterals;
 
@@ -8,63 +8,7 @@ namespace tq {
 
 namespace {
 
-const QString kInvalidRecord = u"INVALID_RECORD"_s;
-
-Error invalid(const QString& what)
-{
-    return {kInvalidRecord, u"Rôle illisible : "_s + what, 0};
-}
-
-Error missing(const QString& key)
-{
-    return invalid(u"la valeur « %1 » manque."_s.arg(key));
-}
-
-// The database never stores a null, so a null reads as an absent value.
-bool isAbsent(const QJsonValue& value)
-{
-    return value.isUndefined() || value.isNull();
-}
-
-Result<QString> requiredText(const QJsonObject& json, const QString& key)
-{
-    const QJsonValue value = json.value(key);
-    if (isAbsent(value))
-        return missing(key);
-    if (!value.isString())
-        return invalid(u"la valeur « %1 » doit être un texte."_s.arg(key));
-    return value.toString();
-}
-
-Result<std::optional<QString>> optionalText(const QJsonObject& json, const QString& key)
-{
-    const QJsonValue value = json.value(key);
-    if (isAbsent(value))
-        return std::optional<QString>();
-    if (!value.isString())
-        return invalid(u"la valeur « %1 » doit être un texte."_s.arg(key));
-    return std::optional<QString>(value.toString());
-}
-
-// `fallback`: the value of an absent flag; none means the flag is required.
-Result<bool> flag(const QJsonObject& json, const QString& key, std::optional<bool> fallback)
-{
-    const QJsonValue value = json.value(key);
-    if (isAbsent(value)) {
-        if (fallback)
-            return *fallback;
-        return missing(key);
-    }
-    if (!value.isBool())
-        return invalid(u"la valeur « %1 » doit être vrai ou faux."_s.arg(key));
-    return value.toBool();
-}
-
-bool isWholeNumber(const QJsonValue& value)
-{
-    // toInteger() gives its default for anything that is not a whole qint64.
-    return value.isDouble() && value.toInteger(0) == value.toInteger(1);
-}
+const QString kRole = u"Rôle"_s;
 
 using Grant = bool Permissions::*;
 
@@ -102,49 +46,23 @@ const QList<PermissionKey>& permissionKeys()
 
 Result<UserRoleModel> UserRoleModel::fromJson(const QJsonObject& json)
 {
+    recordjson::RecordReader r(json, kRole);
     UserRoleModel role;
-    const auto email = requiredText(json, u"email"_s);
-    if (!email)
-        return email.error();
-    const auto title = requiredText(json, u"userTitle"_s);
-    if (!title)
-        return title.error();
-    const auto databaseId = requiredText(json, u"databaseId"_s);
-    if (!databaseId)
-        return databaseId.error();
-    role.email = email.value();
-    role.userTitle = title.value();
-    role.databaseId = databaseId.value();
-
-    for (const PermissionKey& p : permissionKeys()) {
-        const auto granted =
-            flag(json, p.key, p.required ? std::nullopt : std::optional<bool>(false));
-        if (!granted)
-            return granted.error();
-        role.permissions.*p.member = granted.value();
-    }
-
-    const auto roleName = optionalText(json, u"userRoleName"_s);
-    if (!roleName)
-        return roleName.error();
-    role.userRoleName = roleName.value();
-
-    // Checked for its kind only: the text itself is never copied out.
-    const QJsonValue password = json.value(u"mdp"_s);
-    if (!isAbsent(password) && !password.isString())
-        return invalid(u"la valeur « mdp » doit être un texte."_s);
-    role.hasStoredPassword = !isAbsent(password);
-
-    const QJsonValue time = json.value(u"time"_s);
-    if (!time.isUndefined() && !isWholeNumber(time))
-        return invalid(u"la valeur « time » doit être un nombre entier."_s);
-    return role;
+    role.email = r.requiredText(u"email"_s);
+    role.userTitle = r.requiredText(u"userTitle"_s);
+    role.databaseId = r.requiredText(u"databaseId"_s);
+    for (const PermissionKey& p : permissionKeys())
+        role.permissions.*p.member = p.required ? r.requiredFlag(p.key) : r.flagOr(p.key, false);
+    role.userRoleName = r.optionalText(u"userRoleName"_s);
+    // Only its presence is kept: the text never enters the record.
+    role.hasStoredPassword = r.optionalText(u"mdp"_s).has_value();
+    return r.finish(std::move(role));
 }
 
 Result<UserRoleModel> UserRoleModel::fromJson(const QJsonValue& json)
 {
     if (!json.isObject())
-        return invalid(u"ce n’est pas un enregistrement."_s);
+        return recordjson::notARecord(kRole);
     return fromJson(json.toObject());
 }
 
@@ -183,16 +101,13 @@ UserRoleModel::Fields UserRoleModel::toFields() const
                 {u"userRoleName"_s, userRoleName ? QJsonValue(*userRoleName) : QJsonValue()});
         fields.append({p.key, permissions.*p.member});
     }
-    fields.append({u"time"_s, QDateTime::currentMSecsSinceEpoch()});
+    fields.append(recordjson::timeField());
     return fields;
 }
 
 QJsonObject UserRoleModel::toJson() const
 {
-    QJsonObject json;
-    for (const auto& [key, value] : toFields())
-        json.insert(key, value);
-    return json;
+    return recordjson::toObject(toFields());
 }
 
 } // namespace tq

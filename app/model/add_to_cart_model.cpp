@@ -1,0 +1,78 @@
+#include "model/add_to_cart_model.h"
+
+#include <QJsonDocument>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+const QString kLine = u"Ligne de vente"_s;
+
+QJsonValue orNull(const QJsonValue& value)
+{
+    return value.isUndefined() ? QJsonValue() : value;
+}
+
+} // namespace
+
+Result<AddToCartModel> AddToCartModel::fromMap(const QJsonObject& map)
+{
+    recordjson::RecordReader r(map, kLine);
+    AddToCartModel line;
+    line.uuid = r.any(u"uuid"_s);
+    line.product_id = r.any(u"product_id"_s);
+    line.product_name = r.optionalText(u"product_name"_s);
+    line.unit_price = r.any(u"unit_price"_s);
+    line.sub_total = r.any(u"sub_total"_s);
+    line.productPurchasePrice = r.any(u"productPurchasePrice"_s);
+    line.unique_check = r.any(u"unique_check"_s);
+    line.quantity = r.requiredWhole(u"quantity"_s);
+    line.product_details = r.any(u"product_details"_s);
+    line.product_brand_name = r.any(u"product_brand_name"_s);
+    line.item_cart_index = r.requiredWhole(u"item_cart_index"_s);
+    line.stock = r.optionalWhole(u"stock"_s);
+    line.serialNumber = r.optionalList(u"serialNumber"_s);
+    return r.finish(std::move(line));
+}
+
+Result<AddToCartModel> AddToCartModel::fromJson(const QString& text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return recordjson::notARecord(kLine);
+    return fromMap(document.object());
+}
+
+JsonFields AddToCartModel::toFields() const
+{
+    return {
+        {u"uuid"_s, orNull(uuid)},
+        {u"product_id"_s, orNull(product_id)},
+        {u"product_name"_s, product_name ? QJsonValue(*product_name) : QJsonValue()},
+        {u"product_brand_name"_s, orNull(product_brand_name)},
+        {u"unit_price"_s, orNull(unit_price)},
+        {u"sub_total"_s, orNull(sub_total)},
+        {u"unique_check"_s, orNull(unique_check)},
+        {u"quantity"_s, quantity},
+        {u"item_cart_index"_s, item_cart_index},
+        {u"stock"_s, stock ? QJsonValue(*stock) : QJsonValue()},
+        {u"productPurchasePrice"_s, orNull(productPurchasePrice)},
+        {u"product_details"_s, orNull(product_details)},
+        {u"serialNumber"_s, serialNumber ? QJsonValue(*serialNumber) : QJsonValue()},
+    };
+}
+
+QJsonObject AddToCartModel::toMap() const
+{
+    return recordjson::toObject(toFields());
+}
+
+QString AddToCartModel::toJson() const
+{
+    return recordjson::toOrderedText(toFields());
+}
+
+} // namespace tq

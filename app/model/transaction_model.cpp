@@ -1,0 +1,231 @@
+#include "model/transaction_model.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+using recordjson::RecordReader;
+
+namespace {
+
+const QString kSale = u"Vente"_s;
+const QString kPurchase = u"Achat"_s;
+const QString kDue = u"Paiement de dû"_s;
+
+template <typename T> QJsonValue optionalValue(const std::optional<T>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue();
+}
+
+QString lineFailure(qsizetype index, const Error& error)
+{
+    return u"la ligne %1 de « productList » est illisible (%2)"_s.arg(QString::number(index + 1),
+                                                                      error.message);
+}
+
+// Each line is the JSON text of a cart line, not a nested map.
+std::optional<QList<AddToCartModel>> saleLines(RecordReader& r)
+{
+    const std::optional<QJsonArray> stored = r.optionalList(u"productList"_s);
+    if (!stored)
+        return std::nullopt;
+    QList<AddToCartModel> lines;
+    for (qsizetype i = 0; i < stored->size(); ++i) {
+        const QJsonValue text = stored->at(i);
+        if (!text.isString()) {
+            r.fail(u"la ligne %1 de « productList » doit être un texte."_s.arg(i + 1));
+            return std::nullopt;
+        }
+        Result<AddToCartModel> line = AddToCartModel::fromJson(text.toString());
+        if (!line) {
+            r.fail(lineFailure(i, line.error()));
+            return std::nullopt;
+        }
+        lines.append(std::move(line).value());
+    }
+    return lines;
+}
+
+std::optional<QList<ProductModel>> purchaseLines(RecordReader& r)
+{
+    const std::optional<QJsonArray> stored = r.optionalList(u"productList"_s);
+    if (!stored)
+        return std::nullopt;
+    QList<ProductModel> lines;
+    for (qsizetype i = 0; i < stored->size(); ++i) {
+        Result<ProductModel> line = ProductModel::fromJson(stored->at(i));
+        if (!line) {
+            r.fail(lineFailure(i, line.error()));
+            return std::nullopt;
+        }
+        lines.append(std::move(line).value());
+    }
+    return lines;
+}
+
+} // namespace
+
+Result<SaleTransactionModel> SaleTransactionModel::fromJson(const QJsonValue& json)
+{
+    if (!json.isObject())
+        return recordjson::notARecord(kSale);
+    RecordReader r(json.toObject(), kSale);
+    SaleTransactionModel sale;
+    sale.customerName = r.requiredText(u"customerName"_s);
+    sale.customerPhone = r.textForm(u"customerPhone"_s);
+    sale.customerType = r.textForm(u"customerType"_s);
+    sale.invoiceNumber = r.textForm(u"invoiceNumber"_s);
+    sale.purchaseDate = r.textForm(u"purchaseDate"_s);
+    sale.totalAmount = r.amount(u"totalAmount"_s);
+    sale.amountReceipt = r.amountOrZero(u"amountReceipt"_s);
+    sale.dueAmount = r.amount(u"dueAmount"_s);
+    sale.returnAmount = r.amount(u"returnAmount"_s);
+    sale.serviceCharge = r.amountOrZero(u"serviceCharge"_s);
+    sale.vat = r.amountOrZero(u"vat"_s);
+    sale.discountAmount = r.amount(u"discountAmount"_s);
+    sale.lossProfit = r.amount(u"lossProfit"_s);
+    sale.totalQuantity = r.optionalWhole(u"totalQuantity"_s);
+    sale.isPaid = r.optionalFlag(u"isPaid"_s);
+    sale.paymentType = r.textForm(u"paymentType"_s);
+    sale.productList = saleLines(r);
+    sale.sellerName = r.optionalText(u"sellerName"_s);
+    return r.finish(std::move(sale));
+}
+
+JsonFields SaleTransactionModel::toFields() const
+{
+    QJsonValue lines;
+    if (productList) {
+        QJsonArray texts;
+        for (const AddToCartModel& line : *productList)
+            texts.append(line.toJson());
+        lines = texts;
+    }
+    return {
+        {u"customerName"_s, customerName},
+        {u"customerPhone"_s, customerPhone},
+        {u"customerType"_s, customerType},
+        {u"invoiceNumber"_s, invoiceNumber},
+        {u"purchaseDate"_s, purchaseDate},
+        {u"discountAmount"_s, discountAmount.toJson()},
+        {u"vat"_s, vat.toJson()},
+        {u"serviceCharge"_s, serviceCharge.toJson()},
+        {u"totalAmount"_s, totalAmount.toJson()},
+        {u"amountReceipt"_s, amountReceipt.toJson()},
+        {u"dueAmount"_s, dueAmount.toJson()},
+        {u"returnAmount"_s, returnAmount.toJson()},
+        {u"lossProfit"_s, lossProfit.toJson()},
+        {u"totalQuantity"_s, optionalValue(totalQuantity)},
+        {u"sellerName"_s, optionalValue(sellerName)},
+        {u"isPaid"_s, optionalValue(isPaid)},
+        {u"paymentType"_s, paymentType},
+        {u"productList"_s, lines},
+        recordjson::timeField(),
+    };
+}
+
+QJsonObject SaleTransactionModel::toJson() const
+{
+    return recordjson::toObject(toFields());
+}
+
+Result<PurchaseTransactionModel> PurchaseTransactionModel::fromJson(const QJsonValue& json)
+{
+    if (!json.isObject())
+        return recordjson::notARecord(kPurchase);
+    RecordReader r(json.toObject(), kPurchase);
+    PurchaseTransactionModel purchase;
+    purchase.customerName = r.requiredText(u"customerName"_s);
+    purchase.customerPhone = r.textForm(u"customerPhone"_s);
+    purchase.customerType = r.textForm(u"customerType"_s);
+    purchase.invoiceNumber = r.textForm(u"invoiceNumber"_s);
+    purchase.purchaseDate = r.textForm(u"purchaseDate"_s);
+    purchase.totalAmount = r.amount(u"totalAmount"_s);
+    purchase.amountReceipt = r.amountOrZero(u"amountReceipt"_s);
+    purchase.dueAmount = r.amount(u"dueAmount"_s);
+    purchase.returnAmount = r.amount(u"returnAmount"_s);
+    purchase.discountAmount = r.amount(u"discountAmount"_s);
+    purchase.isPaid = r.optionalFlag(u"isPaid"_s);
+    purchase.paymentType = r.textForm(u"paymentType"_s);
+    purchase.productList = purchaseLines(r);
+    purchase.sellerName = r.textForm(u"sellerName"_s);
+    return r.finish(std::move(purchase));
+}
+
+JsonFields PurchaseTransactionModel::toFields() const
+{
+    QJsonValue lines;
+    if (productList) {
+        QJsonArray products;
+        for (const ProductModel& line : *productList)
+            products.append(line.toJson());
+        lines = products;
+    }
+    return {
+        {u"customerName"_s, customerName},
+        {u"customerPhone"_s, customerPhone},
+        {u"customerType"_s, customerType},
+        {u"invoiceNumber"_s, invoiceNumber},
+        {u"purchaseDate"_s, purchaseDate},
+        {u"discountAmount"_s, discountAmount.toJson()},
+        {u"totalAmount"_s, totalAmount.toJson()},
+        {u"amountReceipt"_s, amountReceipt.toJson()},
+        {u"dueAmount"_s, dueAmount.toJson()},
+        {u"returnAmount"_s, returnAmount.toJson()},
+        {u"sellerName"_s, sellerName},
+        {u"isPaid"_s, optionalValue(isPaid)},
+        {u"paymentType"_s, paymentType},
+        {u"productList"_s, lines},
+        recordjson::timeField(),
+    };
+}
+
+QJsonObject PurchaseTransactionModel::toJson() const
+{
+    return recordjson::toObject(toFields());
+}
+
+Result<DueTransactionModel> DueTransactionModel::fromJson(const QJsonValue& json)
+{
+    if (!json.isObject())
+        return recordjson::notARecord(kDue);
+    RecordReader r(json.toObject(), kDue);
+    DueTransactionModel due;
+    due.customerName = r.requiredText(u"customerName"_s);
+    due.customerPhone = r.textForm(u"customerPhone"_s);
+    due.customerType = r.textForm(u"customerType"_s);
+    due.invoiceNumber = r.textForm(u"invoiceNumber"_s);
+    due.purchaseDate = r.textForm(u"purchaseDate"_s);
+    due.totalDue = r.amount(u"totalDue"_s);
+    due.dueAmountAfterPay = r.amount(u"dueAmountAfterPay"_s);
+    due.payDueAmount = r.amount(u"payDueAmount"_s);
+    due.isPaid = r.optionalFlag(u"isPaid"_s);
+    due.paymentType = r.textForm(u"paymentType"_s);
+    due.sellerName = r.textForm(u"sellerName"_s);
+    return r.finish(std::move(due));
+}
+
+JsonFields DueTransactionModel::toFields() const
+{
+    return {
+        {u"customerName"_s, customerName},
+        {u"customerPhone"_s, customerPhone},
+        {u"customerType"_s, customerType},
+        {u"invoiceNumber"_s, invoiceNumber},
+        {u"purchaseDate"_s, purchaseDate},
+        {u"totalDue"_s, totalDue.toJson()},
+        {u"sellerName"_s, sellerName},
+        {u"dueAmountAfterPay"_s, dueAmountAfterPay.toJson()},
+        {u"payDueAmount"_s, payDueAmount.toJson()},
+        {u"isPaid"_s, optionalValue(isPaid)},
+        {u"paymentType"_s, paymentType},
+        recordjson::timeField(),
+    };
+}
+
+QJsonObject DueTransactionModel::toJson() const
+{
+    return recordjson::toObject(toFields());
+}
+
+} // namespace tq
