@@ -12,9 +12,16 @@ namespace {
 constexpr qsizetype kMaxKeyBytes = 768;
 constexpr qsizetype kMaxNodeIdLength = 128;
 
-// The database refuses such a key, and a '/' decoded by the server would address another
-// path: an address with one is never made.
-bool isValidSegment(const QString& segment)
+// JSON text of any value, primitives included.
+QByteArray jsonText(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+} // namespace
+
+bool StoreAddress::isValidSegment(const QString& segment)
 {
     if (segment.isEmpty() || segment.toUtf8().size() > kMaxKeyBytes)
         return false;
@@ -26,15 +33,6 @@ bool isValidSegment(const QString& segment)
     }
     return true;
 }
-
-// JSON text of any value, primitives included.
-QByteArray jsonText(const QJsonValue& value)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
-} // namespace
 
 QUrl StoreAddress::of(const QString& base, const QStringList& segments, const Query& query)
 {

@@ -24,6 +24,9 @@ public:
                        const QString& key);
     static QUrl field(const QString& base, const QString& node, const QString& collection,
                       const QString& key, const QString& field);
+    // A key the database accepts. The database refuses the others, and a '/' decoded by the
+    // server would address another path: an address with one is never made.
+    static bool isValidSegment(const QString& segment);
     // A node id is an account id: 1 to 128 letters and digits.
     static bool isValidNodeId(const QString& node);
 };

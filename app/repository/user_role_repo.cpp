@@ -28,19 +28,19 @@ UserRoleRepo::UserRoleRepo(RestClient& rest, const SignInState& state)
 {
 }
 
-QCoro::Task<Result<QList<UserRoleModel>>> UserRoleRepo::getAllUserRole()
+QCoro::Task<Result<RecordList<UserRoleModel>>> UserRoleRepo::getAllUserRole()
 {
-    Result<QList<UserRoleModel>> roles = co_await readShopRoles(false);
+    Result<RecordList<UserRoleModel>> roles = co_await readShopRoles(false);
     co_return roles;
 }
 
-QCoro::Task<Result<QList<UserRoleModel>>> UserRoleRepo::getAllUserRoleFromAdmin()
+QCoro::Task<Result<RecordList<UserRoleModel>>> UserRoleRepo::getAllUserRoleFromAdmin()
 {
-    Result<QList<UserRoleModel>> roles = co_await readShopRoles(true);
+    Result<RecordList<UserRoleModel>> roles = co_await readShopRoles(true);
     co_return roles;
 }
 
-QCoro::Task<Result<QList<UserRoleModel>>> UserRoleRepo::readShopRoles(bool emptyFails)
+QCoro::Task<Result<RecordList<UserRoleModel>>> UserRoleRepo::readShopRoles(bool emptyFails)
 {
     // The roles name their shop by the owner's account id, which is the owner's node.
     const QString owner = m_state.activeDatabaseId();
@@ -61,22 +61,27 @@ QCoro::Task<Result<QList<UserRoleModel>>> UserRoleRepo::readShopRoles(bool empty
         if (emptyFails)
             co_return Error{u"NO_ROLE"_s, u"Aucun rôle n’est enregistré pour cette boutique."_s,
                             status};
-        co_return QList<UserRoleModel>();
+        co_return RecordList<UserRoleModel>();
     }
     if (!body.isObject())
         co_return Error{u"INVALID_ANSWER"_s,
                         u"Réponse illisible de la base de données pour les rôles."_s, status};
 
-    QList<UserRoleModel> roles;
+    RecordList<UserRoleModel> roles;
     const QJsonObject records = body.toObject();
     for (auto it = records.begin(); it != records.end(); ++it) {
         Result<UserRoleModel> role = UserRoleModel::fromJson(it.value());
-        // One damaged record hides nothing else. The store filtered on the owner already; a
-        // record naming another shop is never shown as this one's.
-        if (!role || role.value().databaseId != owner)
+        // One damaged record hides nothing else.
+        if (!role) {
+            ++roles.skipped;
+            continue;
+        }
+        // The store filtered on the owner already; a record naming another shop is never
+        // shown as this one's.
+        if (role.value().databaseId != owner)
             continue;
         role.value().roleKey = it.key();
-        roles.append(std::move(role).value());
+        roles.records.append(std::move(role).value());
     }
     co_return roles;
 }

@@ -2,6 +2,7 @@
 
 #include "core/result.h"
 #include "model/user_role_model.h"
+#include "repository/collection_read.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -23,14 +24,14 @@ public:
 
     // The roles of the shop in use, in key order; a node without roles gives an empty list.
     // A damaged record is left out, the others are kept.
-    QCoro::Task<Result<QList<UserRoleModel>>> getAllUserRole();
+    QCoro::Task<Result<RecordList<UserRoleModel>>> getAllUserRole();
     // The same list, for the role details: a shop without any role fails.
-    QCoro::Task<Result<QList<UserRoleModel>>> getAllUserRoleFromAdmin();
+    QCoro::Task<Result<RecordList<UserRoleModel>>> getAllUserRoleFromAdmin();
     // The role of the account `uid`; none for an owner.
     QCoro::Task<Result<std::optional<UserRoleModel>>> ownRole(QString uid);
 
 private:
-    QCoro::Task<Result<QList<UserRoleModel>>> readShopRoles(bool emptyFails);
+    QCoro::Task<Result<RecordList<UserRoleModel>>> readShopRoles(bool emptyFails);
 
     RestClient& m_rest;
     const SignInState& m_state;

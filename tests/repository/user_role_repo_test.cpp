@@ -1,7 +1,6 @@
 #include "repository/user_role_repo.h"
 
-#include "cloud/sign_in_state.h"
-#include "cloud/cloud_test_support.h"
+#include "cloud/shop_till.h"
 #include "http/fault_hooks.h"
 
 #include <QSettings>
@@ -29,28 +28,14 @@ StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
     return settings;
 }
 
-// One till signed in as `as`, working on `node`.
-struct Till {
+// One till signed in as `as`, working on `node`, with the role reads.
+struct Till : ShopTill {
     Till(RunningStore& store, const QString& settingsFile, const Account& as, const QString& node)
-        : clients(optionsFor(store))
-        , settings(settingsFile, QSettings::IniFormat)
-        , state(clients.auth.options().databaseUrl, settings)
+        : ShopTill(store, settingsFile, as, node)
         , repo(clients.rest, state)
     {
-        Result<AuthTokens> tokens = finish(clients.auth.signIn(q(as.email), q(as.password)));
-        if (!tokens)
-            qFatal("sign-in refused: %s", qPrintable(tokens.error().code));
-        clients.session.signedIn(tokens.value());
-        SignInState::Values values;
-        values.email = q(as.email);
-        values.activeDatabaseId = node;
-        values.isSubUser = node != tokens.value().uid;
-        state.commitSignIn(values, true);
     }
 
-    Clients clients;
-    QSettings settings;
-    SignInState state;
     UserRoleRepo repo;
 };
 
@@ -100,15 +85,15 @@ void UserRoleRepoTest::anOwnerListsOnlyItsOwnShopsRoles()
 
     QStringList expected = {q(first.uid), q(second.uid)};
     expected.sort();
-    const Result<QList<UserRoleModel>> roles = finish(till.repo.getAllUserRole());
+    const Result<RecordList<UserRoleModel>> roles = finish(till.repo.getAllUserRole());
     QVERIFY(roles.ok());
-    QCOMPARE(keysOf(roles.value()), expected);
-    for (const UserRoleModel& role : roles.value())
+    QCOMPARE(keysOf(roles.value().records), expected);
+    for (const UserRoleModel& role : roles.value().records)
         QCOMPARE(role.databaseId, q(owner.uid));
 
-    const Result<QList<UserRoleModel>> fromAdmin = finish(till.repo.getAllUserRoleFromAdmin());
+    const Result<RecordList<UserRoleModel>> fromAdmin = finish(till.repo.getAllUserRoleFromAdmin());
     QVERIFY(fromAdmin.ok());
-    QCOMPARE(keysOf(fromAdmin.value()), expected);
+    QCOMPARE(keysOf(fromAdmin.value().records), expected);
 }
 
 void UserRoleRepoTest::aShopWithoutRoles()
@@ -117,11 +102,11 @@ void UserRoleRepoTest::aShopWithoutRoles()
     const Account owner = store.signUpOwner("owner@example.com");
     Till till(store, m_dir.filePath(u"empty.ini"_s), owner, q(owner.uid));
 
-    const Result<QList<UserRoleModel>> roles = finish(till.repo.getAllUserRole());
+    const Result<RecordList<UserRoleModel>> roles = finish(till.repo.getAllUserRole());
     QVERIFY(roles.ok());
-    QVERIFY(roles.value().isEmpty());
+    QVERIFY(roles.value().records.isEmpty());
 
-    const Result<QList<UserRoleModel>> fromAdmin = finish(till.repo.getAllUserRoleFromAdmin());
+    const Result<RecordList<UserRoleModel>> fromAdmin = finish(till.repo.getAllUserRoleFromAdmin());
     QVERIFY(!fromAdmin.ok());
     QCOMPARE(fromAdmin.error().code, u"NO_ROLE"_s);
 }
@@ -137,9 +122,10 @@ void UserRoleRepoTest::aDamagedRecordHidesNoOther()
     store.seed({"Admin Panel", "User Role", damaged.uid}, record);
     Till till(store, m_dir.filePath(u"damaged.ini"_s), owner, q(owner.uid));
 
-    const Result<QList<UserRoleModel>> roles = finish(till.repo.getAllUserRole());
+    const Result<RecordList<UserRoleModel>> roles = finish(till.repo.getAllUserRole());
     QVERIFY(roles.ok());
-    QCOMPARE(keysOf(roles.value()), QStringList{q(kept.uid)});
+    QCOMPARE(keysOf(roles.value().records), QStringList{q(kept.uid)});
+    QCOMPARE(roles.value().skipped, 1);
 }
 
 void UserRoleRepoTest::aRefusedListIsAnErrorNotAnEmptyList_data()
@@ -162,7 +148,7 @@ void UserRoleRepoTest::aRefusedListIsAnErrorNotAnEmptyList()
     Till till(store, m_dir.filePath(u"refused.ini"_s), owner, q(owner.uid));
 
     faults->refuseNextRead(status, "User Role");
-    const Result<QList<UserRoleModel>> roles =
+    const Result<RecordList<UserRoleModel>> roles =
         finish(fromAdmin ? till.repo.getAllUserRoleFromAdmin() : till.repo.getAllUserRole());
     QVERIFY(!roles.ok());
     QCOMPARE(roles.error().code, u"READ_FAILED"_s);
@@ -177,7 +163,7 @@ void UserRoleRepoTest::aSubUserCannotListItsShopsRoles()
     const Account sub = store.signUpSubUser(owner, "caisse@example.com");
     Till till(store, m_dir.filePath(u"sub.ini"_s), sub, q(owner.uid));
 
-    const Result<QList<UserRoleModel>> roles = finish(till.repo.getAllUserRole());
+    const Result<RecordList<UserRoleModel>> roles = finish(till.repo.getAllUserRole());
     QVERIFY(!roles.ok());
     QCOMPARE(roles.error().status, 401);
 }

@@ -107,7 +107,13 @@ Account RunningStore::signUpOwner(const std::string& email, const std::string& p
 {
     Account owner = signUp(email, password);
     const Reply profile = send(owner, "PUT", "/" + owner.uid + "/Personal%20Information.json",
-                               Json{{"companyName", "Boutique " + email}}.dump());
+                               Json{{"companyName", "Boutique " + email},
+                                    {"saleInvoiceCounter", 1},
+                                    {"purchaseInvoiceCounter", 1},
+                                    {"dueInvoiceCounter", 1},
+                                    {"shopOpeningBalance", 0},
+                                    {"remainingShopBalance", 0}}
+                                   .dump());
     if (profile.status != 200)
         throw std::runtime_error("profile write failed: " + profile.body);
     return owner;
