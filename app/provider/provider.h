@@ -1,0 +1,161 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace tq {
+
+class ProviderWatch;
+
+// A shared, asynchronously loaded value that screens watch: it loads when first watched,
+// holds loading / data / error, loads again on demand, and forgets its data when nobody
+// watches it any longer (unless it is kept for the program's life once loaded). A load that
+// starts while an older one runs overtakes it: the older answer is dropped.
+class ProviderBase : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ProviderBase)
+
+public:
+    enum class State {
+        Idle,    // nothing loaded (never, or forgotten); loads when watched
+        Loading, // a load runs; any data of an older load is kept meanwhile
+        Data,
+        Error,
+    };
+    enum class Lifetime {
+        DroppedWhenUnwatched,
+        KeptOnceLoaded,
+    };
+
+    ~ProviderBase() override;
+
+    State state() const { return m_state; }
+    bool isLoading() const { return m_state == State::Loading; }
+    // The failure of the last load; meaningful in State::Error.
+    const Error& error() const { return m_error; }
+    int watcherCount() const { return m_watchers; }
+
+    // Watching keeps the provider's data; the first watch starts a load.
+    [[nodiscard]] ProviderWatch watch();
+    // Loads again. A provider nobody watches (and that keeps nothing) only forgets its data,
+    // so it loads fresh when next watched.
+    void refresh();
+    // As refresh(), and resumes once that load has ended (at once when it only forgot).
+    QCoro::Task<void> reload();
+    // Forgets the data at once, even while loading again: the data belongs to a shop that is
+    // no longer the one in use. Watched, it loads again.
+    void reset();
+
+Q_SIGNALS:
+    // State, data or error changed.
+    void changed();
+
+protected:
+    ProviderBase(Lifetime lifetime, QObject* parent);
+
+    // Starts load number `generation`, ended by finishWithData() or finishWithError().
+    virtual void startLoad(quint64 generation) = 0;
+    virtual void clearData() = 0;
+    virtual bool hasData() const = 0;
+    // False when a newer load or a drop overtook load `generation`: its answer is dropped.
+    bool isCurrent(quint64 generation) const { return generation == m_generation; }
+    // End the current load.
+    void finishWithData();
+    void finishWithError(Error error);
+
+private:
+    friend class ProviderWatch;
+    void addWatcher();
+    void removeWatcher();
+    void load();
+    void drop();
+
+    Lifetime m_lifetime;
+    State m_state = State::Idle;
+    Error m_error;
+    int m_watchers = 0;
+    quint64 m_generation = 0;
+};
+
+// A screen's hold on a provider: the provider keeps its data while one exists.
+class ProviderWatch final {
+public:
+    ProviderWatch() = default;
+    ~ProviderWatch() { reset(); }
+    ProviderWatch(ProviderWatch&& other) noexcept
+        : m_provider(std::exchange(other.m_provider, nullptr))
+    {
+    }
+    ProviderWatch& operator=(ProviderWatch&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_provider = std::exchange(other.m_provider, nullptr);
+        }
+        return *this;
+    }
+    ProviderWatch(const ProviderWatch&) = delete;
+    ProviderWatch& operator=(const ProviderWatch&) = delete;
+
+    void reset();
+    bool isWatching() const { return !m_provider.isNull(); }
+
+private:
+    friend class ProviderBase;
+    explicit ProviderWatch(ProviderBase* provider);
+    QPointer<ProviderBase> m_provider;
+};
+
+// A provider of one value of type T, loaded by `loader` (a function that starts the read and
+// gives its task; it must not itself be a capturing coroutine lambda).
+template <typename T> class Provider final : public ProviderBase {
+public:
+    using Loader = std::function<QCoro::Task<Result<T>>()>;
+
+    Provider(Loader loader, Lifetime lifetime = Lifetime::DroppedWhenUnwatched,
+             QObject* parent = nullptr)
+        : ProviderBase(lifetime, parent)
+        , m_loader(std::move(loader))
+    {
+    }
+
+    // The value of the last successful load; none before one, and after a failure or a drop.
+    // While a reload runs, the older value stays.
+    const T* data() const { return m_data ? &*m_data : nullptr; }
+
+private:
+    void startLoad(quint64 generation) override
+    {
+        QCoro::Task<void> task = run(generation);
+        Q_UNUSED(task) // runs on by itself; it checks that the provider still exists
+    }
+    void clearData() override { m_data.reset(); }
+    bool hasData() const override { return m_data.has_value(); }
+
+    QCoro::Task<void> run(quint64 generation)
+    {
+        QPointer<ProviderBase> self(this);
+        Result<T> result = co_await m_loader();
+        if (self.isNull() || !isCurrent(generation))
+            co_return;
+        if (result) {
+            m_data = std::move(result).value();
+            finishWithData();
+        } else {
+            m_data.reset();
+            finishWithError(result.error());
+        }
+    }
+
+    Loader m_loader;
+    std::optional<T> m_data;
+};
+
+} // namespace tq
