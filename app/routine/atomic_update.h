@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tq {
+
+class RestClient;
+class SignInState;
+
+// One write to the shop's node made of several paths, sent as one multi-path PATCH: the store
+// applies all of it or none. Paths are relative to the node ({"Daily Transaction", key}).
+// A new record goes in whole under its new key; a change to a stored record goes in as leaf
+// paths only, since a path's value replaces its whole subtree.
+class AtomicUpdate final {
+public:
+    // A whole value at `path` (a new record under its key, or one leaf).
+    void set(const QStringList& path, const QJsonValue& value);
+    // Adds `by` to the number at `path`, on the store (a missing value counts as 0).
+    void increment(const QStringList& path, qint64 by);
+    // The path of a write-once record of this update: after an answer that never came, its
+    // presence tells whether the update was stored.
+    void setWitness(const QStringList& path) { m_witness = path; }
+
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    // The PATCH body; fails on a path that is empty, holds a key the store refuses, or lies
+    // within another path of the update.
+    Result<QJsonObject> body() const;
+
+    // Sends the update. An answer that never came is settled by reading the witness: present
+    // means stored. The error code "NOT_STORED" says for sure that nothing was written, so
+    // the caller may rebuild the update from fresh reads, with the same keys, and send it
+    // again; "UNCERTAIN" that it could not be found out.
+    QCoro::Task<Result<Done>> commit(RestClient& rest, const SignInState& state) const;
+
+private:
+    struct Entry {
+        QStringList path;
+        QJsonValue value;
+    };
+    QList<Entry> m_entries;
+    std::optional<QStringList> m_witness;
+};
+
+} // namespace tq

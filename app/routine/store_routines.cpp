@@ -1,0 +1,259 @@
+#include "routine/store_routines.h"
+
+#include "cloud/rest_client.h"
+#include "cloud/sign_in_state.h"
+#include "cloud/store_address.h"
+#include "model/personal_information_model.h"
+#include "model/record_json.h"
+#include "routine/atomic_update.h"
+
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+const QString kProfile = u"Personal Information"_s;
+const QString kBalance = u"remainingShopBalance"_s;
+const QString kJournal = u"Daily Transaction"_s;
+
+// Conditional writes that keep meeting another till's change give up after this many tries.
+constexpr int kConditionalAttempts = 16;
+// Journal updates that surely did not reach the store are sent again this many times.
+constexpr int kJournalAttempts = 3;
+
+Error noShop()
+{
+    return {u"INVALID_NODE"_s, u"Aucune boutique valide n’est ouverte."_s, 0};
+}
+
+Error noProfile()
+{
+    return {u"NO_PROFILE"_s,
+            u"Le profil de la boutique n’est pas encore enregistré : complétez-le avant "
+            u"d’enregistrer une opération."_s,
+            0};
+}
+
+Error readFailed(int status)
+{
+    return {u"READ_FAILED"_s,
+            u"Impossible de lire le profil de la boutique (erreur %1)."_s.arg(status), status};
+}
+
+Error writeFailed(int status)
+{
+    return {u"WRITE_FAILED"_s,
+            u"Le profil de la boutique n’a pas pu être mis à jour (erreur %1)."_s.arg(status),
+            status};
+}
+
+Error busy()
+{
+    return {u"BUSY"_s,
+            u"D’autres caisses modifient la boutique en même temps : réessayez dans un "
+            u"instant."_s,
+            0};
+}
+
+Error unreadableCounter(const QString& key)
+{
+    return {u"INVALID_RECORD"_s,
+            u"Le compteur « %1 » du profil de la boutique est illisible."_s.arg(key), 0};
+}
+
+} // namespace
+
+StoreRoutines::StoreRoutines(RestClient& rest, const SignInState& state)
+    : m_rest(rest)
+    , m_state(state)
+{
+}
+
+bool StoreRoutines::isInvoiceCounterKey(const QString& key)
+{
+    return key == u"saleInvoiceCounter"_s || key == u"purchaseInvoiceCounter"_s ||
+           key == u"dueInvoiceCounter"_s;
+}
+
+QCoro::Task<Result<bool>> StoreRoutines::profileExists()
+{
+    const StoreAddress::Query query = {{u"shallow"_s, true}};
+    const QUrl url = StoreAddress::collection(m_state.databaseBaseUrl(), m_state.activeDatabaseId(),
+                                              kProfile, query);
+    const Result<RestReply> reply = co_await m_rest.get(url);
+    if (!reply)
+        co_return reply.error();
+    if (!reply.value().isOk())
+        co_return readFailed(reply.value().status);
+    co_return !reply.value().json().isNull();
+}
+
+QCoro::Task<Result<qint64>> StoreRoutines::reserveInvoiceNumber(QString counterKey)
+{
+    if (!isInvoiceCounterKey(counterKey))
+        co_return unreadableCounter(counterKey);
+    if (!StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
+        co_return noShop();
+    const QUrl url = StoreAddress::record(m_state.databaseBaseUrl(), m_state.activeDatabaseId(),
+                                          kProfile, counterKey);
+    for (int attempt = 0; attempt < kConditionalAttempts; ++attempt) {
+        const Result<RestReply> read = co_await m_rest.get(url, true);
+        if (!read)
+            co_return read.error();
+        if (!read.value().isOk())
+            co_return readFailed(read.value().status);
+        const QJsonValue stored = read.value().json();
+        qint64 current = 1; // the number a new profile starts from
+        if (stored.isNull()) {
+            const Result<bool> exists = co_await profileExists();
+            if (!exists)
+                co_return exists.error();
+            if (!exists.value())
+                co_return noProfile();
+        } else if (recordjson::isWholeNumber(stored)) {
+            current = stored.toInteger();
+        } else {
+            co_return unreadableCounter(counterKey);
+        }
+
+        const QJsonValue next = current + 1;
+        const std::optional<QByteArray> etag = read.value().etag;
+        const Result<RestReply> written = co_await m_rest.put(url, next, etag);
+        // An answer that never came may hide a write that took place: the number is then
+        // left unused, and the next try starts from what the store holds.
+        if (!written || written.value().status == 412)
+            continue;
+        if (!written.value().isOk())
+            co_return writeFailed(written.value().status);
+        co_return current;
+    }
+    co_return busy();
+}
+
+QCoro::Task<Result<Done>> StoreRoutines::updateInvoice(qint64 counter, QString counterKey)
+{
+    if (!isInvoiceCounterKey(counterKey))
+        co_return unreadableCounter(counterKey);
+    if (!StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
+        co_return noShop();
+    const QUrl url = StoreAddress::record(m_state.databaseBaseUrl(), m_state.activeDatabaseId(),
+                                          kProfile, counterKey);
+    const qint64 target = counter + 1;
+    for (int attempt = 0; attempt < kConditionalAttempts; ++attempt) {
+        const Result<RestReply> read = co_await m_rest.get(url, true);
+        if (!read)
+            co_return read.error();
+        if (!read.value().isOk())
+            co_return readFailed(read.value().status);
+        const QJsonValue stored = read.value().json();
+        if (stored.isNull()) {
+            const Result<bool> exists = co_await profileExists();
+            if (!exists)
+                co_return exists.error();
+            if (!exists.value())
+                co_return noProfile();
+        } else if (!recordjson::isWholeNumber(stored)) {
+            co_return unreadableCounter(counterKey);
+        } else if (stored.toInteger() >= target) {
+            co_return Done{};
+        }
+
+        const QJsonValue next = target;
+        const std::optional<QByteArray> etag = read.value().etag;
+        const Result<RestReply> written = co_await m_rest.put(url, next, etag);
+        if (!written || written.value().status == 412)
+            continue;
+        if (!written.value().isOk())
+            co_return writeFailed(written.value().status);
+        co_return Done{};
+    }
+    co_return busy();
+}
+
+QCoro::Task<Result<qint64>> StoreRoutines::readBalance()
+{
+    const QUrl profileUrl =
+        StoreAddress::collection(m_state.databaseBaseUrl(), m_state.activeDatabaseId(), kProfile);
+    const QUrl balanceUrl = StoreAddress::record(m_state.databaseBaseUrl(),
+                                                 m_state.activeDatabaseId(), kProfile, kBalance);
+    for (int attempt = 0; attempt < kConditionalAttempts; ++attempt) {
+        const Result<RestReply> read = co_await m_rest.get(profileUrl);
+        if (!read)
+            co_return read.error();
+        if (!read.value().isOk())
+            co_return readFailed(read.value().status);
+        const QJsonValue body = read.value().json();
+        if (body.isNull())
+            co_return noProfile();
+        const Result<PersonalInformationModel> profile = PersonalInformationModel::fromJson(body);
+        if (!profile)
+            co_return profile.error();
+        const QJsonValue stored = body.toObject().value(kBalance);
+        if (stored.isUndefined() || recordjson::isWholeNumber(stored))
+            co_return profile.value().remainingShopBalance;
+
+        // A text or a fraction cannot take a server-side increment (a text would be replaced
+        // by the movement alone): it is first rewritten as the whole number it reads as,
+        // unless another till changed it meanwhile.
+        const Result<RestReply> field = co_await m_rest.get(balanceUrl, true);
+        if (!field)
+            co_return field.error();
+        if (!field.value().isOk())
+            co_return readFailed(field.value().status);
+        if (field.value().json() != stored)
+            continue;
+        const QJsonValue whole = profile.value().remainingShopBalance;
+        const std::optional<QByteArray> etag = field.value().etag;
+        const Result<RestReply> written = co_await m_rest.put(balanceUrl, whole, etag);
+        if (!written || written.value().status == 412)
+            continue;
+        if (!written.value().isOk())
+            co_return writeFailed(written.value().status);
+        co_return profile.value().remainingShopBalance;
+    }
+    co_return busy();
+}
+
+QCoro::Task<Result<DailyTransactionModel>>
+StoreRoutines::prepareDailyTransaction(AtomicUpdate& update, DailyTransactionModel entry,
+                                       QString entryKey)
+{
+    if (!StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
+        co_return noShop();
+    const Result<qint64> balance = co_await readBalance();
+    if (!balance)
+        co_return balance.error();
+    const Money movement = entry.movement();
+    entry.remainingBalance = Money::fromWhole(balance.value()) + movement;
+    entry.storeKey = entryKey;
+    update.set({kJournal, entryKey}, entry.toJson());
+    update.increment({kProfile, kBalance}, movement.toWhole(Rounding::HalfAwayFromZero));
+    update.setWitness({kJournal, entryKey});
+    co_return entry;
+}
+
+QCoro::Task<Result<DailyTransactionModel>>
+StoreRoutines::postDailyTransaction(DailyTransactionModel entry)
+{
+    const QString key = m_rest.newPushId();
+    Error last = noShop();
+    for (int attempt = 0; attempt < kJournalAttempts; ++attempt) {
+        AtomicUpdate update;
+        Result<DailyTransactionModel> prepared =
+            co_await prepareDailyTransaction(update, entry, key);
+        if (!prepared)
+            co_return prepared.error();
+        const Result<Done> stored = co_await update.commit(m_rest, m_state);
+        if (stored)
+            co_return prepared;
+        if (stored.error().code != u"NOT_STORED"_s)
+            co_return stored.error();
+        last = stored.error();
+    }
+    co_return last;
+}
+
+} // namespace tq

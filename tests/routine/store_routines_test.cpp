@@ -1,0 +1,346 @@
+#include "routine/store_routines.h"
+
+#include "cloud/shop_till.h"
+#include "http/fault_hooks.h"
+#include "routine/atomic_update.h"
+
+#include <QJsonArray>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+using namespace tq::test;
+using namespace tq::store;
+using namespace tq::store::test;
+
+namespace {
+
+const std::string kProfile = "Personal Information";
+const std::string kJournal = "Daily Transaction";
+
+StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
+{
+    StoreSettings settings = testSettings();
+    settings.faults = faults;
+    return settings;
+}
+
+Json profileWith(const Json& balance)
+{
+    Json profile = {{"companyName", "Chez Awa"},   {"saleInvoiceCounter", 1},
+                    {"purchaseInvoiceCounter", 1}, {"dueInvoiceCounter", 1},
+                    {"shopOpeningBalance", 0}};
+    if (!balance.is_null())
+        profile["remainingShopBalance"] = balance;
+    return profile;
+}
+
+struct Till : ShopTill {
+    Till(RunningStore& store, const QString& file, const Account& as, const QString& node)
+        : ShopTill(store, file, as, node)
+        , routines(clients.rest, state)
+    {
+    }
+    Till(RunningStore& store, const QString& file, const Account& owner)
+        : Till(store, file, owner, QString::fromStdString(owner.uid))
+    {
+    }
+
+    StoreRoutines routines;
+};
+
+// The value stored at `path` under the owner's node, read past the access rules.
+Json storedAt(RunningStore& store, const Account& owner, const std::string& path)
+{
+    std::string target = "/" + owner.uid;
+    if (!path.empty())
+        target += "/" + path;
+    for (std::size_t at = target.find(' '); at != std::string::npos; at = target.find(' '))
+        target.replace(at, 1, "%20");
+    const Reply reply = store.send(owner, "GET", target + ".json");
+    return reply.json();
+}
+
+DailyTransactionModel entryOf(const QString& type, qint64 inHundredths, qint64 outHundredths)
+{
+    DailyTransactionModel entry;
+    entry.name = u"Awa"_s;
+    entry.date = u"2026-12-15 10:00:00.000"_s;
+    entry.type = type;
+    entry.id = u"7"_s;
+    entry.total = Money::fromHundredths(inHundredths + outHundredths);
+    entry.paymentIn = Money::fromHundredths(inHundredths);
+    entry.paymentOut = Money::fromHundredths(outHundredths);
+    return entry;
+}
+
+QCoro::Task<QList<qint64>> reserveMany(StoreRoutines* routines, int count)
+{
+    QList<qint64> numbers;
+    for (int i = 0; i < count; ++i) {
+        const QString key = u"saleInvoiceCounter"_s;
+        const Result<qint64> number = co_await routines->reserveInvoiceNumber(key);
+        if (number)
+            numbers.append(number.value());
+    }
+    co_return numbers;
+}
+
+QCoro::Task<int> postMany(StoreRoutines* routines, int count, qint64 inHundredths)
+{
+    int posted = 0;
+    for (int i = 0; i < count; ++i) {
+        const DailyTransactionModel entry = entryOf(u"Vente"_s, inHundredths, 0);
+        const Result<DailyTransactionModel> stored = co_await routines->postDailyTransaction(entry);
+        if (stored)
+            ++posted;
+    }
+    co_return posted;
+}
+
+template <typename T> QCoro::Task<QList<T>> both(QCoro::Task<T> first, QCoro::Task<T> second)
+{
+    T a = co_await first;
+    T b = co_await second;
+    co_return QList<T>{a, b};
+}
+
+} // namespace
+
+class StoreRoutinesTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void aJournalEntryMovesTheBalance_data();
+    void aJournalEntryMovesTheBalance();
+    void nothingIsWrittenIntoAShopWithoutProfile();
+    void aRefusedJournalWriteWritesNothing();
+    void aLostAnswerStoresTheEntryOnce();
+    void twoTillsLoseNoMovement();
+    void twoTillsNeverShareAnInvoiceNumber();
+    void aLostCounterAnswerSkipsItsNumber();
+    void updateInvoiceNeverMovesBack();
+    void anUpdateOutsideItsPathsIsRefused();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void StoreRoutinesTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+}
+
+void StoreRoutinesTest::aJournalEntryMovesTheBalance_data()
+{
+    QTest::addColumn<QString>("balance"); // JSON text of the stored balance; "" for none
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<qint64>("in");
+    QTest::addColumn<qint64>("out");
+    QTest::addColumn<qint64>("entryBalance"); // hundredths
+    QTest::addColumn<qint64>("storedBalance");
+
+    QTest::newRow("sale rounds the stored balance only") << u"100"_s << u"Vente"_s
+                                                         << qint64(2550) << qint64(0)
+                                                         << qint64(12550) << qint64(126);
+    QTest::newRow("expense below zero")
+        << u"100"_s << u"Dépense"_s << qint64(0) << qint64(30000) << qint64(-20000) << qint64(-200);
+    QTest::newRow("due paid to a supplier takes the out")
+        << u"100"_s << u"Paiement dû"_s << qint64(0) << qint64(4000) << qint64(6000) << qint64(60);
+    QTest::newRow("purchase takes the out, not the in")
+        << u"100"_s << u"Achat"_s << qint64(1000) << qint64(4000) << qint64(6000) << qint64(60);
+    QTest::newRow("a half out rounds away from zero")
+        << u"0"_s << u"Dépense"_s << qint64(0) << qint64(250) << qint64(-250) << qint64(-3);
+    QTest::newRow("balance stored as text")
+        << u"\"750\""_s << u"Revenu"_s << qint64(5000) << qint64(0) << qint64(80000) << qint64(800);
+    QTest::newRow("balance stored as a fraction")
+        << u"150.4"_s << u"Encaissement"_s << qint64(1000) << qint64(0) << qint64(16000)
+        << qint64(160);
+    QTest::newRow("no balance yet")
+        << QString() << u"Vente"_s << qint64(1000) << qint64(0) << qint64(1000) << qint64(10);
+}
+
+void StoreRoutinesTest::aJournalEntryMovesTheBalance()
+{
+    QFETCH(QString, balance);
+    QFETCH(QString, type);
+    QFETCH(qint64, in);
+    QFETCH(qint64, out);
+    QFETCH(qint64, entryBalance);
+    QFETCH(qint64, storedBalance);
+
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    store.seed({owner.uid, kProfile},
+               profileWith(balance.isEmpty() ? Json() : Json::parse(balance.toStdString())));
+    Till till(store, m_dir.filePath(u"journal.ini"_s), owner);
+
+    const Result<DailyTransactionModel> posted =
+        finish(till.routines.postDailyTransaction(entryOf(type, in, out)));
+    QVERIFY2(posted.ok(), qPrintable(posted ? QString() : posted.error().message));
+    QCOMPARE(posted.value().remainingBalance.hundredths(), entryBalance);
+
+    const Json stored = storedAt(store, owner, kProfile + "/remainingShopBalance");
+    QVERIFY(stored.is_number_integer());
+    QCOMPARE(stored.get<qint64>(), storedBalance);
+    const Json entry =
+        storedAt(store, owner, kJournal + "/" + posted.value().storeKey.toStdString());
+    QCOMPARE(entry.at("type").get<std::string>(), type.toStdString());
+    QCOMPARE(Money::fromJson(QJsonValue(entry.at("remainingBalance").get<double>()))->hundredths(),
+             entryBalance);
+}
+
+void StoreRoutinesTest::nothingIsWrittenIntoAShopWithoutProfile()
+{
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    Till till(store, m_dir.filePath(u"empty.ini"_s), owner);
+
+    const Result<DailyTransactionModel> posted =
+        finish(till.routines.postDailyTransaction(entryOf(u"Vente"_s, 1000, 0)));
+    QVERIFY(!posted.ok());
+    QCOMPARE(posted.error().code, u"NO_PROFILE"_s);
+    const Result<qint64> number =
+        finish(till.routines.reserveInvoiceNumber(u"saleInvoiceCounter"_s));
+    QCOMPARE(number.error().code, u"NO_PROFILE"_s);
+    const Result<Done> updated = finish(till.routines.updateInvoice(7, u"dueInvoiceCounter"_s));
+    QCOMPARE(updated.error().code, u"NO_PROFILE"_s);
+    QVERIFY(storedAt(store, owner, "").is_null());
+}
+
+void StoreRoutinesTest::aRefusedJournalWriteWritesNothing()
+{
+    const auto faults = std::make_shared<FaultHooks>();
+    RunningStore store(faultySettings(faults));
+    const Account owner = store.signUp("owner@example.com");
+    store.seed({owner.uid, kProfile}, profileWith(100));
+    Till till(store, m_dir.filePath(u"refused.ini"_s), owner);
+
+    faults->refuseNextWrite(503, kJournal);
+    const Result<DailyTransactionModel> posted =
+        finish(till.routines.postDailyTransaction(entryOf(u"Vente"_s, 1000, 0)));
+    QVERIFY(!posted.ok());
+    QCOMPARE(posted.error().status, 503);
+    QVERIFY(isClean(posted.error(), {}));
+    QVERIFY(storedAt(store, owner, kJournal).is_null());
+    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<qint64>(), 100);
+}
+
+void StoreRoutinesTest::aLostAnswerStoresTheEntryOnce()
+{
+    const auto faults = std::make_shared<FaultHooks>();
+    RunningStore store(faultySettings(faults));
+    const Account owner = store.signUp("owner@example.com");
+    store.seed({owner.uid, kProfile}, profileWith(100));
+    Till till(store, m_dir.filePath(u"lost.ini"_s), owner);
+
+    faults->dropAnswerOfNextWrite(kJournal);
+    const Result<DailyTransactionModel> posted =
+        finish(till.routines.postDailyTransaction(entryOf(u"Vente"_s, 1000, 0)));
+    QVERIFY(posted.ok());
+    QCOMPARE(storedAt(store, owner, kJournal).size(), std::size_t(1));
+    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<qint64>(), 110);
+}
+
+void StoreRoutinesTest::twoTillsLoseNoMovement()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account cashier = store.signUpSubUser(owner, "caisse@example.com");
+    store.seed({owner.uid, kProfile}, profileWith(1000));
+    Till first(store, m_dir.filePath(u"first.ini"_s), owner);
+    Till second(store, m_dir.filePath(u"second.ini"_s), cashier, QString::fromStdString(owner.uid));
+
+    constexpr int kEach = 8;
+    const QList<int> posted = finish(both(postMany(&first.routines, kEach, 1000),
+                                          postMany(&second.routines, kEach, 2000)));
+    QCOMPARE(posted, (QList<int>{kEach, kEach}));
+    QCOMPARE(storedAt(store, owner, kJournal).size(), std::size_t(2 * kEach));
+    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<qint64>(),
+             1000 + kEach * 10 + kEach * 20);
+}
+
+void StoreRoutinesTest::twoTillsNeverShareAnInvoiceNumber()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account cashier = store.signUpSubUser(owner, "caisse@example.com");
+    store.seed({owner.uid, kProfile}, profileWith(0));
+    Till first(store, m_dir.filePath(u"first.ini"_s), owner);
+    Till second(store, m_dir.filePath(u"second.ini"_s), cashier, QString::fromStdString(owner.uid));
+
+    constexpr int kEach = 10;
+    const QList<QList<qint64>> numbers =
+        finish(both(reserveMany(&first.routines, kEach), reserveMany(&second.routines, kEach)));
+    QSet<qint64> distinct;
+    for (const QList<qint64>& list : numbers) {
+        QCOMPARE(list.size(), kEach);
+        for (qint64 n : list)
+            distinct.insert(n);
+    }
+    QCOMPARE(distinct.size(), 2 * kEach);
+    QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<qint64>(), 1 + 2 * kEach);
+}
+
+void StoreRoutinesTest::aLostCounterAnswerSkipsItsNumber()
+{
+    const auto faults = std::make_shared<FaultHooks>();
+    RunningStore store(faultySettings(faults));
+    const Account owner = store.signUp("owner@example.com");
+    store.seed({owner.uid, kProfile}, profileWith(0));
+    Till till(store, m_dir.filePath(u"counter.ini"_s), owner);
+
+    faults->dropAnswerOfNextWrite("saleInvoiceCounter");
+    const Result<qint64> number =
+        finish(till.routines.reserveInvoiceNumber(u"saleInvoiceCounter"_s));
+    QVERIFY(number.ok());
+    // Number 1 may have gone to this till or to another: it is never handed out.
+    QCOMPARE(number.value(), 2);
+    QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<qint64>(), 3);
+
+    faults->refuseNextWrite(503, "saleInvoiceCounter");
+    const Result<qint64> refused =
+        finish(till.routines.reserveInvoiceNumber(u"saleInvoiceCounter"_s));
+    QVERIFY(!refused.ok());
+    QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<qint64>(), 3);
+}
+
+void StoreRoutinesTest::updateInvoiceNeverMovesBack()
+{
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    Json profile = profileWith(0);
+    profile["purchaseInvoiceCounter"] = 8;
+    store.seed({owner.uid, kProfile}, profile);
+    Till till(store, m_dir.filePath(u"update.ini"_s), owner);
+
+    for (const auto& [counter, expected] : {std::pair{3, 8}, {7, 8}, {9, 10}}) {
+        QVERIFY(finish(till.routines.updateInvoice(counter, u"purchaseInvoiceCounter"_s)).ok());
+        QCOMPARE(storedAt(store, owner, kProfile + "/purchaseInvoiceCounter").get<int>(), expected);
+    }
+    QVERIFY(!finish(till.routines.updateInvoice(1, u"remainingShopBalance"_s)).ok());
+}
+
+void StoreRoutinesTest::anUpdateOutsideItsPathsIsRefused()
+{
+    AtomicUpdate update;
+    update.set({u"Sales Transition"_s, u"-Na"_s}, QJsonObject{{u"customerName"_s, u"Awa"_s}});
+    update.set({u"Products"_s, u"-Nb"_s, u"productStock"_s}, u"4"_s);
+    QVERIFY(update.body().ok());
+
+    AtomicUpdate nested = update;
+    nested.set({u"Products"_s, u"-Nb"_s}, QJsonObject{{u"productName"_s, u"Riz"_s}});
+    QCOMPARE(nested.body().error().code, u"INVALID_UPDATE"_s);
+
+    AtomicUpdate badKey;
+    badKey.set({u"Products"_s, u"a.b"_s}, 1);
+    QCOMPARE(badKey.body().error().code, u"INVALID_UPDATE"_s);
+}
+
+QTEST_GUILESS_MAIN(StoreRoutinesTest)
+#include "store_routines_test.moc"
