@@ -3,6 +3,7 @@
 #include "cloud/auth_session.h"
 #include "cloud/http_exchange.h"
 #include "cloud/tls.h"
+#include "core/json_text.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -24,13 +25,6 @@ constexpr char kPushChars[] = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijk
 constexpr int kPushBase = 64;
 constexpr int kPushTimeChars = 8;
 constexpr int kPushRandomChars = 12;
-
-// JSON text of any value, primitives included.
-QByteArray jsonText(const QJsonValue& value)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
 
 // "Sun, 06 Nov 1994 08:49:37 GMT" (RFC 7231), in milliseconds since the epoch. Parsed by
 // hand: neither this machine's language nor its time zone may change the reading.

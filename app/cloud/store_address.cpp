@@ -1,5 +1,7 @@
 #include "cloud/store_address.h"
 
+#include "core/json_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -11,13 +13,6 @@ namespace {
 
 constexpr qsizetype kMaxKeyBytes = 768;
 constexpr qsizetype kMaxNodeIdLength = 128;
-
-// JSON text of any value, primitives included.
-QByteArray jsonText(const QJsonValue& value)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
 
 } // namespace
 

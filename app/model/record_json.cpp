@@ -1,5 +1,7 @@
 #include "model/record_json.h"
 
+#include "core/json_text.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QLocale>
@@ -39,13 +41,9 @@ QJsonValue writable(const QJsonValue& value)
     return value.isUndefined() ? QJsonValue() : value;
 }
 
-// The value's own JSON text: Qt writes only documents, and a one-element array carries the
-// value's encoding between its brackets.
 QString valueText(const QJsonValue& value)
 {
-    const QByteArray text =
-        QJsonDocument(QJsonArray{writable(value)}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(text.sliced(1, text.size() - 2));
+    return QString::fromUtf8(jsonText(value));
 }
 
 } // namespace
