@@ -46,9 +46,9 @@ void SignInState::commitSignIn(const Values& values, bool markLoggedIn)
 
 void SignInState::signOut()
 {
-    m_values.permissions = Permissions{};
-    m_values.roleName.clear();
-    m_values.email.clear();
+    // Nothing of the last account stays in memory for the next one on this computer; the
+    // settings stay, and the next sign-in writes them again.
+    m_values = Values{};
     Q_EMIT changed();
 }
 

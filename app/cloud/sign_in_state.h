@@ -38,7 +38,7 @@ public:
 
     // A whole sign-in at once: memory and settings together, synchronously.
     void commitSignIn(const Values& values, bool markLoggedIn);
-    // Sign-out: the active role back to all grants, the e-mail emptied; node, title, flag and
+    // Sign-out: every value back to its start (no node, the active role with all grants); the
     // settings stay.
     void signOut();
     // Fills in from the settings only what the current sign-in has not set.

@@ -153,7 +153,7 @@ private Q_SLOTS:
     void restoreFillsAFreshRun();
     void restoreNeverMovesTheSignedInUser();
     void restoreRefusesABadNodeId();
-    void signOutKeepsTheNode();
+    void signOutForgetsTheShopButNotTheSettings();
     void detachedAccountsLeaveTheSessionAsItWas();
 
 private:
@@ -529,7 +529,7 @@ void SignInRoutineTest::restoreRefusesABadNodeId()
     QCOMPARE(describe(state.values()), describe(SignInState::Values{}));
 }
 
-void SignInRoutineTest::signOutKeepsTheNode()
+void SignInRoutineTest::signOutForgetsTheShopButNotTheSettings()
 {
     RunningStore store;
     const Account owner = store.signUpOwner("owner@example.com");
@@ -542,8 +542,7 @@ void SignInRoutineTest::signOutKeepsTheNode()
     const QString settingsBefore = settingsOnDisk(till.settingsFile);
 
     till.state.signOut();
-    QCOMPARE(describe(till.state.values()),
-             describe({{}, q(owner.uid), true, u"Caissier"_s, {}, Permissions{}}));
+    QCOMPARE(describe(till.state.values()), describe(SignInState::Values{}));
     QCOMPARE(settingsOnDisk(till.settingsFile), settingsBefore);
 }
 
