@@ -1,9 +1,11 @@
 #include "cloud/cloud_options.h"
 #include "http/store_server.h"
+#include "screenshot_mode.h"
+#include "ui/my_app.h"
+#include "ui/shell/theme.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QStandardPaths>
 
@@ -71,9 +73,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QMainWindow window;
-    window.setWindowTitle(u"Tally Quill"_s);
-    window.resize(1280, 800);
-    window.show();
+    tq::theme::install(app);
+    tq::MyApp root(options);
+    if (!tq::startScreenshot(root, QCoreApplication::arguments()))
+        root.start();
     return QApplication::exec();
 }

@@ -1,0 +1,134 @@
+#include "screenshot_mode.h"
+
+#include "cloud/store_address.h"
+#include "ui/my_app.h"
+#include "ui/shell/main_frame.h"
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QFile>
+#include <QFrame>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+struct Request {
+    QString file;
+    QString route;
+    QString sample;
+    QString shop;
+};
+
+void fail(const QString& why)
+{
+    std::fprintf(stderr, "screenshot: %s\n", qPrintable(why));
+    QCoreApplication::exit(1);
+}
+
+// The sample screens that no route opens.
+QWidget* sampleScreen(AppContext& app, const QString& name)
+{
+    if (name != u"shell"_s)
+        return nullptr;
+    auto* card = new QFrame;
+    card->setProperty("card", true);
+    card->setMinimumHeight(480);
+    return new MainFrame(app, 0, card);
+}
+
+QCoro::Task<void> run(MyApp* root, Request request)
+{
+    AppContext& app = root->context();
+    const QString email = u"demo@tallyquill.test"_s;
+    const QString password = u"demo-secret"_s;
+    Result<AuthTokens> tokens = co_await app.auth.signUp(email, password);
+    if (!tokens)
+        tokens = co_await app.auth.signIn(email, password);
+    if (!tokens) {
+        fail(tokens.error().message);
+        co_return;
+    }
+    app.session.signedIn(tokens.value());
+
+    if (!request.shop.isEmpty()) {
+        QFile file(request.shop);
+        if (!file.open(QIODevice::ReadOnly)) {
+            fail(u"cannot read "_s + request.shop);
+            co_return;
+        }
+        const QJsonDocument shop = QJsonDocument::fromJson(file.readAll());
+        const QUrl node = StoreAddress::of(app.options.databaseUrl, {tokens.value().uid});
+        const QJsonValue body = shop.object();
+        const Result<RestReply> written = co_await app.rest.put(node, body);
+        if (!written || !written.value().isOk()) {
+            fail(u"the sample shop was refused"_s);
+            co_return;
+        }
+    }
+
+    SignInState::Values values;
+    values.email = email;
+    values.activeDatabaseId = tokens.value().uid;
+    app.state.commitSignIn(values, true);
+
+    if (!request.sample.isEmpty()) {
+        QWidget* screen = sampleScreen(app, request.sample);
+        if (!screen) {
+            fail(u"no sample screen named "_s + request.sample);
+            co_return;
+        }
+        app.router.pushPage(screen);
+    } else {
+        app.router.push(request.route);
+    }
+    // Time for the screen's reads and pictures.
+    QTimer wait;
+    wait.setSingleShot(true);
+    wait.start(2500);
+    co_await wait;
+    if (!root->window().grab().save(request.file, "PNG")) {
+        fail(u"cannot write "_s + request.file);
+        co_return;
+    }
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
+bool startScreenshot(MyApp& root, const QStringList& arguments)
+{
+    const qsizetype at = arguments.indexOf(u"--screenshot"_s);
+    if (at < 0)
+        return false;
+    Request request;
+    request.file = arguments.value(at + 1);
+    const auto valueOf = [&arguments](const QString& flag) {
+        const qsizetype i = arguments.indexOf(flag);
+        return i < 0 ? QString() : arguments.value(i + 1);
+    };
+    request.route = valueOf(u"--route"_s);
+    request.sample = valueOf(u"--sample"_s);
+    request.shop = valueOf(u"--shop"_s);
+    if (request.file.isEmpty() || (request.route.isEmpty() && request.sample.isEmpty())) {
+        std::fprintf(stderr, "usage: tallyquill --screenshot FILE (--route ROUTE | --sample "
+                             "NAME) [--shop FILE.json]\n");
+        QCoreApplication::exit(2);
+        return true;
+    }
+    root.window().resize(1440, 900);
+    root.start();
+    QCoro::Task<void> task = run(&root, request);
+    Q_UNUSED(task)
+    return true;
+}
+
+} // namespace tq

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "cloud/auth_client.h"
+#include "cloud/auth_session.h"
+#include "cloud/cloud_options.h"
+#include "cloud/rest_client.h"
+#include "cloud/sign_in_state.h"
+#include "provider/provider_scope.h"
+#include "routine/sign_in_routine.h"
+#include "routine/store_routines.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/overlay.h"
+#include "ui/shell/picture_loader.h"
+#include "ui/shell/router.h"
+
+#include <QMainWindow>
+#include <QNetworkAccessManager>
+#include <QSettings>
+
+namespace tq {
+
+// The application's root: the cloud clients, the sign-in state, the one provider scope, the
+// main window with its overlay, and the route table. Always opens at "/".
+class MyApp final {
+public:
+    explicit MyApp(CloudOptions options);
+    ~MyApp();
+    MyApp(const MyApp&) = delete;
+    MyApp& operator=(const MyApp&) = delete;
+
+    AppContext& context() { return m_context; }
+    QMainWindow& window() { return m_window; }
+
+    // Shows the window at "/".
+    void start();
+
+private:
+    QNetworkAccessManager m_network;
+    AuthClient m_auth;
+    AuthSession m_session;
+    RestClient m_rest;
+    QSettings m_settings;
+    SignInState m_state;
+    ProviderScope m_providers;
+    StoreRoutines m_routines;
+    QMainWindow m_window;
+    Overlay m_overlay;
+    Router m_router;
+    PictureLoader m_pictures;
+    LogInRepo m_logIn;
+    SignUpRepo m_signUp;
+    AppContext m_context;
+};
+
+} // namespace tq

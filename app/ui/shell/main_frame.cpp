@@ -1,0 +1,100 @@
+#include "ui/shell/main_frame.h"
+
+#include "ui/shell/side_bar_widget.h"
+#include "ui/shell/theme.h"
+#include "ui/shell/top_bar.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+void paintPageColour(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, theme::page());
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QScrollArea* scrollArea(Qt::ScrollBarPolicy horizontal, Qt::ScrollBarPolicy vertical)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(horizontal);
+    area->setVerticalScrollBarPolicy(vertical);
+    paintPageColour(area->viewport());
+    return area;
+}
+
+} // namespace
+
+MainFrame::MainFrame(AppContext& app, int sidebarIndex, QWidget* content, Options options,
+                     QWidget* parent)
+    : QWidget(parent)
+    , m_options(std::move(options))
+    , m_page(scrollArea(Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff))
+    , m_sideBar(new SideBarWidget(app, sidebarIndex))
+    , m_contentArea(new QWidget)
+    , m_topBar(new TopBar(app, m_options.showSearch, m_options.onSearch))
+    , m_content(content != nullptr ? content : new QWidget)
+{
+    setObjectName(u"mainFrame"_s);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_page);
+
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    rowLayout->addWidget(m_sideBar);
+    rowLayout->addWidget(m_contentArea);
+    rowLayout->addStretch(1);
+
+    paintPageColour(m_contentArea);
+    auto* column = new QVBoxLayout(m_contentArea);
+    column->setContentsMargins(16, 12, 16, 0);
+    column->setSpacing(12);
+    column->addWidget(m_topBar);
+    QScrollArea* contentScroll = scrollArea(Qt::ScrollBarAlwaysOff, Qt::ScrollBarAsNeeded);
+    contentScroll->setWidget(m_content);
+    column->addWidget(contentScroll, 1);
+
+    m_page->setWidget(row);
+    fitContent();
+}
+
+MainFrame::MainFrame(AppContext& app, int sidebarIndex, QWidget* content, QWidget* parent)
+    : MainFrame(app, sidebarIndex, content, Options{}, parent)
+{
+}
+
+MainFrame::~MainFrame() = default;
+
+int MainFrame::contentWidth(int windowWidth, int wideFrom, int narrowContentWidth)
+{
+    return windowWidth >= wideFrom ? windowWidth - SideBarWidget::kWidth : narrowContentWidth;
+}
+
+void MainFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitContent();
+}
+
+void MainFrame::fitContent()
+{
+    // The frame fills the window, so its width is the window's.
+    m_contentArea->setFixedWidth(
+        contentWidth(width(), m_options.wideFrom, m_options.narrowContentWidth));
+}
+
+} // namespace tq

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+
+namespace tq {
+
+struct AppContext;
+class SideBarWidget;
+class TopBar;
+
+// The frame every main screen shares: the sidebar at the left, and at its right the content
+// area with the top bar above the screen's own content. The whole page scrolls sideways when
+// the window is too narrow for it; the content scrolls up and down.
+class MainFrame final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainFrame)
+
+public:
+    struct Options {
+        bool showSearch = false;
+        // Given the whole search text on every change; read only with showSearch.
+        std::function<void(const QString&)> onSearch;
+        // From this window width the content takes all the room beside the sidebar...
+        int wideFrom = 1080;
+        // ...and below it this fixed width.
+        int narrowContentWidth = 840;
+    };
+
+    // `content`: the screen's own part; the frame takes it over.
+    MainFrame(AppContext& app, int sidebarIndex, QWidget* content, Options options,
+              QWidget* parent = nullptr);
+    MainFrame(AppContext& app, int sidebarIndex, QWidget* content, QWidget* parent = nullptr);
+    ~MainFrame() override;
+
+    // The width of the content area in a window `windowWidth` wide.
+    static int contentWidth(int windowWidth, int wideFrom = 1080, int narrowContentWidth = 840);
+
+    SideBarWidget* sideBar() const { return m_sideBar; }
+    TopBar* topBar() const { return m_topBar; }
+    QWidget* content() const { return m_content; }
+    QWidget* contentArea() const { return m_contentArea; }
+    QScrollArea* page() const { return m_page; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitContent();
+
+    Options m_options;
+    QScrollArea* m_page;
+    SideBarWidget* m_sideBar;
+    QWidget* m_contentArea;
+    TopBar* m_topBar;
+    QWidget* m_content;
+};
+
+} // namespace tq

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/permissions.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class QStackedWidget;
+class QWidget;
+
+namespace tq {
+
+class AuthSession;
+class Overlay;
+class SignInState;
+
+// A named route: how its screen is built and who may open it.
+struct Route {
+    // Builds the screen; `argument` is the route's argument (invalid when it has none).
+    std::function<QWidget*(const QVariant& argument)> build;
+    // Shown only while someone is signed in; otherwise the sign-in request page stands in.
+    bool guarded = true;
+    // The grant of the active role that the route needs; none when null.
+    bool Permissions::* permission = nullptr;
+    // Refused to sub-users.
+    bool ownerOnly = false;
+};
+
+// Navigation over one page stack: pages opened by route name or as objects, each kept alive
+// (with its state) while pages above cover it. Every route is checked against the active
+// role when it opens, so a route refused in the sidebar is refused everywhere.
+class Router final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Router)
+
+public:
+    // What opening a route name leads to.
+    enum class Outcome {
+        Screen,
+        SignInRequired, // guarded, and nobody is signed in
+        Refused,        // the active role does not permit it: "Accès non autorisé!"
+        Unknown,        // not in the table: "ERREUR DETECTÉE..."
+    };
+
+    Router(const AuthSession& session, const SignInState& state, Overlay& overlay,
+           QObject* parent = nullptr);
+    ~Router() override;
+
+    void addRoute(const QString& name, Route route);
+    bool hasRoute(const QString& name) const;
+    // Resolution alone, for the sidebar and the tests.
+    Outcome resolve(const QString& name) const;
+
+    // The widget that shows the top page; the main window holds it.
+    QStackedWidget* view() const { return m_view; }
+    int depth() const { return int(m_pages.size()); }
+    QWidget* current() const;
+
+    // Opens `name` on top. A refused route shows "Accès non autorisé!" and opens nothing
+    // (null). Guarded pages turn into the sign-in request page while nobody is signed in.
+    QWidget* push(const QString& name, const QVariant& argument = {});
+    // The same in place of the top page.
+    QWidget* replace(const QString& name, const QVariant& argument = {});
+    // Opens an entry of the sidebar: the pages above the bottom one go first, so that a
+    // counter that taps all day does not pile pages up.
+    QWidget* openFromSidebar(const QString& name, const QVariant& argument = {});
+    // Drops every page, then opens `name` (sign-out).
+    QWidget* resetTo(const QString& name);
+    // Opens a page object on top; the router owns it from then on.
+    void pushPage(QWidget* page);
+    // Closes the top page; the bottom page stays.
+    void pop();
+
+Q_SIGNALS:
+    void currentChanged(QWidget* page);
+
+private:
+    struct Page {
+        QPointer<QWidget> widget;
+        QString route; // empty for a page object
+    };
+
+    // The page for `name`, or null when the role refuses it (the message is shown).
+    QWidget* build(const QString& name, const QVariant& argument);
+    void place(QWidget* page, const QString& route);
+    void removeTop();
+
+    const AuthSession& m_session;
+    const SignInState& m_state;
+    Overlay& m_overlay;
+    QHash<QString, Route> m_routes;
+    QStackedWidget* m_view;
+    QList<Page> m_pages;
+};
+
+} // namespace tq

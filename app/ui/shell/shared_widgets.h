@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QColor>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace tq {
+
+// The box a full-width button is drawn in.
+struct ButtonDecoration {
+    QColor background;
+    int radius = 8;
+    QColor borderColour = Qt::transparent;
+    int borderWidth = 0;
+};
+
+// A full-width text button: 12 above and below its centred label, "Manrope" 18 bold white.
+// Without an action it is drawn the same and does nothing.
+class ButtonGlobal final : public QPushButton {
+    Q_OBJECT
+
+public:
+    ButtonGlobal(const QString& label, const ButtonDecoration& decoration,
+                 std::function<void()> action, QWidget* parent = nullptr);
+};
+
+// The same with 10 above and below and the label in "Jost" 20 white.
+class ButtonGlobalWithoutIcon final : public QPushButton {
+    Q_OBJECT
+
+public:
+    ButtonGlobalWithoutIcon(const QString& label, const ButtonDecoration& decoration,
+                            std::function<void()> action, QWidget* parent = nullptr);
+};
+
+// The empty-state view of a list with nothing to show: the empty picture above `message`.
+QWidget* noDataFoundImage(const QString& message, QWidget* parent = nullptr);
+
+// Shows one of three views by the width its parent gives it: desktop from 1100, tablet from
+// 750, else mobile. Each view is built the first time it is needed.
+class Responsive final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Layout { Mobile, Tablet, Desktop };
+    using Builder = std::function<QWidget*()>;
+
+    Responsive(Builder mobile, Builder tablet, Builder desktop, QWidget* parent = nullptr);
+
+    // The layout for a width; a negative width stands for an unbounded one.
+    static Layout layoutFor(int width);
+    // Whether the window holding `widget` is narrower than 750.
+    static bool isMobileDevice(const QWidget* widget);
+
+    Layout layout() const { return m_layout; }
+    QWidget* currentView() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void choose(int width);
+
+    Builder m_builders[3];
+    QWidget* m_views[3] = {};
+    Layout m_layout = Layout::Desktop;
+    bool m_chosen = false;
+};
+
+} // namespace tq

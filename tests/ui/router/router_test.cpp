@@ -1,0 +1,192 @@
+#include "ui/shell/router.h"
+
+#include "ui/routes.h"
+#include "ui/shell/fallback_pages.h"
+#include "ui/ui_test_support.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+using namespace tq::test;
+using namespace tq::store;
+using namespace tq::store::test;
+
+namespace {
+
+// A screen that says which route built it, with which argument.
+QWidget* labelled(const QString& name, const QVariant& argument)
+{
+    auto* label = new QLabel(name + u'|' + argument.toString());
+    label->setObjectName(u"screen"_s);
+    return label;
+}
+
+void addScreens(Router& router)
+{
+    const auto route = [&router](const QString& name, bool guarded, bool Permissions::* grant,
+                                 bool ownerOnly = false) {
+        Route r;
+        r.build = [name](const QVariant& argument) { return labelled(name, argument); };
+        r.guarded = guarded;
+        r.permission = grant;
+        r.ownerOnly = ownerOnly;
+        router.addRoute(name, r);
+    };
+    route(u"/login"_s, false, nullptr);
+    route(u"/dashBoard"_s, true, nullptr);
+    route(u"/customerList"_s, true, &Permissions::partiesPermission);
+    route(u"/saleList"_s, true, &Permissions::salesListPermission);
+    route(u"/reports"_s, true, &Permissions::reportsPermission);
+    route(u"/user_role"_s, true, nullptr, true);
+}
+
+// What the top page shows: the screen's label, or the fallback page's kind.
+QString shown(Router& router)
+{
+    QWidget* page = router.current();
+    if (!page)
+        return u"<none>"_s;
+    if (qobject_cast<RouteErrorPage*>(page))
+        return u"<unknown>"_s;
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(page) && label->text() == u"Vous devez vous connecter."_s)
+            return u"<sign in>"_s;
+    }
+    if (auto* label = qobject_cast<QLabel*>(page); label && label->objectName() == u"screen"_s)
+        return label->text();
+    for (QLabel* label : page->findChildren<QLabel*>(u"screen"_s)) {
+        if (label->isVisibleTo(page))
+            return label->text();
+    }
+    return u"<page>"_s;
+}
+
+} // namespace
+
+class RouterTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void resolution_data();
+    void resolution();
+    void signingInAndOutTurnsGuardedPages();
+    void theSidebarDoesNotPileUpPages();
+    void theReportsTab();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void RouterTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+}
+
+void RouterTest::resolution_data()
+{
+    QTest::addColumn<QString>("who"); // "", "owner", "sub-user"
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unknown") << u""_s << u"/nowhere"_s << u"<unknown>"_s << QString();
+    QTest::newRow("open while signed out") << u""_s << u"/login"_s << u"/login|"_s << QString();
+    QTest::newRow("guarded while signed out")
+        << u""_s << u"/customerList"_s << u"<sign in>"_s << QString();
+    QTest::newRow("dashboard guarded too")
+        << u""_s << u"/dashBoard"_s << u"<sign in>"_s << QString();
+    QTest::newRow("owner") << u"owner"_s << u"/customerList"_s << u"/customerList|"_s
+                           << QString();
+    QTest::newRow("owner, roles") << u"owner"_s << u"/user_role"_s << u"/user_role|"_s
+                                  << QString();
+    QTest::newRow("sub-user without parties")
+        << u"sub-user"_s << u"/customerList"_s << u"<none>"_s << u"Accès non autorisé!"_s;
+    QTest::newRow("sub-user, roles refused")
+        << u"sub-user"_s << u"/user_role"_s << u"<none>"_s << u"Accès non autorisé!"_s;
+    QTest::newRow("sub-user allowed") << u"sub-user"_s << u"/saleList"_s << u"/saleList|"_s
+                                      << QString();
+}
+
+void RouterTest::resolution()
+{
+    QFETCH(QString, who);
+    QFETCH(QString, route);
+    QFETCH(QString, page);
+    QFETCH(QString, message);
+
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account sub = store.signUpSubUser(owner, "caisse@example.com");
+    TestApp app(store, m_dir.filePath(u"router.ini"_s));
+    addScreens(app.router);
+    if (who == u"owner"_s)
+        app.signIn(owner);
+    if (who == u"sub-user"_s) {
+        Permissions role;
+        role.partiesPermission = false;
+        app.signIn(sub, QString::fromStdString(owner.uid), role);
+    }
+
+    app.router.push(route);
+    QCOMPARE(shown(app.router), page);
+    QCOMPARE(app.overlay.kind() == Overlay::Kind::Error ? app.overlay.text() : QString(),
+             message);
+}
+
+void RouterTest::signingInAndOutTurnsGuardedPages()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    TestApp app(store, m_dir.filePath(u"guard.ini"_s));
+    addScreens(app.router);
+
+    app.router.push(u"/saleList"_s);
+    QCOMPARE(shown(app.router), u"<sign in>"_s);
+    app.signIn(owner);
+    QCOMPARE(shown(app.router), u"/saleList|"_s);
+    app.clients.session.signOut();
+    QCOMPARE(shown(app.router), u"<sign in>"_s);
+}
+
+void RouterTest::theSidebarDoesNotPileUpPages()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    TestApp app(store, m_dir.filePath(u"sidebar.ini"_s));
+    addScreens(app.router);
+    app.signIn(owner);
+
+    app.router.push(u"/login"_s);
+    app.router.push(u"/dashBoard"_s);
+    for (int tap = 0; tap < 50; ++tap) {
+        app.router.openFromSidebar(tap % 2 ? u"/saleList"_s : u"/customerList"_s);
+        QCOMPARE(app.router.depth(), 3);
+    }
+    // A form opened on top still stacks, and the next sidebar tap takes it away.
+    app.router.pushPage(new QLabel(u"form"_s));
+    QCOMPARE(app.router.depth(), 4);
+    app.router.openFromSidebar(u"/dashBoard"_s);
+    QCOMPARE(app.router.depth(), 2);
+    QCOMPARE(shown(app.router), u"/dashBoard|"_s);
+
+    app.router.resetTo(u"/login"_s);
+    QCOMPARE(app.router.depth(), 1);
+    app.router.pop();
+    QCOMPARE(app.router.depth(), 1);
+}
+
+void RouterTest::theReportsTab()
+{
+    QCOMPARE(reportTabOf(QVariant()), u"Ventes"_s);
+    QCOMPARE(reportTabOf(u"Dus"_s), u"Dus"_s);
+}
+
+QTEST_MAIN(RouterTest)
+#include "router_test.moc"

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "cloud/shop_till.h"
+#include "provider/provider_scope.h"
+#include "routine/sign_in_routine.h"
+#include "routine/store_routines.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/overlay.h"
+#include "ui/shell/picture_loader.h"
+#include "ui/shell/router.h"
+
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QSettings>
+
+namespace tq::test {
+
+// The whole program around one window, on a running store: what a screen test needs. Signed
+// out at first; signIn() does what a sign-in leaves.
+struct TestApp {
+    TestApp(store::test::RunningStore& store, const QString& settingsFile)
+        : clients(optionsFor(store))
+        , settings(settingsFile, QSettings::IniFormat)
+        , state(clients.auth.options().databaseUrl, settings)
+        , providers(clients.rest, state, u"qrc:/images/quillmark.png"_s)
+        , routines(clients.rest, state)
+        , overlay(&window)
+        , router(clients.session, state, overlay)
+        , pictures(clients.network)
+        , logIn(clients.network, clients.session, state)
+        , signUp(clients.session, state)
+        , context{clients.auth.options(), clients.network, clients.auth, clients.session,
+                  clients.rest,           state,           providers,    routines,
+                  overlay,                router,          pictures,     logIn,
+                  signUp}
+    {
+        window.setCentralWidget(router.view());
+        window.resize(1280, 800);
+    }
+
+    // Signs `as` in, working on `node` (its own when empty), with `role` as the active
+    // role's grants.
+    void signIn(const store::test::Account& as, const QString& node = {},
+                const Permissions& role = {})
+    {
+        Result<AuthTokens> tokens = finish(clients.auth.signIn(
+            QString::fromStdString(as.email), QString::fromStdString(as.password)));
+        if (!tokens)
+            qFatal("sign-in refused: %s", qPrintable(tokens.error().code));
+        clients.session.signedIn(tokens.value());
+        SignInState::Values values;
+        values.email = QString::fromStdString(as.email);
+        values.activeDatabaseId = node.isEmpty() ? tokens.value().uid : node;
+        values.isSubUser = values.activeDatabaseId != tokens.value().uid;
+        values.subUserTitle = values.isSubUser ? u"Caisse"_s : QString();
+        values.permissions = role;
+        state.commitSignIn(values, true);
+    }
+
+    Clients clients;
+    QSettings settings;
+    SignInState state;
+    ProviderScope providers;
+    StoreRoutines routines;
+    QMainWindow window;
+    Overlay overlay;
+    Router router;
+    PictureLoader pictures;
+    LogInRepo logIn;
+    SignUpRepo signUp;
+    AppContext context;
+};
+
+} // namespace tq::test
