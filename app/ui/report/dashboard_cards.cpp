@@ -1,0 +1,462 @@
+#include "ui/report/dashboard_cards.h"
+
+#include "ui/shell/picture_loader.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+using theme::Glyph;
+
+constexpr int kPictureSide = 50;
+
+// A one-line label that cuts its text with an ellipsis instead of growing; text() keeps the
+// whole text.
+class ElidedLabel final : public QLabel {
+public:
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr)
+        : QLabel(text, parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.setFont(font());
+        const QString shown =
+            fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+        painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shown);
+    }
+};
+
+void setColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& colour)
+{
+    auto* label = new QLabel(text);
+    label->setFont(theme::font(theme::manrope(), pixelSize, weight));
+    setColour(label, colour);
+    return label;
+}
+
+ElidedLabel* elided(const QString& text, int pixelSize, QFont::Weight weight, const QColor& colour,
+                    const QString& name)
+{
+    auto* label = new ElidedLabel(text);
+    label->setObjectName(name);
+    label->setFont(theme::font(theme::manrope(), pixelSize, weight));
+    setColour(label, colour);
+    return label;
+}
+
+QColor tint(QColor colour, int alpha)
+{
+    colour.setAlpha(alpha);
+    return colour;
+}
+
+// The icon on a circular patch of its colour at 20 % opacity.
+QLabel* iconPatch(Glyph glyph, const QColor& accent)
+{
+    constexpr int side = 48;
+    QPixmap patch(side * 2, side * 2);
+    patch.setDevicePixelRatio(2);
+    patch.fill(Qt::transparent);
+    {
+        QPainter painter(&patch);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint(accent, 51));
+        painter.drawEllipse(0, 0, side, side);
+        constexpr int glyphSide = 24;
+        const QPixmap icon =
+            theme::icon(glyph, accent, glyphSide).pixmap(QSize(glyphSide, glyphSide), 2.0);
+        painter.drawPixmap((side - glyphSide) / 2, (side - glyphSide) / 2, glyphSide, glyphSide,
+                           icon);
+    }
+    auto* label = new QLabel;
+    label->setFixedSize(side, side);
+    label->setPixmap(patch);
+    return label;
+}
+
+void makeCard(QFrame* card)
+{
+    card->setProperty("card", true);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+// The header of a list card: its icon and bold title, then the dashed rule.
+QVBoxLayout* listCardLayout(QFrame* card, Glyph glyph, const QString& title)
+{
+    makeCard(card);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    auto* icon = new QLabel;
+    icon->setPixmap(theme::icon(glyph, theme::textDark(), 18).pixmap(18, 18));
+    header->addWidget(icon);
+    QLabel* heading = textLabel(title, 15, QFont::Bold, theme::textDark());
+    heading->setObjectName(u"cardTitle"_s);
+    header->addWidget(heading, 1);
+    layout->addLayout(header);
+    layout->addWidget(new DashedRule);
+    return layout;
+}
+
+// "first|second|..." for each row of a card, read back from its labels.
+QStringList rowsOf(const QWidget* card, const QStringList& names)
+{
+    QList<QList<QLabel*>> columns;
+    for (const QString& name : names)
+        columns.append(card->findChildren<QLabel*>(name));
+    QStringList rows;
+    for (qsizetype i = 0; i < columns.value(0).size(); ++i) {
+        QStringList cells;
+        for (const QList<QLabel*>& column : std::as_const(columns))
+            cells.append(column.value(i) ? column.value(i)->text() : QString());
+        rows.append(cells.join(u'|'));
+    }
+    return rows;
+}
+
+// A row with a picture, a blue "#" title over a name, and an amount at the right.
+QWidget* pictureRow(PictureLoader& pictures, const QString& picture, bool rounded,
+                    const QString& title, const QString& name, const QString& amount)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(12);
+    auto* image = new QLabel;
+    image->setFixedSize(kPictureSide, kPictureSide);
+    pictures.loadInto(image, picture, QSize(kPictureSide, kPictureSide), rounded);
+    layout->addWidget(image);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addStretch(1);
+    texts->addWidget(elided(title, 13, QFont::DemiBold, theme::primary(), u"rowTitle"_s));
+    texts->addWidget(elided(name, 13, QFont::Normal, theme::textDark(), u"rowName"_s));
+    texts->addStretch(1);
+    layout->addLayout(texts, 1);
+    QLabel* value = textLabel(amount, 13, QFont::DemiBold, theme::textDark());
+    value->setObjectName(u"rowAmount"_s);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(value);
+    return row;
+}
+
+QFont sizedFont(qreal pixelSize, QFont::Weight weight)
+{
+    QFont font = theme::font(theme::manrope(), 13, weight);
+    font.setPixelSize(qRound(pixelSize));
+    return font;
+}
+
+} // namespace
+
+DashedRule::DashedRule(QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void DashedRule::paintEvent(QPaintEvent*)
+{
+    constexpr int segments = 80;
+    QPainter painter(this);
+    const qreal step = qreal(width()) / segments;
+    for (int i = 0; i < segments; i += 2)
+        painter.fillRect(QRectF(i * step, 0, step, height()), theme::border());
+}
+
+TotalCountWidget::TotalCountWidget(const QString& title, const QString& value, Glyph icon,
+                                   const QColor& accent, QWidget* parent)
+    : QFrame(parent)
+    , m_value(new QLabel(u"XOF "_s + value))
+{
+    makeCard(this);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    QLabel* heading = textLabel(title, 13, QFont::Medium, theme::textMuted());
+    heading->setObjectName(u"cardTitle"_s);
+    heading->setWordWrap(true);
+    texts->addWidget(heading);
+    m_value->setObjectName(u"cardValue"_s);
+    m_value->setWordWrap(true);
+    m_value->setFont(sizedFont(valuePixelSize(0), QFont::Bold));
+    setColour(m_value, theme::textDark());
+    texts->addWidget(m_value);
+    layout->addLayout(texts, 1);
+    layout->addWidget(iconPatch(icon, accent), 0, Qt::AlignVCenter);
+}
+
+qreal TotalCountWidget::valuePixelSize(int windowWidth)
+{
+    return windowWidth < 1000 ? 13.0 : windowWidth * 0.016;
+}
+
+QString TotalCountWidget::valueText() const
+{
+    return m_value->text();
+}
+
+void TotalCountWidget::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    m_value->setFont(sizedFont(valuePixelSize(window()->width()), QFont::Bold));
+}
+
+CustomerCountWidget::CustomerCountWidget(const QString& title, const QString& count, Glyph icon,
+                                         int percent, const QColor& accent, QWidget* parent)
+    : QFrame(parent)
+    , m_title(textLabel(u"Nouveaux clients"_s, 13, QFont::Medium, theme::textMuted()))
+    , m_count(new QLabel(count))
+{
+    // The card stands for the buyers whatever it is given: the title, icon, colour and
+    // percent are not drawn.
+    Q_UNUSED(title)
+    Q_UNUSED(icon)
+    Q_UNUSED(percent)
+    Q_UNUSED(accent)
+    makeCard(this);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    m_title->setObjectName(u"cardTitle"_s);
+    m_title->setWordWrap(true);
+    texts->addWidget(m_title);
+    m_count->setObjectName(u"cardValue"_s);
+    m_count->setFont(sizedFont(countPixelSize(0), QFont::Bold));
+    setColour(m_count, theme::textDark());
+    texts->addWidget(m_count);
+    layout->addLayout(texts, 1);
+    layout->addWidget(iconPatch(Glyph::Customer, theme::success()), 0, Qt::AlignVCenter);
+}
+
+qreal CustomerCountWidget::countPixelSize(int windowWidth)
+{
+    return windowWidth < 1000 ? 14.0 : windowWidth * 0.018;
+}
+
+QString CustomerCountWidget::titleText() const
+{
+    return m_title->text();
+}
+
+QString CustomerCountWidget::countText() const
+{
+    return m_count->text();
+}
+
+void CustomerCountWidget::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    m_count->setFont(sizedFont(countPixelSize(window()->width()), QFont::Bold));
+}
+
+ReportTableWidget::ReportTableWidget(Glyph icon, const QString& title, const QColor& accent,
+                                     const QList<HomeReport>& rows, QWidget* parent)
+    : QFrame(parent)
+{
+    QVBoxLayout* layout = listCardLayout(this, icon, title);
+    for (const HomeReport& entry : rows.first(qMin<qsizetype>(rows.size(), kDashboardRows))) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addWidget(elided(entry.name, 13, QFont::Normal, theme::textDark(), u"rowName"_s), 1);
+        ElidedLabel* amount =
+            elided(u"XOF "_s + entry.amount, 13, QFont::DemiBold, accent, u"rowAmount"_s);
+        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(amount, 1);
+        layout->addLayout(row);
+    }
+    layout->addStretch(1);
+}
+
+QStringList ReportTableWidget::shownRows() const
+{
+    return rowsOf(this, {u"rowName"_s, u"rowAmount"_s});
+}
+
+TopCustomerTable::TopCustomerTable(PictureLoader& pictures, const QList<TopCustomer>& rows,
+                                   QWidget* parent)
+    : QFrame(parent)
+{
+    QVBoxLayout* layout = listCardLayout(this, Glyph::Profile, u"Client du mois"_s);
+    for (const TopCustomer& entry : rows.first(qMin<qsizetype>(rows.size(), kDashboardRows)))
+        layout->addWidget(pictureRow(pictures, entry.picture, true, u"#"_s + entry.phone,
+                                     entry.name, u"XOF "_s + entry.amount));
+    layout->addStretch(1);
+}
+
+QStringList TopCustomerTable::shownRows() const
+{
+    return rowsOf(this, {u"rowTitle"_s, u"rowName"_s, u"rowAmount"_s});
+}
+
+MtTopListTable::MtTopListTable(PictureLoader& pictures, const QList<TopSellReport>& rows,
+                               QWidget* parent)
+    : QFrame(parent)
+{
+    QVBoxLayout* layout = listCardLayout(this, Glyph::Product, u"Produit le plus vendu"_s);
+    for (const TopSellReport& entry : rows.first(qMin<qsizetype>(rows.size(), kDashboardRows)))
+        layout->addWidget(pictureRow(pictures, entry.picture, false, u"#"_s + entry.code,
+                                     entry.name, u"XOF "_s + entry.price));
+    layout->addStretch(1);
+}
+
+QStringList MtTopListTable::shownRows() const
+{
+    return rowsOf(this, {u"rowTitle"_s, u"rowName"_s, u"rowAmount"_s});
+}
+
+InventoryCard::InventoryCard(const QString& stockValueText, const QList<LowStockRow>& lowStock,
+                             QWidget* parent)
+    : QFrame(parent)
+    , m_value(textLabel(stockValueText, 14, QFont::Bold, theme::textDark()))
+{
+    QVBoxLayout* layout = listCardLayout(this, Glyph::Product, u"Inventaire"_s);
+    auto* valueRow = new QHBoxLayout;
+    valueRow->addWidget(textLabel(u"Valeur boursière"_s, 13, QFont::Medium, theme::textMuted()), 1);
+    m_value->setObjectName(u"stockValue"_s);
+    m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    valueRow->addWidget(m_value);
+    layout->addLayout(valueRow);
+    layout->addWidget(new DashedRule);
+    layout->addWidget(textLabel(u"Stocks bas"_s, 14, QFont::Bold, theme::textDark()));
+    for (const LowStockRow& entry : lowStock) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addWidget(elided(entry.name, 13, QFont::Normal, theme::textDark(), u"rowName"_s), 1);
+        QLabel* stock = textLabel(entry.stock, 13, QFont::DemiBold, theme::danger());
+        stock->setObjectName(u"rowAmount"_s);
+        stock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(stock);
+        layout->addLayout(row);
+    }
+    layout->addStretch(1);
+}
+
+QString InventoryCard::stockValueShown() const
+{
+    return m_value->text();
+}
+
+QStringList InventoryCard::shownRows() const
+{
+    return rowsOf(this, {u"rowName"_s, u"rowAmount"_s});
+}
+
+ProviderSlot::ProviderSlot(QList<ProviderBase*> providers, std::function<QWidget*()> build,
+                           QWidget* parent)
+    : QWidget(parent)
+    , m_providers(std::move(providers))
+    , m_build(std::move(build))
+    , m_stack(new QStackedLayout(this))
+    , m_loading(new QFrame)
+    , m_error(new QLabel)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    for (QFrame* placeholder : {m_loading, static_cast<QFrame*>(m_error)})
+        placeholder->setMinimumHeight(110);
+
+    makeCard(m_loading);
+    auto* loadingLayout = new QVBoxLayout(m_loading);
+    auto* progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedSize(64, 6);
+    loadingLayout->addWidget(progress, 0, Qt::AlignCenter);
+
+    m_error->setObjectName(u"slotError"_s);
+    m_error->setProperty("card", true);
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    m_error->setMargin(16);
+    setColour(m_error, theme::danger());
+
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_error);
+    for (ProviderBase* provider : std::as_const(m_providers)) {
+        connect(provider, &ProviderBase::changed, this, &ProviderSlot::refresh);
+        m_watches.push_back(provider->watch());
+    }
+    refresh();
+}
+
+ProviderSlot::~ProviderSlot()
+{
+    // Letting go of a provider may announce its drop: not to this half-destroyed slot.
+    for (ProviderBase* provider : std::as_const(m_providers))
+        disconnect(provider, nullptr, this, nullptr);
+    m_watches.clear();
+}
+
+QString ProviderSlot::errorText() const
+{
+    return m_shown == Shown::Error ? m_error->text() : QString();
+}
+
+void ProviderSlot::refresh()
+{
+    Shown shown = Shown::Card;
+    for (ProviderBase* provider : std::as_const(m_providers)) {
+        if (provider->state() == ProviderBase::State::Error) {
+            shown = Shown::Error;
+            m_error->setText(provider->error().message);
+            break;
+        }
+        if (provider->state() != ProviderBase::State::Data)
+            shown = Shown::Loading;
+    }
+    if (m_card && shown != Shown::Card) {
+        m_stack->removeWidget(m_card);
+        m_card->deleteLater();
+        m_card = nullptr;
+    }
+    m_shown = shown;
+    if (shown == Shown::Loading) {
+        m_stack->setCurrentWidget(m_loading);
+    } else if (shown == Shown::Error) {
+        m_stack->setCurrentWidget(m_error);
+    } else {
+        QWidget* card = m_build();
+        m_stack->addWidget(card);
+        m_stack->setCurrentWidget(card);
+        if (m_card) {
+            m_stack->removeWidget(m_card);
+            m_card->deleteLater();
+        }
+        m_card = card;
+    }
+}
+
+} // namespace tq

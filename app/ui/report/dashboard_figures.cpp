@@ -1,0 +1,155 @@
+#include "ui/report/dashboard_figures.h"
+
+#include "core/json_text.h"
+#include "ui/report/stock_value.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+// The newest `kDashboardRows` of a list kept oldest first, made into rows by `row`.
+template <typename T, typename Row> QList<HomeReport> newestRows(const QList<T>& records, Row row)
+{
+    QList<HomeReport> rows;
+    for (qsizetype i = records.size() - 1; i >= 0 && rows.size() < kDashboardRows; --i)
+        rows.append(row(records.at(i)));
+    return rows;
+}
+
+// A line's product id is the product's code; other programs may have stored it as a number.
+QString codeOf(const QJsonValue& productId)
+{
+    if (productId.isString())
+        return productId.toString();
+    if (productId.isUndefined() || productId.isNull())
+        return {};
+    return QString::fromUtf8(jsonText(productId));
+}
+
+bool inMonthOf(const QString& storedDate, QDate today)
+{
+    const QDate day = QDate::fromString(storedDate.left(10), u"yyyy-MM-dd"_s);
+    return day.isValid() && day.year() == today.year() && day.month() == today.month();
+}
+
+// The first `kDashboardRows` of `candidates` by `score` (largest first), ties in their order.
+template <typename T, typename Score> void keepTop(QList<T>& candidates, Score score)
+{
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&score](const T& a, const T& b) { return score(a) > score(b); });
+    if (candidates.size() > kDashboardRows)
+        candidates.resize(kDashboardRows);
+}
+
+} // namespace
+
+Money calculateTotalSale(const QList<SaleTransactionModel>& sales)
+{
+    Money total;
+    for (const SaleTransactionModel& sale : sales)
+        total += sale.totalAmount;
+    return total;
+}
+
+Money calculateTotal(const QList<PurchaseTransactionModel>& purchases)
+{
+    Money total;
+    for (const PurchaseTransactionModel& purchase : purchases)
+        total += purchase.totalAmount;
+    return total;
+}
+
+QList<HomeReport> getLastCustomerName(const QList<SaleTransactionModel>& sales)
+{
+    return newestRows(sales, [](const SaleTransactionModel& sale) {
+        return HomeReport{sale.customerName, sale.totalAmount.toString()};
+    });
+}
+
+QList<HomeReport> getLastDueName(const QList<DueTransactionModel>& dues)
+{
+    return newestRows(dues, [](const DueTransactionModel& due) {
+        return HomeReport{due.customerName, due.payDueAmount.toString()};
+    });
+}
+
+QList<HomeReport> getLastPurchaserName(const QList<PurchaseTransactionModel>& purchases)
+{
+    return newestRows(purchases, [](const PurchaseTransactionModel& purchase) {
+        return HomeReport{purchase.customerName, purchase.totalAmount.toString()};
+    });
+}
+
+QList<TopSellReport> getTopSellingReport(const QList<SaleTransactionModel>& sales,
+                                         const QList<ProductModel>& products)
+{
+    QHash<QString, qint64> sold;
+    for (const SaleTransactionModel& sale : sales) {
+        if (!sale.productList)
+            continue;
+        for (const AddToCartModel& line : *sale.productList) {
+            if (line.quantity > 0)
+                sold[codeOf(line.product_id)] += line.quantity;
+        }
+    }
+    QList<TopSellReport> rows;
+    QSet<QString> seen; // a code stored twice counts once
+    for (const ProductModel& product : products) {
+        const qint64 quantity = sold.value(product.productCode);
+        if (quantity <= 0 || product.productCode.isEmpty() || seen.contains(product.productCode))
+            continue;
+        seen.insert(product.productCode);
+        rows.append({product.productName, product.productSalePrice, product.productCode,
+                     product.productPicture, quantity});
+    }
+    keepTop(rows, [](const TopSellReport& row) { return row.quantitySold; });
+    return rows;
+}
+
+QList<TopCustomer> getTopCustomer(const QList<SaleTransactionModel>& sales,
+                                  const QList<CustomerModel>& buyers, QDate today)
+{
+    QHash<QString, Money> totals;
+    for (const SaleTransactionModel& sale : sales) {
+        if (inMonthOf(sale.purchaseDate, today))
+            totals[sale.customerPhone] += sale.totalAmount;
+    }
+    struct Candidate {
+        const CustomerModel* buyer;
+        Money total;
+    };
+    QList<Candidate> candidates;
+    QSet<QString> seen; // one row per phone number, as the sales know no other key
+    for (const CustomerModel& buyer : buyers) {
+        const auto found = totals.constFind(buyer.phoneNumber);
+        if (found == totals.cend() || seen.contains(buyer.phoneNumber))
+            continue;
+        seen.insert(buyer.phoneNumber);
+        candidates.append({&buyer, found.value()});
+    }
+    keepTop(candidates, [](const Candidate& candidate) { return candidate.total; });
+    QList<TopCustomer> rows;
+    for (const Candidate& candidate : candidates)
+        rows.append({candidate.buyer->customerName, candidate.total.toString(),
+                     candidate.buyer->phoneNumber, candidate.buyer->profilePicture});
+    return rows;
+}
+
+QList<LowStockRow> lowStockRows(const QList<ProductModel>& products, qint64 bound)
+{
+    QList<LowStockRow> rows;
+    for (const ProductModel& product : products) {
+        if (isLowStock(product, bound))
+            rows.append({product.productName, product.productStock});
+    }
+    return rows;
+}
+
+} // namespace tq

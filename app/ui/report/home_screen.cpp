@@ -1,0 +1,183 @@
+#include "ui/report/home_screen.h"
+
+#include "cloud/sign_in_state.h"
+#include "provider/provider_scope.h"
+#include "ui/report/dashboard_cards.h"
+#include "ui/report/dashboard_figures.h"
+#include "ui/report/stock_value.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/main_frame.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+using theme::Glyph;
+
+template <typename T> const QList<T>& recordsOf(const Provider<RecordList<T>>& provider)
+{
+    static const QList<T> none;
+    return provider.data() ? provider.data()->records : none;
+}
+
+} // namespace
+
+DashboardBody::DashboardBody(AppContext& app, Layout layout, QWidget* parent)
+    : QWidget(parent)
+    , m_app(app)
+    , m_layout(layout)
+{
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(16);
+    const auto addRow = [this, rows](std::initializer_list<Card> cards) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(16);
+        bool any = false;
+        for (Card card : cards) {
+            if (ProviderSlot* slot = makeSlot(card)) {
+                row->addWidget(slot, 1);
+                any = true;
+            }
+        }
+        if (any)
+            rows->addLayout(row);
+        else
+            delete row;
+    };
+    addRow({Card::TotalSales, Card::TotalPurchases, Card::Customers});
+    addRow({Card::LastSales, Card::LastDues, Card::LastPurchases});
+    addRow({Card::TopProducts, Card::TopCustomers});
+    rows->addStretch(1);
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 4, 0, 16);
+    outer->setSpacing(16);
+    outer->addLayout(rows, 3);
+    if (layout == Layout::Desktop) {
+        auto* right = new QVBoxLayout;
+        right->setContentsMargins(0, 0, 0, 0);
+        if (ProviderSlot* inventory = makeSlot(Card::Inventory))
+            right->addWidget(inventory);
+        right->addStretch(1);
+        outer->addLayout(right, 1);
+    }
+}
+
+DashboardBody::~DashboardBody() = default;
+
+ProviderSlot* DashboardBody::slot(Card card) const
+{
+    for (const auto& [shown, slot] : m_slots) {
+        if (shown == card)
+            return slot;
+    }
+    return nullptr;
+}
+
+ProviderSlot* DashboardBody::makeSlot(Card card)
+{
+    ProviderScope& p = m_app.providers;
+    const Permissions& role = m_app.state.permissions();
+    bool allowed = true;
+    QList<ProviderBase*> reads;
+    switch (card) {
+    case Card::TotalSales:
+    case Card::LastSales:
+        allowed = role.salesListPermission;
+        reads = {&p.transitionProvider};
+        break;
+    case Card::TotalPurchases:
+    case Card::LastPurchases:
+        allowed = role.purchaseListPermission;
+        reads = {&p.purchaseTransitionProvider};
+        break;
+    case Card::Customers:
+        reads = {&p.buyerCustomerProvider};
+        break;
+    case Card::LastDues:
+        allowed = role.dueListPermission;
+        reads = {&p.dueTransactionProvider};
+        break;
+    case Card::TopProducts:
+        allowed = role.salesListPermission;
+        reads = {&p.transitionProvider, &p.productProvider};
+        break;
+    case Card::TopCustomers:
+        allowed = role.salesListPermission;
+        reads = {&p.transitionProvider, &p.buyerCustomerProvider};
+        break;
+    case Card::Inventory:
+        allowed = role.stockPermission;
+        reads = {&p.productProvider};
+        break;
+    }
+    if (!allowed)
+        return nullptr;
+    auto* slot = new ProviderSlot(reads, [this, card] { return buildCard(card); });
+    m_slots.append({card, slot});
+    return slot;
+}
+
+QWidget* DashboardBody::buildCard(Card card) const
+{
+    const ProviderScope& p = m_app.providers;
+    const auto& sales = recordsOf(p.transitionProvider);
+    const auto& purchases = recordsOf(p.purchaseTransitionProvider);
+    const auto& buyers = recordsOf(p.buyerCustomerProvider);
+    const auto& products = recordsOf(p.productProvider);
+    switch (card) {
+    case Card::TotalSales:
+        return new TotalCountWidget(u"Ventes totales"_s, calculateTotalSale(sales).toString(),
+                                    Glyph::SaleList, theme::success());
+    case Card::TotalPurchases:
+        return new TotalCountWidget(u"Achat"_s, calculateTotal(purchases).toString(),
+                                    Glyph::Purchase, theme::primary());
+    case Card::Customers:
+        return new CustomerCountWidget(u"Nouveaux clients"_s, QString::number(buyers.size()),
+                                       Glyph::Customer, 0, theme::success());
+    case Card::LastSales:
+        return new ReportTableWidget(Glyph::SaleList, u"Ventes quotidiennes"_s, theme::success(),
+                                     getLastCustomerName(sales));
+    case Card::LastDues:
+        return new ReportTableWidget(Glyph::Due, u"Collecte quotidienne"_s, theme::danger(),
+                                     getLastDueName(recordsOf(p.dueTransactionProvider)));
+    case Card::LastPurchases:
+        return new ReportTableWidget(Glyph::Purchase,
+                                     m_layout == Layout::Tablet ? u"Purchase"_s : u"Achat"_s,
+                                     theme::success(), getLastPurchaserName(purchases));
+    case Card::TopProducts:
+        return new MtTopListTable(m_app.pictures, getTopSellingReport(sales, products));
+    case Card::TopCustomers:
+        return new TopCustomerTable(m_app.pictures,
+                                    getTopCustomer(sales, buyers, QDate::currentDate()));
+    case Card::Inventory:
+        return new InventoryCard(stockValueText(stockValue(products)),
+                                 lowStockRows(products, kDashboardLowStock));
+    }
+    return nullptr;
+}
+
+MtHomeScreen::MtHomeScreen(AppContext& app, QWidget* parent)
+    : QWidget(parent)
+    , m_body(new DashboardBody(app, DashboardBody::Layout::Desktop))
+{
+    MainFrame::Options options;
+    options.wideFrom = kWideFrom;
+    options.narrowContentWidth = kNarrowContentWidth;
+    m_frame = new MainFrame(app, 0, m_body, options);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+}
+
+MtHomeScreen::~MtHomeScreen() = default;
+
+} // namespace tq

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+namespace tq {
+
+struct AppContext;
+class MainFrame;
+class ProviderSlot;
+
+// The dashboard's cards over the shop's records, each bound to the providers it reads. A card
+// the active role may not see is not built, and its records are not read.
+class DashboardBody final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DashboardBody)
+
+public:
+    enum class Layout {
+        Desktop, // a wide left column and the inventory card at the right
+        Tablet,  // one column, no inventory card
+    };
+    // The slots by their card, for the screens' tests.
+    enum class Card {
+        TotalSales,
+        TotalPurchases,
+        Customers,
+        LastSales,
+        LastDues,
+        LastPurchases,
+        TopProducts,
+        TopCustomers,
+        Inventory,
+    };
+
+    DashboardBody(AppContext& app, Layout layout, QWidget* parent = nullptr);
+    ~DashboardBody() override;
+
+    // Null when the card is not shown.
+    ProviderSlot* slot(Card card) const;
+
+private:
+    ProviderSlot* makeSlot(Card card);
+    QWidget* buildCard(Card card) const;
+
+    AppContext& m_app;
+    Layout m_layout;
+    QList<QPair<Card, ProviderSlot*>> m_slots;
+};
+
+// The desktop dashboard, the landing screen: the sidebar, the top bar and the dashboard.
+class MtHomeScreen final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MtHomeScreen)
+
+public:
+    // The content takes the room beside the sidebar from this window width, else this width.
+    static constexpr int kWideFrom = 1000;
+    static constexpr int kNarrowContentWidth = 760;
+
+    explicit MtHomeScreen(AppContext& app, QWidget* parent = nullptr);
+    ~MtHomeScreen() override;
+
+    MainFrame* frame() const { return m_frame; }
+    DashboardBody* body() const { return m_body; }
+
+private:
+    DashboardBody* m_body;
+    MainFrame* m_frame;
+};
+
+} // namespace tq

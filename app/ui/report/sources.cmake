@@ -1,0 +1,8 @@
+# The dashboard, reports, ledger, and loss and profit.
+target_sources(tq_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dashboard_cards.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dashboard_figures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/home_screen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stock_value.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tablet_home.cpp
+)

@@ -1,0 +1,165 @@
+// Times the landing on the dashboard: from the sign-in request until every card of the
+// dashboard shows its figures, on the embedded store holding a whole shop.
+//   tallyquill-bench-dashboard --shop FILE.json [--runs N]
+
+#include "engine/importer.h"
+#include "http/store_server.h"
+#include "ui/my_app.h"
+#include "ui/report/dashboard_cards.h"
+#include "ui/report/home_screen.h"
+#include "ui/shell/theme.h"
+#include "ui/shell/top_bar.h"
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Card = tq::DashboardBody::Card;
+const QList<QPair<Card, QString>> kCards = {
+    {Card::TotalSales, u"ventes"_s},           {Card::TotalPurchases, u"achats"_s},
+    {Card::Customers, u"clients"_s},           {Card::LastDues, u"encaissements"_s},
+    {Card::TopProducts, u"produits vendus"_s}, {Card::Inventory, u"inventaire"_s},
+};
+
+bool settled(const tq::DashboardBody& body)
+{
+    using Card = tq::DashboardBody::Card;
+    for (Card card :
+         {Card::TotalSales, Card::TotalPurchases, Card::Customers, Card::LastSales, Card::LastDues,
+          Card::LastPurchases, Card::TopProducts, Card::TopCustomers, Card::Inventory}) {
+        const tq::ProviderSlot* slot = body.slot(card);
+        if (slot && slot->shown() != tq::ProviderSlot::Shown::Card)
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<void> pause(int ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
+{
+    tq::AppContext& app = root->context();
+    std::vector<qint64> figures;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        tq::Result<tq::AuthTokens> tokens =
+            co_await app.auth.signIn(u"bench@tallyquill.test"_s, u"bench-secret"_s);
+        if (!tokens) {
+            std::fprintf(stderr, "sign-in refused: %s\n", qPrintable(tokens.error().message));
+            co_return 1;
+        }
+        app.session.signedIn(tokens.value());
+        tq::SignInState::Values values;
+        values.email = u"bench@tallyquill.test"_s;
+        values.activeDatabaseId = QString::fromStdString(uid);
+        app.state.commitSignIn(values, true);
+        // The guard may wrap the screen in a page of its own.
+        QWidget* page = app.router.push(u"/dashBoard"_s);
+        auto* screen = qobject_cast<tq::MtHomeScreen*>(page);
+        if (!screen && page)
+            screen = page->findChild<tq::MtHomeScreen*>();
+        if (!screen) {
+            std::fprintf(stderr, "the dashboard did not open\n");
+            co_return 1;
+        }
+        QStringList ready;
+        while (!settled(*screen->body())) {
+            co_await pause(1);
+            for (const auto& [card, name] : kCards) {
+                const tq::ProviderSlot* slot = screen->body()->slot(card);
+                if (slot && slot->shown() == tq::ProviderSlot::Shown::Card &&
+                    !ready.contains(name)) {
+                    ready.append(name);
+                    std::printf("  %s: %lld ms\n", qPrintable(name),
+                                static_cast<long long>(clock.elapsed()));
+                }
+            }
+        }
+        QApplication::processEvents(); // the cards are laid out and painted
+        figures.push_back(clock.elapsed());
+        std::printf("run %d: %lld ms\n", i + 1, static_cast<long long>(figures.back()));
+        tq::signOut(app);
+        co_await pause(50);
+    }
+    std::sort(figures.begin(), figures.end());
+    std::printf("median: %lld ms\n", static_cast<long long>(figures[figures.size() / 2]));
+    co_return 0;
+}
+
+// Signs the bench account up, puts the shop into its node, then times the runs and ends the
+// program with their outcome.
+QCoro::Task<void> prepare(tq::MyApp* root, tq::store::StoreServer* server, QString shop, int runs)
+{
+    tq::AppContext& app = root->context();
+    tq::Result<tq::AuthTokens> account =
+        co_await app.auth.signUp(u"bench@tallyquill.test"_s, u"bench-secret"_s);
+    if (!account) {
+        std::fprintf(stderr, "sign-up refused: %s\n", qPrintable(account.error().message));
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    const std::string uid = account.value().uid.toStdString();
+    std::ifstream in(shop.toStdString(), std::ios::binary);
+    const std::size_t values = tq::store::importTree(server->database(), {uid}, in);
+    std::printf("shop imported: %zu values\n", values);
+    const int status = co_await run(root, uid, runs);
+    QCoreApplication::exit(status);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QStandardPaths::setTestModeEnabled(true); // leaves this machine's settings alone
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype shopAt = arguments.indexOf(u"--shop"_s);
+    const qsizetype runsAt = arguments.indexOf(u"--runs"_s);
+    const QString shop = shopAt < 0 ? QString() : arguments.value(shopAt + 1);
+    const int runs = runsAt < 0 ? 5 : std::max(1, arguments.value(runsAt + 1).toInt());
+    if (shop.isEmpty()) {
+        std::fprintf(stderr, "usage: tallyquill-bench-dashboard --shop FILE.json [--runs N]\n");
+        return 2;
+    }
+
+    QTemporaryDir folder;
+    tq::store::StoreSettings settings;
+    settings.dataDir = folder.filePath(u"store"_s).toStdString();
+    tq::store::StoreServer server(settings);
+
+    tq::CloudOptions options = tq::CloudOptions::fromBuildAndEnvironment();
+    options.databaseUrl = QString::fromStdString(server.address());
+    options.authUrl = options.databaseUrl;
+    options.projectId = QString::fromStdString(settings.auth.projectId);
+    options.apiKey = u"local"_s;
+
+    tq::theme::install(application);
+    tq::MyApp root(options);
+    root.window().resize(1440, 900);
+    root.start();
+
+    QTimer::singleShot(0, &root.window(), [&root, &server, shop, runs] {
+        QCoro::Task<void> task = prepare(&root, &server, shop, runs);
+        Q_UNUSED(task)
+    });
+    return QApplication::exec();
+}

@@ -1,0 +1,312 @@
+#include "ui/report/home_screen.h"
+
+#include "ui/report/dashboard_cards.h"
+#include "ui/report/tablet_home.h"
+#include "ui/routes.h"
+#include "ui/shell/side_bar_widget.h"
+#include "ui/ui_test_support.h"
+
+#include <QCoroTimer>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+using namespace tq::test;
+using namespace tq::store::test;
+using tq::store::Json;
+
+using Card = DashboardBody::Card;
+Q_DECLARE_METATYPE(tq::DashboardBody::Card)
+Q_DECLARE_METATYPE(tq::Permissions)
+Q_DECLARE_METATYPE(tq::ProviderSlot::Shown)
+
+namespace {
+
+enum class Answer { Data, Failure, Never };
+
+QCoro::Task<Result<int>> answer(Answer kind)
+{
+    if (kind == Answer::Never) {
+        QTimer never;
+        never.setSingleShot(true);
+        never.start(600000);
+        co_await never;
+    }
+    if (kind == Answer::Failure)
+        co_return Error{u"TEST"_s, u"Lecture impossible"_s, 500};
+    co_return 7;
+}
+
+std::string line(const char* code, int quantity)
+{
+    return Json({{"product_id", code}, {"quantity", quantity}, {"item_cart_index", 0}}).dump();
+}
+
+void seedShop(RunningStore& store, const Account& owner)
+{
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    const std::string now = today.toStdString() + " 10:00:00.000";
+    for (int i = 1; i <= 7; ++i) {
+        const std::string key = "-S" + std::to_string(i);
+        store.seed({owner.uid, "Sales Transition", key},
+                   {{"customerName", "Client " + std::to_string(i)},
+                    {"customerPhone", i % 2 ? "111" : "222"},
+                    {"purchaseDate", now},
+                    {"totalAmount", 100 * i},
+                    {"discountAmount", 0},
+                    {"lossProfit", 0},
+                    {"dueAmount", 0},
+                    {"returnAmount", 0},
+                    {"productList", Json::array({line("R1", i), line("H2", 2)})}});
+    }
+    store.seed({owner.uid, "Purchase Transition", "-P1"}, {{"customerName", "Sotiba"},
+                                                           {"totalAmount", 90.5},
+                                                           {"discountAmount", 0},
+                                                           {"dueAmount", 0},
+                                                           {"returnAmount", 0}});
+    store.seed({owner.uid, "Due Transaction", "-D1"}, {{"customerName", "Awa"},
+                                                       {"totalDue", 50},
+                                                       {"dueAmountAfterPay", 10},
+                                                       {"payDueAmount", 40}});
+    store.seed({owner.uid, "Products", "-A"}, {{"productName", "Riz"},
+                                               {"productCode", "R1"},
+                                               {"productStock", "-3"},
+                                               {"productSalePrice", "12.5"}});
+    store.seed({owner.uid, "Products", "-B"}, {{"productName", "Huile"},
+                                               {"productCode", "H2"},
+                                               {"productStock", "200"},
+                                               {"productSalePrice", "10"}});
+    for (const auto& [key, name, phone, type] : {std::tuple{"-C1", "Awa", "111", "Détaillant"},
+                                                 {"-C2", "Bakary", "222", "Grossiste"},
+                                                 {"-C3", "Sotiba", "333", "Fournisseur"}})
+        store.seed({owner.uid, "Customers", key}, {{"customerName", name},
+                                                   {"phoneNumber", phone},
+                                                   {"type", type},
+                                                   {"profilePicture", ""},
+                                                   {"emailAddress", ""},
+                                                   {"customerAddress", ""},
+                                                   {"due", "0"}});
+}
+
+bool settled(const DashboardBody& body)
+{
+    for (Card card :
+         {Card::TotalSales, Card::TotalPurchases, Card::Customers, Card::LastSales, Card::LastDues,
+          Card::LastPurchases, Card::TopProducts, Card::TopCustomers, Card::Inventory}) {
+        const ProviderSlot* slot = body.slot(card);
+        if (slot && slot->shown() == ProviderSlot::Shown::Loading)
+            return false;
+    }
+    return true;
+}
+
+template <typename T> T* cardOf(const DashboardBody& body, Card card)
+{
+    const ProviderSlot* slot = body.slot(card);
+    return slot ? qobject_cast<T*>(slot->card()) : nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Answer)
+
+class HomeScreenTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void theDashboardShowsTheShop();
+    void cardsFollowTheRole_data();
+    void cardsFollowTheRole();
+    void aSlotFollowsItsProviders_data();
+    void aSlotFollowsItsProviders();
+    void aRefusedReadShowsItsError();
+    void theTabletDashboardHasNoInventory();
+    void theRoutesAreGuarded();
+};
+
+void HomeScreenTest::theDashboardShowsTheShop()
+{
+    QTemporaryDir dir;
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    seedShop(store, owner);
+    TestApp app(store, dir.filePath(u"till.ini"_s));
+    app.signIn(owner);
+
+    MtHomeScreen screen(app.context);
+    screen.resize(1280, 800);
+    screen.show();
+    DashboardBody& body = *screen.body();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(body), 10000);
+
+    QCOMPARE(cardOf<TotalCountWidget>(body, Card::TotalSales)->valueText(), u"XOF 2800.0"_s);
+    QCOMPARE(cardOf<TotalCountWidget>(body, Card::TotalPurchases)->valueText(), u"XOF 90.5"_s);
+    QCOMPARE(cardOf<CustomerCountWidget>(body, Card::Customers)->countText(), u"2"_s);
+    QCOMPARE(cardOf<ReportTableWidget>(body, Card::LastSales)->shownRows(),
+             (QStringList{u"Client 7|XOF 700.0"_s, u"Client 6|XOF 600.0"_s, u"Client 5|XOF 500.0"_s,
+                          u"Client 4|XOF 400.0"_s, u"Client 3|XOF 300.0"_s}));
+    QCOMPARE(cardOf<ReportTableWidget>(body, Card::LastDues)->shownRows(),
+             QStringList{u"Awa|XOF 40.0"_s});
+    QCOMPARE(cardOf<ReportTableWidget>(body, Card::LastPurchases)->shownRows(),
+             QStringList{u"Sotiba|XOF 90.5"_s});
+    // Riz: 1+...+7 = 28 sold; Huile: 14.
+    QCOMPARE(cardOf<MtTopListTable>(body, Card::TopProducts)->shownRows(),
+             (QStringList{u"#R1|Riz|XOF 12.5"_s, u"#H2|Huile|XOF 10"_s}));
+    // 111 bought 100+300+500+700, 222 bought 200+400+600.
+    QCOMPARE(cardOf<TopCustomerTable>(body, Card::TopCustomers)->shownRows(),
+             (QStringList{u"#111|Awa|XOF 1600.0"_s, u"#222|Bakary|XOF 1200.0"_s}));
+    InventoryCard* inventory = cardOf<InventoryCard>(body, Card::Inventory);
+    QCOMPARE(inventory->stockValueShown(), u"XOF 2000.0"_s);
+    QCOMPARE(inventory->shownRows(), QStringList{u"Riz|-3"_s});
+}
+
+void HomeScreenTest::cardsFollowTheRole_data()
+{
+    QTest::addColumn<Permissions>("role");
+    QTest::addColumn<QList<Card>>("shown");
+
+    Permissions none;
+    none.salesListPermission = false;
+    none.purchaseListPermission = false;
+    none.dueListPermission = false;
+    none.stockPermission = false;
+    Permissions salesOnly = none;
+    salesOnly.salesListPermission = true;
+    Permissions stockAndDues = none;
+    stockAndDues.stockPermission = true;
+    stockAndDues.dueListPermission = true;
+
+    QTest::newRow("every grant") << Permissions{}
+                                 << QList<Card>{Card::TotalSales,  Card::TotalPurchases,
+                                                Card::Customers,   Card::LastSales,
+                                                Card::LastDues,    Card::LastPurchases,
+                                                Card::TopProducts, Card::TopCustomers,
+                                                Card::Inventory};
+    QTest::newRow("none of the four: the buyers only") << none << QList<Card>{Card::Customers};
+    QTest::newRow("sales list") << salesOnly
+                                << QList<Card>{Card::TotalSales, Card::Customers, Card::LastSales,
+                                               Card::TopProducts, Card::TopCustomers};
+    QTest::newRow("stock and dues")
+        << stockAndDues << QList<Card>{Card::Customers, Card::LastDues, Card::Inventory};
+}
+
+void HomeScreenTest::cardsFollowTheRole()
+{
+    QFETCH(Permissions, role);
+    QFETCH(QList<Card>, shown);
+    QTemporaryDir dir;
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    TestApp app(store, dir.filePath(u"till.ini"_s));
+    app.signIn(owner, {}, role);
+
+    DashboardBody body(app.context, DashboardBody::Layout::Desktop);
+    QList<Card> built;
+    for (Card card :
+         {Card::TotalSales, Card::TotalPurchases, Card::Customers, Card::LastSales, Card::LastDues,
+          Card::LastPurchases, Card::TopProducts, Card::TopCustomers, Card::Inventory}) {
+        if (body.slot(card))
+            built.append(card);
+    }
+    QCOMPARE(built, shown);
+    // What the role may not see is not even read.
+    QCOMPARE(app.providers.purchaseTransitionProvider.watcherCount() > 0,
+             role.purchaseListPermission);
+    QCOMPARE(app.providers.transitionProvider.watcherCount() > 0, role.salesListPermission);
+}
+
+void HomeScreenTest::aSlotFollowsItsProviders_data()
+{
+    QTest::addColumn<Answer>("first");
+    QTest::addColumn<Answer>("second");
+    QTest::addColumn<ProviderSlot::Shown>("shown");
+
+    QTest::newRow("both delivered") << Answer::Data << Answer::Data << ProviderSlot::Shown::Card;
+    QTest::newRow("one still loading")
+        << Answer::Data << Answer::Never << ProviderSlot::Shown::Loading;
+    QTest::newRow("one failed") << Answer::Failure << Answer::Data << ProviderSlot::Shown::Error;
+    QTest::newRow("a failure shows though the other loads")
+        << Answer::Never << Answer::Failure << ProviderSlot::Shown::Error;
+}
+
+void HomeScreenTest::aSlotFollowsItsProviders()
+{
+    QFETCH(Answer, first);
+    QFETCH(Answer, second);
+    QFETCH(ProviderSlot::Shown, shown);
+    Provider<int> a([first] { return answer(first); });
+    Provider<int> b([second] { return answer(second); });
+    int built = 0;
+    ProviderSlot slot({&a, &b}, [&built] {
+        ++built;
+        return new QWidget;
+    });
+    QTRY_COMPARE(slot.shown(), shown);
+    QTest::qWait(50);
+    QCOMPARE(slot.shown(), shown);
+    QCOMPARE(slot.card() != nullptr, shown == ProviderSlot::Shown::Card);
+    QCOMPARE(slot.errorText(),
+             shown == ProviderSlot::Shown::Error ? u"Lecture impossible"_s : QString());
+    QCOMPARE(built > 0, shown == ProviderSlot::Shown::Card);
+}
+
+void HomeScreenTest::aRefusedReadShowsItsError()
+{
+    QTemporaryDir dir;
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account other = store.signUpOwner("other@example.com");
+    TestApp app(store, dir.filePath(u"till.ini"_s));
+    app.signIn(owner, QString::fromStdString(other.uid)); // a node that is not ours
+
+    DashboardBody body(app.context, DashboardBody::Layout::Desktop);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(body), 10000);
+    for (Card card : {Card::TotalSales, Card::LastDues, Card::Inventory}) {
+        QCOMPARE(body.slot(card)->shown(), ProviderSlot::Shown::Error);
+        QVERIFY(!body.slot(card)->errorText().isEmpty());
+        QVERIFY(!body.slot(card)->errorText().contains(u"http"_s));
+    }
+}
+
+void HomeScreenTest::theTabletDashboardHasNoInventory()
+{
+    QTemporaryDir dir;
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    seedShop(store, owner);
+    TestApp app(store, dir.filePath(u"till.ini"_s));
+    app.signIn(owner);
+
+    TablateHome screen(app.context);
+    screen.resize(900, 700);
+    screen.show();
+    QVERIFY(!screen.body()->slot(Card::Inventory));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*screen.body()), 10000);
+    QCOMPARE(cardOf<QFrame>(*screen.body(), Card::LastPurchases)
+                 ->findChild<QLabel*>(u"cardTitle"_s)
+                 ->text(),
+             u"Purchase"_s);
+    QVERIFY(!screen.isDrawerOpen());
+    screen.menuButton()->click();
+    QVERIFY(screen.isDrawerOpen());
+    QCOMPARE(screen.drawer()->highlightedTitle(), u"Tableau de bord"_s);
+}
+
+void HomeScreenTest::theRoutesAreGuarded()
+{
+    QTemporaryDir dir;
+    RunningStore store;
+    TestApp app(store, dir.filePath(u"till.ini"_s));
+    registerRoutes(app.context);
+    for (const QString& route : {u"/dashBoard"_s, u"/mdashboard"_s})
+        QCOMPARE(app.router.resolve(route), Router::Outcome::SignInRequired);
+}
+
+QTEST_MAIN(HomeScreenTest)
+#include "home_screen_test.moc"
