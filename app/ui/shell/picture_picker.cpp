@@ -73,7 +73,6 @@ PicturePicker::PicturePicker(Overlay& overlay, QWidget* parent)
     : QWidget(parent)
     , m_overlay(overlay)
     , m_chooser(chooseWithDialog)
-    , m_successMessage(u"Téléchargement réussi!"_s)
     , m_button(new QToolButton)
     , m_preview(new QLabel)
 {
@@ -118,11 +117,6 @@ void PicturePicker::setCaption(const QString& caption)
     m_button->setText(caption);
 }
 
-void PicturePicker::setSuccessMessage(const QString& message)
-{
-    m_successMessage = message;
-}
-
 void PicturePicker::setFileChooser(FileChooser chooser)
 {
     m_chooser = chooser ? std::move(chooser) : FileChooser(chooseWithDialog);
@@ -153,16 +147,13 @@ void PicturePicker::pick()
     // The file dialog runs its own event loop, in which the form may have closed.
     if (!self || path.isEmpty())
         return;
-    m_overlay.showBusy(u"Téléchargement... "_s);
     const std::optional<QPixmap> picture = readPicture(path, m_previewSize);
     if (!picture) {
         m_overlay.showError(u"Ce fichier n'est pas une image valide."_s);
         return;
     }
     m_pickedFile = path;
-    m_address.clear();
     showPicture(*picture);
-    m_overlay.showSuccess(m_successMessage);
     Q_EMIT picked(path);
 }
 

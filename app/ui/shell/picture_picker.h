@@ -16,8 +16,9 @@ class Overlay;
 
 // The picture panel of a form: a dotted box with a big picture icon and a caption, and below
 // it the picture. A tap lets the user choose one image file ("jpg", "png" or "jpeg"), which
-// shows at once; nothing is uploaded, so the record's picture address becomes "". A file that
-// cannot be read as an image is refused and the shown picture stays.
+// shows at once. Nothing is uploaded, so the record's picture address stays as it was and no
+// message claims an upload. A file that cannot be read as an image is refused and the shown
+// picture stays.
 class PicturePicker final : public QWidget {
     Q_OBJECT
 
@@ -29,14 +30,12 @@ public:
 
     // "Télécharger une image" unless a form says otherwise.
     void setCaption(const QString& caption);
-    // "Téléchargement réussi!" unless a form says otherwise.
-    void setSuccessMessage(const QString& message);
     // Replaces the platform's file dialog.
     void setFileChooser(FileChooser chooser);
     // The largest size the picture is shown at; 150 × 150 by default.
     void setPreviewSize(const QSize& size);
 
-    // The record's stored picture address; "" once a file has been picked.
+    // The record's stored picture address; a picked file leaves it as it is.
     void setPictureAddress(const QString& address);
     QString pictureAddress() const { return m_address; }
     // What the stored address shows, as the form loaded it; shown while no file is picked.
@@ -59,7 +58,6 @@ private:
 
     Overlay& m_overlay;
     FileChooser m_chooser;
-    QString m_successMessage;
     QToolButton* m_button;
     QLabel* m_preview;
     QSize m_previewSize{150, 150};

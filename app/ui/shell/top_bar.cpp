@@ -3,6 +3,7 @@
 #include "cloud/auth_session.h"
 #include "cloud/sign_in_state.h"
 #include "provider/provider_scope.h"
+#include "ui/auth/profile_set_up.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/overlay.h"
 #include "ui/shell/picture_loader.h"
@@ -241,6 +242,9 @@ TopBar::TopBar(AppContext& app, bool showSearch, std::function<void(const QStrin
     layout->addWidget(m_account);
 
     connect(m_account, &AccountArea::profileRequested, this, &TopBar::profileRequested);
+    connect(this, &TopBar::profileRequested, this, [&app](const PersonalInformationModel& profile) {
+        app.router.pushPage(new ProfileSetUp(app, profile));
+    });
 }
 
 TopBar::~TopBar() = default;
@@ -295,6 +299,10 @@ TopBarTablate::TopBarTablate(AppContext& app, QWidget* parent)
     layout->addWidget(m_account);
 
     connect(m_account, &AccountArea::profileRequested, this, &TopBarTablate::profileRequested);
+    connect(this, &TopBarTablate::profileRequested, this,
+            [&app](const PersonalInformationModel& profile) {
+                app.router.pushPage(new TabletProfileSetUp(app, profile));
+            });
 }
 
 TopBarTablate::~TopBarTablate() = default;

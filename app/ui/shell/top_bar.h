@@ -74,7 +74,7 @@ private:
 };
 
 // The bar at the top of a desktop main screen: an optional search box in its middle and the
-// account corner at its right end.
+// account corner at its right end. The profile entry opens the profile form.
 class TopBar final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TopBar)
@@ -100,7 +100,7 @@ private:
 };
 
 // The bar of the tablet screens: three pills that lead nowhere yet ("Due List", "Rapports",
-// "Vente"), then the account corner.
+// "Vente"), then the account corner, whose profile entry opens the tablet profile form.
 class TopBarTablate final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TopBarTablate)

@@ -16,7 +16,6 @@ namespace {
 enum class Choice { Png, CapitalJpeg, LargePng, TextNamedPng, PngNamedGif, Cancel };
 
 const QString kAddress = u"https://pictures.example/shop.png"_s;
-const QString kBusy = u"Busy: Téléchargement... "_s;
 const QString kRefused = u"Error: Ce fichier n'est pas une image valide."_s;
 
 QPixmap filled(const QSize& size, Qt::GlobalColor colour)
@@ -85,42 +84,28 @@ private Q_SLOTS:
 void PicturePickerTest::pick_data()
 {
     QTest::addColumn<Choice>("choice");
-    QTest::addColumn<QString>("successMessage"); // "" keeps the picker's own
     QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<QString>("address");
     QTest::addColumn<QSize>("shown");
     QTest::addColumn<bool>("newPicture");
 
-    const QString success = u"Success: Téléchargement réussi!"_s;
-    QTest::newRow("a PNG shows at once and empties the address")
-        << Choice::Png << QString() << QStringList{kBusy, success} << QString() << QSize(40, 20)
-        << true;
+    QTest::newRow("a PNG shows at once, silently")
+        << Choice::Png << QStringList{} << QSize(40, 20) << true;
     QTest::newRow("a JPEG with its suffix in capitals")
-        << Choice::CapitalJpeg << QString() << QStringList{kBusy, success} << QString()
-        << QSize(40, 20) << true;
+        << Choice::CapitalJpeg << QStringList{} << QSize(40, 20) << true;
     QTest::newRow("a large picture shows within the preview")
-        << Choice::LargePng << QString() << QStringList{kBusy, success} << QString()
-        << QSize(150, 75) << true;
-    QTest::newRow("the customer edit form's own message")
-        << Choice::Png << u"Téléchargement réussi"_s
-        << QStringList{kBusy, u"Success: Téléchargement réussi"_s} << QString() << QSize(40, 20)
-        << true;
+        << Choice::LargePng << QStringList{} << QSize(150, 75) << true;
     QTest::newRow("a file that is no picture is refused and the old one stays")
-        << Choice::TextNamedPng << QString() << QStringList{kBusy, kRefused} << kAddress
-        << QSize(60, 60) << false;
+        << Choice::TextNamedPng << QStringList{kRefused} << QSize(60, 60) << false;
     QTest::newRow("a picture without a picture suffix is refused")
-        << Choice::PngNamedGif << QString() << QStringList{kBusy, kRefused} << kAddress
-        << QSize(60, 60) << false;
+        << Choice::PngNamedGif << QStringList{kRefused} << QSize(60, 60) << false;
     QTest::newRow("cancel changes nothing")
-        << Choice::Cancel << QString() << QStringList{} << kAddress << QSize(60, 60) << false;
+        << Choice::Cancel << QStringList{} << QSize(60, 60) << false;
 }
 
 void PicturePickerTest::pick()
 {
     QFETCH(Choice, choice);
-    QFETCH(QString, successMessage);
     QFETCH(QStringList, messages);
-    QFETCH(QString, address);
     QFETCH(QSize, shown);
     QFETCH(bool, newPicture);
 
@@ -136,8 +121,6 @@ void PicturePickerTest::pick()
     connect(&overlay, &Overlay::changed, this, [&] { seen.append(describe(overlay)); });
 
     PicturePicker picker(overlay, &window);
-    if (!successMessage.isEmpty())
-        picker.setSuccessMessage(successMessage);
     picker.setPictureAddress(kAddress);
     picker.setStoredPicture(filled({60, 60}, Qt::red));
     picker.setFileChooser([path](QWidget*) { return path; });
@@ -147,7 +130,8 @@ void PicturePickerTest::pick()
     picker.pick();
 
     QCOMPARE(seen, messages);
-    QCOMPARE(picker.pictureAddress(), address);
+    // Nothing was uploaded: the stored address is still the record's picture.
+    QCOMPARE(picker.pictureAddress(), kAddress);
     QCOMPARE(picker.hasPickedFile(), newPicture);
     QCOMPARE(picker.pickedFile(), newPicture ? path : QString());
     QCOMPARE(reported, newPicture ? path : QString());
