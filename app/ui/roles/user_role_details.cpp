@@ -1,0 +1,285 @@
+#include "ui/roles/user_role_details.h"
+
+#include "cloud/auth_client.h"
+#include "cloud/rest_client.h"
+#include "cloud/sign_in_state.h"
+#include "cloud/store_address.h"
+#include "provider/provider_scope.h"
+#include "ui/roles/permission_grid.h"
+#include "ui/roles/role_texts.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/form_kit.h"
+#include "ui/shell/overlay.h"
+#include "ui/shell/router.h"
+#include "ui/shell/shared_widgets.h"
+#include "ui/shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+QToolButton* iconButton(const QString& name, theme::Glyph glyph, const QColor& colour)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setIcon(theme::icon(glyph, colour, 20));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QPushButton* filledButton(const QString& label, const QColor& colour)
+{
+    auto* button = new QPushButton(label);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
+    button->setMinimumHeight(42);
+    button->setStyleSheet(
+        u"QPushButton { background: %1; color: %2; border: none; "
+        "border-radius: 8px; padding: 8px 16px; }"_s.arg(colour.name(), theme::card().name()));
+    return button;
+}
+
+QUrl roleUrl(const AppContext& app, const QString& key)
+{
+    return StoreAddress::of(app.state.databaseBaseUrl(), {u"Admin Panel"_s, u"User Role"_s, key});
+}
+
+Error noRecordKey()
+{
+    return {u"NO_KEY"_s, u"Ce rôle n’a pas de clé d’enregistrement."_s, 0};
+}
+
+} // namespace
+
+RoleRemovalDialog::RoleRemovalDialog(QWidget* parent)
+    : RoleDialog(500, 30, 28, parent)
+    , m_password(new FormField(u"Entrez mot de passe"_s, QString(), FormField::Kind::Password))
+{
+    setObjectName(u"roleRemovalDialog"_s);
+    auto* cancel = filledButton(u"Annuler"_s, theme::success());
+    auto* remove = filledButton(u"Supprimer"_s, theme::danger());
+    m_cancel = cancel;
+    m_remove = remove;
+    connect(cancel, &QPushButton::clicked, this, &RoleRemovalDialog::reject);
+    connect(remove, &QPushButton::clicked, this,
+            [this] { Q_EMIT removeRequested(m_password->text()); });
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(16);
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(remove, 1);
+    body()->addWidget(m_password);
+    body()->addLayout(buttons);
+    body()->addStretch(1);
+    fitHeight();
+}
+
+RoleRemovalDialog::~RoleRemovalDialog() = default;
+
+UserRoleDetails::UserRoleDetails(AppContext& app, UserRoleModel role, QWidget* parent)
+    : RoleDialog(700, 10, 24, parent)
+    , m_app(app)
+    , m_role(std::move(role))
+    , m_grid(new PermissionGrid(PermissionGrid::Labels::Details, m_role.permissions))
+    , m_email(new FormField(u"E-mail"_s, u"Entrez votre adresse email"_s, FormField::Kind::Email))
+    , m_title(new FormField(u"Titre de l'utilisateur"_s, u"Entrez le titre de l'utilisateur"_s))
+    , m_roleName(new FormField(u"Rôle d'utilisateur"_s, u"Entrez le rôle de l'utilisateur"_s))
+    , m_passwordLine(new QLabel)
+    , m_update(new ButtonGlobalWithoutIcon(u"Mise à jour"_s, roletexts::primaryButton(),
+                                           [this] { onUpdateClicked(); }))
+    , m_delete(iconButton(u"deleteButton"_s, theme::Glyph::Delete, theme::danger()))
+{
+    setObjectName(u"userRoleDetails"_s);
+    QToolButton* close = iconButton(u"closeButton"_s, theme::Glyph::Close, theme::textDark());
+    connect(close, &QToolButton::clicked, this, &UserRoleDetails::reject);
+    connect(static_cast<QToolButton*>(m_delete), &QToolButton::clicked, this,
+            &UserRoleDetails::openRemoval);
+    auto* title = new QLabel(u"Détails du rôle"_s);
+    title->setFont(theme::font(theme::manrope(), 20, QFont::Bold));
+    header()->addWidget(close);
+    header()->addWidget(title);
+    header()->addStretch(1);
+    header()->addWidget(m_delete);
+
+    m_email->setText(m_role.email);
+    m_email->setReadOnly(true);
+    m_title->setText(m_role.userTitle);
+    m_title->setValidator(validators::required(u"Le titre de l'utilisateur ne peut pas être vide"_s,
+                                               validators::Empty::NoText));
+    m_roleName->setText(m_role.userRoleName.value_or(QString()));
+    m_passwordLine->setText(u"Mot de passe: "_s +
+                            (m_role.hasStoredPassword ? roletexts::passwordMask() : QString()));
+    m_passwordLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_passwordLine->setFont(theme::font(theme::manrope(), 14));
+
+    body()->addWidget(m_grid);
+    body()->addWidget(m_email);
+    body()->addWidget(m_title);
+    body()->addWidget(m_roleName);
+    body()->addWidget(m_passwordLine);
+    body()->addWidget(m_update);
+    body()->addStretch(1);
+    fitHeight();
+}
+
+UserRoleDetails::~UserRoleDetails() = default;
+
+void UserRoleDetails::onUpdateClicked()
+{
+    QCoro::Task<bool> running = update();
+    Q_UNUSED(running) // runs on by itself; it checks that the dialog still exists
+}
+
+void UserRoleDetails::onRemoveRequested(const QString& password)
+{
+    QCoro::Task<bool> running = remove(password);
+    Q_UNUSED(running)
+}
+
+RoleRemovalDialog* UserRoleDetails::openRemoval()
+{
+    if (isWorking())
+        return nullptr;
+    if (m_removal.isNull()) {
+        m_removal = new RoleRemovalDialog(this);
+        m_removal->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_removal, &RoleRemovalDialog::removeRequested, this,
+                &UserRoleDetails::onRemoveRequested);
+    }
+    m_removal->open();
+    return m_removal;
+}
+
+QCoro::Task<bool> UserRoleDetails::update()
+{
+    if (isWorking())
+        co_return false;
+    AppContext& app = m_app;
+    const Permissions granted = m_grid->permissions();
+    if (!PermissionGrid::grantsAny(granted)) {
+        app.overlay.showError(u"Vous devez donner la permission"_s);
+        co_return false;
+    }
+    // An empty title would print as the seller's name on every document.
+    Form form{m_title};
+    if (!form.validate())
+        co_return false;
+    const QString key = m_role.roleKey.value_or(QString());
+    if (!StoreAddress::isValidSegment(key)) {
+        app.overlay.showError(noRecordKey().message);
+        co_return false;
+    }
+
+    UserRoleModel changed = m_role;
+    changed.userTitle = m_title->text();
+    changed.permissions = granted;
+    QJsonObject patch = changed.toJson();
+    // Who the role is for and whose shop it opens are not the form's to change.
+    patch.remove(u"email"_s);
+    patch.remove(u"databaseId"_s);
+    patch.remove(u"time"_s);
+    const QString roleName = m_roleName->text();
+    patch.insert(u"userRoleName"_s, roleName.isEmpty() ? QJsonValue() : QJsonValue(roleName));
+
+    QPointer<UserRoleDetails> self(this);
+    setWorking(true);
+    app.overlay.showBusy(u"Chargement..."_s);
+    const Result<RestReply> sent = co_await app.rest.patch(roleUrl(app, key), patch);
+    if (!sent || !sent.value().isOk()) {
+        if (self)
+            self->setWorking(false);
+        app.overlay.dismiss();
+        app.overlay.showMessageBar(sent ? roletexts::writeFailure(sent.value().status)
+                                        : roletexts::writeFailure(sent.error()));
+        co_return false;
+    }
+    co_await app.providers.userRoleProvider.reload();
+    app.overlay.showSuccess(u"Mise à jour réussie"_s, 500);
+    if (self) {
+        self->setWorking(false);
+        self->accept();
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> UserRoleDetails::remove(QString password)
+{
+    if (isWorking())
+        co_return false;
+    AppContext& app = m_app;
+    if (password.isEmpty()) {
+        app.overlay.showError(u"Veuillez entrer le mot de passe"_s);
+        co_return false;
+    }
+    const QString key = m_role.roleKey.value_or(QString());
+    if (!StoreAddress::isValidSegment(key)) {
+        app.overlay.showError(noRecordKey().message);
+        co_return false;
+    }
+    const QString email = m_role.email;
+
+    QPointer<UserRoleDetails> self(this);
+    QPointer<RoleRemovalDialog> layer = m_removal;
+    setWorking(true);
+    if (layer)
+        layer->setWorking(true);
+    app.overlay.showBusy(u"Chargement..."_s);
+    // Signed in apart from the owner's session, only to hold a token that may delete the
+    // account once its access is gone.
+    const Result<AuthTokens> subUser = co_await app.auth.signIn(email, password);
+    password.clear();
+
+    // The record is what gives access, and the owner may always delete it: a sub-user that
+    // changed its password keeps nothing.
+    const Result<RestReply> removed = co_await app.rest.remove(roleUrl(app, key));
+    if (!removed || !removed.value().isOk()) {
+        if (self)
+            self->setWorking(false);
+        if (layer)
+            layer->setWorking(false);
+        app.overlay.showError(removed ? roletexts::writeFailure(removed.value().status)
+                                      : roletexts::writeFailure(removed.error()));
+        co_return false;
+    }
+
+    QString accountLeft;
+    if (subUser) {
+        const Result<Done> deleted = co_await app.auth.deleteAccount(subUser.value().idToken);
+        if (!deleted)
+            accountLeft = deleted.error().message;
+    } else {
+        accountLeft = subUser.error().message;
+    }
+
+    app.providers.userRoleProvider.refresh();
+    if (layer) {
+        layer->setWorking(false);
+        layer->close();
+    }
+    if (self) {
+        self->setWorking(false);
+        self->accept();
+    }
+    if (accountLeft.isEmpty()) {
+        app.overlay.showSuccess(u"Supprimé avec succès"_s);
+    } else {
+        const QString text =
+            u"L’accès est retiré, mais le compte de connexion n’a pas pu être supprimé : "_s +
+            accountLeft;
+        app.overlay.showError(text, 4000);
+        app.overlay.showMessageBar(text, 6000);
+    }
+    app.router.push(u"/dashBoard"_s);
+    co_return true;
+}
+
+} // namespace tq

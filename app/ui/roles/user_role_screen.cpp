@@ -1,0 +1,278 @@
+#include "ui/roles/user_role_screen.h"
+
+#include "model/user_role_model.h"
+#include "provider/provider_scope.h"
+#include "ui/roles/add_user_role.h"
+#include "ui/roles/role_texts.h"
+#include "ui/roles/user_role_details.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/shared_widgets.h"
+#include "ui/shell/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+constexpr int kRowHeight = 56;
+constexpr int kRoleEntry = 15; // "Rôle utilisateur" in the sidebar
+
+const QList<UserRoleModel>* rolesOf(const AppContext& app)
+{
+    const auto* list = app.providers.userRoleProvider.data();
+    return list != nullptr ? &list->records : nullptr;
+}
+
+QTableWidgetItem* cell(const QString& text, bool bold)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setFont(theme::font(theme::manrope(), 14, bold ? QFont::Bold : QFont::Normal));
+    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return item;
+}
+
+} // namespace
+
+UserRoleScreen::UserRoleScreen(AppContext& app, QWidget* parent)
+    : QWidget(parent)
+    , m_app(app)
+    , m_layout(new QVBoxLayout(this))
+{
+    setObjectName(u"userRoleScreen"_s);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    ProviderBase& provider = m_app.providers.userRoleProvider;
+    connect(&provider, &ProviderBase::changed, this, &UserRoleScreen::refresh);
+    m_watch = provider.watch();
+    refresh();
+}
+
+UserRoleScreen::~UserRoleScreen()
+{
+    // Letting go of the provider may make it change; this page no longer listens by then.
+    disconnect(&m_app.providers.userRoleProvider, nullptr, this, nullptr);
+    m_watch.reset();
+}
+
+int UserRoleScreen::columnWidth(Column column)
+{
+    switch (column) {
+    case Column::Number:
+    case Column::Action:
+        return 50;
+    case Column::Password:
+        return 100;
+    default:
+        return 200;
+    }
+}
+
+QString UserRoleScreen::failureText() const
+{
+    return m_failure != nullptr ? m_failure->text() : QString();
+}
+
+QPushButton* UserRoleScreen::viewButton(int row) const
+{
+    if (m_table == nullptr)
+        return nullptr;
+    return qobject_cast<QPushButton*>(m_table->cellWidget(row, int(Column::Action)));
+}
+
+void UserRoleScreen::refresh()
+{
+    const ProviderBase& provider = m_app.providers.userRoleProvider;
+    // While a reload runs the roles already shown stay.
+    if (rolesOf(m_app) != nullptr) {
+        showRoles();
+        return;
+    }
+    const Shown next =
+        provider.state() == ProviderBase::State::Error ? Shown::Failed : Shown::Loading;
+    if (m_frame != nullptr) {
+        m_layout->removeWidget(m_frame);
+        m_frame->deleteLater();
+        m_frame = nullptr;
+        m_table = nullptr;
+        m_empty = nullptr;
+        m_add = nullptr;
+        m_cardBody = nullptr;
+    }
+    if (m_state != nullptr && m_shown == next && next == Shown::Loading)
+        return;
+    delete m_state;
+    m_failure = nullptr;
+    m_shown = next;
+    m_state = new QWidget;
+    auto* centre = new QVBoxLayout(m_state);
+    centre->setAlignment(Qt::AlignCenter);
+    if (next == Shown::Failed) {
+        m_failure = new QLabel(provider.error().message);
+        m_failure->setWordWrap(true);
+        m_failure->setAlignment(Qt::AlignCenter);
+        m_failure->setFont(theme::font(theme::manrope(), 16));
+        centre->addWidget(m_failure);
+    } else {
+        auto* progress = new QProgressBar;
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setFixedSize(220, 6);
+        centre->addWidget(progress);
+    }
+    m_layout->addWidget(m_state);
+}
+
+void UserRoleScreen::showRoles()
+{
+    m_shown = Shown::Roles;
+    if (m_frame == nullptr) {
+        delete m_state;
+        m_state = nullptr;
+        m_failure = nullptr;
+        m_frame = new MainFrame(m_app, kRoleEntry, buildCard());
+        m_layout->addWidget(m_frame);
+    }
+    fillTable();
+}
+
+QWidget* UserRoleScreen::buildCard()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 16);
+
+    auto* card = new QFrame;
+    card->setProperty("card", true);
+    auto* inside = new QVBoxLayout(card);
+    inside->setContentsMargins(24, 20, 24, 24);
+    inside->setSpacing(14);
+
+    auto* titleRow = new QHBoxLayout;
+    auto* title = new QLabel(u"Rôle d'utilisateur"_s);
+    title->setFont(theme::font(theme::manrope(), 20, QFont::Bold));
+    m_add = new QPushButton(u" Ajouter un rôle "_s);
+    m_add->setProperty("chip", true);
+    m_add->setIcon(theme::icon(theme::Glyph::Add, theme::card(), 16));
+    m_add->setCursor(Qt::PointingHandCursor);
+    m_add->setFont(theme::font(theme::manrope(), 14, QFont::Bold));
+    connect(m_add, &QPushButton::clicked, this, [this] { openAddRole(); });
+    titleRow->addWidget(title);
+    titleRow->addStretch(1);
+    titleRow->addWidget(m_add);
+    inside->addLayout(titleRow);
+
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(u"color: %1;"_s.arg(theme::border().name()));
+    inside->addWidget(divider);
+
+    m_cardBody = new QVBoxLayout;
+    m_cardBody->setSpacing(0);
+    inside->addLayout(m_cardBody);
+    column->addWidget(card);
+    column->addStretch(1);
+    return content;
+}
+
+void UserRoleScreen::fillTable()
+{
+    const QList<UserRoleModel>* roles = rolesOf(m_app);
+    if (m_table != nullptr) {
+        m_cardBody->removeWidget(m_table);
+        m_table->deleteLater();
+        m_table = nullptr;
+    }
+    if (m_empty != nullptr) {
+        m_cardBody->removeWidget(m_empty);
+        m_empty->deleteLater();
+        m_empty = nullptr;
+    }
+    if (roles == nullptr || roles->isEmpty()) {
+        m_empty = noDataFoundImage(u"Aucun utilisateur trouvé"_s);
+        m_cardBody->addWidget(m_empty);
+        return;
+    }
+
+    const int columns = int(Column::ColumnCount);
+    m_table = new QTableWidget(int(roles->size()), columns);
+    m_table->setObjectName(u"userRoleTable"_s);
+    m_table->setHorizontalHeaderLabels(
+        {QString(), u"Nom"_s, u"Rôle"_s, u"E-mail"_s, u"Mdp"_s, u"Action"_s});
+    m_table->verticalHeader()->hide();
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(true);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->setStyleSheet(
+        u"QTableWidget { border: none; } QTableWidget::item { border-bottom: "
+        "1px solid %1; padding: 4px 6px; } QHeaderView::section { padding: 8px 6px; }"_s.arg(
+            theme::border().name()));
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setHighlightSections(false);
+    int width = 0;
+    for (int c = 0; c < columns; ++c) {
+        m_table->setColumnWidth(c, columnWidth(Column(c)));
+        width += columnWidth(Column(c));
+    }
+
+    for (int row = 0; row < roles->size(); ++row) {
+        const UserRoleModel& role = roles->at(row);
+        m_table->setRowHeight(row, kRowHeight);
+        m_table->setItem(row, int(Column::Number), cell(QString::number(row + 1), false));
+        m_table->setItem(row, int(Column::Name), cell(role.userTitle, true));
+        m_table->setItem(row, int(Column::Role), cell(role.userRoleName.value_or(QString()), true));
+        m_table->setItem(row, int(Column::Email), cell(role.email, false));
+        m_table->setItem(
+            row, int(Column::Password),
+            cell(role.hasStoredPassword ? roletexts::passwordMask() : QString(), false));
+        auto* view = new QPushButton(u"Voir >"_s);
+        view->setFlat(true);
+        view->setCursor(Qt::PointingHandCursor);
+        view->setStyleSheet(u"QPushButton { color: %1; border: none; background: transparent; "
+                            "padding: 0; text-align: left; }"_s.arg(theme::primary().name()));
+        view->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
+        connect(view, &QPushButton::clicked, this, [this, row] { openDetails(row); });
+        m_table->setCellWidget(row, int(Column::Action), view);
+    }
+    m_table->setFixedSize(width + 2,
+                          header->sizeHint().height() + int(roles->size()) * kRowHeight + 2);
+    m_cardBody->addWidget(m_table, 0, Qt::AlignLeft);
+}
+
+QWidget* UserRoleScreen::openAddRole()
+{
+    auto* dialog = new AddUserRole(m_app, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+QWidget* UserRoleScreen::openDetails(int row)
+{
+    const QList<UserRoleModel>* roles = rolesOf(m_app);
+    if (roles == nullptr || row < 0 || row >= roles->size())
+        return nullptr;
+    auto* dialog = new UserRoleDetails(m_app, roles->at(row), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+} // namespace tq

@@ -1,0 +1,144 @@
+'use strict';
+// Asks the rules evaluator every request of the store's access table and compares its answer
+// with the table's. Usage: node check_rules.js <rules file> <cases file>
+
+const fs = require('fs');
+const targaryen = require('targaryen');
+
+const [rulesFile, casesFile] = process.argv.slice(2);
+if (!rulesFile || !casesFile) {
+  console.error('usage: node check_rules.js <rules file> <cases file>');
+  process.exit(2);
+}
+const rules = JSON.parse(fs.readFileSync(rulesFile, 'utf8'));
+const table = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
+
+// Account ids look like real ones: 28 letters and digits.
+const names = ['owner', 'sub', 'other', 'otherSub', 'fresh'];
+const uids = Object.fromEntries(names.map(name => [name, (name + 'Account0000000000000000000').slice(0, 28)]));
+
+function substitute(text) {
+  return text.replace(/\{(\w+)\}/g, (mark, name) => (name in uids ? uids[name] : mark));
+}
+
+function roleRecord(email, owner) {
+  const role = {email, userTitle: 'Caissier', databaseId: owner};
+  for (const flag of ['salePermission', 'partiesPermission', 'purchasePermission', 'productPermission',
+    'profileEditPermission', 'addExpensePermission', 'lossProfitPermission', 'dueListPermission',
+    'stockPermission', 'reportsPermission', 'salesListPermission', 'purchaseListPermission',
+    'dailyTransActionPermission', 'incomePermission', 'ledgerPermission']) {
+    role[flag] = true;
+  }
+  role.userRoleName = 'Caisse';
+  return role;
+}
+
+// The data every case starts from, as the store's own test seeds it.
+function startingData() {
+  return {
+    [uids.owner]: {
+      'Personal Information': {companyName: 'Boutique A'},
+      Products: {p1: {productName: 'Riz', productStock: '10'}},
+      'Daily Transaction': {e1: {type: 'Vente', paymentIn: 1000}},
+      'Due Transaction': {d1: {payDueAmount: 200}}
+    },
+    [uids.other]: {'Personal Information': {companyName: 'Boutique B'}},
+    'Admin Panel': {
+      'User Role': {
+        [uids.sub]: roleRecord('sub@example.com', uids.owner),
+        [uids.otherSub]: roleRecord('othersub@example.com', uids.other)
+      }
+    }
+  };
+}
+
+// The evaluator knows only the timestamp server value; no rule reads the balance, so an
+// increment is asked as the plain number it adds.
+function withoutIncrements(value) {
+  if (Array.isArray(value)) {
+    return value.map(withoutIncrements);
+  }
+  if (value && typeof value === 'object') {
+    const sv = value['.sv'];
+    if (sv && typeof sv === 'object' && typeof sv.increment === 'number') {
+      return sv.increment;
+    }
+    return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, withoutIncrements(v)]));
+  }
+  return value;
+}
+
+// "/a%20b/c.json?orderBy=..." into the decoded path and the query the rules see.
+function parseTarget(target) {
+  const [rawPath, rawQuery = ''] = target.split('?');
+  const segments = rawPath.replace(/\.json$/, '').split('/').filter(s => s.length > 0).map(decodeURIComponent);
+  const query = {};
+  for (const pair of rawQuery.split('&').filter(p => p.length > 0)) {
+    const [key, raw = ''] = pair.split('=');
+    const value = JSON.parse(decodeURIComponent(raw));
+    if (key === 'orderBy') {
+      if (value === '$key') {
+        query.orderByKey = true;
+      } else if (value === '$value') {
+        query.orderByValue = true;
+      } else if (value === '$priority') {
+        query.orderByPriority = true;
+      } else {
+        query.orderByChild = value;
+      }
+    } else if (['startAt', 'endAt', 'equalTo', 'limitToFirst', 'limitToLast'].includes(key)) {
+      query[key] = value;
+    }
+  }
+  return {path: '/' + segments.join('/'), query};
+}
+
+function authOf(who) {
+  if (who === 'anonymous') {
+    return null;
+  }
+  return {uid: uids[who], provider: 'password', token: {email: who.toLowerCase() + '@example.com'}};
+}
+
+let pushCount = 0;
+function ask(database, row) {
+  const {path, query} = parseTarget(substitute(row.path));
+  const body = 'body' in row ? withoutIncrements(JSON.parse(substitute(JSON.stringify(row.body)))) : null;
+  switch (row.method) {
+  case 'GET':
+    return database.read(path, {query});
+  case 'PUT':
+    return database.write(path, body);
+  case 'DELETE':
+    return database.write(path, null);
+  case 'POST':
+    pushCount += 1;
+    return database.write(path.replace(/\/$/, '') + '/-Npush' + String(pushCount).padStart(15, '0'), body);
+  case 'PATCH':
+    return database.update(path, body);
+  default:
+    throw new Error('unknown method ' + row.method);
+  }
+}
+
+const start = startingData();
+const failures = [];
+for (const row of table.cases) {
+  const database = targaryen.database(rules, start).as(authOf(row.as));
+  let allowed;
+  try {
+    allowed = ask(database, row).allowed;
+  } catch (error) {
+    failures.push(`${row.name}: the evaluator failed: ${error.message}`);
+    continue;
+  }
+  if (allowed !== row.allowed) {
+    failures.push(`${row.name}: ${allowed ? 'allowed' : 'refused'}, the store ${row.allowed ? 'allows' : 'refuses'} it`);
+  }
+}
+
+for (const failure of failures) {
+  console.error('FAIL ' + failure);
+}
+console.log(`${table.cases.length - failures.length} of ${table.cases.length} requests answered as the store answers them`);
+process.exit(failures.length === 0 ? 0 : 1);
