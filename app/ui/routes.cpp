@@ -1,5 +1,11 @@
 #include "ui/routes.h"
 
+#include "ui/auth/log_in_screens.h"
+#include "ui/auth/password_reset_screens.h"
+#include "ui/auth/sign_up_screens.h"
+#include "ui/report/home_screen.h"
+#include "ui/report/tablet_home.h"
+#include "ui/roles/user_role_screen.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/router.h"
 #include "ui/shell/side_bar_widget.h"
@@ -14,7 +20,7 @@ namespace {
 
 // The grant each route needs: the sidebar's entries, and the routes outside it that open
 // the same screens or their forms.
-bool Permissions::* permissionOf(const QString& route)
+bool Permissions::*permissionOf(const QString& route)
 {
     for (const SideBarEntry& entry : SideBarWidget::entries()) {
         if (entry.route == route)
@@ -30,7 +36,7 @@ bool Permissions::* permissionOf(const QString& route)
 }
 
 // A screen of the table: guarded unless said otherwise, with the grant its name needs.
-[[maybe_unused]] void add(AppContext& app, const QString& name, std::function<QWidget*(const QVariant&)> build,
+void add(AppContext& app, const QString& name, std::function<QWidget*(const QVariant&)> build,
          bool guarded = true)
 {
     Route route;
@@ -39,6 +45,12 @@ bool Permissions::* permissionOf(const QString& route)
     route.permission = permissionOf(name);
     route.ownerOnly = name == u"/user_role"_s;
     app.router.addRoute(name, std::move(route));
+}
+
+// A screen that anyone may open, signed in or not.
+void addOpen(AppContext& app, const QString& name, std::function<QWidget*(const QVariant&)> build)
+{
+    add(app, name, std::move(build), false);
 }
 
 } // namespace
@@ -52,8 +64,17 @@ QString reportTabOf(const QVariant& argument)
 
 void registerRoutes(AppContext& app)
 {
-    // Each screen joins here as it lands; until then its name shows the unknown-route page.
-    Q_UNUSED(app)
+    // One line per screen; a name outside the table shows the unknown-route page.
+    addOpen(app, u"/"_s, [&app](const QVariant&) { return new LogInEmail(app); });
+    addOpen(app, u"/login"_s, [&app](const QVariant&) { return new LogInEmail(app); });
+    addOpen(app, u"/mlogin"_s, [&app](const QVariant&) { return new TabletLogIn(app); });
+    addOpen(app, u"/signup"_s, [&app](const QVariant&) { return new SignUp(app); });
+    addOpen(app, u"/msignup"_s, [&app](const QVariant&) { return new TabletsSignUp(app); });
+    addOpen(app, u"/mbsignup"_s, [&app](const QVariant&) { return new MobilesSignUp(app); });
+    addOpen(app, u"/resetPassword"_s, [&app](const QVariant&) { return new ForgotPassword(app); });
+    add(app, u"/dashBoard"_s, [&app](const QVariant&) { return new MtHomeScreen(app); });
+    add(app, u"/mdashboard"_s, [&app](const QVariant&) { return new TablateHome(app); });
+    add(app, u"/user_role"_s, [&app](const QVariant&) { return new UserRoleScreen(app); });
 }
 
 } // namespace tq
