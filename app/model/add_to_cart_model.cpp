@@ -10,11 +10,6 @@ namespace {
 
 const QString kLine = u"Ligne de vente"_s;
 
-QJsonValue orNull(const QJsonValue& value)
-{
-    return value.isUndefined() ? QJsonValue() : value;
-}
-
 } // namespace
 
 Result<AddToCartModel> AddToCartModel::fromMap(const QJsonObject& map)
@@ -49,19 +44,19 @@ Result<AddToCartModel> AddToCartModel::fromJson(const QString& text)
 JsonFields AddToCartModel::toFields() const
 {
     return {
-        {u"uuid"_s, orNull(uuid)},
-        {u"product_id"_s, orNull(product_id)},
-        {u"product_name"_s, product_name ? QJsonValue(*product_name) : QJsonValue()},
-        {u"product_brand_name"_s, orNull(product_brand_name)},
-        {u"unit_price"_s, orNull(unit_price)},
-        {u"sub_total"_s, orNull(sub_total)},
-        {u"unique_check"_s, orNull(unique_check)},
+        {u"uuid"_s, uuid},
+        {u"product_id"_s, product_id},
+        {u"product_name"_s, recordjson::optionalValue(product_name)},
+        {u"product_brand_name"_s, product_brand_name},
+        {u"unit_price"_s, unit_price},
+        {u"sub_total"_s, sub_total},
+        {u"unique_check"_s, unique_check},
         {u"quantity"_s, quantity},
         {u"item_cart_index"_s, item_cart_index},
-        {u"stock"_s, stock ? QJsonValue(*stock) : QJsonValue()},
-        {u"productPurchasePrice"_s, orNull(productPurchasePrice)},
-        {u"product_details"_s, orNull(product_details)},
-        {u"serialNumber"_s, serialNumber ? QJsonValue(*serialNumber) : QJsonValue()},
+        {u"stock"_s, recordjson::optionalValue(stock)},
+        {u"productPurchasePrice"_s, productPurchasePrice},
+        {u"product_details"_s, product_details},
+        {u"serialNumber"_s, recordjson::optionalValue(serialNumber)},
     };
 }
 

@@ -34,6 +34,11 @@ QJsonObject toObject(const JsonFields& fields);
 QString toOrderedText(const JsonFields& fields);
 // The "time" that ends every stored record but the cart line: now, in milliseconds.
 QPair<QString, QJsonValue> timeField();
+// An optional value as stored: the value, or null when absent.
+template <typename T> QJsonValue optionalValue(const std::optional<T>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue();
+}
 
 // Reads one stored record by the rules its type states key by key. The first failure is kept
 // and later reads return defaults, so a reader is a straight list of calls checked once.

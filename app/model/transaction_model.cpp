@@ -4,6 +4,7 @@ using namespace Qt::StringLiterals;
 
 namespace tq {
 
+using recordjson::optionalValue;
 using recordjson::RecordReader;
 
 namespace {
@@ -12,55 +13,58 @@ const QString kSale = u"Vente"_s;
 const QString kPurchase = u"Achat"_s;
 const QString kDue = u"Paiement de dû"_s;
 
-template <typename T> QJsonValue optionalValue(const std::optional<T>& value)
+// The stored "productList": none when absent; each element is read by `readLine`, and the
+// first line that fails fails the record.
+template <typename T, typename ReadLine>
+std::optional<QList<T>> readLines(RecordReader& r, ReadLine readLine)
 {
-    return value ? QJsonValue(*value) : QJsonValue();
-}
-
-QString lineFailure(qsizetype index, const Error& error)
-{
-    return u"la ligne %1 de « productList » est illisible (%2)"_s.arg(QString::number(index + 1),
-                                                                      error.message);
+    const std::optional<QJsonArray> stored = r.optionalList(u"productList"_s);
+    if (!stored)
+        return std::nullopt;
+    QList<T> lines;
+    for (qsizetype i = 0; i < stored->size(); ++i) {
+        std::optional<Result<T>> line = readLine(r, i, stored->at(i));
+        if (line && !*line)
+            r.fail(u"la ligne %1 de « productList » est illisible (%2)"_s.arg(
+                QString::number(i + 1), line->error().message));
+        if (!r.ok())
+            return std::nullopt;
+        lines.append(std::move(*line).value());
+    }
+    return lines;
 }
 
 // Each line is the JSON text of a cart line, not a nested map.
 std::optional<QList<AddToCartModel>> saleLines(RecordReader& r)
 {
-    const std::optional<QJsonArray> stored = r.optionalList(u"productList"_s);
-    if (!stored)
-        return std::nullopt;
-    QList<AddToCartModel> lines;
-    for (qsizetype i = 0; i < stored->size(); ++i) {
-        const QJsonValue text = stored->at(i);
-        if (!text.isString()) {
-            r.fail(u"la ligne %1 de « productList » doit être un texte."_s.arg(i + 1));
-            return std::nullopt;
-        }
-        Result<AddToCartModel> line = AddToCartModel::fromJson(text.toString());
-        if (!line) {
-            r.fail(lineFailure(i, line.error()));
-            return std::nullopt;
-        }
-        lines.append(std::move(line).value());
-    }
-    return lines;
+    return readLines<AddToCartModel>(
+        r,
+        [](RecordReader& r, qsizetype i,
+           const QJsonValue& text) -> std::optional<Result<AddToCartModel>> {
+            if (!text.isString()) {
+                r.fail(u"la ligne %1 de « productList » doit être un texte."_s.arg(i + 1));
+                return std::nullopt;
+            }
+            return AddToCartModel::fromJson(text.toString());
+        });
 }
 
 std::optional<QList<ProductModel>> purchaseLines(RecordReader& r)
 {
-    const std::optional<QJsonArray> stored = r.optionalList(u"productList"_s);
-    if (!stored)
-        return std::nullopt;
-    QList<ProductModel> lines;
-    for (qsizetype i = 0; i < stored->size(); ++i) {
-        Result<ProductModel> line = ProductModel::fromJson(stored->at(i));
-        if (!line) {
-            r.fail(lineFailure(i, line.error()));
-            return std::nullopt;
-        }
-        lines.append(std::move(line).value());
-    }
-    return lines;
+    return readLines<ProductModel>(
+        r,
+        [](RecordReader&, qsizetype, const QJsonValue& line)
+            -> std::optional<Result<ProductModel>> { return ProductModel::fromJson(line); });
+}
+
+template <typename T> QJsonValue linesValue(const std::optional<QList<T>>& lines)
+{
+    if (!lines)
+        return QJsonValue();
+    QJsonArray stored;
+    for (const T& line : *lines)
+        stored.append(line.toJson());
+    return stored;
 }
 
 } // namespace
@@ -94,13 +98,6 @@ Result<SaleTransactionModel> SaleTransactionModel::fromJson(const QJsonValue& js
 
 JsonFields SaleTransactionModel::toFields() const
 {
-    QJsonValue lines;
-    if (productList) {
-        QJsonArray texts;
-        for (const AddToCartModel& line : *productList)
-            texts.append(line.toJson());
-        lines = texts;
-    }
     return {
         {u"customerName"_s, customerName},
         {u"customerPhone"_s, customerPhone},
@@ -119,7 +116,7 @@ JsonFields SaleTransactionModel::toFields() const
         {u"sellerName"_s, optionalValue(sellerName)},
         {u"isPaid"_s, optionalValue(isPaid)},
         {u"paymentType"_s, paymentType},
-        {u"productList"_s, lines},
+        {u"productList"_s, linesValue(productList)},
         recordjson::timeField(),
     };
 }
@@ -154,13 +151,6 @@ Result<PurchaseTransactionModel> PurchaseTransactionModel::fromJson(const QJsonV
 
 JsonFields PurchaseTransactionModel::toFields() const
 {
-    QJsonValue lines;
-    if (productList) {
-        QJsonArray products;
-        for (const ProductModel& line : *productList)
-            products.append(line.toJson());
-        lines = products;
-    }
     return {
         {u"customerName"_s, customerName},
         {u"customerPhone"_s, customerPhone},
@@ -175,7 +165,7 @@ JsonFields PurchaseTransactionModel::toFields() const
         {u"sellerName"_s, sellerName},
         {u"isPaid"_s, optionalValue(isPaid)},
         {u"paymentType"_s, paymentType},
-        {u"productList"_s, lines},
+        {u"productList"_s, linesValue(productList)},
         recordjson::timeField(),
     };
 }

@@ -87,9 +87,9 @@ UserRoleModel::fromOwnRoleAnswer(int status, const QJsonValue& body, const QStri
     return std::optional<UserRoleModel>(std::move(role).value());
 }
 
-UserRoleModel::Fields UserRoleModel::toFields() const
+JsonFields UserRoleModel::toFields() const
 {
-    Fields fields = {
+    JsonFields fields = {
         {u"email"_s, email},
         {u"userTitle"_s, userTitle},
         {u"databaseId"_s, databaseId},
@@ -97,8 +97,7 @@ UserRoleModel::Fields UserRoleModel::toFields() const
     for (const PermissionKey& p : permissionKeys()) {
         // The stored order has the role's name among the grants.
         if (p.member == &Permissions::dailyTransActionPermission)
-            fields.append(
-                {u"userRoleName"_s, userRoleName ? QJsonValue(*userRoleName) : QJsonValue()});
+            fields.append({u"userRoleName"_s, recordjson::optionalValue(userRoleName)});
         fields.append({p.key, permissions.*p.member});
     }
     fields.append(recordjson::timeField());

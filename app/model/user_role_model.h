@@ -2,6 +2,7 @@
 
 #include "core/permissions.h"
 #include "core/result.h"
+#include "model/record_json.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -17,8 +18,6 @@ namespace tq {
 // "Admin Panel/User Role/<sub-user account id>".
 class UserRoleModel final {
 public:
-    using Fields = QList<QPair<QString, QJsonValue>>;
-
     QString email;
     QString userTitle;
     QString databaseId; // the owner's account id: the node the sub-user works on
@@ -41,7 +40,7 @@ public:
     fromOwnRoleAnswer(int status, const QJsonValue& body, const QString& uid);
 
     // The stored form in its key order, "time" (now, in milliseconds) last.
-    Fields toFields() const;
+    JsonFields toFields() const;
     QJsonObject toJson() const;
 
     bool operator==(const UserRoleModel&) const = default;

@@ -88,15 +88,16 @@ void AddToCartModelTest::reads_data()
     damaged("quantity with a fraction", u"{\"quantity\":2.5,\"item_cart_index\":-1}"_s,
             u"« quantity » doit être un nombre entier"_s);
     damaged("quantity as text", u"{\"quantity\":\"2\",\"item_cart_index\":-1}"_s,
-            u"« quantity »"_s);
-    damaged("without item_cart_index", u"{\"quantity\":2}"_s, u"« item_cart_index »"_s);
+            u"« quantity » doit être un nombre entier"_s);
+    damaged("without item_cart_index", u"{\"quantity\":2}"_s, u"« item_cart_index » manque"_s);
     damaged("product name as a number",
-            u"{\"product_name\":7,\"quantity\":2,\"item_cart_index\":-1}"_s, u"« product_name »"_s);
+            u"{\"product_name\":7,\"quantity\":2,\"item_cart_index\":-1}"_s,
+            u"« product_name » doit être un texte"_s);
     damaged("stock as text", u"{\"stock\":\"40\",\"quantity\":2,\"item_cart_index\":-1}"_s,
-            u"« stock »"_s);
+            u"« stock » doit être un nombre entier"_s);
     damaged("serial numbers as one text",
             u"{\"serialNumber\":\"S-1\",\"quantity\":2,\"item_cart_index\":-1}"_s,
-            u"« serialNumber »"_s);
+            u"« serialNumber » doit être une liste"_s);
     damaged("not JSON", u"{\"quantity\":"_s,
             u"Ligne de vente illisible : ce n’est pas un enregistrement."_s);
     damaged("a list, not a map", u"[2]"_s, u"ce n’est pas un enregistrement"_s);

@@ -82,10 +82,12 @@ void CustomerModelTest::reads_data()
 
     damaged("without due", {{u"due"_s, kAbsent}}, u"« due » manque"_s);
     damaged("due stored as a number", {{u"due"_s, 2500}}, u"« due » doit être un texte"_s);
-    damaged("without customerName", {{u"customerName"_s, kAbsent}}, u"« customerName »"_s);
-    damaged("without phoneNumber", {{u"phoneNumber"_s, kAbsent}}, u"« phoneNumber »"_s);
-    damaged("email as a flag", {{u"emailAddress"_s, false}}, u"« emailAddress »"_s);
-    damaged("opening balance as a number", {{u"openingBalance"_s, 1000}}, u"« openingBalance »"_s);
+    damaged("without customerName", {{u"customerName"_s, kAbsent}}, u"« customerName » manque"_s);
+    damaged("without phoneNumber", {{u"phoneNumber"_s, kAbsent}}, u"« phoneNumber » manque"_s);
+    damaged("email as a flag", {{u"emailAddress"_s, false}},
+            u"« emailAddress » doit être un texte"_s);
+    damaged("opening balance as a number", {{u"openingBalance"_s, 1000}},
+            u"« openingBalance » doit être un texte"_s);
     QTest::newRow("not a map") << QJsonValue(u"Moussa"_s) << QVariant()
                                << u"Client ou fournisseur illisible : ce n’est pas un "
                                   u"enregistrement."_s;

@@ -131,7 +131,8 @@ void DailyTransactionModelTest::reads_data()
 
     damaged("without paymentOut", {{u"paymentOut"_s, kAbsent}},
             u"Écriture du journal illisible : la valeur « paymentOut » manque."_s);
-    damaged("balance not a number", {{u"remainingBalance"_s, u"n/a"_s}}, u"« remainingBalance »"_s);
+    damaged("balance not a number", {{u"remainingBalance"_s, u"n/a"_s}},
+            u"« remainingBalance » doit être un montant"_s);
     QJsonObject saleWithoutProfit = sale().toJson();
     saleWithoutProfit.remove(u"lossProfit"_s);
     damaged("nested sale without lossProfit", {{u"saleTransactionModel"_s, saleWithoutProfit}},

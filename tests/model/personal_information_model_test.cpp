@@ -121,15 +121,16 @@ void PersonalInformationModelTest::reads_data()
     damaged("without saleInvoiceCounter", {{u"saleInvoiceCounter"_s, kAbsent}},
             u"« saleInvoiceCounter » manque"_s);
     damaged("counter stored as text", {{u"dueInvoiceCounter"_s, u"3"_s}},
-            u"« dueInvoiceCounter »"_s);
+            u"« dueInvoiceCounter » doit être un nombre entier"_s);
     damaged("counter with a fraction", {{u"purchaseInvoiceCounter"_s, 4.5}},
-            u"« purchaseInvoiceCounter »"_s);
+            u"« purchaseInvoiceCounter » doit être un nombre entier"_s);
     damaged("without shopOpeningBalance", {{u"shopOpeningBalance"_s, kAbsent}},
-            u"« shopOpeningBalance »"_s);
-    damaged("company name as a number", {{u"companyName"_s, 7}}, u"« companyName »"_s);
+            u"« shopOpeningBalance » manque"_s);
+    damaged("company name as a number", {{u"companyName"_s, 7}},
+            u"« companyName » doit être un texte"_s);
     damaged("balance text not a number", {{u"remainingShopBalance"_s, u"beaucoup"_s}},
-            u"« remainingShopBalance »"_s);
-    damaged("time as text", {{u"time"_s, u"hier"_s}}, u"« time »"_s);
+            u"« remainingShopBalance » doit être un montant"_s);
+    damaged("time as text", {{u"time"_s, u"hier"_s}}, u"« time » doit être un nombre entier"_s);
     QTest::newRow("profile not a map") << u"profile"_s << QJsonValue(u"Boutique"_s) << QVariant()
                                        << u"Profil illisible : ce n’est pas un enregistrement."_s;
 

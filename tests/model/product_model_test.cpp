@@ -119,10 +119,12 @@ void ProductModelTest::reads_data()
         {{u"productCode"_s, kAbsent}, {u"productPicture"_s, kAbsent}, {u"serialNumber"_s, kAbsent}},
         bare);
     damaged("without productName", {{u"productName"_s, kAbsent}}, u"« productName » manque"_s);
-    damaged("productName as a number", {{u"productName"_s, 5}}, u"« productName »"_s);
+    damaged("productName as a number", {{u"productName"_s, 5}},
+            u"« productName » doit être un texte"_s);
     damaged("a serial number that is a number", {{u"serialNumber"_s, QJsonArray{u"S-1"_s, 2}}},
-            u"« serialNumber »"_s);
-    damaged("serial numbers as one text", {{u"serialNumber"_s, u"S-1"_s}}, u"« serialNumber »"_s);
+            u"« serialNumber » doit être une liste de textes"_s);
+    damaged("serial numbers as one text", {{u"serialNumber"_s, u"S-1"_s}},
+            u"« serialNumber » doit être une liste de textes"_s);
     QTest::newRow("product not a map") << u"product"_s << QJsonValue(QJsonArray()) << QVariant()
                                        << u"Produit illisible : ce n’est pas un enregistrement."_s;
 

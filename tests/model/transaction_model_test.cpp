@@ -223,7 +223,7 @@ void TransactionModelTest::reads_data()
     damaged("sale without lossProfit", sale, changed(storedSale(), {{u"lossProfit"_s, kAbsent}}),
             u"Vente illisible : la valeur « lossProfit » manque."_s);
     damaged("sale total not a number", sale, changed(storedSale(), {{u"totalAmount"_s, u"cent"_s}}),
-            u"« totalAmount »"_s);
+            u"« totalAmount » doit être un montant"_s);
     damaged("sale line without quantity", sale,
             changed(storedSale(), {{u"productList"_s, QJsonArray{cartLine(u"A1"_s, 1).toJson(),
                                                                  u"{\"item_cart_index\":-1}"_s}}}),
@@ -234,15 +234,16 @@ void TransactionModelTest::reads_data()
             u"la ligne 1 de « productList » doit être un texte"_s);
     damaged("sale lines as one text", sale,
             changed(storedSale(), {{u"productList"_s, cartLine(u"A1"_s, 1).toJson()}}),
-            u"« productList »"_s);
+            u"« productList » doit être une liste"_s);
     damaged("sale quantity with a fraction", sale,
-            changed(storedSale(), {{u"totalQuantity"_s, 2.5}}), u"« totalQuantity »"_s);
+            changed(storedSale(), {{u"totalQuantity"_s, 2.5}}),
+            u"« totalQuantity » doit être un nombre entier"_s);
     damaged("sale seller as a number", sale, changed(storedSale(), {{u"sellerName"_s, 1}}),
-            u"« sellerName »"_s);
+            u"« sellerName » doit être un texte"_s);
     damaged("sale paid flag as text", sale, changed(storedSale(), {{u"isPaid"_s, u"true"_s}}),
-            u"« isPaid »"_s);
+            u"« isPaid » doit être vrai ou faux"_s);
     damaged("sale without customerName", sale,
-            changed(storedSale(), {{u"customerName"_s, kAbsent}}), u"« customerName »"_s);
+            changed(storedSale(), {{u"customerName"_s, kAbsent}}), u"« customerName » manque"_s);
 
     reads("complete purchase", purchase, storedPurchase(), QVariant::fromValue(readPurchase()));
     PurchaseTransactionModel noSeller = readPurchase();
@@ -260,7 +261,8 @@ void TransactionModelTest::reads_data()
     damaged("purchase line without productName", purchase,
             changed(storedPurchase(),
                     {{u"productList"_s, QJsonArray{QJsonObject{{u"productStock"_s, u"2"_s}}}}}),
-            u"« productName » manque"_s);
+            u"la ligne 1 de « productList » est illisible (Produit illisible : la valeur "
+            u"« productName » manque.)"_s);
     damaged("purchase line as text", purchase,
             changed(storedPurchase(), {{u"productList"_s, QJsonArray{u"Sucre"_s}}}),
             u"la ligne 1 de « productList » est illisible"_s);
@@ -273,8 +275,8 @@ void TransactionModelTest::reads_data()
     damaged("due without payDueAmount", due, changed(storedDue(), {{u"payDueAmount"_s, kAbsent}}),
             u"Paiement de dû illisible : la valeur « payDueAmount » manque."_s);
     damaged("due paid flag as a number", due, changed(storedDue(), {{u"isPaid"_s, 0}}),
-            u"« isPaid »"_s);
-    damaged("due as an empty map", due, {}, u"« customerName »"_s);
+            u"« isPaid » doit être vrai ou faux"_s);
+    damaged("due as an empty map", due, {}, u"« customerName » manque"_s);
 }
 
 void TransactionModelTest::reads()

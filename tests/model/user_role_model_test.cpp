@@ -222,7 +222,7 @@ void UserRoleModelTest::serialisedKeyOrder()
         u"time"_s,
     };
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    const UserRoleModel::Fields fields = UserRoleModel::fromJson(storedRole()).value().toFields();
+    const JsonFields fields = UserRoleModel::fromJson(storedRole()).value().toFields();
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
 
     QStringList keys;
