@@ -91,4 +91,9 @@ bool StoreAddress::isValidNodeId(const QString& node)
     return true;
 }
 
+Error StoreAddress::noShop()
+{
+    return {u"INVALID_NODE"_s, u"Aucune boutique valide n’est ouverte."_s, 0};
+}
+
 } // namespace tq

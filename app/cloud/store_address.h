@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/result.h"
+
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
@@ -29,6 +31,8 @@ public:
     static bool isValidSegment(const QString& segment);
     // A node id is an account id: 1 to 128 letters and digits.
     static bool isValidNodeId(const QString& node);
+    // The error of a read or write asked while no shop with a valid node id is open.
+    static Error noShop();
 };
 
 } // namespace tq

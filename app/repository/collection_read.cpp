@@ -85,16 +85,11 @@ Error readFailed(const QString& what, int status)
             status};
 }
 
-Error noShop()
-{
-    return {u"INVALID_NODE"_s, u"Aucune boutique valide n’est ouverte."_s, 0};
-}
-
 QCoro::Task<Result<RestReply>> fetch(RestClient& rest, const SignInState& state, QString collection,
                                      StoreAddress::Query query)
 {
     if (!StoreAddress::isValidNodeId(state.activeDatabaseId()))
-        co_return noShop();
+        co_return StoreAddress::noShop();
     const QUrl url = StoreAddress::collection(state.databaseBaseUrl(), state.activeDatabaseId(),
                                               collection, query);
     Result<RestReply> reply = co_await rest.get(url);

@@ -35,7 +35,6 @@ Result<QList<Child>> childrenOf(const QJsonValue& answer, const QString& what);
 // The error of a read answered with another status than 200. `what` names the collection in
 // French ("les produits").
 Error readFailed(const QString& what, int status);
-Error noShop();
 
 // GETs `collection` of the node in use (with `query`) and checks that the store answered.
 QCoro::Task<Result<RestReply>> fetch(RestClient& rest, const SignInState& state, QString collection,
@@ -71,17 +70,27 @@ Result<RecordList<T>> readRecords(const QJsonValue& answer, const QString& what)
     return readRecords<T>(answer, what, [](const T&) { return true; });
 }
 
-// A whole read of a collection: fetch, a status other than 200 is an error, then every record.
-template <typename T>
+// A whole read of a collection: fetch, a status other than 200 is an error, then every record
+// that `keep` keeps.
+template <typename T, typename Keep>
 QCoro::Task<Result<RecordList<T>>> readCollection(RestClient& rest, const SignInState& state,
-                                                  QString collection, QString what)
+                                                  QString collection, QString what, Keep keep)
 {
     const Result<RestReply> reply = co_await fetch(rest, state, collection);
     if (!reply)
         co_return reply.error();
     if (!reply.value().isOk())
         co_return readFailed(what, reply.value().status);
-    Result<RecordList<T>> list = readRecords<T>(reply.value().json(), what);
+    Result<RecordList<T>> list = readRecords<T>(reply.value().json(), what, keep);
+    co_return list;
+}
+
+template <typename T>
+QCoro::Task<Result<RecordList<T>>> readCollection(RestClient& rest, const SignInState& state,
+                                                  QString collection, QString what)
+{
+    Result<RecordList<T>> list = co_await readCollection<T>(
+        rest, state, std::move(collection), std::move(what), [](const T&) { return true; });
     co_return list;
 }
 

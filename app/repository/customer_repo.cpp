@@ -50,14 +50,12 @@ QCoro::Task<Result<RecordList<CustomerModel>>> CustomerRepo::getAllCustomer()
 
 QCoro::Task<Result<RecordList<CustomerModel>>> CustomerRepo::getAllBuyer()
 {
+    const QString collection = kCustomers;
     const QString what = u"les clients"_s;
-    const Result<RestReply> reply = co_await collectionread::fetch(m_rest, m_state, kCustomers);
-    if (!reply)
-        co_return reply.error();
-    if (!reply.value().isOk())
-        co_return collectionread::readFailed(what, reply.value().status);
-    co_return readRecords<CustomerModel>(
-        reply.value().json(), what, [](const CustomerModel& party) { return !isSupplier(party); });
+    Result<RecordList<CustomerModel>> list = co_await collectionread::readCollection<CustomerModel>(
+        m_rest, m_state, collection, what,
+        [](const CustomerModel& party) { return !isSupplier(party); });
+    co_return list;
 }
 
 } // namespace tq

@@ -15,11 +15,6 @@ namespace {
 const QString kAdminPanel = u"Admin Panel"_s;
 const QString kUserRole = u"User Role"_s;
 
-Error invalidNode()
-{
-    return {u"INVALID_NODE"_s, u"Aucune boutique valide n’est ouverte."_s, 0};
-}
-
 } // namespace
 
 UserRoleRepo::UserRoleRepo(RestClient& rest, const SignInState& state)
@@ -45,7 +40,7 @@ QCoro::Task<Result<RecordList<UserRoleModel>>> UserRoleRepo::readShopRoles(bool 
     // The roles name their shop by the owner's account id, which is the owner's node.
     const QString owner = m_state.activeDatabaseId();
     if (!StoreAddress::isValidNodeId(owner))
-        co_return invalidNode();
+        co_return StoreAddress::noShop();
     const StoreAddress::Query query = {{u"orderBy"_s, u"databaseId"_s}, {u"equalTo"_s, owner}};
     const QUrl url = StoreAddress::of(m_state.databaseBaseUrl(), {kAdminPanel, kUserRole}, query);
     const Result<RestReply> reply = co_await m_rest.get(url);

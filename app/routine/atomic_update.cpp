@@ -91,7 +91,7 @@ QCoro::Task<Result<Done>> AtomicUpdate::commit(RestClient& rest, const SignInSta
     if (!patch)
         co_return patch.error();
     if (!StoreAddress::isValidNodeId(state.activeDatabaseId()))
-        co_return Error{u"INVALID_NODE"_s, u"Aucune boutique valide n’est ouverte."_s, 0};
+        co_return StoreAddress::noShop();
     const QUrl url = StoreAddress::of(state.databaseBaseUrl(), {state.activeDatabaseId()});
     const QJsonValue patchBody = patch.value();
     const Result<RestReply> reply = co_await rest.patch(url, patchBody);

@@ -24,11 +24,6 @@ constexpr int kConditionalAttempts = 16;
 // Journal updates that surely did not reach the store are sent again this many times.
 constexpr int kJournalAttempts = 3;
 
-Error noShop()
-{
-    return {u"INVALID_NODE"_s, u"Aucune boutique valide n’est ouverte."_s, 0};
-}
-
 Error noProfile()
 {
     return {u"NO_PROFILE"_s,
@@ -91,33 +86,42 @@ QCoro::Task<Result<bool>> StoreRoutines::profileExists()
     co_return !reply.value().json().isNull();
 }
 
+QCoro::Task<Result<StoreRoutines::StoredCounter>> StoreRoutines::readCounter(QUrl url,
+                                                                             QString counterKey)
+{
+    const Result<RestReply> read = co_await m_rest.get(url, true);
+    if (!read)
+        co_return read.error();
+    if (!read.value().isOk())
+        co_return readFailed(read.value().status);
+    const QJsonValue stored = read.value().json();
+    if (stored.isNull()) {
+        const Result<bool> exists = co_await profileExists();
+        if (!exists)
+            co_return exists.error();
+        if (!exists.value())
+            co_return noProfile();
+        co_return StoredCounter{std::nullopt, read.value().etag};
+    }
+    if (!recordjson::isWholeNumber(stored))
+        co_return unreadableCounter(counterKey);
+    co_return StoredCounter{stored.toInteger(), read.value().etag};
+}
+
 QCoro::Task<Result<qint64>> StoreRoutines::reserveInvoiceNumber(QString counterKey)
 {
     if (!isInvoiceCounterKey(counterKey))
         co_return unreadableCounter(counterKey);
     if (!StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
-        co_return noShop();
+        co_return StoreAddress::noShop();
     const QUrl url = StoreAddress::record(m_state.databaseBaseUrl(), m_state.activeDatabaseId(),
                                           kProfile, counterKey);
     for (int attempt = 0; attempt < kConditionalAttempts; ++attempt) {
-        const Result<RestReply> read = co_await m_rest.get(url, true);
+        const Result<StoredCounter> read = co_await readCounter(url, counterKey);
         if (!read)
             co_return read.error();
-        if (!read.value().isOk())
-            co_return readFailed(read.value().status);
-        const QJsonValue stored = read.value().json();
-        qint64 current = 1; // the number a new profile starts from
-        if (stored.isNull()) {
-            const Result<bool> exists = co_await profileExists();
-            if (!exists)
-                co_return exists.error();
-            if (!exists.value())
-                co_return noProfile();
-        } else if (recordjson::isWholeNumber(stored)) {
-            current = stored.toInteger();
-        } else {
-            co_return unreadableCounter(counterKey);
-        }
+        // A profile without the counter starts from 1.
+        const qint64 current = read.value().number.value_or(1);
 
         const QJsonValue next = current + 1;
         const std::optional<QByteArray> etag = read.value().etag;
@@ -138,28 +142,17 @@ QCoro::Task<Result<Done>> StoreRoutines::updateInvoice(qint64 counter, QString c
     if (!isInvoiceCounterKey(counterKey))
         co_return unreadableCounter(counterKey);
     if (!StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
-        co_return noShop();
+        co_return StoreAddress::noShop();
     const QUrl url = StoreAddress::record(m_state.databaseBaseUrl(), m_state.activeDatabaseId(),
                                           kProfile, counterKey);
     const qint64 target = counter + 1;
     for (int attempt = 0; attempt < kConditionalAttempts; ++attempt) {
-        const Result<RestReply> read = co_await m_rest.get(url, true);
+        const Result<StoredCounter> read = co_await readCounter(url, counterKey);
         if (!read)
             co_return read.error();
-        if (!read.value().isOk())
-            co_return readFailed(read.value().status);
-        const QJsonValue stored = read.value().json();
-        if (stored.isNull()) {
-            const Result<bool> exists = co_await profileExists();
-            if (!exists)
-                co_return exists.error();
-            if (!exists.value())
-                co_return noProfile();
-        } else if (!recordjson::isWholeNumber(stored)) {
-            co_return unreadableCounter(counterKey);
-        } else if (stored.toInteger() >= target) {
+        const std::optional<qint64> stored = read.value().number;
+        if (stored && *stored >= target)
             co_return Done{};
-        }
 
         const QJsonValue next = target;
         const std::optional<QByteArray> etag = read.value().etag;
@@ -222,7 +215,7 @@ StoreRoutines::prepareDailyTransaction(AtomicUpdate& update, DailyTransactionMod
                                        QString entryKey)
 {
     if (!StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
-        co_return noShop();
+        co_return StoreAddress::noShop();
     const Result<qint64> balance = co_await readBalance();
     if (!balance)
         co_return balance.error();
@@ -239,7 +232,7 @@ QCoro::Task<Result<DailyTransactionModel>>
 StoreRoutines::postDailyTransaction(DailyTransactionModel entry)
 {
     const QString key = m_rest.newPushId();
-    Error last = noShop();
+    Error last = StoreAddress::noShop();
     for (int attempt = 0; attempt < kJournalAttempts; ++attempt) {
         AtomicUpdate update;
         Result<DailyTransactionModel> prepared =

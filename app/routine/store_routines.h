@@ -3,8 +3,12 @@
 #include "core/result.h"
 #include "model/daily_transaction_model.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <QUrl>
+
+#include <optional>
 
 namespace tq {
 
@@ -43,6 +47,13 @@ public:
     QCoro::Task<Result<DailyTransactionModel>> postDailyTransaction(DailyTransactionModel entry);
 
 private:
+    // A counter of the profile as read, with the etag for a conditional write of it.
+    struct StoredCounter {
+        std::optional<qint64> number; // none: the profile exists but holds no such counter yet
+        std::optional<QByteArray> etag;
+    };
+    // Fails when the profile does not exist or the counter is not a whole number.
+    QCoro::Task<Result<StoredCounter>> readCounter(QUrl url, QString counterKey);
     QCoro::Task<Result<qint64>> readBalance();
     QCoro::Task<Result<bool>> profileExists();
 

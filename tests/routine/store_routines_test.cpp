@@ -30,8 +30,10 @@ StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
 
 Json profileWith(const Json& balance)
 {
-    Json profile = {{"companyName", "Chez Awa"},   {"saleInvoiceCounter", 1},
-                    {"purchaseInvoiceCounter", 1}, {"dueInvoiceCounter", 1},
+    Json profile = {{"companyName", "Chez Awa"},
+                    {"saleInvoiceCounter", 1},
+                    {"purchaseInvoiceCounter", 1},
+                    {"dueInvoiceCounter", 1},
                     {"shopOpeningBalance", 0}};
     if (!balance.is_null())
         profile["remainingShopBalance"] = balance;
@@ -124,6 +126,7 @@ private Q_SLOTS:
     void twoTillsNeverShareAnInvoiceNumber();
     void aLostCounterAnswerSkipsItsNumber();
     void updateInvoiceNeverMovesBack();
+    void aMissingCounterStartsFromOneAndADamagedOneIsRefused();
     void anUpdateOutsideItsPathsIsRefused();
 
 private:
@@ -145,9 +148,8 @@ void StoreRoutinesTest::aJournalEntryMovesTheBalance_data()
     QTest::addColumn<qint64>("entryBalance"); // hundredths
     QTest::addColumn<qint64>("storedBalance");
 
-    QTest::newRow("sale rounds the stored balance only") << u"100"_s << u"Vente"_s
-                                                         << qint64(2550) << qint64(0)
-                                                         << qint64(12550) << qint64(126);
+    QTest::newRow("sale rounds the stored balance only")
+        << u"100"_s << u"Vente"_s << qint64(2550) << qint64(0) << qint64(12550) << qint64(126);
     QTest::newRow("expense below zero")
         << u"100"_s << u"Dépense"_s << qint64(0) << qint64(30000) << qint64(-20000) << qint64(-200);
     QTest::newRow("due paid to a supplier takes the out")
@@ -158,9 +160,8 @@ void StoreRoutinesTest::aJournalEntryMovesTheBalance_data()
         << u"0"_s << u"Dépense"_s << qint64(0) << qint64(250) << qint64(-250) << qint64(-3);
     QTest::newRow("balance stored as text")
         << u"\"750\""_s << u"Revenu"_s << qint64(5000) << qint64(0) << qint64(80000) << qint64(800);
-    QTest::newRow("balance stored as a fraction")
-        << u"150.4"_s << u"Encaissement"_s << qint64(1000) << qint64(0) << qint64(16000)
-        << qint64(160);
+    QTest::newRow("balance stored as a fraction") << u"150.4"_s << u"Encaissement"_s << qint64(1000)
+                                                  << qint64(0) << qint64(16000) << qint64(160);
     QTest::newRow("no balance yet")
         << QString() << u"Vente"_s << qint64(1000) << qint64(0) << qint64(1000) << qint64(10);
 }
@@ -257,8 +258,8 @@ void StoreRoutinesTest::twoTillsLoseNoMovement()
     Till second(store, m_dir.filePath(u"second.ini"_s), cashier, QString::fromStdString(owner.uid));
 
     constexpr int kEach = 8;
-    const QList<int> posted = finish(both(postMany(&first.routines, kEach, 1000),
-                                          postMany(&second.routines, kEach, 2000)));
+    const QList<int> posted = finish(
+        both(postMany(&first.routines, kEach, 1000), postMany(&second.routines, kEach, 2000)));
     QCOMPARE(posted, (QList<int>{kEach, kEach}));
     QCOMPARE(storedAt(store, owner, kJournal).size(), std::size_t(2 * kEach));
     QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<qint64>(),
@@ -324,6 +325,38 @@ void StoreRoutinesTest::updateInvoiceNeverMovesBack()
         QCOMPARE(storedAt(store, owner, kProfile + "/purchaseInvoiceCounter").get<int>(), expected);
     }
     QVERIFY(!finish(till.routines.updateInvoice(1, u"remainingShopBalance"_s)).ok());
+}
+
+void StoreRoutinesTest::aMissingCounterStartsFromOneAndADamagedOneIsRefused()
+{
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    Json profile = profileWith(0);
+    profile.erase("saleInvoiceCounter");
+    profile.erase("dueInvoiceCounter");
+    profile["purchaseInvoiceCounter"] = "huit";
+    store.seed({owner.uid, kProfile}, profile);
+    Till till(store, m_dir.filePath(u"missing.ini"_s), owner);
+
+    const Result<qint64> number =
+        finish(till.routines.reserveInvoiceNumber(u"saleInvoiceCounter"_s));
+    QVERIFY(number.ok());
+    QCOMPARE(number.value(), 1);
+    QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<qint64>(), 2);
+
+    QVERIFY(finish(till.routines.updateInvoice(4, u"dueInvoiceCounter"_s)).ok());
+    QCOMPARE(storedAt(store, owner, kProfile + "/dueInvoiceCounter").get<qint64>(), 5);
+
+    const Result<qint64> damaged =
+        finish(till.routines.reserveInvoiceNumber(u"purchaseInvoiceCounter"_s));
+    QVERIFY(!damaged.ok());
+    QCOMPARE(damaged.error().code, u"INVALID_RECORD"_s);
+    const Result<Done> notUpdated =
+        finish(till.routines.updateInvoice(9, u"purchaseInvoiceCounter"_s));
+    QVERIFY(!notUpdated.ok());
+    QCOMPARE(notUpdated.error().code, u"INVALID_RECORD"_s);
+    QCOMPARE(storedAt(store, owner, kProfile + "/purchaseInvoiceCounter").get<std::string>(),
+             std::string("huit"));
 }
 
 void StoreRoutinesTest::anUpdateOutsideItsPathsIsRefused()

@@ -76,12 +76,22 @@ Reply RunningStore::send(const Account& as, const std::string& method, const std
     return send(method, withAuth(target, as.idToken), body, headers);
 }
 
-Reply RunningStore::auth(const std::string& op, const Json& body)
+namespace {
+
+// The target of an authentication operation ("signUp", "token", ...), with the API key.
+std::string authTarget(const std::string& op)
 {
     const std::string target = op == "token"
                                    ? std::string("/securetoken.googleapis.com/v1/token?key=")
                                    : "/identitytoolkit.googleapis.com/v1/accounts:" + op + "?key=";
-    return send("POST", target + kApiKey, body.dump());
+    return target + kApiKey;
+}
+
+} // namespace
+
+Reply RunningStore::auth(const std::string& op, const Json& body)
+{
+    return send("POST", authTarget(op), body.dump());
 }
 
 Account RunningStore::signUp(const std::string& email, const std::string& password)
@@ -92,10 +102,7 @@ Account RunningStore::signUp(const std::string& email, const std::string& passwo
 Account signUpOn(int port, const std::string& email, const std::string& password)
 {
     const Json body = {{"email", email}, {"password", password}, {"returnSecureToken", true}};
-    const Reply reply = sendRequest(
-        port, "POST",
-        std::string("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=") + kApiKey,
-        body.dump());
+    const Reply reply = sendRequest(port, "POST", authTarget("signUp"), body.dump());
     if (reply.status != 200)
         throw std::runtime_error("sign-up failed: " + reply.body);
     const Json answer = reply.json();
