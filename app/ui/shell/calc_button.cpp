@@ -251,13 +251,7 @@ QChar keyFor(const QKeyEvent& event)
     }
 }
 
-QString css(const QColor& colour)
-{
-    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
-}
+using theme::rgba;
 
 QFont displayFont(int pixels)
 {
@@ -536,7 +530,7 @@ CalcButton::CalcButton(QWidget* parent)
     layout->addWidget(screen);
     layout->addLayout(keypad, 1);
 
-    const QString keyCss = css(theme::textDark());
+    const QString keyCss = rgba(theme::textDark());
     setStyleSheet(
         u"#calculator { background: %1; border: none; }"
         u"#calcScreen { background: %2; border-radius: 10px; }"
@@ -549,9 +543,9 @@ CalcButton::CalcButton(QWidget* parent)
         u"QPushButton[calcRole=\"function\"] { color: %7; }"
         u"QPushButton[calcRole=\"equals\"] { background: %6; color: white; border: none; }"
         u"QPushButton[calcRole=\"equals\"]:pressed { background: %8; }"_s.arg(
-            css(theme::card()), css(theme::page()), css(theme::textMuted()), keyCss,
-            css(theme::border()), css(theme::primary()), css(theme::danger()),
-            css(theme::primary().darker(115))));
+            rgba(theme::card()), rgba(theme::page()), rgba(theme::textMuted()), keyCss,
+            rgba(theme::border()), rgba(theme::primary()), rgba(theme::danger()),
+            rgba(theme::primary().darker(115))));
 
     refresh();
 }

@@ -13,13 +13,7 @@ namespace tq {
 
 namespace {
 
-QString css(const QColor& colour)
-{
-    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
-}
+using theme::rgba;
 
 // Labels, not buttons: a button would promise an export that does not exist.
 void addExportIcons(QWidget* owner, QHBoxLayout* row)
@@ -44,7 +38,7 @@ void addExportIcons(QWidget* owner, QHBoxLayout* row)
         label->setTextFormat(Qt::PlainText);
         label->setFont(theme::glyphFont(icon.glyph, 20));
         label->setStyleSheet(
-            u"QLabel { color: %1; background: transparent; }"_s.arg(css(theme::textMuted())));
+            u"QLabel { color: %1; background: transparent; }"_s.arg(rgba(theme::textMuted())));
         row->addWidget(label);
     }
 }
@@ -66,8 +60,8 @@ ExportButton::ExportButton(QWidget* parent)
                       QLineEdit::TrailingPosition);
     search->setStyleSheet(
         u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-        u" padding: 0 8px; }"_s.arg(css(theme::card()), css(theme::textDark()),
-                                    css(theme::border())));
+        u" padding: 0 8px; }"_s.arg(rgba(theme::card()), rgba(theme::textDark()),
+                                    rgba(theme::border())));
     row->addWidget(search);
     row->addStretch(1);
     addExportIcons(this, row);

@@ -59,6 +59,7 @@ private:
 };
 
 const QString kDashboard = u"/dashBoard"_s;
+const QString kRefusedMessage = u"Accès non autorisé!"_s;
 
 } // namespace
 
@@ -114,7 +115,7 @@ QWidget* Router::build(const QString& name, const QVariant& argument)
     case Outcome::Unknown:
         return new RouteErrorPage(*this);
     case Outcome::Refused:
-        m_overlay.showError(u"Accès non autorisé!"_s);
+        m_overlay.showError(kRefusedMessage);
         return nullptr;
     case Outcome::SignInRequired:
     case Outcome::Screen:
@@ -148,7 +149,7 @@ QWidget* Router::replace(const QString& name, const QVariant& argument)
 QWidget* Router::openFromSidebar(const QString& name, const QVariant& argument)
 {
     if (resolve(name) == Outcome::Refused) {
-        m_overlay.showError(u"Accès non autorisé!"_s);
+        m_overlay.showError(kRefusedMessage);
         return nullptr;
     }
     // The dashboard is the sidebar's home: what lies above it goes.

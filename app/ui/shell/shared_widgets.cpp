@@ -17,13 +17,7 @@ namespace {
 // message out of a small list area.
 constexpr int kEmptyPictureMaxSide = 300;
 
-QString cssColour(const QColor& colour)
-{
-    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
-}
+using theme::rgba;
 
 QString cssFont(const QFont& font)
 {
@@ -42,15 +36,14 @@ void decorate(QPushButton& button, const ButtonDecoration& decoration, int verti
     const QString box =
         u"border-radius: %1px; border: %2px solid %3; padding: %4px 16px;"_s.arg(decoration.radius)
             .arg(decoration.borderWidth)
-            .arg(cssColour(decoration.borderColour))
+            .arg(rgba(decoration.borderColour))
             .arg(verticalPadding);
     button.setStyleSheet(u"QPushButton { background: %1; color: white; %2 %3 }"
                          u"QPushButton:hover { background: %4; }"
                          u"QPushButton:pressed { background: %5; }"
                          u"QPushButton:disabled { color: rgba(255, 255, 255, 170); }"_s.arg(
-                             cssColour(background), box, cssFont(font),
-                             cssColour(background.lighter(108)),
-                             cssColour(background.darker(115))));
+                             rgba(background), box, cssFont(font), rgba(background.lighter(108)),
+                             rgba(background.darker(115))));
     button.setFont(font);
     button.setCursor(Qt::PointingHandCursor);
     button.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

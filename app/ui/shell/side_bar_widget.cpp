@@ -23,13 +23,7 @@ constexpr int kIconSize = 18;
 constexpr int kRowHeight = 44;
 const auto kHighlighted = "highlighted";
 
-QString rgba(const QColor& colour)
-{
-    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
-}
+using theme::rgba;
 
 QColor translucentWhite(int alpha)
 {

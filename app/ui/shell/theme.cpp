@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QStyleFactory>
 #include <QSvgRenderer>
 
@@ -176,7 +177,13 @@ void paintFontGlyph(QPainter& painter, Glyph glyph, const QColor& colour, int pi
 
 QPixmap glyphPixmap(Glyph glyph, const QColor& colour, int pixelSize, int scale)
 {
-    QPixmap pixmap(pixelSize * scale, pixelSize * scale);
+    // Every page builds its bars anew: each picture is drawn once, not read and parsed again.
+    const QString key =
+        u"tq-glyph/%1/%2/%3/%4"_s.arg(int(glyph)).arg(colour.rgba()).arg(pixelSize).arg(scale);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(pixelSize * scale, pixelSize * scale);
     pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -185,15 +192,17 @@ QPixmap glyphPixmap(Glyph glyph, const QColor& colour, int pixelSize, int scale)
     const GlyphForm form = formOf(glyph);
     if (!form.feather || !paintFeather(painter, form.feather, colour, pixelSize))
         paintFontGlyph(painter, glyph, colour, pixelSize);
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
+
+} // namespace
 
 QString rgba(const QColor& c)
 {
     return u"rgba(%1, %2, %3, %4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
-
-} // namespace
 
 QColor page()
 {

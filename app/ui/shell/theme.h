@@ -93,6 +93,9 @@ QString markPicture();        // ":/images/quillmark.png"
 QString emptyPicture();       // ":/images/empty_screen.png"
 QString placeholderPicture(); // shown where a picture cannot be loaded
 
+// `colour` as a style sheet value, its alpha kept: "rgba(r, g, b, a)".
+QString rgba(const QColor& colour);
+
 // The application's colours as a palette: page, cards, text, selection.
 QPalette palette();
 

@@ -29,13 +29,7 @@ using theme::Glyph;
 constexpr int kPictureSize = 40;
 constexpr int kBarHeight = 64;
 
-QString rgba(const QColor& colour)
-{
-    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
-}
+using theme::rgba;
 
 QColor tint(const QColor& colour, int alpha)
 {

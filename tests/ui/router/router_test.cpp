@@ -166,8 +166,10 @@ void RouterTest::theSidebarDoesNotPileUpPages()
     app.router.push(u"/login"_s);
     app.router.push(u"/dashBoard"_s);
     for (int tap = 0; tap < 50; ++tap) {
-        app.router.openFromSidebar(tap % 2 ? u"/saleList"_s : u"/customerList"_s);
+        const QString tapped = tap % 2 ? u"/saleList"_s : u"/customerList"_s;
+        app.router.openFromSidebar(tapped);
         QCOMPARE(app.router.depth(), 3);
+        QCOMPARE(shown(app.router), tapped + u'|');
     }
     // A form opened on top still stacks, and the next sidebar tap takes it away.
     app.router.pushPage(new QLabel(u"form"_s));

@@ -93,6 +93,13 @@ private Q_SLOTS:
         QCOMPARE(QLocale().name(), u"en_US"_s);
     }
 
+    void coloursAreWrittenForStyleSheets()
+    {
+        // The alpha stays a 0-255 count, as style sheets read it.
+        QCOMPARE(tq::theme::rgba(QColor(1, 2, 3, 4)), u"rgba(1, 2, 3, 4)"_s);
+        QCOMPARE(tq::theme::rgba(tq::theme::primary()), u"rgba(37, 99, 235, 255)"_s);
+    }
+
     void picturesAreShipped_data()
     {
         QTest::addColumn<QString>("path");
