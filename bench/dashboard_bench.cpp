@@ -35,7 +35,6 @@ const QList<QPair<Card, QString>> kCards = {
 
 bool settled(const tq::DashboardBody& body)
 {
-    using Card = tq::DashboardBody::Card;
     for (Card card :
          {Card::TotalSales, Card::TotalPurchases, Card::Customers, Card::LastSales, Card::LastDues,
           Card::LastPurchases, Card::TopProducts, Card::TopCustomers, Card::Inventory}) {

@@ -12,6 +12,12 @@ if (!rulesFile || !casesFile) {
 }
 const rules = JSON.parse(fs.readFileSync(rulesFile, 'utf8'));
 const table = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
+// A table without requests, or without both answers, would prove nothing about the rules.
+if (!Array.isArray(table.cases) || !table.cases.some(row => row.allowed === true) ||
+    !table.cases.some(row => row.allowed === false)) {
+  console.error(casesFile + ': the table needs requests that are allowed and requests that are refused');
+  process.exit(2);
+}
 
 // Account ids look like real ones: 28 letters and digits.
 const names = ['owner', 'sub', 'other', 'otherSub', 'fresh'];

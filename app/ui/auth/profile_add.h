@@ -44,11 +44,11 @@ public:
 
     // The placeholder followed by the 48 categories, in the drop-down's order.
     static const QStringList& businessCategories();
-    // The profile a new shop starts with: counters at 1, no language, "Côte d'Ivoire", both
-    // balances at the opening balance (0 when empty). Fails on a balance too large to count.
     // The opening balance as typed: empty gives 0; a balance too large to count fails rather
     // than turning into another number.
     static Result<qint64> openingBalance(const QString& text);
+    // The profile a new shop starts with: counters at 1, no language, "Côte d'Ivoire", both
+    // balances at the opening balance (0 when empty). Fails on a balance too large to count.
     static Result<PersonalInformationModel>
     newProfile(const QString& category, const QString& companyName, const QString& phoneNumber,
                const QString& openingBalance, const QString& pictureUrl);

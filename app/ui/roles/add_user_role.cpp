@@ -7,6 +7,7 @@
 #include "model/user_role_model.h"
 #include "provider/provider_scope.h"
 #include "routine/sign_in_routine.h"
+#include "ui/auth/auth_kit.h"
 #include "ui/roles/permission_grid.h"
 #include "ui/roles/role_texts.h"
 #include "ui/shell/app_context.h"
@@ -72,11 +73,7 @@ AddUserRole::AddUserRole(AppContext& app, QWidget* parent)
     setObjectName(u"addUserRole"_s);
     auto* title = new QLabel(u"Ajouter un rôle"_s);
     title->setFont(theme::font(theme::manrope(), 20, QFont::Bold));
-    auto* close = new QToolButton;
-    close->setObjectName(u"closeButton"_s);
-    close->setIcon(theme::icon(theme::Glyph::Close, theme::textDark(), 20));
-    close->setAutoRaise(true);
-    close->setCursor(Qt::PointingHandCursor);
+    QToolButton* close = iconButton(u"closeButton"_s, theme::Glyph::Close, theme::textDark());
     connect(close, &QToolButton::clicked, this, &AddUserRole::reject);
     header()->addWidget(title);
     header()->addStretch(1);
@@ -85,9 +82,8 @@ AddUserRole::AddUserRole(AppContext& app, QWidget* parent)
     const QString shortPassword = u"Veuillez entrer un mot de passe plus grand"_s;
     const QString emptyPassword = u"Le mot de passe ne peut pas être vide"_s;
     const validators::Empty noText = validators::Empty::NoText;
-    m_email->setValidator(validators::email(u"L'e-mail ne peut pas être vide"_s,
-                                            u"Veuillez entrer un email valide"_s));
-    m_password->setValidator(validators::minLength(4, emptyPassword, shortPassword));
+    m_email->setValidator(auth::emailCheck());
+    m_password->setValidator(auth::passwordCheck());
     QPointer<FormField> password = m_password;
     m_confirmation->setValidator([password, emptyPassword, shortPassword](const QString& text) {
         if (validators::isEmpty(text, validators::Empty::NoText))

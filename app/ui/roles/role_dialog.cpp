@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +72,16 @@ void RoleDialog::fitHeight()
     const int wanted =
         m_header->sizeHint().height() + m_body->sizeHint().height() + 2 * m_margin + 16;
     resize(width(), qMin(wanted, room));
+}
+
+QToolButton* RoleDialog::iconButton(const QString& name, theme::Glyph glyph, const QColor& colour)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setIcon(theme::icon(glyph, colour, 20));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
 } // namespace tq

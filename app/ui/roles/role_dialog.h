@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ui/shell/theme.h"
+
 #include <QDialog>
 
 class QHBoxLayout;
+class QToolButton;
 class QVBoxLayout;
 
 namespace tq {
@@ -28,6 +31,8 @@ protected:
     bool isWorking() const { return m_working; }
     // Fits the height to the content, within the window that opened the dialog.
     void fitHeight();
+    // A flat icon button for the header row, such as the close or delete icon.
+    static QToolButton* iconButton(const QString& name, theme::Glyph glyph, const QColor& colour);
 
 private:
     QHBoxLayout* m_header;

@@ -27,16 +27,6 @@ namespace tq {
 
 namespace {
 
-QToolButton* iconButton(const QString& name, theme::Glyph glyph, const QColor& colour)
-{
-    auto* button = new QToolButton;
-    button->setObjectName(name);
-    button->setIcon(theme::icon(glyph, colour, 20));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 QPushButton* filledButton(const QString& label, const QColor& colour)
 {
     auto* button = new QPushButton(label);

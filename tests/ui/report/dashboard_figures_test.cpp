@@ -152,7 +152,7 @@ void DashboardFiguresTest::newestFive()
 void DashboardFiguresTest::topProducts_data()
 {
     QTest::addColumn<QList<SaleTransactionModel>>("sales");
-    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QStringList>("codes"); // each with the quantity sold
 
     using Lines = QList<QPair<QString, qint64>>;
     const QString day = u"2026-12-01 09:00:00.000"_s;
@@ -160,10 +160,10 @@ void DashboardFiguresTest::topProducts_data()
     QTest::newRow("quantities summed over every sale, largest first")
         << QList<SaleTransactionModel>{sale(u"a"_s, 1, {}, day, Lines{{u"A"_s, 2}, {u"B"_s, 3}}),
                                        sale(u"b"_s, 1, {}, day, Lines{{u"A"_s, 4}})}
-        << QStringList{u"A"_s, u"B"_s};
+        << QStringList{u"A 6"_s, u"B 3"_s};
     QTest::newRow("ties keep the catalogue's order")
         << QList<SaleTransactionModel>{sale(u"a"_s, 1, {}, day, Lines{{u"C"_s, 2}, {u"B"_s, 2}})}
-        << QStringList{u"B"_s, u"C"_s};
+        << QStringList{u"B 2"_s, u"C 2"_s};
     QTest::newRow("at most five; a code outside the catalogue is left out")
         << QList<SaleTransactionModel>{sale(u"a"_s, 1, {}, u"2019-01-01"_s,
                                             Lines{{u"A"_s, 1},
@@ -173,7 +173,7 @@ void DashboardFiguresTest::topProducts_data()
                                                   {u"E"_s, 5},
                                                   {u"F"_s, 6},
                                                   {u"gone"_s, 99}})}
-        << QStringList{u"F"_s, u"E"_s, u"D"_s, u"C"_s, u"B"_s};
+        << QStringList{u"F 6"_s, u"E 5"_s, u"D 4"_s, u"C 3"_s, u"B 2"_s};
 }
 
 void DashboardFiguresTest::topProducts()
@@ -186,7 +186,7 @@ void DashboardFiguresTest::topProducts()
     for (const TopSellReport& row : getTopSellingReport(sales, catalogue)) {
         QCOMPARE(row.name, u"Produit "_s + row.code);
         QCOMPARE(row.price, u"100"_s);
-        shown.append(row.code);
+        shown.append(row.code + u' ' + QString::number(row.quantitySold));
     }
     QCOMPARE(shown, codes);
 }

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QTest>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 using namespace tq;
 
@@ -43,6 +45,8 @@ private Q_SLOTS:
     void tout();
     void grantsAny_data();
     void grantsAny();
+    void boxGrants_data();
+    void boxGrants();
 };
 
 void PermissionGridTest::tout_data()
@@ -104,6 +108,61 @@ void PermissionGridTest::grantsAny()
     // The same through the boxes: "Tout" is no grant of its own.
     PermissionGrid grid(PermissionGrid::Labels::Add, role);
     QCOMPARE(PermissionGrid::grantsAny(grid.permissions()), passes);
+}
+
+// Each box, in either wording, ticks its own grant and no other one.
+void PermissionGridTest::boxGrants_data()
+{
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<QString>("add");
+    QTest::addColumn<Permissions>("granted");
+
+    QTest::newRow("ledgerPermission")
+        << u"Registre"_s << u"Registre"_s << only(&Permissions::ledgerPermission);
+    QTest::newRow("profileEditPermission") << u"Modifier le profil"_s << u"Modifier le profil"_s
+                                           << only(&Permissions::profileEditPermission);
+    QTest::newRow("salePermission")
+        << u"Ventes"_s << u"Ventes"_s << only(&Permissions::salePermission);
+    QTest::newRow("partiesPermission")
+        << u"Parties"_s << u"Parties"_s << only(&Permissions::partiesPermission);
+    QTest::newRow("purchasePermission")
+        << u"Achat"_s << u"Achat"_s << only(&Permissions::purchasePermission);
+    QTest::newRow("productPermission")
+        << u"Produits"_s << u"Des produits"_s << only(&Permissions::productPermission);
+    QTest::newRow("dueListPermission")
+        << u"liste d'échéance"_s << u"Paiements dus"_s << only(&Permissions::dueListPermission);
+    QTest::newRow("stockPermission")
+        << u"Stock"_s << u"Action"_s << only(&Permissions::stockPermission);
+    QTest::newRow("reportsPermission")
+        << u"Rapports"_s << u"Rapports"_s << only(&Permissions::reportsPermission);
+    QTest::newRow("salesListPermission") << u"Liste des ventes"_s << u"Liste des ventes"_s
+                                         << only(&Permissions::salesListPermission);
+    QTest::newRow("purchaseListPermission")
+        << u"Liste d'achat"_s << u"Liste d'achat"_s << only(&Permissions::purchaseListPermission);
+    QTest::newRow("lossProfitPermission") << u"Bénéfice de perte"_s << u"Bénéfice de perte"_s
+                                          << only(&Permissions::lossProfitPermission);
+    QTest::newRow("addExpensePermission")
+        << u"Dépense"_s << u"Dépense"_s << only(&Permissions::addExpensePermission);
+    QTest::newRow("incomePermission")
+        << u"Revenu"_s << u"Revenu"_s << only(&Permissions::incomePermission);
+    QTest::newRow("dailyTransActionPermission")
+        << u"Transaction quotidienne"_s << u"Transaction quotidienne"_s
+        << only(&Permissions::dailyTransActionPermission);
+}
+
+void PermissionGridTest::boxGrants()
+{
+    QFETCH(QString, details);
+    QFETCH(QString, add);
+    QFETCH(Permissions, granted);
+    for (const auto& [labels, label] : {std::pair{PermissionGrid::Labels::Details, details},
+                                        std::pair{PermissionGrid::Labels::Add, add}}) {
+        PermissionGrid grid(labels, PermissionGrid::none());
+        QCheckBox* check = grid.box(label);
+        QVERIFY2(check != nullptr, qPrintable(label));
+        check->click();
+        QCOMPARE(grid.permissions(), granted);
+    }
 }
 
 QTEST_MAIN(PermissionGridTest)
