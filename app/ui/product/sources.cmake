@@ -1,0 +1,1 @@
+# Products and stock: the list, the forms and the pop-ups.
