@@ -11,10 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace tq::collectionread {
 
-namespace {
-
-// The key as a 32-bit integer, when the store orders it as one: no sign but "-", no leading
-// zero, no blank.
 std::optional<qint64> integerKey(const QString& key)
 {
     if (key.isEmpty() || key.size() > 11)
@@ -33,7 +29,149 @@ std::optional<qint64> integerKey(const QString& key)
     return value;
 }
 
+Error invalidAnswer(const QString& what)
+{
+    return {u"INVALID_ANSWER"_s, u"Réponse illisible de la base de données pour %1."_s.arg(what),
+            200};
+}
+
+namespace {
+
+// A scan over JSON text that only finds where values end; the decoder checks them.
+class Scan {
+public:
+    explicit Scan(const QByteArray& text)
+        : m_at(text.constData())
+        , m_end(text.constData() + text.size())
+    {
+    }
+
+    const char* at() const { return m_at; }
+    bool atEnd() const { return m_at == m_end; }
+    char next() const { return m_at < m_end ? *m_at : '\0'; }
+
+    void skipBlanks()
+    {
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+
+    bool take(char c)
+    {
+        if (next() != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    bool skipString()
+    {
+        if (!take('"'))
+            return false;
+        while (m_at < m_end) {
+            const char c = *m_at++;
+            if (c == '\\') {
+                if (m_at == m_end)
+                    return false;
+                ++m_at;
+            } else if (c == '"') {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool skipValue()
+    {
+        const char c = next();
+        if (c == '"')
+            return skipString();
+        if (c == '{' || c == '[')
+            return skipContainer();
+        const char* start = m_at;
+        while (m_at < m_end && *m_at != ',' && *m_at != '}' && *m_at != ']' && *m_at != ' ' &&
+               *m_at != '\n' && *m_at != '\r' && *m_at != '\t')
+            ++m_at;
+        return m_at != start;
+    }
+
+private:
+    bool skipContainer()
+    {
+        int depth = 0;
+        while (m_at < m_end) {
+            const char c = *m_at;
+            if (c == '"') {
+                if (!skipString())
+                    return false;
+                continue;
+            }
+            ++m_at;
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (--depth == 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    const char* m_at;
+    const char* m_end;
+};
+
 } // namespace
+
+QList<QByteArray> objectChunks(const QByteArray& body, qsizetype target)
+{
+    Scan scan(body);
+    scan.skipBlanks();
+    if (!scan.take('{'))
+        return {};
+    QList<QByteArray> chunks;
+    const char* chunkStart = nullptr;
+    const auto close = [&](const char* end) {
+        QByteArray chunk;
+        chunk.reserve(end - chunkStart + 2);
+        chunk.append('{').append(chunkStart, end - chunkStart).append('}');
+        chunks.append(std::move(chunk));
+        chunkStart = nullptr;
+    };
+    scan.skipBlanks();
+    if (scan.take('}')) {
+        scan.skipBlanks();
+        return scan.atEnd() ? QList<QByteArray>{QByteArrayLiteral("{}")} : QList<QByteArray>{};
+    }
+    for (;;) {
+        scan.skipBlanks();
+        if (!chunkStart)
+            chunkStart = scan.at();
+        if (!scan.skipString())
+            return {};
+        scan.skipBlanks();
+        if (!scan.take(':'))
+            return {};
+        scan.skipBlanks();
+        if (!scan.skipValue())
+            return {};
+        const char* memberEnd = scan.at();
+        scan.skipBlanks();
+        if (scan.take(',')) {
+            if (memberEnd - chunkStart >= target)
+                close(memberEnd);
+            continue;
+        }
+        if (!scan.take('}'))
+            return {};
+        close(memberEnd);
+        break;
+    }
+    scan.skipBlanks();
+    if (!scan.atEnd())
+        return {};
+    return chunks;
+}
 
 Result<QList<Child>> childrenOf(const QJsonValue& answer, const QString& what)
 {
@@ -49,8 +187,7 @@ Result<QList<Child>> childrenOf(const QJsonValue& answer, const QString& what)
         return children;
     }
     if (!answer.isObject())
-        return Error{u"INVALID_ANSWER"_s,
-                     u"Réponse illisible de la base de données pour %1."_s.arg(what), 200};
+        return invalidAnswer(what);
     const QJsonObject object = answer.toObject();
     // The object iterates its keys as texts, which is the store's order for every key but the
     // integer ones: those go first, numerically.

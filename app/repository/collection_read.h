@@ -5,12 +5,20 @@
 #include "cloud/store_address.h"
 #include "core/result.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QFuture>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QString>
 
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace tq {
@@ -42,6 +50,19 @@ QCoro::Task<Result<RestReply>> fetch(RestClient& rest, const SignInState& state,
 QCoro::Task<Result<RestReply>> fetch(RestClient& rest, const SignInState& state,
                                      QString collection);
 
+// The error of an answer that is not a collection.
+Error invalidAnswer(const QString& what);
+
+// The key as a 32-bit integer, when the store orders it as one: no sign but "-", no leading
+// zero, no blank.
+std::optional<qint64> integerKey(const QString& key);
+
+// Cuts an object answer into texts of whole members, each an object of its own of about
+// `target` bytes, in the answer's order, without decoding them. Gives none when the answer is
+// not an object whose members the scan can follow; the whole answer is decoded then, and what
+// is wrong with it is reported by that.
+QList<QByteArray> objectChunks(const QByteArray& body, qsizetype target);
+
 // Reads every child as a T (T::fromJson), keeping its key in `storeKey`. `keep` filters.
 template <typename T, typename Keep>
 Result<RecordList<T>> readRecords(const QJsonValue& answer, const QString& what, Keep keep)
@@ -70,6 +91,108 @@ Result<RecordList<T>> readRecords(const QJsonValue& answer, const QString& what)
     return readRecords<T>(answer, what, [](const T&) { return true; });
 }
 
+// The records of one chunk of an answer, with what it takes to put them in the store's order.
+template <typename T> struct ChunkRecords {
+    struct Entry {
+        std::optional<qint64> number; // the key as an integer, which the store orders first
+        QString key;
+        std::optional<T> record; // none: kept out by the filter
+    };
+    bool readable = true;
+    QList<Entry> entries;
+    int skipped = 0;
+};
+
+template <typename T, typename Keep>
+ChunkRecords<T> readChunk(const QByteArray& chunk, const Keep& keep)
+{
+    ChunkRecords<T> part;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(chunk, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        part.readable = false;
+        return part;
+    }
+    const QJsonObject object = document.object();
+    part.entries.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        Result<T> record = T::fromJson(it.value());
+        if (!record) {
+            ++part.skipped;
+            continue;
+        }
+        typename ChunkRecords<T>::Entry entry{integerKey(it.key()), it.key(), std::nullopt};
+        if (keep(record.value())) {
+            record.value().storeKey = it.key();
+            entry.record = std::move(record).value();
+        }
+        part.entries.append(std::move(entry));
+    }
+    return part;
+}
+
+// Puts the chunks' records together in the order a whole decode gives them: integer keys
+// first, numerically, then the others as texts; of a key given twice, the last stands.
+template <typename T>
+Result<RecordList<T>> mergeChunks(const QList<ChunkRecords<T>>& parts, const QString& what)
+{
+    using Entry = typename ChunkRecords<T>::Entry;
+    QList<const Entry*> entries;
+    RecordList<T> list;
+    for (const ChunkRecords<T>& part : parts) {
+        if (!part.readable)
+            return invalidAnswer(what);
+        list.skipped += part.skipped;
+        for (const Entry& entry : part.entries)
+            entries.append(&entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry* a, const Entry* b) {
+        if (a->number.has_value() != b->number.has_value())
+            return a->number.has_value();
+        if (a->number)
+            return *a->number < *b->number;
+        return a->key < b->key;
+    });
+    list.records.reserve(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i + 1 < entries.size() && entries.at(i + 1)->key == entries.at(i)->key)
+            continue;
+        if (entries.at(i)->record)
+            list.records.append(*entries.at(i)->record);
+    }
+    return list;
+}
+
+// Decodes an answer into records on the thread pool, so that the screens stay responsive
+// while years of records are read: an object answer is cut into chunks decoded side by side.
+template <typename T, typename Keep>
+QCoro::Task<Result<RecordList<T>>> decodeRecords(QByteArray body, QString what, Keep keep)
+{
+    constexpr qsizetype smallest = 256 * 1024;
+    if (body.size() <= smallest) {
+        const RestReply reply{200, body, {}};
+        co_return readRecords<T>(reply.json(), what, keep);
+    }
+    const qsizetype target = std::max(smallest, body.size() / (4 * QThread::idealThreadCount()));
+    QFuture<QList<QByteArray>> cutting =
+        QtConcurrent::run([body, target] { return objectChunks(body, target); });
+    const QList<QByteArray> chunks = co_await cutting;
+    if (chunks.isEmpty()) {
+        QFuture<Result<RecordList<T>>> whole = QtConcurrent::run([body, what, keep] {
+            const RestReply reply{200, body, {}};
+            return readRecords<T>(reply.json(), what, keep);
+        });
+        Result<RecordList<T>> list = co_await whole;
+        co_return list;
+    }
+    QFuture<ChunkRecords<T>> reading = QtConcurrent::mapped(
+        chunks, [keep](const QByteArray& chunk) { return readChunk<T>(chunk, keep); });
+    QFuture<void> done(reading);
+    co_await done;
+    Result<RecordList<T>> list = mergeChunks<T>(reading.results(), what);
+    co_return list;
+}
+
 // A whole read of a collection: fetch, a status other than 200 is an error, then every record
 // that `keep` keeps.
 template <typename T, typename Keep>
@@ -81,7 +204,8 @@ QCoro::Task<Result<RecordList<T>>> readCollection(RestClient& rest, const SignIn
         co_return reply.error();
     if (!reply.value().isOk())
         co_return readFailed(what, reply.value().status);
-    Result<RecordList<T>> list = readRecords<T>(reply.value().json(), what, keep);
+    const QByteArray body = reply.value().body;
+    Result<RecordList<T>> list = co_await decodeRecords<T>(body, what, keep);
     co_return list;
 }
 

@@ -4,11 +4,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -42,6 +44,56 @@ protected:
             fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
         painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shown);
     }
+};
+
+// The low-stock rows painted by one widget: a shop may have thousands of them, and a label
+// per row took the dashboard about a second to build. The list grows with its rows; only the
+// rows in sight are painted.
+class LowStockList final : public QWidget {
+public:
+    explicit LowStockList(QList<LowStockRow> rows, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , m_rows(std::move(rows))
+        , m_name(theme::font(theme::manrope(), 13, QFont::Normal))
+        , m_stock(theme::font(theme::manrope(), 13, QFont::DemiBold))
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(int(m_rows.size()) * rowHeight());
+    }
+
+    const QList<LowStockRow>& rows() const { return m_rows; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        const int height = rowHeight();
+        const qsizetype first = std::max(0, event->rect().top() / height);
+        const qsizetype last =
+            std::min<qsizetype>(m_rows.size() - 1, event->rect().bottom() / height);
+        for (qsizetype i = first; i <= last; ++i) {
+            const LowStockRow& row = m_rows.at(i);
+            const QRect line(0, int(i) * height, width(), height);
+            painter.setFont(m_stock);
+            const int stockWidth = QFontMetrics(m_stock).horizontalAdvance(row.stock);
+            painter.setPen(theme::danger());
+            painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                             row.stock);
+            painter.setFont(m_name);
+            painter.setPen(theme::textDark());
+            const QRect nameRect = line.adjusted(0, 0, -(stockWidth + 12), 0);
+            painter.drawText(
+                nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                QFontMetrics(m_name).elidedText(row.name, Qt::ElideRight, nameRect.width()));
+        }
+    }
+
+private:
+    int rowHeight() const { return QFontMetrics(m_name).height() + 10; }
+
+    QList<LowStockRow> m_rows;
+    QFont m_name;
+    QFont m_stock;
 };
 
 void setColour(QLabel* label, const QColor& colour)
@@ -352,16 +404,8 @@ InventoryCard::InventoryCard(const QString& stockValueText, const QList<LowStock
     layout->addLayout(valueRow);
     layout->addWidget(new DashedRule);
     layout->addWidget(textLabel(u"Stocks bas"_s, 14, QFont::Bold, theme::textDark()));
-    for (const LowStockRow& entry : lowStock) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addWidget(elided(entry.name, 13, QFont::Normal, theme::textDark(), u"rowName"_s), 1);
-        QLabel* stock = textLabel(entry.stock, 13, QFont::DemiBold, theme::danger());
-        stock->setObjectName(u"rowAmount"_s);
-        stock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        row->addWidget(stock);
-        layout->addLayout(row);
-    }
+    m_lowStock = new LowStockList(lowStock);
+    layout->addWidget(m_lowStock);
     layout->addStretch(1);
 }
 
@@ -372,7 +416,10 @@ QString InventoryCard::stockValueShown() const
 
 QStringList InventoryCard::shownRows() const
 {
-    return rowsOf(this, {u"rowName"_s, u"rowAmount"_s});
+    QStringList rows;
+    for (const LowStockRow& row : static_cast<const LowStockList*>(m_lowStock)->rows())
+        rows.append(row.name + u'|' + row.stock);
+    return rows;
 }
 
 ProviderSlot::ProviderSlot(QList<ProviderBase*> providers, std::function<QWidget*()> build,

@@ -115,6 +115,7 @@ public:
 
 private:
     QLabel* m_value;
+    QWidget* m_lowStock;
 };
 
 // Stands in a card's place according to the providers it reads: a progress indicator while

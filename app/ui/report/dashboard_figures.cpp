@@ -33,10 +33,28 @@ QString codeOf(const QJsonValue& productId)
     return QString::fromUtf8(jsonText(productId));
 }
 
+// The digits of `text` from `from` on, `count` of them, as a number; -1 when one is not a digit.
+int digitsAt(const QString& text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QChar c = text.at(i);
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// Read by hand: a format parse costs more than every other figure of the dashboard together.
 bool inMonthOf(const QString& storedDate, QDate today)
 {
-    const QDate day = QDate::fromString(storedDate.left(10), u"yyyy-MM-dd"_s);
-    return day.isValid() && day.year() == today.year() && day.month() == today.month();
+    if (storedDate.size() < 10 || storedDate.at(4) != u'-' || storedDate.at(7) != u'-')
+        return false;
+    const int year = digitsAt(storedDate, 0, 4);
+    const int month = digitsAt(storedDate, 5, 2);
+    const int day = digitsAt(storedDate, 8, 2);
+    return year == today.year() && month == today.month() && QDate::isValid(year, month, day);
 }
 
 // The first `kDashboardRows` of `candidates` by `score` (largest first), ties in their order.

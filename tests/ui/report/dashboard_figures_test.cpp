@@ -211,6 +211,13 @@ void DashboardFiguresTest::topCustomers_data()
                                        sale(u"x"_s, 300, u"111"_s, now),
                                        sale(u"Indéfini"_s, 5000, u"00"_s, now)}
         << QStringList{u"Awa 111 300.0"_s, u"Bakary 222 300.0"_s};
+    QTest::newRow("a damaged date counts in no month")
+        << QList<SaleTransactionModel>{sale(u"x"_s, 100, u"111"_s, u"2026-12-32 10:00:00.000"_s),
+                                       sale(u"x"_s, 100, u"111"_s, u"2026-12-1x 10:00:00.000"_s),
+                                       sale(u"x"_s, 100, u"111"_s, u"2026-12"_s),
+                                       sale(u"x"_s, 100, u"111"_s, u"2026/12/10 10:00:00.000"_s),
+                                       sale(u"y"_s, 100, u"222"_s, u"2026-12-31"_s)}
+        << QStringList{u"Bakary 222 100.0"_s};
 }
 
 void DashboardFiguresTest::topCustomers()

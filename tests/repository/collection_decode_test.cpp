@@ -1,0 +1,155 @@
+#include "repository/collection_read.h"
+
+#include "cloud/cloud_test_support.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+using namespace tq::collectionread;
+
+namespace {
+
+// A record that reads any object holding a "name".
+struct Named {
+    QString name;
+    QString storeKey;
+
+    static Result<Named> fromJson(const QJsonValue& value)
+    {
+        const QJsonValue name = value.toObject().value(u"name"_s);
+        if (!name.isString())
+            return Error{u"NOT_A_RECORD"_s, u"pas un enregistrement"_s, 0};
+        return Named{name.toString(), {}};
+    }
+};
+
+QStringList keysOf(const Result<RecordList<Named>>& read)
+{
+    QStringList keys;
+    for (const Named& record : read.value().records)
+        keys.append(record.storeKey + u'=' + record.name);
+    return keys;
+}
+
+// Members of every awkward kind: integer and text keys, texts holding braces, quotes and
+// escapes, nested lists, blanks between tokens, and damaged records.
+QByteArray awkwardCollection(int count)
+{
+    QByteArray text = " {\n";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            text += " ,\n ";
+        const QByteArray key = i % 7 == 0
+                                   ? QByteArray::number(count - i)
+                                   : QByteArray("-N" + QByteArray::number(100000 + i * 13 % count));
+        const QByteArray name = i % 5 == 0 ? QByteArray("a \\\"}{\\\\ ]\\u00e9")
+                                           : QByteArray("n" + QByteArray::number(i));
+        if (i % 11 == 0)
+            text += '"' + key + "\" : \"damaged\"";
+        else
+            text += '"' + key +
+                    "\" : { \"lines\" : [ \"{\\\"q\\\":1}\", [1, {\"x\": null}] ], "
+                    "\"name\" : \"" +
+                    name + "\" , \"total\": -1.5e2 }";
+    }
+    return text + "\n} ";
+}
+
+} // namespace
+
+class CollectionDecodeTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void chunksHoldEveryMember_data();
+    void chunksHoldEveryMember();
+    void aDecodeInChunksReadsLikeAWholeOne();
+    void aDamagedAnswerFails();
+};
+
+void CollectionDecodeTest::chunksHoldEveryMember_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("cut"); // false: no chunk, the whole answer is decoded instead
+
+    QTest::newRow("awkward members") << awkwardCollection(300) << true;
+    QTest::newRow("empty object") << QByteArray(" { } ") << true;
+    QTest::newRow("numbers and literals") << QByteArray(R"({"a":1,"b":true,"c":null})") << true;
+    QTest::newRow("null answer") << QByteArray("null") << false;
+    QTest::newRow("array answer") << QByteArray(R"([{"name":"x"}])") << false;
+    QTest::newRow("string not closed") << QByteArray(R"({"a":"x})") << false;
+    QTest::newRow("object not closed") << QByteArray(R"({"a":{"b":1})") << false;
+    QTest::newRow("member without value") << QByteArray(R"({"a":})") << false;
+    QTest::newRow("text after the object") << QByteArray(R"({"a":1} x)") << false;
+    QTest::newRow("missing comma") << QByteArray(R"({"a":1 "b":2})") << false;
+}
+
+void CollectionDecodeTest::chunksHoldEveryMember()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, cut);
+    const QList<QByteArray> chunks = objectChunks(body, 512);
+    QCOMPARE(!chunks.isEmpty(), cut);
+    if (!cut)
+        return;
+    QJsonObject joined;
+    for (const QByteArray& chunk : chunks) {
+        QJsonParseError error;
+        const QJsonObject part = QJsonDocument::fromJson(chunk, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        for (auto it = part.begin(); it != part.end(); ++it)
+            joined.insert(it.key(), it.value());
+    }
+    QCOMPARE(joined, QJsonDocument::fromJson(body).object());
+    if (body.size() > 4096)
+        QVERIFY(chunks.size() > 1);
+}
+
+void CollectionDecodeTest::aDecodeInChunksReadsLikeAWholeOne()
+{
+    // Large enough to be decoded in chunks on the thread pool.
+    const QByteArray body = awkwardCollection(6000);
+    QVERIFY(body.size() > 512 * 1024);
+    const QString what = u"les essais"_s;
+    const auto keepAll = [](const Named&) {
+        return true;
+    };
+    const Result<RecordList<Named>> whole =
+        readRecords<Named>(QJsonDocument::fromJson(body).object(), what);
+    const Result<RecordList<Named>> chunked =
+        test::finish(decodeRecords<Named>(body, what, keepAll));
+    QVERIFY(whole && chunked);
+    QCOMPARE(keysOf(chunked), keysOf(whole));
+    QCOMPARE(chunked.value().skipped, whole.value().skipped);
+    QVERIFY(whole.value().skipped > 0);
+    QCOMPARE(keysOf(chunked).first(), u"1=n5999"_s); // integer keys first, numerically
+
+    const auto keepShort = [](const Named& record) {
+        return record.name.size() < 4;
+    };
+    const Result<RecordList<Named>> kept =
+        test::finish(decodeRecords<Named>(body, what, keepShort));
+    QVERIFY(kept);
+    for (const Named& record : kept.value().records)
+        QVERIFY(record.name.size() < 4);
+    QCOMPARE(kept.value().skipped, whole.value().skipped);
+}
+
+void CollectionDecodeTest::aDamagedAnswerFails()
+{
+    const auto keepAll = [](const Named&) {
+        return true;
+    };
+    QByteArray body = awkwardCollection(6000);
+    // Scans as members but is no JSON: one chunk fails, so the whole read does.
+    body.replace(body.indexOf("-1.5e2"), 6, "-1.5x2");
+    const Result<RecordList<Named>> read =
+        test::finish(decodeRecords<Named>(body, u"les essais"_s, keepAll));
+    QVERIFY(!read);
+    QCOMPARE(read.error().code, u"INVALID_ANSWER"_s);
+}
+
+QTEST_GUILESS_MAIN(CollectionDecodeTest)
+#include "collection_decode_test.moc"
