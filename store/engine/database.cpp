@@ -163,12 +163,65 @@ Json collect(Cursor& cursor, const std::string& prefix)
     return root;
 }
 
+// A subtree whose first key is an integer may read as an array; only a whole view of its keys
+// can tell. Lists of primitives (a sale's product lines) are written from the stored texts;
+// deeper ones are rebuilt in memory.
+void emitIntegerKeyed(Cursor& cursor, const std::string& prefix, JsonWriter& out)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    bool flat = true;
+    while (cursor.valid() && hasPrefixSegment(cursor.path(), prefix)) {
+        std::string relative = cursor.path().substr(prefix.size());
+        flat = flat && relative.find('\x01', 1) == std::string::npos;
+        rows.emplace_back(std::move(relative), std::string(cursor.value()));
+        cursor.next();
+    }
+    if (!flat) {
+        Json root;
+        for (const auto& [relative, value] : rows) {
+            Json* node = &root;
+            for (const auto seg : encodedSegments(relative))
+                node = &(*node)[decodeSegment(seg)];
+            *node = Json::parse(value);
+        }
+        out.value(root);
+        return;
+    }
+    // Rows come in key order: the integer keys first, ascending.
+    std::vector<std::optional<std::int32_t>> indexes;
+    bool array = true;
+    for (const auto& row : rows) {
+        const auto index =
+            row.first[1] == '\x02' ? integerKey(decodeSegment(row.first.substr(1))) : std::nullopt;
+        array = array && index && *index >= 0;
+        indexes.push_back(index);
+    }
+    array = array && static_cast<std::int64_t>(rows.size()) * 2 > std::int64_t{*indexes.back()} + 1;
+    if (!array) {
+        out.beginObject();
+        for (const auto& [relative, value] : rows) {
+            out.key(decodeSegment(std::string_view(relative).substr(1)));
+            out.raw(value);
+        }
+        out.endObject();
+        return;
+    }
+    out.beginArray();
+    std::int32_t next = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (; next < *indexes[i]; ++next)
+            out.raw("null");
+        out.raw(rows[i].second);
+        ++next;
+    }
+    out.endArray();
+}
+
 void emit(Cursor& cursor, const std::string& prefix, JsonWriter& out)
 {
     const std::size_t start = prefix.size() + 1;
     if (cursor.path()[start] == '\x02') {
-        // Integer keys may make this an array; only a whole view of the keys can tell.
-        out.value(collect(cursor, prefix));
+        emitIntegerKeyed(cursor, prefix, out);
         return;
     }
     out.beginObject();

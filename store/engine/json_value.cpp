@@ -293,6 +293,22 @@ void JsonWriter::endObject()
     write("}");
 }
 
+void JsonWriter::beginArray()
+{
+    beforeValue();
+    write("[");
+    m_levels.push_back({});
+}
+
+void JsonWriter::endArray()
+{
+    const bool empty = m_levels.back().first;
+    m_levels.pop_back();
+    if (!empty)
+        newline();
+    write("]");
+}
+
 void JsonWriter::raw(std::string_view json)
 {
     beforeValue();
@@ -323,16 +339,10 @@ void JsonWriter::value(const Json& value)
         return;
     }
     if (value.is_array()) {
-        beforeValue();
-        write("[");
-        m_levels.push_back({});
+        beginArray();
         for (const auto& element : value)
             this->value(element);
-        const bool empty = m_levels.back().first;
-        m_levels.pop_back();
-        if (!empty)
-            newline();
-        write("]");
+        endArray();
         return;
     }
     raw(value.dump(-1, ' ', false, Json::error_handler_t::replace));

@@ -55,6 +55,8 @@ public:
     void beginObject();
     void key(std::string_view key);
     void endObject();
+    void beginArray();
+    void endArray();
     // A primitive already in JSON text form.
     void raw(std::string_view json);
     void value(const Json& value);

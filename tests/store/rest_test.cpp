@@ -305,6 +305,14 @@ TEST(Rest, ArrayRule)
          R"({"serials":["S1","S2"]})"},
         {"removing an element", "DELETE", "/r/serials/0.json", "", 200, "null"},
         {"one of two places left is no array", "GET", "/r/serials.json", "", 200, R"({"1":"S2"})"},
+        {"mixed keys read back as an object", "GET", "/b.json", "", 200,
+         R"({"0":"x","1":"y","k":"z"})"},
+        {"sparse keys read back as an object", "GET", "/a.json", "", 200, R"({"0":"x","7":"y"})"},
+        {"negative keys read back as an object", "GET", "/c.json", "", 200,
+         R"({"-1":4,"9":2,"10":1,"a":3})"},
+        {"an array of records", "PUT", "/d.json", R"([{"n":1},[true,"t"],null,2.5])", 200, "*"},
+        {"reads back with its records", "GET", "/d.json", "", 200,
+         R"([{"n":1},[true,"t"],null,2.5])"},
     });
 }
 
