@@ -23,6 +23,20 @@ public:
 
     static bool isSupplier(const CustomerModel& party);
 
+    // Writes. Each succeeds only once the store has acknowledged it.
+    // A new party under a key made by the store; gives that key.
+    QCoro::Task<Result<QString>> addCustomer(CustomerModel party);
+    // The six fields a form edits, as leaf paths of the record at `key`: the due and the
+    // balances stay as the store holds them, whatever a sale did meanwhile.
+    QCoro::Task<Result<Done>> updateCustomer(QString key, CustomerModel party);
+    // Removes the record at `key` after reading it again: refused ("HAS_DUE") while its due is
+    // not zero or does not read as a number. A conditional delete keeps another till's change
+    // of the due in between from being removed with it. A record already gone counts as
+    // removed.
+    QCoro::Task<Result<Done>> deleteCustomer(QString key);
+    // Whether a party's due text reads as zero ("0", "0.0", "-0").
+    static bool isZeroDue(const QString& due);
+
 private:
     RestClient& m_rest;
     const SignInState& m_state;

@@ -1,0 +1,296 @@
+#include "routine/due_collection.h"
+
+#include "cloud/rest_client.h"
+#include "cloud/sign_in_state.h"
+#include "cloud/store_address.h"
+#include "core/text.h"
+#include "model/customer_model.h"
+#include "model/daily_transaction_model.h"
+#include "routine/atomic_update.h"
+#include "routine/store_routines.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+const QString kCustomers = u"Customers"_s;
+const QString kSales = u"Sales Transition"_s;
+const QString kPurchases = u"Purchase Transition"_s;
+const QString kDues = u"Due Transaction"_s;
+const QString kSupplierType = u"Fournisseur"_s;
+const QString kCounter = u"dueInvoiceCounter"_s;
+
+// Updates that surely did not reach the store are rebuilt from fresh reads this many times.
+constexpr int kAttempts = 3;
+
+Error failure(const QString& code, const QString& message, int status = 0)
+{
+    return {code, message, status};
+}
+
+Error readFailed(int status)
+{
+    return failure(u"READ_FAILED"_s,
+                   u"Impossible de relire le dû avant de l’encaisser (erreur %1)."_s.arg(status),
+                   status);
+}
+
+// A due of a party as the sale writes it: digits, with a "-" when below zero.
+std::optional<qint64> signedWhole(const QString& text)
+{
+    const QStringView digits = text.startsWith(u'-') ? QStringView(text).mid(1) : QStringView(text);
+    if (!text::isDigits(digits))
+        return std::nullopt;
+    return text::parseStoredWhole(text);
+}
+
+} // namespace
+
+struct DueCollection::Fresh {
+    CustomerModel party;
+    qint64 partyDue = 0;
+    Money payable; // what this collection can pay off at most
+    Money remainedBalance;
+    QString invoiceCollection; // "" against the opening balance
+};
+
+DueCollection::DueCollection(RestClient& rest, const SignInState& state, StoreRoutines& routines)
+    : m_rest(rest)
+    , m_state(state)
+    , m_routines(routines)
+{
+}
+
+Money DueCollection::paidPart(Money due, Money received)
+{
+    return std::min(due, received);
+}
+
+QString DueCollection::storedText(Money amount)
+{
+    if (amount.isWhole())
+        return QString::number(amount.toWhole(Rounding::TowardZero));
+    return amount.toString(Money::Format::Shortest);
+}
+
+QCoro::Task<Result<DueCollection::Fresh>> DueCollection::readFresh(Request request)
+{
+    const QString base = m_state.databaseBaseUrl();
+    const QString node = m_state.activeDatabaseId();
+    const QUrl partyUrl = StoreAddress::record(base, node, kCustomers, request.partyKey);
+    const Result<RestReply> partyRead = co_await m_rest.get(partyUrl, false);
+    if (!partyRead)
+        co_return partyRead.error();
+    if (!partyRead.value().isOk())
+        co_return readFailed(partyRead.value().status);
+    const QJsonValue partyJson = partyRead.value().json();
+    if (partyJson.isNull())
+        co_return failure(u"NOT_FOUND"_s, u"Ce client ou fournisseur n’existe plus."_s);
+    Result<CustomerModel> party = CustomerModel::fromJson(partyJson);
+    if (!party)
+        co_return party.error();
+
+    Fresh fresh;
+    fresh.party = std::move(party).value();
+    // A due the sale could not read back would be overwritten by it: it is never written here.
+    const std::optional<qint64> due = signedWhole(fresh.party.dueAmount);
+    if (!due)
+        co_return failure(
+            u"INVALID_RECORD"_s,
+            u"Le dû de « %1 » n’est pas un nombre entier (« %2 ») : corrigez-le avant "
+            u"d’encaisser."_s.arg(fresh.party.customerName, fresh.party.dueAmount));
+    fresh.partyDue = *due;
+    fresh.remainedBalance =
+        Money::parse(fresh.party.remainedBalance, Money::Grammar::Stored).value_or(Money());
+
+    const bool supplier = fresh.party.type == kSupplierType;
+    if (request.target == Target::OpeningBalance) {
+        fresh.payable = fresh.remainedBalance;
+        co_return fresh;
+    }
+    if ((request.target == Target::Purchase) != supplier)
+        co_return failure(u"INVALID_REQUEST"_s, supplier
+                                                    ? u"Un fournisseur se règle sur ses achats."_s
+                                                    : u"Un client se règle sur ses ventes."_s);
+    fresh.invoiceCollection = supplier ? kPurchases : kSales;
+    const QUrl invoiceUrl =
+        StoreAddress::record(base, node, fresh.invoiceCollection, request.invoiceKey);
+    const Result<RestReply> invoiceRead = co_await m_rest.get(invoiceUrl, false);
+    if (!invoiceRead)
+        co_return invoiceRead.error();
+    if (!invoiceRead.value().isOk())
+        co_return readFailed(invoiceRead.value().status);
+    const QJsonValue invoiceJson = invoiceRead.value().json();
+    if (invoiceJson.isNull())
+        co_return failure(u"NOT_FOUND"_s, u"Cette facture n’existe plus."_s);
+    QString phone;
+    if (supplier) {
+        const Result<PurchaseTransactionModel> purchase =
+            PurchaseTransactionModel::fromJson(invoiceJson);
+        if (!purchase)
+            co_return purchase.error();
+        phone = purchase.value().customerPhone;
+        fresh.payable = purchase.value().dueAmount;
+    } else {
+        const Result<SaleTransactionModel> sale = SaleTransactionModel::fromJson(invoiceJson);
+        if (!sale)
+            co_return sale.error();
+        phone = sale.value().customerPhone;
+        fresh.payable = sale.value().dueAmount;
+    }
+    if (phone != fresh.party.phoneNumber)
+        co_return failure(u"INVALID_REQUEST"_s, u"Cette facture n’est pas celle de « %1 »."_s.arg(
+                                                    fresh.party.customerName));
+    co_return fresh;
+}
+
+QCoro::Task<Result<std::optional<DueTransactionModel>>> DueCollection::storedRecord()
+{
+    const QUrl url = StoreAddress::record(m_state.databaseBaseUrl(), m_state.activeDatabaseId(),
+                                          kDues, m_dueKey);
+    const Result<RestReply> read = co_await m_rest.get(url, false);
+    if (!read)
+        co_return read.error();
+    if (!read.value().isOk())
+        co_return readFailed(read.value().status);
+    const QJsonValue stored = read.value().json();
+    if (stored.isNull())
+        co_return std::optional<DueTransactionModel>();
+    Result<DueTransactionModel> record = DueTransactionModel::fromJson(stored);
+    if (!record)
+        co_return record.error();
+    record.value().storeKey = m_dueKey;
+    co_return std::optional<DueTransactionModel>(std::move(record).value());
+}
+
+QCoro::Task<Result<DueTransactionModel>> DueCollection::attempt(Request request)
+{
+    const Result<Fresh> read = co_await readFresh(request);
+    if (!read)
+        co_return read.error();
+    const Fresh& fresh = read.value();
+    if (fresh.payable <= Money())
+        co_return failure(u"NOTHING_DUE"_s, u"Rien à encaisser : ce dû est déjà réglé."_s);
+
+    if (!m_number) {
+        const QString counter = kCounter;
+        const Result<qint64> number = co_await m_routines.reserveInvoiceNumber(counter);
+        if (!number)
+            co_return number.error();
+        m_number = number.value();
+    }
+    if (m_date.isEmpty())
+        m_date = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+
+    const Money paid = paidPart(fresh.payable, request.received);
+    DueTransactionModel due;
+    due.customerName = fresh.party.customerName;
+    due.customerPhone = fresh.party.phoneNumber;
+    due.customerType = fresh.party.type;
+    due.invoiceNumber = QString::number(*m_number);
+    due.purchaseDate = m_date;
+    due.totalDue = fresh.payable;
+    due.sellerName = m_state.sellerName();
+    due.dueAmountAfterPay = fresh.payable - paid;
+    due.payDueAmount = paid;
+    due.isPaid = due.dueAmountAfterPay <= Money();
+    due.paymentType = request.paymentType;
+    due.storeKey = m_dueKey;
+
+    AtomicUpdate update;
+    update.set({kDues, m_dueKey}, due.toJson());
+
+    DailyTransactionModel entry;
+    entry.name = due.customerName;
+    entry.date = due.purchaseDate;
+    entry.id = due.invoiceNumber;
+    entry.total = due.totalDue;
+    entry.dueTransactionModel = due;
+    if (due.customerType == kSupplierType) {
+        entry.type = u"Paiement dû"_s;
+        entry.paymentOut = paid;
+    } else {
+        entry.type = u"Encaissement"_s;
+        entry.paymentIn = paid;
+    }
+    const QString journalKey = m_journalKey;
+    const Result<DailyTransactionModel> journal =
+        co_await m_routines.prepareDailyTransaction(update, entry, journalKey);
+    if (!journal)
+        co_return journal.error();
+
+    if (request.target == Target::OpeningBalance) {
+        update.set({kCustomers, request.partyKey, u"remainedBalance"_s},
+                   storedText(std::max(Money(), fresh.remainedBalance - paid)));
+    } else {
+        const Money left = std::max(Money(), fresh.payable - paid);
+        update.set({fresh.invoiceCollection, request.invoiceKey, u"dueAmount"_s}, left.toJson());
+        if (left == Money())
+            update.set({fresh.invoiceCollection, request.invoiceKey, u"isPaid"_s}, true);
+    }
+    // The sale raises the party's due by its own due cut to whole francs; the same part goes.
+    const qint64 paidWhole = paid.toWhole(Rounding::TowardZero);
+    if (fresh.partyDue > 0 && paidWhole > 0) {
+        const qint64 lowered = std::max<qint64>(0, fresh.partyDue - paidWhole);
+        update.set({kCustomers, request.partyKey, u"due"_s}, QString::number(lowered));
+    }
+
+    m_tried = true;
+    const Result<Done> stored = co_await update.commit(m_rest, m_state);
+    if (!stored)
+        co_return stored.error();
+    co_return due;
+}
+
+QCoro::Task<Result<DueTransactionModel>> DueCollection::collect(Request request)
+{
+    if (m_stored) {
+        const DueTransactionModel stored = *m_stored;
+        co_return stored;
+    }
+    if (!StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
+        co_return StoreAddress::noShop();
+    const bool againstInvoice = request.target != Target::OpeningBalance;
+    if (!StoreAddress::isValidSegment(request.partyKey) ||
+        (againstInvoice && !StoreAddress::isValidSegment(request.invoiceKey)))
+        co_return failure(u"INVALID_REQUEST"_s, u"Ce client ou cette facture est introuvable."_s);
+    if (request.received <= Money())
+        co_return failure(u"INVALID_AMOUNT"_s, u"Veuillez entrer le montant"_s);
+
+    if (m_dueKey.isEmpty()) {
+        m_dueKey = m_rest.newPushId();
+        m_journalKey = m_rest.newPushId();
+    }
+    if (m_tried) {
+        // The earlier try's answer may have been lost after the store applied it.
+        const Result<std::optional<DueTransactionModel>> earlier = co_await storedRecord();
+        if (!earlier)
+            co_return earlier.error();
+        if (earlier.value()) {
+            m_stored = *earlier.value();
+            const DueTransactionModel stored = *earlier.value();
+            co_return stored;
+        }
+    }
+
+    Error last = failure(u"NOT_STORED"_s, QString());
+    for (int i = 0; i < kAttempts; ++i) {
+        Result<DueTransactionModel> done = co_await attempt(request);
+        if (done) {
+            m_stored = done.value();
+            co_return done;
+        }
+        if (done.error().code != u"NOT_STORED"_s)
+            co_return done.error();
+        last = done.error();
+    }
+    co_return last;
+}
+
+} // namespace tq

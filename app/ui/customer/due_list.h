@@ -1,0 +1,65 @@
+#pragma once
+
+#include "model/customer_model.h"
+#include "provider/provider.h"
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QVBoxLayout;
+
+namespace tq {
+
+struct AppContext;
+class ShowDuePaymentPopUp;
+
+// "/Due_List": every party of one side, customers or suppliers, with its due and the way to
+// collect it.
+class DueList final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DueList)
+
+public:
+    enum class Side { Customers, Suppliers };
+    enum class Shown { Loading, Failed, Parties };
+
+    explicit DueList(AppContext& app, QWidget* parent = nullptr);
+    ~DueList() override;
+
+    Side side() const { return m_side; }
+    void setSide(Side side);
+    Shown shown() const { return m_shown; }
+    QString failureText() const;
+    QLabel* title() const { return m_title; }
+    QTableWidget* table() const { return m_table; }
+    QWidget* emptyView() const { return m_empty; }
+    QPushButton* sideButton(Side side) const;
+    // The party of row `row`, from 0; null when there is none.
+    const CustomerModel* partyAt(int row) const;
+    // What "Collecter dû >" of row `row` opens.
+    ShowDuePaymentPopUp* openCollection(int row);
+
+private:
+    void refresh();
+    void fillTable();
+    void clearBody();
+
+    AppContext& m_app;
+    ProviderWatch m_watch;
+    Side m_side = Side::Customers;
+    Shown m_shown = Shown::Loading;
+    QList<int> m_rows;
+    QLabel* m_title;
+    QPushButton* m_customers;
+    QPushButton* m_suppliers;
+    QVBoxLayout* m_body = nullptr;
+    QWidget* m_state = nullptr;
+    QLabel* m_failure = nullptr;
+    QTableWidget* m_table = nullptr;
+    QWidget* m_empty = nullptr;
+};
+
+} // namespace tq

@@ -1,0 +1,116 @@
+#include "ui/customer/party_table.h"
+
+#include "ui/shell/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tq::partytable {
+
+QTableWidget* make(const QStringList& headers, const QList<int>& widths, int rows, int rowHeight)
+{
+    auto* table = new QTableWidget(rows, int(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->verticalHeader()->hide();
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setShowGrid(false);
+    table->setWordWrap(true);
+    table->setTextElideMode(Qt::ElideRight);
+    table->setStyleSheet(
+        u"QTableWidget { border: none; } QTableWidget::item { border-bottom: "
+        "1px solid %1; padding: 4px 6px; } QHeaderView::section { padding: 8px 6px; }"_s.arg(
+            theme::border().name()));
+    QHeaderView* header = table->horizontalHeader();
+    header->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setHighlightSections(false);
+    for (int c = 0; c < widths.size(); ++c)
+        table->setColumnWidth(c, widths.at(c));
+    for (int row = 0; row < rows; ++row)
+        table->setRowHeight(row, rowHeight);
+    fit(table, rowHeight);
+    return table;
+}
+
+QTableWidgetItem* cell(const QString& text, bool bold)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setFont(theme::font(theme::manrope(), 14, bold ? QFont::Bold : QFont::Normal));
+    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    item->setToolTip(text);
+    return item;
+}
+
+QWidget* loadingView()
+{
+    auto* view = new QWidget;
+    auto* centre = new QVBoxLayout(view);
+    centre->setAlignment(Qt::AlignCenter);
+    centre->setContentsMargins(0, 60, 0, 60);
+    auto* progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedSize(220, 6);
+    centre->addWidget(progress, 0, Qt::AlignCenter);
+    return view;
+}
+
+QLabel* failureView(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(theme::font(theme::manrope(), 16));
+    label->setContentsMargins(0, 60, 0, 60);
+    return label;
+}
+
+QWidget* card(QWidget* title, QWidget* actions, QWidget* body)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 16);
+    auto* frame = new QFrame;
+    frame->setProperty("card", true);
+    auto* inside = new QVBoxLayout(frame);
+    inside->setContentsMargins(24, 20, 24, 24);
+    inside->setSpacing(14);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(title);
+    titleRow->addStretch(1);
+    if (actions != nullptr)
+        titleRow->addWidget(actions);
+    inside->addLayout(titleRow);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(u"color: %1;"_s.arg(theme::border().name()));
+    inside->addWidget(divider);
+    inside->addWidget(body);
+    column->addWidget(frame);
+    column->addStretch(1);
+    return content;
+}
+
+void fit(QTableWidget* table, int rowHeight)
+{
+    int width = 0;
+    for (int c = 0; c < table->columnCount(); ++c)
+        width += table->columnWidth(c);
+    table->setFixedSize(width + 2, table->horizontalHeader()->sizeHint().height() +
+                                       table->rowCount() * rowHeight + 2);
+}
+
+} // namespace tq::partytable

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QTableWidget;
+class QTableWidgetItem;
+class QWidget;
+
+namespace tq::partytable {
+
+// A read-only table of parties in the look of the lists: fixed column widths, a bold header,
+// rows `rowHeight` high separated by thin lines, its size fitted to its rows.
+QTableWidget* make(const QStringList& headers, const QList<int>& widths, int rows, int rowHeight);
+// A cell whose text is cut after the lines its row has room for.
+QTableWidgetItem* cell(const QString& text, bool bold = false);
+// A centred progress indicator, for a list that loads.
+QWidget* loadingView();
+// The failure's text, centred.
+QLabel* failureView(const QString& text);
+// The white card of a list: a title row (`title`, then `actions` at the right), a divider,
+// then `body`, which the list fills.
+QWidget* card(QWidget* title, QWidget* actions, QWidget* body);
+// Takes `widget` out of `layout` and deletes it later; null afterwards.
+template <typename T> void drop(QLayout* layout, T*& widget)
+{
+    if (widget == nullptr)
+        return;
+    layout->removeWidget(widget);
+    widget->deleteLater();
+    widget = nullptr;
+}
+// Fits the table's size to its columns and rows.
+void fit(QTableWidget* table, int rowHeight);
+
+} // namespace tq::partytable

@@ -1,0 +1,353 @@
+#include "ui/customer/show_due_payment_pop_up.h"
+
+#include "core/text.h"
+#include "provider/provider_scope.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/overlay.h"
+#include "ui/shell/theme.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+const QString kBalanceChoice = u"Facture"_s;
+
+QLabel* caption(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setFont(theme::font(theme::manrope(), 15));
+    label->setFixedWidth(200);
+    return label;
+}
+
+QLineEdit* field(const QString& hint, bool readOnly)
+{
+    auto* line = new QLineEdit;
+    line->setPlaceholderText(hint);
+    line->setReadOnly(readOnly);
+    line->setFixedSize(400, 40);
+    return line;
+}
+
+QPushButton* button(const QString& label, const QColor& colour)
+{
+    auto* b = new QPushButton(label);
+    b->setFixedSize(130, 44);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
+    b->setStyleSheet(
+        u"QPushButton { background: %1; color: white; border: none; border-radius: 8px; }"_s.arg(
+            colour.name()));
+    return b;
+}
+
+template <typename T> const T* recordByKey(const RecordList<T>* list, const QString& key)
+{
+    if (list == nullptr)
+        return nullptr;
+    for (const T& record : list->records) {
+        if (record.storeKey == key)
+            return &record;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<ShowDuePaymentPopUp::Figures> ShowDuePaymentPopUp::figures(Money due,
+                                                                         const QString& received)
+{
+    const std::optional<Money> amount = Money::parse(received.trimmed(), Money::Grammar::Typed);
+    if (!amount)
+        return std::nullopt;
+    if (*amount > due)
+        return Figures{(*amount - due).toString(), u"0"_s};
+    return Figures{u"0"_s, (due - *amount).toString()};
+}
+
+QStringList ShowDuePaymentPopUp::paymentMethods()
+{
+    return {u"Espèce (Cash)"_s, u"Virement bancaire"_s, u"Carte de crédit ou de débit"_s,
+            u"Paiment Mobile"_s, u"Chèque"_s};
+}
+
+ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& customer,
+                                         QWidget* parent)
+    : QDialog(parent)
+    , m_app(app)
+    , m_customer(customer)
+    , m_supplier(customer.type == u"Fournisseur"_s)
+    , m_collection(std::make_shared<DueCollection>(app.rest, app.state, app.routines))
+    , m_pages(new QStackedWidget)
+    , m_profileFailure(new QLabel)
+    , m_invoice(new QComboBox)
+    , m_invoiceState(new QLabel)
+    , m_total(new QLabel)
+    , m_received(field(u"Entrez le montant réçu"_s, false))
+    , m_change(field(u"Monnaie rendue"_s, true))
+    , m_rest(field(u"Reste à payer"_s, true))
+    , m_payment(new QComboBox)
+    , m_submit(button(u"Soumettre"_s, theme::primary()))
+{
+    setObjectName(u"showDuePaymentPopUp"_s);
+    setModal(true);
+    setMinimumWidth(642 + 48);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 20, 24, 24);
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(u"Paiement"_s);
+    title->setFont(theme::font(theme::manrope(), 20, QFont::Bold));
+    auto* close = new QToolButton;
+    close->setAutoRaise(true);
+    close->setIcon(theme::icon(theme::Glyph::Close, theme::textDark()));
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addWidget(close);
+    outer->addLayout(header);
+
+    auto* loading = new QProgressBar;
+    loading->setRange(0, 0);
+    loading->setTextVisible(false);
+    loading->setFixedSize(220, 6);
+    auto* loadingPage = new QWidget;
+    auto* loadingColumn = new QVBoxLayout(loadingPage);
+    loadingColumn->addWidget(loading, 0, Qt::AlignCenter);
+    m_profileFailure->setWordWrap(true);
+    m_profileFailure->setAlignment(Qt::AlignCenter);
+
+    auto* content = new QFrame;
+    content->setObjectName(u"dueBox"_s);
+    content->setStyleSheet(u"QFrame#dueBox { border: 1px solid %1; border-radius: 8px; }"_s.arg(
+        theme::border().name()));
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(20, 20, 20, 20);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(14);
+    m_invoice->setFixedSize(180, 40);
+    m_invoiceState->setFixedWidth(180);
+    m_invoiceState->setWordWrap(true);
+    auto* choice = new QStackedWidget;
+    choice->setObjectName(u"invoiceStack"_s);
+    choice->addWidget(m_invoice);
+    choice->addWidget(m_invoiceState);
+    choice->setFixedSize(180, 40);
+    auto* totalBox = new QFrame;
+    totalBox->setObjectName(u"totalBox"_s);
+    totalBox->setFixedSize(400, 40);
+    totalBox->setStyleSheet(
+        u"QFrame#totalBox { background: %1; border-radius: 6px; }"_s.arg(theme::page().name()));
+    auto* totalRow = new QHBoxLayout(totalBox);
+    totalRow->setContentsMargins(12, 0, 12, 0);
+    auto* totalCaption = new QLabel(u"Total"_s);
+    for (QLabel* label : {totalCaption, m_total})
+        label->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
+    totalRow->addWidget(totalCaption);
+    totalRow->addStretch(1);
+    totalRow->addWidget(m_total);
+    grid->addWidget(choice, 0, 0);
+    grid->addWidget(totalBox, 0, 1);
+    grid->addWidget(caption(u"Montant réçu"_s), 1, 0);
+    grid->addWidget(m_received, 1, 1);
+    grid->addWidget(caption(u"Monnaie rendue"_s), 2, 0);
+    grid->addWidget(m_change, 2, 1);
+    grid->addWidget(caption(u"Reste à payer"_s), 3, 0);
+    grid->addWidget(m_rest, 3, 1);
+    grid->addWidget(caption(u"Type de paiement"_s), 4, 0);
+    m_payment->addItems(paymentMethods());
+    m_payment->setFixedSize(400, 40);
+    grid->addWidget(m_payment, 4, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(40);
+    QPushButton* cancel = button(u"Annuler"_s, theme::danger());
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_submit, &QPushButton::clicked, this, [this] {
+        QCoro::Task<bool> running = submit();
+        Q_UNUSED(running) // runs on by itself; it checks that the dialog still exists
+    });
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_submit);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 5, 0, 1, 2);
+
+    m_pages->addWidget(loadingPage);
+    m_pages->addWidget(m_profileFailure);
+    m_pages->addWidget(content);
+    outer->addWidget(m_pages);
+
+    connect(m_invoice, &QComboBox::activated, this, [this] { onInvoiceChosen(); });
+    connect(m_received, &QLineEdit::textEdited, this, &ShowDuePaymentPopUp::onReceivedEdited);
+
+    ProviderScope& providers = app.providers;
+    connect(&providers.profileDetailsProvider, &ProviderBase::changed, this,
+            &ShowDuePaymentPopUp::refreshProfile);
+    ProviderBase& invoices = m_supplier
+                                 ? static_cast<ProviderBase&>(providers.purchaseTransitionProvider)
+                                 : static_cast<ProviderBase&>(providers.transitionProvider);
+    connect(&invoices, &ProviderBase::changed, this, &ShowDuePaymentPopUp::rebuildChoices);
+    m_profileWatch = providers.profileDetailsProvider.watch();
+    m_invoicesWatch = invoices.watch();
+    refreshProfile();
+    rebuildChoices();
+}
+
+ShowDuePaymentPopUp::~ShowDuePaymentPopUp()
+{
+    disconnect(&m_app.providers.profileDetailsProvider, nullptr, this, nullptr);
+    disconnect(&m_app.providers.transitionProvider, nullptr, this, nullptr);
+    disconnect(&m_app.providers.purchaseTransitionProvider, nullptr, this, nullptr);
+    m_profileWatch.reset();
+    m_invoicesWatch.reset();
+}
+
+void ShowDuePaymentPopUp::refreshProfile()
+{
+    const auto& profile = m_app.providers.profileDetailsProvider;
+    if (profile.data() != nullptr) {
+        m_pages->setCurrentIndex(2);
+    } else if (profile.state() == ProviderBase::State::Error) {
+        m_profileFailure->setText(profile.error().message);
+        m_pages->setCurrentIndex(1);
+    } else {
+        m_pages->setCurrentIndex(0);
+    }
+}
+
+Money ShowDuePaymentPopUp::dueAmount() const
+{
+    const QString key = m_invoice->currentData().toString();
+    if (key.isEmpty())
+        return Money::parse(m_customer.remainedBalance, Money::Grammar::Stored).value_or(Money());
+    if (m_supplier) {
+        const auto* record = recordByKey(m_app.providers.purchaseTransitionProvider.data(), key);
+        return record != nullptr ? record->dueAmount : Money();
+    }
+    const auto* record = recordByKey(m_app.providers.transitionProvider.data(), key);
+    return record != nullptr ? record->dueAmount : Money();
+}
+
+void ShowDuePaymentPopUp::rebuildChoices()
+{
+    const ProviderBase& provider =
+        m_supplier ? static_cast<const ProviderBase&>(m_app.providers.purchaseTransitionProvider)
+                   : static_cast<const ProviderBase&>(m_app.providers.transitionProvider);
+    auto* stack = qobject_cast<QStackedWidget*>(m_invoice->parentWidget());
+    QList<QPair<QString, QString>> choices; // number, key
+    bool delivered = false;
+    const auto collect = [&](const auto* list) {
+        if (list == nullptr)
+            return;
+        delivered = true;
+        for (const auto& record : list->records) {
+            if (record.customerPhone == m_customer.phoneNumber && record.dueAmount > Money())
+                choices.append({record.invoiceNumber, record.storeKey});
+        }
+    };
+    if (m_supplier)
+        collect(m_app.providers.purchaseTransitionProvider.data());
+    else
+        collect(m_app.providers.transitionProvider.data());
+
+    if (!delivered && provider.state() != ProviderBase::State::Idle) {
+        const bool failed = provider.state() == ProviderBase::State::Error;
+        m_invoiceState->setText(failed ? provider.error().message : u"Chargement..."_s);
+        if (stack != nullptr)
+            stack->setCurrentWidget(m_invoiceState);
+    } else if (stack != nullptr) {
+        stack->setCurrentWidget(m_invoice);
+    }
+
+    const QString selected = m_invoice->currentData().toString();
+    m_invoice->clear();
+    m_invoice->addItem(kBalanceChoice, QString());
+    for (const auto& [number, key] : choices)
+        m_invoice->addItem(number, key);
+    const int again = m_invoice->findData(selected);
+    m_invoice->setCurrentIndex(again >= 0 ? again : 0);
+    m_total->setText(u"XOF "_s + dueAmount().toString());
+}
+
+void ShowDuePaymentPopUp::onInvoiceChosen()
+{
+    m_received->clear();
+    m_total->setText(u"XOF "_s + dueAmount().toString());
+}
+
+void ShowDuePaymentPopUp::onReceivedEdited(const QString& text)
+{
+    const std::optional<Figures> shown = figures(dueAmount(), text);
+    if (!shown)
+        return;
+    m_change->setText(shown->change);
+    m_rest->setText(shown->rest);
+}
+
+QCoro::Task<bool> ShowDuePaymentPopUp::submit()
+{
+    if (m_submitting)
+        co_return false;
+    AppContext& app = m_app;
+    const Money due = dueAmount();
+    if (due <= Money()) {
+        app.overlay.showError(u"Sélectionnez une facture"_s);
+        co_return false;
+    }
+    const QString received = m_received->text();
+    const qint64 whole = text::wholeOrZero(received);
+    if (text::isEmptyOrNull(received) || whole <= 0) {
+        app.overlay.showError(u"Veuillez entrer le montant"_s);
+        co_return false;
+    }
+    DueCollection::Request request;
+    request.partyKey = m_customer.storeKey;
+    request.invoiceKey = m_invoice->currentData().toString();
+    request.target = request.invoiceKey.isEmpty() ? DueCollection::Target::OpeningBalance
+                                                  : (m_supplier ? DueCollection::Target::Purchase
+                                                                : DueCollection::Target::Sale);
+    request.received = Money::fromWhole(whole);
+    request.paymentType = m_payment->currentText();
+
+    QPointer<ShowDuePaymentPopUp> self(this);
+    m_submitting = true;
+    app.overlay.showBusy(u"Chargement..."_s);
+    // The collection outlives the dialog until it ends.
+    const std::shared_ptr<DueCollection> collection = m_collection;
+    const Result<DueTransactionModel> done = co_await collection->collect(request);
+    if (self)
+        self->m_submitting = false;
+    if (!done) {
+        app.overlay.dismiss();
+        app.overlay.showMessageBar(done.error().message);
+        co_return false;
+    }
+    ProviderScope& providers = app.providers;
+    providers.allCustomerProvider.refresh();
+    providers.transitionProvider.refresh();
+    providers.purchaseTransitionProvider.refresh();
+    providers.dueTransactionProvider.refresh();
+    providers.profileDetailsProvider.refresh();
+    providers.dailyTransactionProvider.refresh();
+    if (self)
+        self->accept();
+    app.overlay.showSuccess(u"Ajouté avec succès"_s);
+    co_return true;
+}
+
+} // namespace tq

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/money.h"
+#include "model/customer_model.h"
+#include "provider/provider.h"
+#include "routine/due_collection.h"
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace tq {
+
+struct AppContext;
+
+// "Paiement": takes a payment against a party's due, on its remaining opening balance
+// ("Facture") or on one of its invoices that still has a due. The collection is stored as one
+// update (DueCollection); the dialog stays open with the error when it fails, and a second
+// "Soumettre" retries the same collection.
+class ShowDuePaymentPopUp final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ShowDuePaymentPopUp)
+
+public:
+    // The change handed back and the rest still due, as the two read-only fields show them.
+    struct Figures {
+        QString change;
+        QString rest;
+    };
+    // None when `received` reads as no amount: the fields then keep what they show.
+    static std::optional<Figures> figures(Money due, const QString& received);
+    // The five payment types, the first one the default.
+    static QStringList paymentMethods();
+
+    ShowDuePaymentPopUp(AppContext& app, const CustomerModel& customer, QWidget* parent = nullptr);
+    ~ShowDuePaymentPopUp() override;
+
+    QComboBox* invoiceChoice() const { return m_invoice; }
+    QLabel* totalLabel() const { return m_total; }
+    QLineEdit* receivedField() const { return m_received; }
+    QLineEdit* changeField() const { return m_change; }
+    QLineEdit* restField() const { return m_rest; }
+    QComboBox* paymentChoice() const { return m_payment; }
+    QPushButton* submitButton() const { return m_submit; }
+    // The amount due for the current choice.
+    Money dueAmount() const;
+
+    // What "Soumettre" runs; true once stored and the dialog closed.
+    QCoro::Task<bool> submit();
+
+private:
+    void rebuildChoices();
+    void refreshProfile();
+    void onInvoiceChosen();
+    void onReceivedEdited(const QString& text);
+
+    AppContext& m_app;
+    CustomerModel m_customer;
+    bool m_supplier;
+    ProviderWatch m_profileWatch;
+    ProviderWatch m_invoicesWatch;
+    std::shared_ptr<DueCollection> m_collection;
+    QStackedWidget* m_pages;
+    QLabel* m_profileFailure;
+    QComboBox* m_invoice;
+    QLabel* m_invoiceState;
+    QLabel* m_total;
+    QLineEdit* m_received;
+    QLineEdit* m_change;
+    QLineEdit* m_rest;
+    QComboBox* m_payment;
+    QPushButton* m_submit;
+    bool m_submitting = false;
+};
+
+} // namespace tq

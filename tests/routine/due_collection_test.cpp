@@ -1,0 +1,421 @@
+#include "routine/due_collection.h"
+
+#include "cloud/shop_till.h"
+#include "http/fault_hooks.h"
+#include "routine/store_routines.h"
+
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+using namespace tq::test;
+using namespace tq::store;
+using namespace tq::store::test;
+
+namespace {
+
+const std::string kProfile = "Personal Information";
+const std::string kDues = "Due Transaction";
+const std::string kJournal = "Daily Transaction";
+
+using Target = DueCollection::Target;
+
+struct Till : ShopTill {
+    Till(RunningStore& store, const QString& file, const Account& as, const QString& node)
+        : ShopTill(store, file, as, node)
+        , routines(clients.rest, state)
+    {
+    }
+    Till(RunningStore& store, const QString& file, const Account& owner)
+        : Till(store, file, owner, QString::fromStdString(owner.uid))
+    {
+    }
+
+    DueCollection collection() { return DueCollection(clients.rest, state, routines); }
+
+    StoreRoutines routines;
+};
+
+StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
+{
+    StoreSettings settings = testSettings();
+    settings.faults = faults;
+    return settings;
+}
+
+void seedProfile(RunningStore& store, const Account& owner, int dueCounter, int balance)
+{
+    store.seed({owner.uid, kProfile}, Json{{"companyName", "Chez Awa"},
+                                           {"saleInvoiceCounter", 1},
+                                           {"purchaseInvoiceCounter", 1},
+                                           {"dueInvoiceCounter", dueCounter},
+                                           {"shopOpeningBalance", 0},
+                                           {"remainingShopBalance", balance}});
+}
+
+Json party(const std::string& name, const std::string& phone, const std::string& type,
+           const std::string& due, const std::string& remained)
+{
+    return {{"customerName", name}, {"phoneNumber", phone},       {"type", type},
+            {"profilePicture", ""}, {"emailAddress", ""},         {"customerAddress", ""},
+            {"due", due},           {"openingBalance", remained}, {"remainedBalance", remained}};
+}
+
+Json invoice(const std::string& phone, const Json& due)
+{
+    return {{"customerName", "Awa"},
+            {"customerPhone", phone},
+            {"customerType", "Détaillant"},
+            {"invoiceNumber", "12"},
+            {"purchaseDate", "2026-12-01 10:00:00.000"},
+            {"totalAmount", 5000},
+            {"amountReceipt", 0},
+            {"dueAmount", due},
+            {"returnAmount", 0},
+            {"discountAmount", 0},
+            {"lossProfit", 0},
+            {"isPaid", false},
+            {"paymentType", "Espèce (Cash)"},
+            {"sellerName", "Admin"}};
+}
+
+Json storedAt(RunningStore& store, const Account& owner, const std::string& path)
+{
+    std::string target = "/" + owner.uid;
+    if (!path.empty())
+        target += "/" + path;
+    for (std::size_t at = target.find(' '); at != std::string::npos; at = target.find(' '))
+        target.replace(at, 1, "%20");
+    return store.send(owner, "GET", target + ".json").json();
+}
+
+std::size_t countOf(RunningStore& store, const Account& owner, const std::string& collection)
+{
+    const Json stored = storedAt(store, owner, collection);
+    return stored.is_null() ? 0 : stored.size();
+}
+
+DueCollection::Request request(const QString& partyKey, Target target, const QString& invoiceKey,
+                               qint64 received)
+{
+    DueCollection::Request r;
+    r.partyKey = partyKey;
+    r.target = target;
+    r.invoiceKey = invoiceKey;
+    r.received = Money::fromWhole(received);
+    r.paymentType = u"Espèce (Cash)"_s;
+    return r;
+}
+
+// Collects `count` times from one party's opening balance, each a collection of its own.
+QCoro::Task<QList<qint64>> collectMany(Till* till, QString partyKey, int count, qint64 each)
+{
+    QList<qint64> numbers;
+    for (int i = 0; i < count; ++i) {
+        DueCollection collection = till->collection();
+        const DueCollection::Request r = request(partyKey, Target::OpeningBalance, {}, each);
+        const Result<DueTransactionModel> done = co_await collection.collect(r);
+        if (done)
+            numbers.append(done.value().invoiceNumber.toLongLong());
+    }
+    co_return numbers;
+}
+
+template <typename T> QCoro::Task<QList<T>> both(QCoro::Task<T> first, QCoro::Task<T> second)
+{
+    T a = co_await first;
+    T b = co_await second;
+    co_return QList<T>{a, b};
+}
+
+} // namespace
+
+class DueCollectionTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void oneWriteBooksAndLowers_data();
+    void oneWriteBooksAndLowers();
+    void aSecondCollectionSeesTheLoweredDue();
+    void refusedBeforeAnythingIsWritten_data();
+    void refusedBeforeAnythingIsWritten();
+    void aRefusedWriteIsRetriedWithTheSameNumber();
+    void aLostAnswerLeavesOneCollection();
+    void twoTillsCollectingAtOnce();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void DueCollectionTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+}
+
+void DueCollectionTest::oneWriteBooksAndLowers_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("partyDue");
+    QTest::addColumn<QString>("remained");
+    QTest::addColumn<double>("invoiceDue");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("paidHundredths");
+    QTest::addColumn<QString>("partyDueAfter");
+    QTest::addColumn<QString>("remainedAfter");
+    QTest::addColumn<double>("invoiceDueAfter");
+    QTest::addColumn<bool>("invoicePaid");
+    QTest::addColumn<qint64>("balanceAfter");
+
+    const int sale = int(Target::Sale);
+    const int balance = int(Target::OpeningBalance);
+    const int purchase = int(Target::Purchase);
+    QTest::newRow("sale 1500, 2000 received: paid off, change kept out")
+        << u"Détaillant"_s << sale << u"1500"_s << u"0"_s << 1500.0 << qint64(2000)
+        << qint64(150000) << u"0"_s << u"0"_s << 0.0 << true << qint64(1500);
+    QTest::newRow("sale 1500, 1000 received: 500 left on it")
+        << u"Détaillant"_s << sale << u"1500"_s << u"0"_s << 1500.0 << qint64(1000)
+        << qint64(100000) << u"500"_s << u"0"_s << 500.0 << false << qint64(1000);
+    QTest::newRow("sale 50.5 paid off lowers the party by its whole part")
+        << u"Grossiste"_s << sale << u"50"_s << u"0"_s << 50.5 << qint64(51) << qint64(5050)
+        << u"0"_s << u"0"_s << 0.0 << true << qint64(51);
+    QTest::newRow("party due below the payment stops at 0")
+        << u"Marchand"_s << sale << u"300"_s << u"0"_s << 1000.0 << qint64(1000) << qint64(100000)
+        << u"0"_s << u"0"_s << 0.0 << true << qint64(1000);
+    QTest::newRow("opening balance 2500, 1000 received")
+        << u"Détaillant"_s << balance << u"2500"_s << u"2500"_s << 0.0 << qint64(1000)
+        << qint64(100000) << u"1500"_s << u"1500"_s << 0.0 << false << qint64(1000);
+    QTest::newRow("supplier purchase paid off takes the cash out")
+        << u"Fournisseur"_s << purchase << u"4000"_s << u"0"_s << 4000.0 << qint64(4000)
+        << qint64(400000) << u"0"_s << u"0"_s << 0.0 << true << qint64(-4000);
+}
+
+void DueCollectionTest::oneWriteBooksAndLowers()
+{
+    QFETCH(QString, type);
+    QFETCH(int, target);
+    QFETCH(QString, partyDue);
+    QFETCH(QString, remained);
+    QFETCH(double, invoiceDue);
+    QFETCH(qint64, received);
+    QFETCH(qint64, paidHundredths);
+    QFETCH(QString, partyDueAfter);
+    QFETCH(QString, remainedAfter);
+    QFETCH(double, invoiceDueAfter);
+    QFETCH(bool, invoicePaid);
+    QFETCH(qint64, balanceAfter);
+
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    seedProfile(store, owner, 7, 0);
+    store.seed(
+        {owner.uid, "Customers", "p1"},
+        party("Awa", "7012", type.toStdString(), partyDue.toStdString(), remained.toStdString()));
+    const bool supplier = Target(target) == Target::Purchase;
+    const std::string invoices = supplier ? "Purchase Transition" : "Sales Transition";
+    // Another party's invoice bearing the same number is never touched.
+    store.seed({owner.uid, invoices, "i0"}, invoice("9999", 800));
+    store.seed({owner.uid, invoices, "i1"}, invoice("7012", invoiceDue));
+    Till till(store, m_dir.filePath(u"one.ini"_s), owner);
+
+    DueCollection collection = till.collection();
+    const QString invoiceKey = Target(target) == Target::OpeningBalance ? QString() : u"i1"_s;
+    const Result<DueTransactionModel> done =
+        finish(collection.collect(request(u"p1"_s, Target(target), invoiceKey, received)));
+    QVERIFY2(done.ok(), qPrintable(done ? QString() : done.error().message));
+
+    const Json dues = storedAt(store, owner, kDues);
+    QCOMPARE(dues.size(), std::size_t(1));
+    const Json due = dues.begin().value();
+    QCOMPARE(dues.begin().key(), done.value().storeKey.toStdString());
+    QCOMPARE(due.at("invoiceNumber").get<std::string>(), std::string("7"));
+    QCOMPARE(Money::fromJson(QJsonValue(due.at("payDueAmount").get<double>()))->hundredths(),
+             paidHundredths);
+    QCOMPARE(due.at("isPaid").get<bool>(), done.value().dueAmountAfterPay == Money());
+    QCOMPARE(storedAt(store, owner, kProfile + "/dueInvoiceCounter").get<int>(), 8);
+
+    const Json journal = storedAt(store, owner, kJournal);
+    QCOMPARE(journal.size(), std::size_t(1));
+    const Json entry = journal.begin().value();
+    QCOMPARE(entry.at("type").get<std::string>(),
+             std::string(supplier ? "Paiement dû" : "Encaissement"));
+    QCOMPARE(entry.at("dueTransactionModel").at("invoiceNumber").get<std::string>(),
+             std::string("7"));
+    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<qint64>(),
+             balanceAfter);
+
+    const Json stored = storedAt(store, owner, "Customers/p1");
+    QCOMPARE(stored.at("due").get<std::string>(), partyDueAfter.toStdString());
+    QCOMPARE(stored.at("remainedBalance").get<std::string>(), remainedAfter.toStdString());
+    const Json other = storedAt(store, owner, invoices + "/i0");
+    QCOMPARE(other.at("dueAmount").get<int>(), 800);
+    if (!invoiceKey.isEmpty()) {
+        const Json paidInvoice = storedAt(store, owner, invoices + "/i1");
+        QCOMPARE(paidInvoice.at("dueAmount").get<double>(), invoiceDueAfter);
+        QCOMPARE(paidInvoice.at("isPaid").get<bool>(), invoicePaid);
+    }
+}
+
+void DueCollectionTest::aSecondCollectionSeesTheLoweredDue()
+{
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    seedProfile(store, owner, 1, 0);
+    store.seed({owner.uid, "Customers", "p1"}, party("Awa", "7012", "Détaillant", "2500", "2500"));
+    Till till(store, m_dir.filePath(u"second.ini"_s), owner);
+
+    DueCollection first = till.collection();
+    QVERIFY(finish(first.collect(request(u"p1"_s, Target::OpeningBalance, {}, 1000))).ok());
+    // The dialog still showed 2500: the payment is worked out from the due as it stands.
+    DueCollection second = till.collection();
+    const Result<DueTransactionModel> done =
+        finish(second.collect(request(u"p1"_s, Target::OpeningBalance, {}, 2500)));
+    QVERIFY(done.ok());
+    QCOMPARE(done.value().totalDue, Money::fromWhole(1500));
+    QCOMPARE(done.value().payDueAmount, Money::fromWhole(1500));
+    QCOMPARE(done.value().invoiceNumber, u"2"_s);
+    QCOMPARE(storedAt(store, owner, "Customers/p1/due").get<std::string>(), std::string("0"));
+    QCOMPARE(storedAt(store, owner, "Customers/p1/remainedBalance").get<std::string>(),
+             std::string("0"));
+    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 2500);
+
+    DueCollection third = till.collection();
+    const Result<DueTransactionModel> nothing =
+        finish(third.collect(request(u"p1"_s, Target::OpeningBalance, {}, 100)));
+    QCOMPARE(nothing.error().code, u"NOTHING_DUE"_s);
+    QCOMPARE(countOf(store, owner, kDues), std::size_t(2));
+}
+
+void DueCollectionTest::refusedBeforeAnythingIsWritten_data()
+{
+    QTest::addColumn<bool>("profile");
+    QTest::addColumn<QString>("partyKey");
+    QTest::addColumn<QString>("partyDue");
+    QTest::addColumn<QString>("invoicePhone");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("shop without a profile")
+        << false << u"p1"_s << u"500"_s << u"7012"_s << u"NO_PROFILE"_s;
+    QTest::newRow("party due with a fraction")
+        << true << u"p1"_s << u"500.5"_s << u"7012"_s << u"INVALID_RECORD"_s;
+    QTest::newRow("party due that is no number")
+        << true << u"p1"_s << u"abc"_s << u"7012"_s << u"INVALID_RECORD"_s;
+    QTest::newRow("party removed meanwhile")
+        << true << u"gone"_s << u"500"_s << u"7012"_s << u"NOT_FOUND"_s;
+    QTest::newRow("invoice of another party")
+        << true << u"p1"_s << u"500"_s << u"5555"_s << u"INVALID_REQUEST"_s;
+}
+
+void DueCollectionTest::refusedBeforeAnythingIsWritten()
+{
+    QFETCH(bool, profile);
+    QFETCH(QString, partyKey);
+    QFETCH(QString, partyDue);
+    QFETCH(QString, invoicePhone);
+    QFETCH(QString, code);
+
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    if (profile)
+        seedProfile(store, owner, 3, 0);
+    store.seed({owner.uid, "Customers", "p1"},
+               party("Awa", "7012", "Détaillant", partyDue.toStdString(), "0"));
+    store.seed({owner.uid, "Sales Transition", "s1"}, invoice(invoicePhone.toStdString(), 500));
+    Till till(store, m_dir.filePath(u"refused.ini"_s), owner);
+
+    DueCollection collection = till.collection();
+    const Result<DueTransactionModel> done =
+        finish(collection.collect(request(partyKey, Target::Sale, u"s1"_s, 500)));
+    QVERIFY(!done.ok());
+    QCOMPARE(done.error().code, code);
+    QVERIFY(isClean(done.error(), {}));
+    QCOMPARE(countOf(store, owner, kDues), std::size_t(0));
+    QCOMPARE(countOf(store, owner, kJournal), std::size_t(0));
+    QCOMPARE(storedAt(store, owner, "Customers/p1/due").get<std::string>(), partyDue.toStdString());
+    if (profile)
+        QCOMPARE(storedAt(store, owner, kProfile + "/dueInvoiceCounter").get<int>(), 3);
+}
+
+void DueCollectionTest::aRefusedWriteIsRetriedWithTheSameNumber()
+{
+    const auto faults = std::make_shared<FaultHooks>();
+    RunningStore store(faultySettings(faults));
+    const Account owner = store.signUp("owner@example.com");
+    seedProfile(store, owner, 5, 0);
+    store.seed({owner.uid, "Customers", "p1"}, party("Awa", "7012", "Détaillant", "900", "900"));
+    Till till(store, m_dir.filePath(u"retry.ini"_s), owner);
+
+    DueCollection collection = till.collection();
+    faults->refuseNextWrite(503, kDues);
+    const DueCollection::Request r = request(u"p1"_s, Target::OpeningBalance, {}, 400);
+    const Result<DueTransactionModel> refused = finish(collection.collect(r));
+    QCOMPARE(refused.error().status, 503);
+    QCOMPARE(countOf(store, owner, kDues), std::size_t(0));
+    QCOMPARE(storedAt(store, owner, "Customers/p1/due").get<std::string>(), std::string("900"));
+
+    const Result<DueTransactionModel> retried = finish(collection.collect(r));
+    QVERIFY(retried.ok());
+    QCOMPARE(retried.value().invoiceNumber, u"5"_s);
+    QCOMPARE(storedAt(store, owner, kProfile + "/dueInvoiceCounter").get<int>(), 6);
+    QCOMPARE(countOf(store, owner, kDues), std::size_t(1));
+    QCOMPARE(storedAt(store, owner, "Customers/p1/due").get<std::string>(), std::string("500"));
+}
+
+void DueCollectionTest::aLostAnswerLeavesOneCollection()
+{
+    const auto faults = std::make_shared<FaultHooks>();
+    RunningStore store(faultySettings(faults));
+    const Account owner = store.signUp("owner@example.com");
+    seedProfile(store, owner, 1, 100);
+    store.seed({owner.uid, "Customers", "p1"}, party("Awa", "7012", "Détaillant", "900", "900"));
+    Till till(store, m_dir.filePath(u"lost.ini"_s), owner);
+
+    DueCollection collection = till.collection();
+    faults->dropAnswerOfNextWrite(kDues);
+    const DueCollection::Request r = request(u"p1"_s, Target::OpeningBalance, {}, 400);
+    const Result<DueTransactionModel> done = finish(collection.collect(r));
+    QVERIFY(done.ok());
+    // Asked again, the same collection books nothing more.
+    QVERIFY(finish(collection.collect(r)).ok());
+    QCOMPARE(countOf(store, owner, kDues), std::size_t(1));
+    QCOMPARE(countOf(store, owner, kJournal), std::size_t(1));
+    QCOMPARE(storedAt(store, owner, "Customers/p1/due").get<std::string>(), std::string("500"));
+    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 500);
+}
+
+void DueCollectionTest::twoTillsCollectingAtOnce()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account cashier = store.signUpSubUser(owner, "caisse@example.com");
+    store.seed({owner.uid, "Customers", "pa"}, party("Awa", "7012", "Détaillant", "900", "900"));
+    store.seed({owner.uid, "Customers", "pb"}, party("Binta", "7013", "Fournisseur", "900", "900"));
+    Till first(store, m_dir.filePath(u"first.ini"_s), owner);
+    Till second(store, m_dir.filePath(u"second.ini"_s), cashier, QString::fromStdString(owner.uid));
+
+    constexpr int kEach = 4;
+    const QList<QList<qint64>> numbers = finish(
+        both(collectMany(&first, u"pa"_s, kEach, 100), collectMany(&second, u"pb"_s, kEach, 50)));
+    QSet<qint64> distinct;
+    for (const QList<qint64>& list : numbers) {
+        QCOMPARE(list.size(), kEach);
+        for (qint64 n : list)
+            distinct.insert(n);
+    }
+    QCOMPARE(distinct.size(), 2 * kEach);
+    QCOMPARE(storedAt(store, owner, kProfile + "/dueInvoiceCounter").get<int>(), 1 + 2 * kEach);
+    QCOMPARE(countOf(store, owner, kDues), std::size_t(2 * kEach));
+    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(),
+             kEach * 100 - kEach * 50);
+    QCOMPARE(storedAt(store, owner, "Customers/pa/due").get<std::string>(), std::string("500"));
+    QCOMPARE(storedAt(store, owner, "Customers/pb/remainedBalance").get<std::string>(),
+             std::string("700"));
+}
+
+QTEST_GUILESS_MAIN(DueCollectionTest)
+#include "due_collection_test.moc"

@@ -1,0 +1,158 @@
+#include "ui/customer/party_list.h"
+
+#include "ui/shell/overlay.h"
+#include "ui/ui_test_support.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+using namespace tq::test;
+using namespace tq::store;
+using namespace tq::store::test;
+
+namespace {
+
+using Side = PartyList::Side;
+
+CustomerModel partyOf(const QString& name, const QString& phone, const QString& type,
+                      const QString& due)
+{
+    CustomerModel party;
+    party.customerName = name;
+    party.phoneNumber = phone;
+    party.type = type;
+    party.dueAmount = due;
+    party.emailAddress = name.toLower() + u"@example.com"_s;
+    party.customerAddress = u"Rue 12, Dakar"_s;
+    return party;
+}
+
+Json stored(const std::string& name, const std::string& phone, const std::string& type,
+            const std::string& due)
+{
+    return {{"customerName", name}, {"phoneNumber", phone},  {"type", type},
+            {"profilePicture", ""}, {"emailAddress", ""},    {"customerAddress", ""},
+            {"due", due},           {"openingBalance", "0"}, {"remainedBalance", "0"}};
+}
+
+} // namespace
+
+class PartyListTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void search_data();
+    void search();
+    void sidesAndPhoneKeys();
+    void removal_data();
+    void removal();
+};
+
+void PartyListTest::search_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("shown");
+
+    const int customers = int(Side::Customers);
+    const int suppliers = int(Side::Suppliers);
+    // The party: "Awa Diop", "70 12 34", "Détaillant", due "150", "awa diop@example.com".
+    QTest::newRow("empty search") << QString() << customers << true;
+    QTest::newRow("blanks only match every name") << u"   "_s << customers << true;
+    QTest::newRow("name in other case, trimmed") << u" AWA "_s << customers << true;
+    QTest::newRow("address") << u"dakar"_s << customers << true;
+    QTest::newRow("type as typed") << u"Dét"_s << customers << true;
+    QTest::newRow("type in other case") << u"dét"_s << customers << false;
+    QTest::newRow("phone as typed") << u"12 34"_s << customers << true;
+    QTest::newRow("due") << u"15"_s << customers << true;
+    QTest::newRow("type is not searched for suppliers") << u"Dét"_s << suppliers << false;
+    QTest::newRow("nothing matches") << u"zzz"_s << customers << false;
+}
+
+void PartyListTest::search()
+{
+    QFETCH(QString, search);
+    QFETCH(int, side);
+    QFETCH(bool, shown);
+    const CustomerModel party = partyOf(u"Awa Diop"_s, u"70 12 34"_s, u"Détaillant"_s, u"150"_s);
+    QCOMPARE(PartyList::matchesSearch(party, search, Side(side)), shown);
+}
+
+void PartyListTest::sidesAndPhoneKeys()
+{
+    const QList<CustomerModel> parties = {
+        partyOf(u"Awa"_s, u"7012"_s, u"Détaillant"_s, u"0"_s),
+        partyOf(u"Binta"_s, u"70 13"_s, u"Fournisseur"_s, u"0"_s),
+        partyOf(u"Coumba"_s, u"7014"_s, u"fournisseur"_s, u"0"_s),
+        partyOf(u"Awa Ba"_s, u"7015"_s, u"Grossiste"_s, u"0"_s),
+    };
+    QCOMPARE(PartyList::shownRows(parties, u"awa"_s, Side::Customers), (QList<int>{0, 3}));
+    QCOMPARE(PartyList::shownRows(parties, QString(), Side::Suppliers), (QList<int>{1}));
+    QCOMPARE(PartyList::shownRows(parties, u"Binta"_s, Side::Customers), QList<int>());
+    QCOMPARE(PartyList::phoneNumbersOf(parties),
+             (QStringList{u"7012"_s, u"7013"_s, u"7014"_s, u"7015"_s}));
+}
+
+void PartyListTest::removal_data()
+{
+    QTest::addColumn<QString>("listedDue");
+    QTest::addColumn<QString>("dueMeanwhile"); // "" when nothing changes before "Supprimer"
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("due 0") << u"0"_s << QString() << true << true;
+    QTest::newRow("due -0") << u"-0"_s << QString() << true << true;
+    QTest::newRow("due 0.0") << u"0.0"_s << QString() << true << true;
+    QTest::newRow("due 150 is refused") << u"150"_s << QString() << false << false;
+    QTest::newRow("due -20 is refused") << u"-20"_s << QString() << false << false;
+    QTest::newRow("due that is no number is refused") << u"abc"_s << QString() << false << false;
+    QTest::newRow("a sale raised the due meanwhile") << u"0"_s << u"300"_s << true << false;
+}
+
+void PartyListTest::removal()
+{
+    QFETCH(QString, listedDue);
+    QFETCH(QString, dueMeanwhile);
+    QFETCH(bool, asked);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    RunningStore store;
+    const Account owner = store.signUpOwner("patron@example.com");
+    store.seed({owner.uid, "Customers", "c1"},
+               stored("Awa", "7012", "Détaillant", listedDue.toStdString()));
+    TestApp app(store, dir.filePath(u"till.ini"_s));
+    app.signIn(owner);
+
+    CustomerList list(app.context);
+    QTRY_COMPARE(list.shown(), PartyList::Shown::Parties);
+    QVERIFY(list.table() != nullptr);
+    QCOMPARE(list.table()->item(0, 1)->text(), u"Awa"_s);
+    QDialog* dialog = list.askRemoval(0);
+    QCOMPARE(dialog != nullptr, asked);
+    if (!asked) {
+        QCOMPARE(app.overlay.text(), u"Ce client a déjà dû"_s);
+        return;
+    }
+    if (!dueMeanwhile.isEmpty())
+        store.seed({owner.uid, "Customers", "c1", "due"}, dueMeanwhile.toStdString());
+    const bool done = finish(list.remove(*list.partyAt(0)));
+    QCOMPARE(done, removed);
+    const Json left = store.send(owner, "GET", "/" + owner.uid + "/Customers/c1.json").json();
+    QCOMPARE(left.is_null(), removed);
+    if (removed) {
+        QCOMPARE(app.overlay.text(), u"Done"_s);
+        QTRY_VERIFY(list.emptyView() != nullptr);
+    } else {
+        QCOMPARE(app.overlay.text(), u"Ce client a déjà dû"_s);
+    }
+}
+
+QTEST_MAIN(PartyListTest)
+#include "party_list_test.moc"
