@@ -108,7 +108,7 @@ void DueList::setSide(Side side)
 
 QString DueList::failureText() const
 {
-    return m_failure != nullptr ? m_failure->text() : QString();
+    return m_views.failure != nullptr ? m_views.failure->text() : QString();
 }
 
 const CustomerModel* DueList::partyAt(int row) const
@@ -121,34 +121,19 @@ const CustomerModel* DueList::partyAt(int row) const
 
 void DueList::clearBody()
 {
-    partytable::drop(m_body, m_state);
-    partytable::drop(m_body, m_table);
-    partytable::drop(m_body, m_empty);
-    m_failure = nullptr;
+    partytable::clear(m_body, m_views);
 }
 
 void DueList::refresh()
 {
-    const ProviderBase& provider = m_app.providers.allCustomerProvider;
+    // While a reload runs the parties already shown stay.
     if (partiesOf(m_app) != nullptr) {
         m_shown = Shown::Parties;
         fillTable();
         return;
     }
-    const Shown next =
-        provider.state() == ProviderBase::State::Error ? Shown::Failed : Shown::Loading;
-    if (next == m_shown && m_state != nullptr && next == Shown::Loading)
-        return;
-    clearBody();
-    m_rows.clear();
-    m_shown = next;
-    if (next == Shown::Failed) {
-        m_failure = partytable::failureView(provider.error().message);
-        m_state = m_failure;
-    } else {
-        m_state = partytable::loadingView();
-    }
-    m_body->addWidget(m_state);
+    if (partytable::showState(m_body, m_views, m_shown, m_app.providers.allCustomerProvider))
+        m_rows.clear();
 }
 
 void DueList::fillTable()
@@ -162,22 +147,23 @@ void DueList::fillTable()
             m_rows.append(i);
     }
     if (m_rows.isEmpty()) {
-        m_empty = noDataFoundImage(u"Aucune transaction due trouvée"_s);
-        m_body->addWidget(m_empty);
+        m_views.empty = noDataFoundImage(u"Aucune transaction due trouvée"_s);
+        m_body->addWidget(m_views.empty);
         return;
     }
-    m_table = partytable::make({QString(), u"Nom"_s, u"Type de partie"_s, u"Téléphone"_s,
-                                u"E-mail"_s, u"dû"_s, u"Collecter dû >"_s},
-                               {40, 180, 95, 100, 150, 70, 110}, int(m_rows.size()), kRowHeight);
-    m_table->setObjectName(u"dueTable"_s);
+    m_views.table =
+        partytable::make({QString(), u"Nom"_s, u"Type de partie"_s, u"Téléphone"_s, u"E-mail"_s,
+                          u"dû"_s, u"Collecter dû >"_s},
+                         {40, 180, 95, 100, 150, 70, 110}, int(m_rows.size()), kRowHeight);
+    m_views.table->setObjectName(u"dueTable"_s);
     for (int row = 0; row < m_rows.size(); ++row) {
         const CustomerModel& party = parties->at(m_rows.at(row));
-        m_table->setItem(row, 0, partytable::cell(QString::number(row + 1)));
-        m_table->setItem(row, 1, partytable::cell(party.customerName, true));
-        m_table->setItem(row, 2, partytable::cell(party.type));
-        m_table->setItem(row, 3, partytable::cell(party.phoneNumber));
-        m_table->setItem(row, 4, partytable::cell(party.emailAddress));
-        m_table->setItem(row, 5, partytable::cell(party.dueAmount));
+        m_views.table->setItem(row, 0, partytable::cell(QString::number(row + 1)));
+        m_views.table->setItem(row, 1, partytable::cell(party.customerName, true));
+        m_views.table->setItem(row, 2, partytable::cell(party.type));
+        m_views.table->setItem(row, 3, partytable::cell(party.phoneNumber));
+        m_views.table->setItem(row, 4, partytable::cell(party.emailAddress));
+        m_views.table->setItem(row, 5, partytable::cell(party.dueAmount));
         auto* collect = new QPushButton(u"Collecter dû >"_s);
         collect->setFlat(true);
         collect->setCursor(Qt::PointingHandCursor);
@@ -185,9 +171,9 @@ void DueList::fillTable()
                                "padding: 0; text-align: left; }"_s.arg(theme::primary().name()));
         collect->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
         connect(collect, &QPushButton::clicked, this, [this, row] { openCollection(row); });
-        m_table->setCellWidget(row, 6, collect);
+        m_views.table->setCellWidget(row, 6, collect);
     }
-    m_body->addWidget(m_table, 0, Qt::AlignLeft);
+    m_body->addWidget(m_views.table, 0, Qt::AlignLeft);
 }
 
 ShowDuePaymentPopUp* DueList::openCollection(int row)

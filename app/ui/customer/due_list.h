@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/customer/party_table.h"
+
 #include "model/customer_model.h"
 #include "provider/provider.h"
 
@@ -24,7 +26,7 @@ class DueList final : public QWidget {
 
 public:
     enum class Side { Customers, Suppliers };
-    enum class Shown { Loading, Failed, Parties };
+    using Shown = partytable::Shown;
 
     explicit DueList(AppContext& app, QWidget* parent = nullptr);
     ~DueList() override;
@@ -34,8 +36,8 @@ public:
     Shown shown() const { return m_shown; }
     QString failureText() const;
     QLabel* title() const { return m_title; }
-    QTableWidget* table() const { return m_table; }
-    QWidget* emptyView() const { return m_empty; }
+    QTableWidget* table() const { return m_views.table; }
+    QWidget* emptyView() const { return m_views.empty; }
     QPushButton* sideButton(Side side) const;
     // The party of row `row`, from 0; null when there is none.
     const CustomerModel* partyAt(int row) const;
@@ -56,10 +58,7 @@ private:
     QPushButton* m_customers;
     QPushButton* m_suppliers;
     QVBoxLayout* m_body = nullptr;
-    QWidget* m_state = nullptr;
-    QLabel* m_failure = nullptr;
-    QTableWidget* m_table = nullptr;
-    QWidget* m_empty = nullptr;
+    partytable::Views m_views;
 };
 
 } // namespace tq

@@ -179,7 +179,7 @@ QStringList PartyList::phoneNumbersOf(const QList<CustomerModel>& parties)
 
 QString PartyList::failureText() const
 {
-    return m_failure != nullptr ? m_failure->text() : QString();
+    return m_views.failure != nullptr ? m_views.failure->text() : QString();
 }
 
 const CustomerModel* PartyList::partyAt(int row) const
@@ -199,35 +199,19 @@ void PartyList::setSearchText(const QString& text)
 
 void PartyList::clearBody()
 {
-    partytable::drop(m_body, m_state);
-    partytable::drop(m_body, m_table);
-    partytable::drop(m_body, m_empty);
-    m_failure = nullptr;
+    partytable::clear(m_body, m_views);
 }
 
 void PartyList::refresh()
 {
-    const ProviderBase& provider = m_app.providers.allCustomerProvider;
     // While a reload runs the parties already shown stay.
     if (partiesOf(m_app) != nullptr) {
         m_shown = Shown::Parties;
         fillTable();
         return;
     }
-    const Shown next =
-        provider.state() == ProviderBase::State::Error ? Shown::Failed : Shown::Loading;
-    if (next == m_shown && m_state != nullptr && next == Shown::Loading)
-        return;
-    clearBody();
-    m_rows.clear();
-    m_shown = next;
-    if (next == Shown::Failed) {
-        m_failure = partytable::failureView(provider.error().message);
-        m_state = m_failure;
-    } else {
-        m_state = partytable::loadingView();
-    }
-    m_body->addWidget(m_state);
+    if (partytable::showState(m_body, m_views, m_shown, m_app.providers.allCustomerProvider))
+        m_rows.clear();
 }
 
 void PartyList::fillTable()
@@ -237,23 +221,23 @@ void PartyList::fillTable()
     m_rows = parties != nullptr ? shownRows(*parties, m_search, m_side) : QList<int>();
     const SideTexts& texts = textsOf(m_side);
     if (m_rows.isEmpty()) {
-        m_empty = noDataFoundImage(texts.empty);
-        m_body->addWidget(m_empty);
+        m_views.empty = noDataFoundImage(texts.empty);
+        m_body->addWidget(m_views.empty);
         return;
     }
-    m_table = partytable::make(texts.headers, texts.widths, int(m_rows.size()), kRowHeight);
-    m_table->setObjectName(u"partyTable"_s);
+    m_views.table = partytable::make(texts.headers, texts.widths, int(m_rows.size()), kRowHeight);
+    m_views.table->setObjectName(u"partyTable"_s);
     const bool customers = m_side == Side::Customers;
     for (int row = 0; row < m_rows.size(); ++row) {
         const CustomerModel& party = parties->at(m_rows.at(row));
         int column = 0;
-        m_table->setItem(row, column++, partytable::cell(QString::number(row + 1)));
-        m_table->setItem(row, column++, partytable::cell(party.customerName, true));
+        m_views.table->setItem(row, column++, partytable::cell(QString::number(row + 1)));
+        m_views.table->setItem(row, column++, partytable::cell(party.customerName, true));
         if (customers)
-            m_table->setItem(row, column++, partytable::cell(party.type));
-        m_table->setItem(row, column++, partytable::cell(party.phoneNumber));
-        m_table->setItem(row, column++, partytable::cell(party.emailAddress));
-        m_table->setItem(row, column++, partytable::cell(party.dueAmount));
+            m_views.table->setItem(row, column++, partytable::cell(party.type));
+        m_views.table->setItem(row, column++, partytable::cell(party.phoneNumber));
+        m_views.table->setItem(row, column++, partytable::cell(party.emailAddress));
+        m_views.table->setItem(row, column++, partytable::cell(party.dueAmount));
         auto* menu = new QToolButton;
         menu->setObjectName(u"rowMenu"_s);
         menu->setAutoRaise(true);
@@ -261,9 +245,9 @@ void PartyList::fillTable()
         menu->setText(u"⋮"_s);
         menu->setFont(theme::font(theme::manrope(), 18, QFont::Bold));
         connect(menu, &QToolButton::clicked, this, [this, row, menu] { showMenu(row, menu); });
-        m_table->setCellWidget(row, column, menu);
+        m_views.table->setCellWidget(row, column, menu);
     }
-    m_body->addWidget(m_table, 0, Qt::AlignLeft);
+    m_body->addWidget(m_views.table, 0, Qt::AlignLeft);
 }
 
 void PartyList::showMenu(int row, QWidget* anchor)

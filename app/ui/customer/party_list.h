@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/customer/party_table.h"
+
 #include "model/customer_model.h"
 #include "provider/provider.h"
 
@@ -31,7 +33,7 @@ class PartyList : public QWidget {
 
 public:
     enum class Side { Customers, Suppliers };
-    enum class Shown { Loading, Failed, Parties };
+    using Shown = partytable::Shown;
 
     ~PartyList() override;
 
@@ -50,8 +52,8 @@ public:
     Shown shown() const { return m_shown; }
     QString failureText() const;
     // Null while nothing is shown in a table.
-    QTableWidget* table() const { return m_table; }
-    QWidget* emptyView() const { return m_empty; }
+    QTableWidget* table() const { return m_views.table; }
+    QWidget* emptyView() const { return m_views.empty; }
     QPushButton* addButton() const { return m_add; }
     MainFrame* frame() const { return m_frame; }
     // The party shown in row `row`, from 0; null when there is none.
@@ -83,10 +85,7 @@ private:
     QList<int> m_rows;
     MainFrame* m_frame = nullptr;
     QVBoxLayout* m_body = nullptr;
-    QWidget* m_state = nullptr;
-    QLabel* m_failure = nullptr;
-    QTableWidget* m_table = nullptr;
-    QWidget* m_empty = nullptr;
+    partytable::Views m_views;
     QPushButton* m_add = nullptr;
     QPointer<QDialog> m_confirmation;
 };

@@ -1,5 +1,6 @@
 #include "ui/customer/party_table.h"
 
+#include "provider/provider.h"
 #include "ui/shell/theme.h"
 
 #include <QFrame>
@@ -102,6 +103,32 @@ QWidget* card(QWidget* title, QWidget* actions, QWidget* body)
     column->addWidget(frame);
     column->addStretch(1);
     return content;
+}
+
+void clear(QLayout* body, Views& views)
+{
+    drop(body, views.state);
+    drop(body, views.table);
+    drop(body, views.empty);
+    views.failure = nullptr;
+}
+
+bool showState(QLayout* body, Views& views, Shown& shown, const ProviderBase& provider)
+{
+    const Shown next =
+        provider.state() == ProviderBase::State::Error ? Shown::Failed : Shown::Loading;
+    if (next == shown && views.state != nullptr && next == Shown::Loading)
+        return false;
+    clear(body, views);
+    shown = next;
+    if (next == Shown::Failed) {
+        views.failure = failureView(provider.error().message);
+        views.state = views.failure;
+    } else {
+        views.state = loadingView();
+    }
+    body->addWidget(views.state);
+    return true;
 }
 
 void fit(QTableWidget* table, int rowHeight)

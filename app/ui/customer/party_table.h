@@ -6,6 +6,9 @@
 #include <QStringList>
 
 class QLabel;
+namespace tq {
+class ProviderBase;
+}
 class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
@@ -33,6 +36,18 @@ template <typename T> void drop(QLayout* layout, T*& widget)
     widget->deleteLater();
     widget = nullptr;
 }
+// What a list shows under its title, and the views it swaps there.
+enum class Shown { Loading, Failed, Parties };
+struct Views {
+    QWidget* state = nullptr; // the loading or the failure view
+    QLabel* failure = nullptr;
+    QTableWidget* table = nullptr;
+    QWidget* empty = nullptr;
+};
+void clear(QLayout* body, Views& views);
+// Shows in `body` the loading or failure view of a provider that has no parties to give;
+// false when the same loading view is already there.
+bool showState(QLayout* body, Views& views, Shown& shown, const ProviderBase& provider);
 // Fits the table's size to its columns and rows.
 void fit(QTableWidget* table, int rowHeight);
 
