@@ -5,6 +5,8 @@
 #include "ui/auth/sign_up_screens.h"
 #include "ui/customer/due_list.h"
 #include "ui/customer/party_list.h"
+#include "ui/product/product_list.h"
+#include "ui/product/tablet_product.h"
 #include "ui/report/home_screen.h"
 #include "ui/report/tablet_home.h"
 #include "ui/roles/user_role_screen.h"
@@ -77,6 +79,10 @@ void registerRoutes(AppContext& app)
     add(app, u"/dashBoard"_s, [&app](const QVariant&) { return new MtHomeScreen(app); });
     add(app, u"/mdashboard"_s, [&app](const QVariant&) { return new TablateHome(app); });
     add(app, u"/user_role"_s, [&app](const QVariant&) { return new UserRoleScreen(app); });
+    add(app, u"/product"_s, [&app](const QVariant&) { return new Product(app); });
+    add(app, u"/mProduct"_s, [&app](const QVariant&) { return new TabletProductScreen(app); });
+    add(app, u"/mProduct/maddProduct"_s,
+        [&app](const QVariant&) { return new TabletAddProduct(app); });
     add(app, u"/customerList"_s, [&app](const QVariant&) { return new CustomerList(app); });
     add(app, u"/supplier"_s, [&app](const QVariant&) { return new SupplierList(app); });
     add(app, u"/Due_List"_s, [&app](const QVariant&) { return new DueList(app); });

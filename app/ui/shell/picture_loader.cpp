@@ -75,6 +75,11 @@ QString defaultShopPicture()
     return settingOr("TALLYQUILL_DEFAULT_SHOP_PICTURE", u"qrc:/images/shop.png"_s);
 }
 
+QString defaultProductPicture()
+{
+    return settingOr("TALLYQUILL_DEFAULT_PRODUCT_PICTURE", u"qrc:/images/placeholder.png"_s);
+}
+
 PictureLoader::PictureLoader(QNetworkAccessManager& network, int timeoutMs)
     : m_network(network)
     , m_timeoutMs(timeoutMs)

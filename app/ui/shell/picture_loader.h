@@ -21,6 +21,8 @@ QString defaultProfilePicture();
 // The picture of the profile that stands in for a missing one
 // (TALLYQUILL_DEFAULT_SHOP_PICTURE).
 QString defaultShopPicture();
+// The picture a new product starts with (TALLYQUILL_DEFAULT_PRODUCT_PICTURE).
+QString defaultProductPicture();
 
 // Loads the pictures that records name by address: web pictures (http and https) and the
 // program's own (":/..." and "qrc:/..."). Anything else, a local file included, is refused:

@@ -96,6 +96,12 @@ GlyphForm formOf(Glyph glyph)
         return {"copy", Face::Awesome, 0xF0C5};
     case Glyph::Menu:
         return {"menu", Face::Mdi, 0xF035C};
+    case Glyph::MoreVertical:
+        return {nullptr, Face::Mdi, 0xF01D9};
+    case Glyph::Upload:
+        return {nullptr, Face::Mdi, 0xF0552};
+    case Glyph::Barcode:
+        return {nullptr, Face::Mdi, 0xF0071};
     }
     return {nullptr, Face::Mdi, 0xF0156};
 }

@@ -78,6 +78,9 @@ enum class Glyph {
     Csv,
     Copy,
     Menu,
+    MoreVertical,
+    Upload,
+    Barcode,
 };
 Q_ENUM_NS(Glyph)
 // The glyph as an icon of `pixelSize` square in `colour`, sharp on high-density screens too.

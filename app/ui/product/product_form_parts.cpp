@@ -1,0 +1,41 @@
+#include "ui/product/product_form_parts.h"
+
+#include "ui/shell/picture_loader.h"
+#include "ui/shell/picture_picker.h"
+
+#include <QFrame>
+#include <QPixmap>
+
+namespace tq::productform {
+
+QFrame* panel()
+{
+    auto* frame = new QFrame;
+    frame->setProperty("card", true);
+    return frame;
+}
+
+QCoro::Task<void> showStoredPicture(PictureLoader& pictures, QPointer<PicturePicker> picker,
+                                    QString address)
+{
+    const QPixmap picture = co_await pictures.load(std::move(address));
+    if (picker)
+        picker->setStoredPicture(picture);
+}
+
+SerialChanges serialChanges(const QStringList& before, const QStringList& after)
+{
+    SerialChanges changes;
+    QStringList unmatched = before;
+    for (const QString& serial : after) {
+        const qsizetype at = unmatched.indexOf(serial);
+        if (at >= 0)
+            unmatched.removeAt(at);
+        else
+            changes.added.append(serial);
+    }
+    changes.removed = unmatched;
+    return changes;
+}
+
+} // namespace tq::productform

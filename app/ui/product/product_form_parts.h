@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QFrame;
+
+namespace tq {
+
+class PictureLoader;
+class PicturePicker;
+
+namespace productform {
+
+// A white card of the product forms.
+QFrame* panel();
+// Shows the picture stored at `address` in `picker` once it is loaded.
+QCoro::Task<void> showStoredPicture(PictureLoader& pictures, QPointer<PicturePicker> picker,
+                                    QString address);
+
+// What turned `before` into `after`, each entry counted as often as it stands there: the
+// entries of `after` that `before` does not account for, in their order, and the entries of
+// `before` that `after` no longer holds.
+struct SerialChanges {
+    QStringList added;
+    QStringList removed;
+};
+SerialChanges serialChanges(const QStringList& before, const QStringList& after);
+
+} // namespace productform
+
+} // namespace tq

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "model/product_model.h"
+#include "provider/provider.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QVBoxLayout;
+
+namespace tq {
+
+struct AppContext;
+class MainFrame;
+
+// The rows of the product list: the number from 1, the name, the category and the three
+// selling prices as stored, then the row menu's column.
+class ProductTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ProductTableModel)
+
+public:
+    static constexpr int kMenuColumn = 6;
+
+    explicit ProductTableModel(QObject* parent = nullptr);
+    ~ProductTableModel() override;
+
+    void setProducts(QList<ProductModel> products);
+    const ProductModel* productAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QList<ProductModel> m_products;
+};
+
+// "/product": the catalogue in the store's order, filtered by the top bar's search, with the
+// add form and, per row, the edit form.
+class Product final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Product)
+
+public:
+    enum class Shown { Loading, Failed, Products };
+
+    explicit Product(AppContext& app, QWidget* parent = nullptr);
+    ~Product() override;
+
+    // The positions in `products` of the rows shown for `search`, in the store's order.
+    static QList<int> shownRows(const QList<ProductModel>& products, const QString& search);
+
+    Shown shown() const { return m_shown; }
+    QString failureText() const;
+    QTableView* table() const { return m_table; }
+    ProductTableModel* model() const { return m_model; }
+    QWidget* emptyView() const { return m_empty; }
+    QPushButton* addButton() const { return m_add; }
+    MainFrame* frame() const { return m_frame; }
+    // The duplicate keys of every delivered product, whatever the search shows.
+    QStringList productNameList() const;
+    QStringList productCodeList() const;
+
+    void setSearchText(const QString& text);
+    // What the add button and the row menu's entry open.
+    QWidget* openAdd();
+    QWidget* openEdit(int row);
+    // The row menu of `row`, built but not shown.
+    QMenu* rowMenu(int row);
+
+private:
+    void refresh();
+    void fillTable();
+    void clearState();
+    void onClicked(const QModelIndex& index);
+
+    AppContext& m_app;
+    ProviderWatch m_watch;
+    Shown m_shown = Shown::Loading;
+    QString m_search;
+    MainFrame* m_frame = nullptr;
+    QVBoxLayout* m_body = nullptr;
+    QWidget* m_state = nullptr;
+    QLabel* m_failure = nullptr;
+    QTableView* m_table = nullptr;
+    ProductTableModel* m_model = nullptr;
+    QWidget* m_empty = nullptr;
+    QPushButton* m_add = nullptr;
+};
+
+} // namespace tq

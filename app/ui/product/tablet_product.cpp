@@ -1,0 +1,384 @@
+#include "ui/product/tablet_product.h"
+
+#include "model/product_model.h"
+#include "provider/provider_scope.h"
+#include "ui/customer/party_table.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/form_kit.h"
+#include "ui/shell/overlay.h"
+#include "ui/shell/picture_picker.h"
+#include "ui/shell/router.h"
+#include "ui/shell/shared_widgets.h"
+#include "ui/shell/side_bar_widget.h"
+#include "ui/shell/theme.h"
+#include "ui/shell/top_bar.h"
+
+#include <QAbstractTableModel>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+constexpr int kProductEntry = 3;
+constexpr int kRowHeight = 52;
+constexpr int kWidths[] = {40, 200, 140, 120, 90, 170, 90, 40};
+constexpr int kMenuColumn = 7;
+
+void paintBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+// The rows of the tablet list, every product as stored.
+class TabletProductModel final : public QAbstractTableModel {
+public:
+    explicit TabletProductModel(QObject* parent)
+        : QAbstractTableModel(parent)
+    {
+    }
+
+    void setProducts(QList<ProductModel> products)
+    {
+        beginResetModel();
+        m_products = std::move(products);
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : int(m_products.size());
+    }
+    int columnCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : kMenuColumn + 1;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.row() < 0 || index.row() >= m_products.size())
+            return {};
+        const ProductModel& product = m_products.at(index.row());
+        if (role == Qt::DecorationRole && index.column() == kMenuColumn)
+            return theme::icon(theme::Glyph::MoreVertical, theme::textDark(), 18);
+        if (role == Qt::FontRole)
+            return theme::font(theme::manrope(), 14,
+                               index.column() == 1 ? QFont::Bold : QFont::Normal);
+        if (role == Qt::ForegroundRole && index.column() == 6)
+            return theme::success();
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+            return {};
+        switch (index.column()) {
+        case 0:
+            return QString::number(index.row() + 1);
+        case 1:
+            return product.productName;
+        case 2:
+            return product.productCategory;
+        case 3:
+            return product.brandName;
+        case 4:
+            return product.productStock;
+        case 5:
+            return QString(u"XOF "_s + product.productSalePrice + u'/' + product.productUnit);
+        case 6:
+            return u"Publié"_s;
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        static const QStringList headers = {
+            u"."_s,        u"Nom de produit"_s, u"Catégorie"_s, u"Marque"_s,
+            u"Quantité"_s, u"Prix à l'unité"_s, u"Status"_s,    QString()};
+        return headers.value(section);
+    }
+
+private:
+    QList<ProductModel> m_products;
+};
+
+TabletProductFrame::TabletProductFrame(AppContext& app, QWidget* parent)
+    : QWidget(parent)
+    , m_menu(new QToolButton)
+    , m_drawer(new SideBarWidget(app, kProductEntry, this))
+    , m_scrim(new QWidget(this))
+{
+    paintBackground(this, theme::page());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* bar = new QFrame;
+    bar->setObjectName(u"tabletAppBar"_s);
+    paintBackground(bar, theme::card());
+    bar->setFixedHeight(64);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(12, 0, 16, 0);
+    barLayout->setSpacing(12);
+    m_menu->setIcon(theme::icon(theme::Glyph::Menu, theme::textDark(), 22));
+    m_menu->setIconSize(QSize(22, 22));
+    m_menu->setAutoRaise(true);
+    m_menu->setCursor(Qt::PointingHandCursor);
+    m_menu->setAccessibleName(u"Menu"_s);
+    barLayout->addWidget(m_menu);
+    auto* title = new QLabel(u"Brinvale"_s);
+    title->setFont(theme::font(theme::manrope(), 20, QFont::Bold));
+    barLayout->addWidget(title);
+    barLayout->addStretch(1);
+    barLayout->addWidget(new TopBarTablate(app));
+    layout->addWidget(bar);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* page = new QWidget;
+    paintBackground(page, theme::page());
+    m_page = new QVBoxLayout(page);
+    m_page->setContentsMargins(16, 16, 16, 16);
+    m_page->setSpacing(16);
+    scroll->setWidget(page);
+    paintBackground(scroll->viewport(), theme::page());
+    layout->addWidget(scroll, 1);
+
+    // The drawer and the dimmed rest of the window lie over the page; a click on the rest
+    // closes it.
+    QColor dim = theme::textDark();
+    dim.setAlpha(90);
+    paintBackground(m_scrim, dim);
+    m_scrim->installEventFilter(this);
+    m_scrim->hide();
+    m_drawer->hide();
+    connect(m_menu, &QToolButton::clicked, this, [this] { setDrawerOpen(!isDrawerOpen()); });
+}
+
+TabletProductFrame::~TabletProductFrame() = default;
+
+bool TabletProductFrame::isDrawerOpen() const
+{
+    return m_drawer->isVisible();
+}
+
+void TabletProductFrame::setDrawerOpen(bool open)
+{
+    placeDrawer();
+    m_scrim->setVisible(open);
+    m_drawer->setVisible(open);
+    if (open) {
+        m_scrim->raise();
+        m_drawer->raise();
+    }
+}
+
+void TabletProductFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeDrawer();
+}
+
+bool TabletProductFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scrim && event->type() == QEvent::MouseButtonPress) {
+        setDrawerOpen(false);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TabletProductFrame::placeDrawer()
+{
+    m_scrim->setGeometry(rect());
+    m_drawer->setGeometry(0, 0, SideBarWidget::kWidth, height());
+}
+
+TabletProductScreen::TabletProductScreen(AppContext& app, QWidget* parent)
+    : TabletProductFrame(app, parent)
+    , m_app(app)
+    , m_add(new QPushButton(u" AJOUTER "_s))
+    , m_table(new QTableView)
+    , m_model(new TabletProductModel(this))
+    , m_loading(partytable::loadingView())
+    , m_failure(partytable::failureView(QString()))
+{
+    auto* title = new QLabel(u"Liste de produits"_s);
+    title->setFont(theme::font(theme::manrope(), 18, QFont::Bold));
+    m_add->setProperty("chip", true);
+    m_add->setIcon(theme::icon(theme::Glyph::Add, theme::card(), 16));
+    m_add->setCursor(Qt::PointingHandCursor);
+    m_add->setFont(theme::font(theme::manrope(), 14, QFont::Bold));
+    connect(m_add, &QPushButton::clicked, this,
+            [this] { m_app.router.push(u"/mProduct/maddProduct"_s); });
+
+    m_table->setObjectName(u"tabletProductTable"_s);
+    m_table->setModel(m_model);
+    m_table->verticalHeader()->hide();
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setShowGrid(false);
+    m_table->setStyleSheet(
+        u"QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; "
+        "padding: 4px 6px; } QHeaderView::section { padding: 8px 6px; }"_s.arg(
+            theme::border().name()));
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setHighlightSections(false);
+    m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    for (int c = 0; c < int(std::size(kWidths)); ++c)
+        m_table->setColumnWidth(c, kWidths[c]);
+    connect(m_table, &QTableView::clicked, this, &TabletProductScreen::showMenu);
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_loading);
+    column->addWidget(m_failure);
+    column->addWidget(m_table);
+    pageLayout()->addWidget(partytable::card(title, m_add, body));
+
+    ProviderBase& provider = m_app.providers.productProvider;
+    connect(&provider, &ProviderBase::changed, this, &TabletProductScreen::refresh);
+    m_watch = provider.watch();
+    refresh();
+}
+
+TabletProductScreen::~TabletProductScreen()
+{
+    // Letting go of the provider may make it change; this page no longer listens by then.
+    disconnect(&m_app.providers.productProvider, nullptr, this, nullptr);
+    m_watch.reset();
+}
+
+QString TabletProductScreen::failureText() const
+{
+    return m_shown == Shown::Failed ? m_failure->text() : QString();
+}
+
+void TabletProductScreen::refresh()
+{
+    const Provider<RecordList<ProductModel>>& provider = m_app.providers.productProvider;
+    if (const RecordList<ProductModel>* list = provider.data()) {
+        m_shown = Shown::Products;
+        m_model->setProducts(list->records);
+    } else {
+        m_shown = provider.state() == ProviderBase::State::Error ? Shown::Failed : Shown::Loading;
+        m_model->setProducts({});
+        m_failure->setText(provider.error().message);
+    }
+    m_loading->setVisible(m_shown == Shown::Loading);
+    m_failure->setVisible(m_shown == Shown::Failed);
+    // An empty catalogue shows the header alone.
+    m_table->setVisible(m_shown == Shown::Products);
+    const int scrollBar = m_table->horizontalScrollBar()->sizeHint().height();
+    m_table->setFixedHeight(m_table->horizontalHeader()->sizeHint().height() +
+                            m_model->rowCount({}) * kRowHeight + scrollBar + 4);
+}
+
+void TabletProductScreen::showMenu(const QModelIndex& index)
+{
+    if (index.column() != kMenuColumn)
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The tablet list offers these entries without acting on them yet.
+    menu->addAction(theme::icon(theme::Glyph::Edit, theme::textDark()), u"Modifier"_s);
+    menu->addAction(theme::icon(theme::Glyph::Delete, theme::danger()), u"Supprimer"_s);
+    menu->addAction(theme::icon(theme::Glyph::Copy, theme::textDark()), u"Partager"_s);
+    menu->addAction(theme::icon(theme::Glyph::View, theme::textDark()), u"Aperçu"_s);
+    menu->popup(m_table->viewport()->mapToGlobal(m_table->visualRect(index).bottomLeft()));
+}
+
+TabletAddProduct::TabletAddProduct(AppContext& app, QWidget* parent)
+    : TabletProductFrame(app, parent)
+    , m_app(app)
+    , m_save(new ButtonGlobal(u"Enregistrer"_s, {theme::primary(), 8}, [this] {
+        m_app.router.pop();
+        m_app.router.push(u"/mProduct"_s);
+    }))
+{
+    auto* card = new QFrame;
+    card->setProperty("card", true);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(24, 20, 24, 24);
+    column->setSpacing(14);
+    auto* heading = new QHBoxLayout;
+    auto* title = new QLabel(u"Ajouter le produit"_s);
+    title->setFont(theme::font(theme::manrope(), 18, QFont::Bold));
+    auto* trail = new QLabel(u"Ajouter le produit | Produit"_s);
+    trail->setProperty("muted", true);
+    heading->addWidget(title);
+    heading->addStretch(1);
+    heading->addWidget(trail);
+    column->addLayout(heading);
+
+    const auto dropDown = [](const QString& label, const QStringList& items) {
+        auto* choice = new DropDown(label, label, 55);
+        choice->setItems(items);
+        choice->setValue(items.constFirst());
+        return choice;
+    };
+    const QList<QWidget*> fields = {
+        new FormField(u"Nom de produit*"_s, u"Entrez le nom du produit"_s),
+        dropDown(u"Catégorie"_s, {u"Accessoires"_s, u"Ordinateur"_s, u"Veste"_s, u"T-shirt"_s,
+                                  u"Chaussures"_s, u"Fruit"_s}),
+        dropDown(u"Marque"_s, {u"Nike"_s, u"Puma"_s, u"Adidas"_s}),
+        new FormField(u"Code produit"_s, u"Entrez le code produit"_s),
+        new FormField(u"Stock"_s, u"Entrez le montant du stock"_s),
+        dropDown(u"Unité de produit"_s, {u"Kilogramme"_s, u"Mètre"_s, u"Pièce"_s}),
+        new FormField(u"Prix de vente"_s, u"Entrez le prix de vente"_s),
+        new FormField(u"Prix d'achat"_s, u"Entrer le prix d'achat"_s),
+        new FormField(u"Prix bas"_s, u"Entrer le prix de réduction"_s),
+        new FormField(u"Prix de gros"_s, u"Saisir le prix"_s),
+        new FormField(u"Prix du Marchand"_s, u"Entrez le prix du Marchand"_s),
+        new FormField(u"Fabricant"_s, u"Entrez le nom du fabricant"_s),
+    };
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(14);
+    for (int i = 0; i < fields.size(); ++i)
+        grid->addWidget(fields.at(i), i / 2, i % 2, Qt::AlignTop);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+
+    auto* picture = new PicturePicker(app.overlay);
+    column->addWidget(picture, 0, Qt::AlignLeft);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(2);
+    buttons->addWidget(m_save, 4);
+    buttons->addStretch(2);
+    column->addLayout(buttons);
+    pageLayout()->addWidget(card);
+    pageLayout()->addStretch(1);
+}
+
+TabletAddProduct::~TabletAddProduct() = default;
+
+} // namespace tq

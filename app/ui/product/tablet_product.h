@@ -1,0 +1,97 @@
+#pragma once
+
+#include "provider/provider.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tq {
+
+struct AppContext;
+class SideBarWidget;
+class TabletProductModel;
+
+// The frame of the tablet product pages: the app bar with the menu button, the title and the
+// tablet top bar, the sidebar (on "Produit") in a drawer, and the page below, which scrolls.
+class TabletProductFrame : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TabletProductFrame)
+
+public:
+    ~TabletProductFrame() override;
+
+    QToolButton* menuButton() const { return m_menu; }
+    SideBarWidget* drawer() const { return m_drawer; }
+    bool isDrawerOpen() const;
+    void setDrawerOpen(bool open);
+
+protected:
+    TabletProductFrame(AppContext& app, QWidget* parent);
+    // Where the page puts its cards.
+    QVBoxLayout* pageLayout() const { return m_page; }
+
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placeDrawer();
+
+    QToolButton* m_menu;
+    SideBarWidget* m_drawer;
+    QWidget* m_scrim;
+    QVBoxLayout* m_page;
+};
+
+// "/mProduct": the catalogue for tablet windows, in a table that scrolls sideways.
+class TabletProductScreen final : public TabletProductFrame {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TabletProductScreen)
+
+public:
+    enum class Shown { Loading, Failed, Products };
+
+    explicit TabletProductScreen(AppContext& app, QWidget* parent = nullptr);
+    ~TabletProductScreen() override;
+
+    Shown shown() const { return m_shown; }
+    QTableView* table() const { return m_table; }
+    QPushButton* addButton() const { return m_add; }
+    QString failureText() const;
+
+private:
+    void refresh();
+    void showMenu(const QModelIndex& index);
+
+    AppContext& m_app;
+    ProviderWatch m_watch;
+    Shown m_shown = Shown::Loading;
+    QPushButton* m_add;
+    QTableView* m_table;
+    TabletProductModel* m_model;
+    QWidget* m_loading;
+    QLabel* m_failure;
+};
+
+// "/mProduct/maddProduct": the add page of the tablet layout. It is a layout of the fields
+// only: nothing typed here is checked or stored, and "Enregistrer" goes back to the list.
+class TabletAddProduct final : public TabletProductFrame {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TabletAddProduct)
+
+public:
+    explicit TabletAddProduct(AppContext& app, QWidget* parent = nullptr);
+    ~TabletAddProduct() override;
+
+    QPushButton* saveButton() const { return m_save; }
+
+private:
+    AppContext& m_app;
+    QPushButton* m_save;
+};
+
+} // namespace tq

@@ -1,0 +1,438 @@
+#include "ui/product/add_product.h"
+#include "ui/product/choice_pop_up.h"
+#include "ui/product/edit_product.h"
+#include "ui/product/product_list.h"
+#include "ui/product/tablet_product.h"
+
+#include "ui/product/serial_number_box.h"
+#include "ui/shell/form_kit.h"
+#include "ui/shell/overlay.h"
+#include "ui/ui_test_support.h"
+
+#include <QCheckBox>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+using namespace tq::test;
+using namespace tq::store;
+using namespace tq::store::test;
+
+namespace {
+
+Json product(const std::string& name, const std::string& code, const std::string& brand,
+             const std::string& salePrice)
+{
+    return {{"productName", name},
+            {"productCategory", "General"},
+            {"brandName", brand},
+            {"productCode", code},
+            {"productStock", "5"},
+            {"productUnit", "Pièces (PC)"},
+            {"productSalePrice", salePrice},
+            {"productPurchasePrice", "100"},
+            {"productDealerPrice", ""},
+            {"productWholeSalePrice", ""},
+            {"size", ""},
+            {"color", ""},
+            {"weight", ""},
+            {"capacity", ""},
+            {"type", ""},
+            {"warranty", ""},
+            {"serialNumber", Json::array()}};
+}
+
+QStringList namesShown(const Product& list)
+{
+    QStringList names;
+    const QAbstractItemModel* model = list.model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names.append(model->index(row, 0).data().toString() + u' ' +
+                     model->index(row, 1).data().toString());
+    return names;
+}
+
+struct Shop {
+    QTemporaryDir dir;
+    RunningStore store;
+    Account owner = store.signUpOwner("patron@example.com");
+    std::unique_ptr<TestApp> app;
+
+    void open()
+    {
+        app = std::make_unique<TestApp>(store, dir.filePath(u"till.ini"_s));
+        app->signIn(owner);
+    }
+    Json get(const std::string& path)
+    {
+        return store.send(owner, "GET", "/" + owner.uid + "/" + path + ".json").json();
+    }
+};
+
+} // namespace
+
+class ProductScreensTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void listShowsAndFilters_data();
+    void listShowsAndFilters();
+    void addFormChecksInOrder_data();
+    void addFormChecksInOrder();
+    void addFormStoresTheProduct_data();
+    void addFormStoresTheProduct();
+    void popUpsStoreAndChoose_data();
+    void popUpsStoreAndChoose();
+    void editNameChecks_data();
+    void editNameChecks();
+    void editWritesOnlyWhatChanged();
+    void tabletList_data();
+    void tabletList();
+};
+
+void ProductScreensTest::listShowsAndFilters_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("no search: store order")
+        << QString() << QStringList{u"1 Riz"_s, u"2 Coca Cola"_s, u"3 Savon"_s};
+    QTest::newRow("name in any case, numbered from 1")
+        << u" COCA "_s << QStringList{u"1 Coca Cola"_s};
+    QTest::newRow("brand") << u"lux"_s << QStringList{u"1 Savon"_s};
+    QTest::newRow("price as typed") << u"250"_s << QStringList{u"1 Coca Cola"_s};
+    QTest::newRow("code is case-sensitive") << u"r1"_s << QStringList();
+}
+
+void ProductScreensTest::listShowsAndFilters()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, shown);
+    Shop shop;
+    shop.store.seed({shop.owner.uid, "Products", "p1"}, product("Riz", "R1", "", "500"));
+    shop.store.seed({shop.owner.uid, "Products", "p2"}, product("Coca Cola", "C1", "", "250"));
+    shop.store.seed({shop.owner.uid, "Products", "p3"}, product("Savon", "S1", "Lux", "300"));
+    shop.open();
+
+    Product list(shop.app->context);
+    QTRY_COMPARE(list.shown(), Product::Shown::Products);
+    list.setSearchText(search);
+    QCOMPARE(namesShown(list), shown);
+    QCOMPARE(list.emptyView() != nullptr, shown.isEmpty());
+    // The keys come from every product, so a hidden one still counts as taken.
+    QCOMPARE(list.productNameList(), (QStringList{u"riz"_s, u"cocacola"_s, u"savon"_s}));
+}
+
+void ProductScreensTest::addFormChecksInOrder_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("name blank") << u"name"_s << u"   "_s << u"Le nom du produit est requis."_s;
+    QTest::newRow("name null") << u"name"_s << u"null"_s << u"Le nom du produit est requis."_s;
+    QTest::newRow("name taken up to case and blanks")
+        << u"name"_s << u"coca  cola"_s << u"Le nom du produit existe déjà."_s;
+    QTest::newRow("code empty") << u"code"_s << QString() << u"Le code produit est requis."_s;
+    QTest::newRow("code taken") << u"code"_s << u" c1 "_s << u"Nom du produit already exist."_s;
+    QTest::newRow("stock empty") << u"stock"_s << QString()
+                                 << u"La quantité de produit est requise."_s;
+    QTest::newRow("stock with decimals")
+        << u"stock"_s << u"2.5"_s << u"Entrez la quantité en nombre."_s;
+    QTest::newRow("stock below 0") << u"stock"_s << u"-3"_s << u"Entrez la quantité en nombre."_s;
+    QTest::newRow("purchase empty")
+        << u"purchase"_s << QString() << u"Le prix d'achat du produit est requis."_s;
+    QTest::newRow("purchase NaN") << u"purchase"_s << u"NaN"_s << u"Entrez le prix en nombre."_s;
+    QTest::newRow("sale empty") << u"sale"_s << QString()
+                                << u"Le prix de vente du produit est requis."_s;
+    QTest::newRow("sale huge exponent")
+        << u"sale"_s << u"1e400"_s << u"Entrez le prix en nombre."_s;
+    QTest::newRow("dealer not a number")
+        << u"dealer"_s << u"abc"_s << u"Entrez le prix du marchant."_s;
+    QTest::newRow("wholesale three decimals")
+        << u"wholesale"_s << u"1.005"_s << u"Entrez le prix en nombre."_s;
+    QTest::newRow("wholesale empty passes") << u"wholesale"_s << QString() << QString();
+    QTest::newRow("stock trimmed passes") << u"stock"_s << u" 12 "_s << QString();
+}
+
+void ProductScreensTest::addFormChecksInOrder()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    Shop shop;
+    shop.open();
+    AddProduct form(shop.app->context, {u"cocacola"_s}, {u"c1"_s}, 3);
+    const QHash<QString, FormField*> fields = {
+        {u"name"_s, form.nameField()},
+        {u"code"_s, form.codeField()},
+        {u"stock"_s, form.stockField()},
+        {u"purchase"_s, form.purchasePriceField()},
+        {u"sale"_s, form.salePriceField()},
+        {u"dealer"_s, form.dealerPriceField()},
+        {u"wholesale"_s, form.wholeSalePriceField()},
+    };
+    FormField* checked = fields.value(field);
+    QVERIFY(checked != nullptr);
+    checked->setText(text);
+    QCOMPARE(checked->check(), message);
+}
+
+void ProductScreensTest::addFormStoresTheProduct_data()
+{
+    QTest::addColumn<std::string>("storedMeanwhile"); // "name", "code" or ""
+    QTest::addColumn<QString>("nameError");
+    QTest::addColumn<QString>("codeError");
+
+    QTest::newRow("stored") << std::string() << QString() << QString();
+    QTest::newRow("name stored meanwhile by another till")
+        << std::string("name") << u"Le nom du produit existe déjà."_s << QString();
+    QTest::newRow("code stored meanwhile by another till")
+        << std::string("code") << QString() << u"Nom du produit already exist."_s;
+}
+
+void ProductScreensTest::addFormStoresTheProduct()
+{
+    QFETCH(std::string, storedMeanwhile);
+    QFETCH(QString, nameError);
+    QFETCH(QString, codeError);
+    Shop shop;
+    shop.store.seed({shop.owner.uid, "Categories", "k1"}, {{"categoryName", "Boissons"},
+                                                           {"variationSize", false},
+                                                           {"variationColor", false},
+                                                           {"variationCapacity", true},
+                                                           {"variationType", false},
+                                                           {"variationWeight", false},
+                                                           {"variationWarranty", true}});
+    shop.open();
+    AddProduct form(shop.app->context, {}, {}, 3);
+    QCOMPARE(form.categoryDropDown()->value(), u"General"_s);
+    QTRY_VERIFY(form.categoryDropDown()->items().contains(u"Boissons"_s));
+    form.chooseCategory(u"Boissons"_s);
+    QVERIFY(!form.capacityField()->isHidden());
+    QVERIFY(!form.warrantyField()->isHidden());
+    QVERIFY(form.sizeField()->isHidden());
+
+    form.nameField()->setText(u" Jus "_s);
+    form.codeField()->setText(u"J1"_s);
+    form.stockField()->setText(u" 12 "_s);
+    form.purchasePriceField()->setText(u"100"_s);
+    form.salePriceField()->setText(u"150.5"_s);
+    form.capacityField()->setText(u"1 L"_s);
+    form.warrantyField()->setText(u"12"_s);
+    form.warrantyUnitDropDown()->setValue(u"Année"_s);
+    form.serialSwitch()->setChecked(true);
+    QVERIFY(form.serialBox()->add(u"SN 1"_s));
+    form.serialSwitch()->setChecked(false);
+    if (storedMeanwhile == "name")
+        shop.store.seed({shop.owner.uid, "Products", "p0"}, product("JUS", "X9", "", "1"));
+    if (storedMeanwhile == "code")
+        shop.store.seed({shop.owner.uid, "Products", "p0"}, product("Autre", "j1", "", "1"));
+
+    const bool saved = finish(form.save());
+    QCOMPARE(saved, storedMeanwhile.empty());
+    QCOMPARE(form.nameField()->error(), nameError);
+    QCOMPARE(form.codeField()->error(), codeError);
+    const Json products = shop.get("Products");
+    QCOMPARE(int(products.size()), 1);
+    if (!saved) {
+        QCOMPARE(shop.app->overlay.kind(), Overlay::Kind::None);
+        return;
+    }
+    QCOMPARE(shop.app->overlay.text(), u"Ajouté avec succès"_s);
+    const Json& record = products.begin().value();
+    QCOMPARE(record["productName"], Json("Jus"));
+    QCOMPARE(record["productCategory"], Json("Boissons"));
+    QCOMPARE(record["productStock"], Json("12"));
+    QCOMPARE(record["productSalePrice"], Json("150.5"));
+    QCOMPARE(record["capacity"], Json("1 L"));
+    QCOMPARE(record["warranty"], Json("12 Année"));
+    QCOMPARE(record["productUnit"], Json("Pièces (PC)"));
+    QCOMPARE(record["brandName"], Json(""));
+    QCOMPARE(record["serialNumber"], Json::array({"SN 1"}));
+}
+
+void ProductScreensTest::popUpsStoreAndChoose_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message"); // "" when it is stored
+
+    const int unit = int(ChoicePopUp::Kind::Unit);
+    const int brand = int(ChoicePopUp::Kind::Brand);
+    const int category = int(ChoicePopUp::Kind::Category);
+    QTest::newRow("unit: built-in up to case")
+        << unit << u"pièces (pc)"_s << u"L'unité existe déjà."_s;
+    QTest::newRow("unit: blank") << unit << u"  "_s << u"Le nom de l'unité est requis."_s;
+    QTest::newRow("unit: new") << unit << u"Sachets (Sct)"_s << QString();
+    QTest::newRow("brand: null") << brand << u"null"_s << u"Le nom de marque est requis."_s;
+    QTest::newRow("brand: stored") << brand << u"lux"_s << u"La marque existe déjà."_s;
+    QTest::newRow("brand: new") << brand << u"Nido"_s << QString();
+    QTest::newRow("category: stored") << category << u"BOISSONS"_s << u"La catégorie existe déjà"_s;
+    QTest::newRow("category: new with warranty") << category << u" Outils "_s << QString();
+}
+
+void ProductScreensTest::popUpsStoreAndChoose()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    Shop shop;
+    shop.store.seed({shop.owner.uid, "Brands", "b1"}, {{"brandName", "Lux"}});
+    shop.store.seed({shop.owner.uid, "Categories", "k1"}, {{"categoryName", "Boissons"},
+                                                           {"variationSize", false},
+                                                           {"variationColor", false},
+                                                           {"variationCapacity", false},
+                                                           {"variationType", false},
+                                                           {"variationWeight", false},
+                                                           {"variationWarranty", false}});
+    shop.open();
+    AddProduct form(shop.app->context, {}, {}, 3);
+    QTRY_VERIFY(!form.brandDropDown()->items().isEmpty());
+    QTRY_VERIFY(!form.categoryDropDown()->items().isEmpty());
+    ChoicePopUp* popUp = nullptr;
+    switch (ChoicePopUp::Kind(kind)) {
+    case ChoicePopUp::Kind::Unit:
+        popUp = form.showUnitPopUp();
+        break;
+    case ChoicePopUp::Kind::Brand:
+        popUp = form.showBrandPopUp();
+        break;
+    case ChoicePopUp::Kind::Category:
+        popUp = form.addCategoryShowPopUp();
+        popUp->variationBoxes().at(5)->setChecked(true);
+        break;
+    }
+    popUp->nameField()->setText(name);
+    const bool stored = finish(popUp->submit());
+    QCOMPARE(stored, message.isEmpty());
+    QCOMPARE(popUp->nameField()->error(), message);
+    if (!stored) {
+        QVERIFY(popUp->isVisible());
+        return;
+    }
+    QVERIFY(!popUp->isVisible());
+    QCOMPARE(popUp->nameField()->text(), QString());
+    const QString chosen = name.trimmed();
+    switch (ChoicePopUp::Kind(kind)) {
+    case ChoicePopUp::Kind::Unit:
+        QCOMPARE(form.unitDropDown()->value(), chosen);
+        QVERIFY(form.unitDropDown()->items().contains(chosen));
+        break;
+    case ChoicePopUp::Kind::Brand:
+        QCOMPARE(form.brandDropDown()->value(), chosen);
+        QVERIFY(form.brandDropDown()->items().contains(chosen));
+        break;
+    case ChoicePopUp::Kind::Category:
+        QCOMPARE(form.categoryDropDown()->value(), chosen);
+        QVERIFY(form.categoryDropDown()->items().contains(chosen));
+        QVERIFY(!form.warrantyField()->isHidden());
+        QVERIFY(form.sizeField()->isHidden());
+        QVERIFY(!popUp->variationBoxes().at(5)->isChecked());
+        break;
+    }
+}
+
+void ProductScreensTest::editNameChecks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unchanged") << u"Riz"_s << QString();
+    QTest::newRow("own name in other case") << u"riz"_s << QString();
+    QTest::newRow("another product's name") << u"coca  cola"_s << u"Nom du produit existe déjà."_s;
+    QTest::newRow("blank") << u" "_s << u"Le nom du produit est requis."_s;
+}
+
+void ProductScreensTest::editNameChecks()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    Shop shop;
+    shop.store.seed({shop.owner.uid, "Products", "p1"}, product("Riz", "R1", "", "500"));
+    shop.store.seed({shop.owner.uid, "Products", "p2"}, product("Coca Cola", "C1", "", "250"));
+    shop.open();
+    Product list(shop.app->context);
+    QTRY_COMPARE(list.shown(), Product::Shown::Products);
+    auto* form = qobject_cast<EditProduct*>(list.openEdit(0));
+    QVERIFY(form != nullptr);
+    form->nameField()->setText(name);
+    QCOMPARE(form->nameField()->check(), message);
+}
+
+void ProductScreensTest::editWritesOnlyWhatChanged()
+{
+    Shop shop;
+    Json riz = product("Riz", "R1", "Uncle", "500");
+    riz["color"] = "Blanc";
+    riz["warranty"] = "12 Mois";
+    riz["serialNumber"] = Json::array({"SN1", "SN2"});
+    shop.store.seed({shop.owner.uid, "Products", "p1"}, riz);
+    shop.open();
+    Product list(shop.app->context);
+    QTRY_COMPARE(list.shown(), Product::Shown::Products);
+    auto* form = qobject_cast<EditProduct*>(list.openEdit(0));
+    QVERIFY(form != nullptr);
+    QVERIFY(!form->colorField()->isHidden());
+    QVERIFY(form->sizeField()->isHidden());
+    QCOMPARE(form->warrantyField()->text(), u"12"_s);
+    QCOMPARE(form->warrantyUnitDropDown()->value(), u"Mois"_s);
+    QVERIFY(form->serialSwitch()->isChecked());
+
+    form->salePriceField()->setText(u" 600 "_s);
+    form->serialBox()->removeAt(0);
+    QVERIFY(form->serialBox()->add(u"SN3"_s));
+    // The list shows the record as stored until the store holds the change.
+    QCOMPARE(list.model()->productAt(0)->serialNumber, (QStringList{u"SN1"_s, u"SN2"_s}));
+    // A sale on another till meanwhile: one unit and its serial number gone.
+    shop.store.seed({shop.owner.uid, "Products", "p1", "productStock"}, "4");
+    shop.store.seed({shop.owner.uid, "Products", "p1", "serialNumber"}, Json::array({"SN1"}));
+
+    const ProductEdit change = form->edit();
+    QCOMPARE(change.fields.size(), 1);
+    QCOMPARE(change.fields.at(0).first, u"productSalePrice"_s);
+    QVERIFY(finish(form->save()));
+    const Json stored = shop.get("Products/p1");
+    QCOMPARE(stored["productSalePrice"], Json("600"));
+    QCOMPARE(stored["productStock"], Json("4"));
+    QCOMPARE(stored["warranty"], Json("12 Mois"));
+    QCOMPARE(stored["color"], Json("Blanc"));
+    QCOMPARE(stored["serialNumber"], Json::array({"SN3"}));
+    QCOMPARE(shop.app->overlay.text(), u"Ajouté avec succès"_s);
+}
+
+void ProductScreensTest::tabletList_data()
+{
+    QTest::addColumn<bool>("withProduct");
+
+    QTest::newRow("empty catalogue: the header alone") << false;
+    QTest::newRow("a product without unit") << true;
+}
+
+void ProductScreensTest::tabletList()
+{
+    QFETCH(bool, withProduct);
+    Shop shop;
+    if (withProduct) {
+        Json riz = product("Riz", "R1", "Uncle", "12");
+        riz["productUnit"] = "";
+        shop.store.seed({shop.owner.uid, "Products", "p1"}, riz);
+    }
+    shop.open();
+    TabletProductScreen screen(shop.app->context);
+    QTRY_COMPARE(screen.shown(), TabletProductScreen::Shown::Products);
+    QVERIFY(!screen.table()->isHidden());
+    const QAbstractItemModel* model = screen.table()->model();
+    QCOMPARE(model->rowCount(), withProduct ? 1 : 0);
+    if (withProduct) {
+        QCOMPARE(model->index(0, 3).data().toString(), u"Uncle"_s);
+        QCOMPARE(model->index(0, 5).data().toString(), u"XOF 12/"_s);
+    }
+}
+
+QTEST_MAIN(ProductScreensTest)
+#include "product_screens_test.moc"
