@@ -39,14 +39,6 @@ constexpr int kRowHeight = 52;
 constexpr int kWidths[] = {40, 200, 140, 120, 90, 170, 90, 40};
 constexpr int kMenuColumn = 7;
 
-void paintBackground(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 } // namespace
 
 // The rows of the tablet list, every product as stored.
@@ -121,101 +113,8 @@ private:
     QList<ProductModel> m_products;
 };
 
-TabletProductFrame::TabletProductFrame(AppContext& app, QWidget* parent)
-    : QWidget(parent)
-    , m_menu(new QToolButton)
-    , m_drawer(new SideBarWidget(app, kProductEntry, this))
-    , m_scrim(new QWidget(this))
-{
-    paintBackground(this, theme::page());
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* bar = new QFrame;
-    bar->setObjectName(u"tabletAppBar"_s);
-    paintBackground(bar, theme::card());
-    bar->setFixedHeight(64);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(12, 0, 16, 0);
-    barLayout->setSpacing(12);
-    m_menu->setIcon(theme::icon(theme::Glyph::Menu, theme::textDark(), 22));
-    m_menu->setIconSize(QSize(22, 22));
-    m_menu->setAutoRaise(true);
-    m_menu->setCursor(Qt::PointingHandCursor);
-    m_menu->setAccessibleName(u"Menu"_s);
-    barLayout->addWidget(m_menu);
-    auto* title = new QLabel(u"Brinvale"_s);
-    title->setFont(theme::font(theme::manrope(), 20, QFont::Bold));
-    barLayout->addWidget(title);
-    barLayout->addStretch(1);
-    barLayout->addWidget(new TopBarTablate(app));
-    layout->addWidget(bar);
-
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* page = new QWidget;
-    paintBackground(page, theme::page());
-    m_page = new QVBoxLayout(page);
-    m_page->setContentsMargins(16, 16, 16, 16);
-    m_page->setSpacing(16);
-    scroll->setWidget(page);
-    paintBackground(scroll->viewport(), theme::page());
-    layout->addWidget(scroll, 1);
-
-    // The drawer and the dimmed rest of the window lie over the page; a click on the rest
-    // closes it.
-    QColor dim = theme::textDark();
-    dim.setAlpha(90);
-    paintBackground(m_scrim, dim);
-    m_scrim->installEventFilter(this);
-    m_scrim->hide();
-    m_drawer->hide();
-    connect(m_menu, &QToolButton::clicked, this, [this] { setDrawerOpen(!isDrawerOpen()); });
-}
-
-TabletProductFrame::~TabletProductFrame() = default;
-
-bool TabletProductFrame::isDrawerOpen() const
-{
-    return m_drawer->isVisible();
-}
-
-void TabletProductFrame::setDrawerOpen(bool open)
-{
-    placeDrawer();
-    m_scrim->setVisible(open);
-    m_drawer->setVisible(open);
-    if (open) {
-        m_scrim->raise();
-        m_drawer->raise();
-    }
-}
-
-void TabletProductFrame::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeDrawer();
-}
-
-bool TabletProductFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_scrim && event->type() == QEvent::MouseButtonPress) {
-        setDrawerOpen(false);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TabletProductFrame::placeDrawer()
-{
-    m_scrim->setGeometry(rect());
-    m_drawer->setGeometry(0, 0, SideBarWidget::kWidth, height());
-}
-
 TabletProductScreen::TabletProductScreen(AppContext& app, QWidget* parent)
-    : TabletProductFrame(app, parent)
+    : TabletFrame(app, kProductEntry, parent)
     , m_app(app)
     , m_add(new QPushButton(u" AJOUTER "_s))
     , m_table(new QTableView)
@@ -316,7 +215,7 @@ void TabletProductScreen::showMenu(const QModelIndex& index)
 }
 
 TabletAddProduct::TabletAddProduct(AppContext& app, QWidget* parent)
-    : TabletProductFrame(app, parent)
+    : TabletFrame(app, kProductEntry, parent)
     , m_app(app)
     , m_save(new ButtonGlobal(u"Enregistrer"_s, {theme::primary(), 8}, [this] {
         m_app.router.pop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "provider/provider.h"
+#include "ui/shell/tablet_frame.h"
 
 #include <QWidget>
 
@@ -16,39 +17,8 @@ struct AppContext;
 class SideBarWidget;
 class TabletProductModel;
 
-// The frame of the tablet product pages: the app bar with the menu button, the title and the
-// tablet top bar, the sidebar (on "Produit") in a drawer, and the page below, which scrolls.
-class TabletProductFrame : public QWidget {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TabletProductFrame)
-
-public:
-    ~TabletProductFrame() override;
-
-    QToolButton* menuButton() const { return m_menu; }
-    SideBarWidget* drawer() const { return m_drawer; }
-    bool isDrawerOpen() const;
-    void setDrawerOpen(bool open);
-
-protected:
-    TabletProductFrame(AppContext& app, QWidget* parent);
-    // Where the page puts its cards.
-    QVBoxLayout* pageLayout() const { return m_page; }
-
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void placeDrawer();
-
-    QToolButton* m_menu;
-    SideBarWidget* m_drawer;
-    QWidget* m_scrim;
-    QVBoxLayout* m_page;
-};
-
 // "/mProduct": the catalogue for tablet windows, in a table that scrolls sideways.
-class TabletProductScreen final : public TabletProductFrame {
+class TabletProductScreen final : public TabletFrame {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TabletProductScreen)
 
@@ -79,7 +49,7 @@ private:
 
 // "/mProduct/maddProduct": the add page of the tablet layout. It is a layout of the fields
 // only: nothing typed here is checked or stored, and "Enregistrer" goes back to the list.
-class TabletAddProduct final : public TabletProductFrame {
+class TabletAddProduct final : public TabletFrame {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TabletAddProduct)
 

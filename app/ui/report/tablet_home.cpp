@@ -1,126 +1,21 @@
 #include "ui/report/tablet_home.h"
 
 #include "ui/report/home_screen.h"
-#include "ui/shell/side_bar_widget.h"
-#include "ui/shell/theme.h"
-#include "ui/shell/top_bar.h"
 
-#include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
-
-using namespace Qt::StringLiterals;
 
 namespace tq {
 
-namespace {
-
-void paintBackground(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-} // namespace
-
 TablateHome::TablateHome(AppContext& app, QWidget* parent)
-    : QWidget(parent)
+    : TabletFrame(app, 0, parent)
     , m_body(new DashboardBody(app, DashboardBody::Layout::Tablet))
-    , m_menu(new QToolButton)
-    , m_drawer(new SideBarWidget(app, 0, this))
-    , m_scrim(new QWidget(this))
 {
-    paintBackground(this, theme::page());
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* bar = new QFrame;
-    bar->setObjectName(u"tabletAppBar"_s);
-    paintBackground(bar, theme::card());
-    bar->setFixedHeight(64);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(12, 0, 16, 0);
-    barLayout->setSpacing(12);
-    m_menu->setIcon(theme::icon(theme::Glyph::Menu, theme::textDark(), 22));
-    m_menu->setIconSize(QSize(22, 22));
-    m_menu->setAutoRaise(true);
-    m_menu->setCursor(Qt::PointingHandCursor);
-    m_menu->setAccessibleName(u"Menu"_s);
-    barLayout->addWidget(m_menu);
-    auto* title = new QLabel(u"Brinvale"_s);
-    title->setFont(theme::font(theme::manrope(), 20, QFont::Bold));
-    barLayout->addWidget(title);
-    barLayout->addStretch(1);
-    barLayout->addWidget(new TopBarTablate(app));
-    layout->addWidget(bar);
-
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget;
-    paintBackground(page, theme::page());
-    auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(16, 16, 16, 0);
-    pageLayout->addWidget(m_body);
-    scroll->setWidget(page);
-    paintBackground(scroll->viewport(), theme::page());
-    layout->addWidget(scroll, 1);
-
-    // The drawer and the dimmed rest of the window lie over the page; a click on the rest
-    // closes it.
-    QColor dim = theme::textDark();
-    dim.setAlpha(90);
-    paintBackground(m_scrim, dim);
-    m_scrim->installEventFilter(this);
-    m_scrim->hide();
-    m_drawer->hide();
-    connect(m_menu, &QToolButton::clicked, this, [this] { setDrawerOpen(!isDrawerOpen()); });
+    pageScroll()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pageLayout()->setContentsMargins(16, 16, 16, 0);
+    pageLayout()->addWidget(m_body);
 }
 
 TablateHome::~TablateHome() = default;
-
-bool TablateHome::isDrawerOpen() const
-{
-    return m_drawer->isVisible();
-}
-
-void TablateHome::setDrawerOpen(bool open)
-{
-    placeDrawer();
-    m_scrim->setVisible(open);
-    m_drawer->setVisible(open);
-    if (open) {
-        m_scrim->raise();
-        m_drawer->raise();
-    }
-}
-
-void TablateHome::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeDrawer();
-}
-
-bool TablateHome::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_scrim && event->type() == QEvent::MouseButtonPress) {
-        setDrawerOpen(false);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TablateHome::placeDrawer()
-{
-    m_scrim->setGeometry(rect());
-    m_drawer->setGeometry(0, 0, SideBarWidget::kWidth, height());
-}
 
 } // namespace tq
