@@ -128,11 +128,7 @@ AddProduct::AddProduct(AppContext& app, QStringList productNameList, QStringList
     m_dealer->setValidator(productchecks::optionalPrice(u"Entrez le prix du marchant."_s));
     m_wholeSale->setValidator(productchecks::optionalPrice(u"Entrez le prix en nombre."_s));
 
-    auto* warrantyLine = new QHBoxLayout(m_warrantyRow);
-    warrantyLine->setContentsMargins(0, 0, 0, 0);
-    warrantyLine->setSpacing(12);
-    warrantyLine->addWidget(m_warranty, 1);
-    warrantyLine->addWidget(m_warrantyUnit, 0, Qt::AlignTop);
+    productform::layWarrantyRow(m_warrantyRow, m_warranty, m_warrantyUnit);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

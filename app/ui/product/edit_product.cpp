@@ -116,11 +116,7 @@ EditProduct::EditProduct(AppContext& app, ProductModel product, QStringList prod
     m_dealer->setValidator(productchecks::optionalPrice(u"Entrez le prix en nombre."_s));
     m_wholeSale->setValidator(productchecks::optionalPrice(u"Entrez le prix en gros."_s));
 
-    auto* warrantyLine = new QHBoxLayout(m_warrantyRow);
-    warrantyLine->setContentsMargins(0, 0, 0, 0);
-    warrantyLine->setSpacing(12);
-    warrantyLine->addWidget(m_warranty, 1);
-    warrantyLine->addWidget(m_warrantyUnit, 0, Qt::AlignTop);
+    productform::layWarrantyRow(m_warrantyRow, m_warranty, m_warrantyUnit);
 
     // A variation shows only when the record has one; emptied by the user, it stays.
     m_size->setVisible(!m_product.size.isEmpty());

@@ -4,6 +4,7 @@
 #include "ui/shell/picture_picker.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QPixmap>
 
 namespace tq::productform {
@@ -13,6 +14,15 @@ QFrame* panel()
     auto* frame = new QFrame;
     frame->setProperty("card", true);
     return frame;
+}
+
+void layWarrantyRow(QWidget* row, QWidget* number, QWidget* unit)
+{
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    line->addWidget(number, 1);
+    line->addWidget(unit, 0, Qt::AlignTop);
 }
 
 QCoro::Task<void> showStoredPicture(PictureLoader& pictures, QPointer<PicturePicker> picker,

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QFrame;
+class QWidget;
 
 namespace tq {
 
@@ -16,6 +17,8 @@ namespace productform {
 
 // A white card of the product forms.
 QFrame* panel();
+// Lays the warranty's number and its unit side by side in `row`.
+void layWarrantyRow(QWidget* row, QWidget* number, QWidget* unit);
 // Shows the picture stored at `address` in `picker` once it is loaded.
 QCoro::Task<void> showStoredPicture(PictureLoader& pictures, QPointer<PicturePicker> picker,
                                     QString address);
