@@ -35,6 +35,9 @@ constexpr int kBarMinWidth = 320;
 constexpr int kBarMaxWidth = 640;
 constexpr int kBarMinHeight = 48;
 constexpr int kBarBottomGap = 24;
+constexpr int kToastMinWidth = 120;
+constexpr int kToastMinHeight = 40;
+constexpr int kToastBottomGap = 96; // above the message bar, so both can show
 constexpr int kPadding = 20;
 
 QFont messageFont()
@@ -260,10 +263,12 @@ private:
     int m_angle = 90;
 };
 
-// The dark message bar at the bottom of the window; it never takes input.
+// The dark message bar at the bottom of the window, or (compact) a short toast: a pill as
+// wide as its text. Neither ever takes input.
 class Overlay::Bar final : public QWidget {
 public:
-    Bar()
+    explicit Bar(bool compact = false)
+        : m_compact(compact)
     {
         makeFloating(this);
         setWindowFlag(Qt::WindowTransparentForInput);
@@ -280,12 +285,14 @@ public:
 
     QSize sizeFor(int availableWidth) const
     {
-        const int maxWidth = std::max(kBarMinWidth, std::min(kBarMaxWidth, availableWidth - 32));
+        const int minWidth = m_compact ? kToastMinWidth : kBarMinWidth;
+        const int maxWidth = std::max(minWidth, std::min(kBarMaxWidth, availableWidth - 32));
         const QFontMetrics metrics(font());
         const QRect text = metrics.boundingRect(QRect(0, 0, maxWidth - 2 * kPadding, 0),
                                                 Qt::AlignLeft | Qt::TextWordWrap, m_text);
-        const int width = std::clamp(text.width() + 2 * kPadding, kBarMinWidth, maxWidth);
-        const int height = std::max(kBarMinHeight, text.height() + 28);
+        const int width = std::clamp(text.width() + 2 * kPadding, minWidth, maxWidth);
+        const int height =
+            std::max(m_compact ? kToastMinHeight : kBarMinHeight, text.height() + 20);
         return QSize(width, height) + QSize(2 * kShadow, 2 * kShadow);
     }
 
@@ -295,15 +302,19 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bar = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
-        paintShadow(painter, bar, 8);
+        const qreal radius = m_compact ? bar.height() / 2 : 8;
+        paintShadow(painter, bar, radius);
         painter.setBrush(theme::textDark());
-        painter.drawRoundedRect(bar, 8, 8);
+        painter.drawRoundedRect(bar, radius, radius);
         painter.setPen(theme::card());
         painter.drawText(bar.adjusted(kPadding, 0, -kPadding, 0),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_text);
+                         (m_compact ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter |
+                             Qt::TextWordWrap,
+                         m_text);
     }
 
 private:
+    bool m_compact;
     QString m_text;
 };
 
@@ -325,6 +336,7 @@ Overlay::~Overlay()
 {
     delete m_layer;
     delete m_bar;
+    delete m_toast;
 }
 
 void Overlay::showBusy(const QString& status)
@@ -378,6 +390,28 @@ void Overlay::showMessageBar(const QString& text, int ms)
 QString Overlay::messageBarText() const
 {
     return m_bar && m_bar->isVisible() ? m_bar->text() : QString();
+}
+
+void Overlay::showToast(const QString& text, int ms)
+{
+    const quint64 shown = ++m_toastShown;
+    if (!m_toast)
+        m_toast = new Bar(true);
+    m_toast->setText(text);
+    place();
+    showOver(m_toast, target());
+    Q_EMIT changed();
+    m_timer(ms, this, [this, shown] {
+        if (m_toastShown != shown || !m_toast)
+            return;
+        m_toast->hide();
+        Q_EMIT changed();
+    });
+}
+
+QString Overlay::toastText() const
+{
+    return m_toast && m_toast->isVisible() ? m_toast->text() : QString();
 }
 
 bool Overlay::eventFilter(QObject* watched, QEvent* event)
@@ -436,7 +470,7 @@ QWidget* Overlay::target() const
 
 bool Overlay::isOwn(const QWidget* widget) const
 {
-    return widget && (widget == m_layer || widget == m_bar);
+    return widget && (widget == m_layer || widget == m_bar || widget == m_toast);
 }
 
 void Overlay::place()
@@ -461,6 +495,12 @@ void Overlay::place()
         bar.moveCenter(area.center());
         bar.moveBottom(area.bottom() - kBarBottomGap + kShadow);
         m_bar->setGeometry(bar);
+    }
+    if (m_toast) {
+        QRect toast(QPoint(0, 0), m_toast->sizeFor(area.width()));
+        toast.moveCenter(area.center());
+        toast.moveBottom(area.bottom() - kToastBottomGap + kShadow);
+        m_toast->setGeometry(toast);
     }
 }
 

@@ -14,9 +14,9 @@ namespace tq {
 // The one loading and message overlay of the application: a modal busy indicator with a status
 // text that also covers open dialogs and takes all input while it shows; success, error and
 // info messages that close by themselves (2 s unless told otherwise); an explicit dismiss;
-// and the message bar at the bottom of the window (3 s unless told otherwise). The bar is
-// separate from the overlay: dismiss() leaves it, so a save can dismiss its busy indicator and
-// then report its failure in the bar.
+// the message bar at the bottom of the window (3 s unless told otherwise); and short toasts
+// above the bar (1.5 s). The bar and the toast are separate from the overlay: dismiss() leaves
+// them, so a save can dismiss its busy indicator and then report its failure in the bar.
 class Overlay final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Overlay)
@@ -37,11 +37,14 @@ public:
     void showInfo(const QString& text, int ms = 2000);
     void dismiss();
     void showMessageBar(const QString& text, int ms = 3000);
+    // A short notice that takes no input and leaves the overlay and the bar as they are.
+    void showToast(const QString& text, int ms = 1500);
 
     Kind kind() const { return m_kind; }
     bool isBusy() const { return m_kind == Kind::Busy; }
     QString text() const { return m_text; }
     QString messageBarText() const; // "" when the bar is hidden
+    QString toastText() const;      // "" when no toast shows
 
 Q_SIGNALS:
     void changed();
@@ -63,10 +66,12 @@ private:
     Timer m_timer;
     Layer* m_layer = nullptr;
     Bar* m_bar = nullptr;
+    Bar* m_toast = nullptr;
     Kind m_kind = Kind::None;
     QString m_text;
     quint64 m_shown = 0; // counts every show, so a stale close timer does nothing
     quint64 m_barShown = 0;
+    quint64 m_toastShown = 0;
     QPointer<QWidget> m_activeBeforeBusy; // given back its activation when the busy layer goes
 };
 

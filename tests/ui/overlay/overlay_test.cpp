@@ -65,6 +65,7 @@ private Q_SLOTS:
     void messageBarCloses();
     void newerBarOutlivesOlderTimer();
     void dismissLeavesTheBar();
+    void toastStandsApartFromBarAndMessage();
     void busyTakesInput_data();
     void busyTakesInput();
     void closingTheBusyLayerIsRefused();
@@ -219,6 +220,28 @@ void OverlayTest::dismissLeavesTheBar()
 
     QCOMPARE(overlay.kind(), Overlay::Kind::None);
     QCOMPARE(overlay.messageBarText(), u"Échec"_s);
+}
+
+void OverlayTest::toastStandsApartFromBarAndMessage()
+{
+    // A toast shown while an error is reported neither replaces nor hides it.
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    test::FakeClock clock;
+    Overlay overlay(&window, clock.timer());
+    overlay.showMessageBar(u"Échec"_s);
+    overlay.showSuccess(u"Ajouté avec succès"_s);
+    overlay.showToast(u"Pièces"_s);
+
+    clock.advanceTo(1499);
+    QCOMPARE(overlay.toastText(), u"Pièces"_s);
+    QCOMPARE(overlay.messageBarText(), u"Échec"_s);
+    QCOMPARE(overlay.kind(), Overlay::Kind::Success);
+    clock.advanceTo(1500);
+    QCOMPARE(overlay.toastText(), QString());
+    QCOMPARE(overlay.messageBarText(), u"Échec"_s);
+    QCOMPARE(overlay.kind(), Overlay::Kind::Success);
 }
 
 void OverlayTest::busyTakesInput_data()
