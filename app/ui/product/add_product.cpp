@@ -36,6 +36,8 @@ namespace {
 
 constexpr int kDropDownHeight = 60;
 constexpr int kSuccessMs = 500;
+constexpr int kEmptyCategoryReloads = 3;
+constexpr int kEmptyCategoryReloadMs = 1000;
 constexpr int kCloseAfterMs = 100;
 
 template <typename T> QStringList namesOf(const Provider<RecordList<T>>& provider, QString T::*name)
@@ -49,25 +51,6 @@ template <typename T> QStringList namesOf(const Provider<RecordList<T>>& provide
 }
 
 // `dropDown` with the "+" that opens its pop-up at its right.
-QWidget* withAddButton(DropDown* dropDown, std::function<void()> open)
-{
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    line->addWidget(dropDown, 1);
-    auto* plus = new QToolButton;
-    plus->setObjectName(u"addChoice"_s);
-    plus->setCursor(Qt::PointingHandCursor);
-    plus->setIcon(theme::icon(theme::Glyph::Add, theme::card(), 18));
-    plus->setFixedSize(40, 40);
-    plus->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: 8px; }"_s.arg(
-        theme::primary().name()));
-    QObject::connect(plus, &QToolButton::clicked, row, std::move(open));
-    line->addWidget(plus, 0, Qt::AlignBottom);
-    return row;
-}
-
 } // namespace
 
 AddProduct::AddProduct(AppContext& app, QStringList productNameList, QStringList productCodeList,
@@ -146,7 +129,7 @@ AddProduct::AddProduct(AppContext& app, QStringList productNameList, QStringList
     top->setHorizontalSpacing(20);
     top->setVerticalSpacing(14);
     top->addWidget(m_name, 0, 0, Qt::AlignTop);
-    top->addWidget(withAddButton(m_category, [this] { addCategoryShowPopUp(); }), 0, 1,
+    top->addWidget(productform::withAddButton(m_category, [this] { addCategoryShowPopUp(); }), 0, 1,
                    Qt::AlignTop);
     form->addLayout(top);
     m_variationGrid = new QGridLayout;
@@ -156,10 +139,12 @@ AddProduct::AddProduct(AppContext& app, QStringList productNameList, QStringList
     auto* rest = new QGridLayout;
     rest->setHorizontalSpacing(20);
     rest->setVerticalSpacing(14);
-    rest->addWidget(withAddButton(m_brand, [this] { showBrandPopUp(); }), 0, 0, Qt::AlignTop);
+    rest->addWidget(productform::withAddButton(m_brand, [this] { showBrandPopUp(); }), 0, 0,
+                    Qt::AlignTop);
     rest->addWidget(m_code, 0, 1, Qt::AlignTop);
     rest->addWidget(m_stock, 1, 0, Qt::AlignTop);
-    rest->addWidget(withAddButton(m_unit, [this] { showUnitPopUp(); }), 1, 1, Qt::AlignTop);
+    rest->addWidget(productform::withAddButton(m_unit, [this] { showUnitPopUp(); }), 1, 1,
+                    Qt::AlignTop);
     rest->addWidget(m_purchase, 2, 0, Qt::AlignTop);
     rest->addWidget(m_sale, 2, 1, Qt::AlignTop);
     rest->addWidget(m_dealer, 3, 0, Qt::AlignTop);
@@ -218,6 +203,9 @@ AddProduct::AddProduct(AppContext& app, QStringList productNameList, QStringList
 
     setVariations(false, false, false, false, false, false);
     connect(m_category, &DropDown::valueChanged, this, &AddProduct::chooseCategory);
+    for (DropDown* choice : {m_brand, m_unit})
+        connect(choice, &DropDown::valueChanged, this,
+                [this](const QString& name) { m_app.overlay.showToast(name); });
     ProviderScope& providers = m_app.providers;
     for (ProviderBase* provider : std::initializer_list<ProviderBase*>{
              &providers.categoryProvider, &providers.brandProvider, &providers.unitProvider})
@@ -239,6 +227,15 @@ AddProduct::~AddProduct()
 void AddProduct::refreshChoices()
 {
     ProviderScope& providers = m_app.providers;
+    const RecordList<CategoryModel>* categories = providers.categoryProvider.data();
+    if (providers.categoryProvider.state() == ProviderBase::State::Data && categories != nullptr &&
+        categories->records.isEmpty() && m_emptyCategoryReloads < kEmptyCategoryReloads) {
+        // Another till may be adding the first categories: ask again a few times, a second
+        // apart, then settle on the empty list.
+        ++m_emptyCategoryReloads;
+        QTimer::singleShot(kEmptyCategoryReloadMs, this,
+                           [this] { m_app.providers.categoryProvider.refresh(); });
+    }
     m_category->setItems(namesOf(providers.categoryProvider, &CategoryModel::categoryName));
     m_brand->setItems(namesOf(providers.brandProvider, &BrandsModel::brandName));
     QStringList units = productchecks::builtInUnits();
@@ -309,6 +306,7 @@ void AddProduct::setCodeValidator()
 void AddProduct::chooseCategory(const QString& name)
 {
     m_category->setValue(name);
+    m_app.overlay.showToast(name);
     const RecordList<CategoryModel>* categories = m_app.providers.categoryProvider.data();
     if (categories == nullptr)
         return;

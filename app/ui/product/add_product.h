@@ -96,6 +96,7 @@ private:
     ProviderWatch m_unitWatch;
     bool m_saving = false;
     bool m_closed = false;
+    int m_emptyCategoryReloads = 0;
     MainFrame* m_frame = nullptr;
     QGridLayout* m_variationGrid = nullptr;
     FormField* m_name;

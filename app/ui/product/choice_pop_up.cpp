@@ -4,6 +4,7 @@
 #include "provider/provider_scope.h"
 #include "repository/product_repo.h"
 #include "ui/product/product_checks.h"
+#include "ui/product/product_form_parts.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
@@ -73,26 +74,6 @@ const KindTexts& textsOf(ChoicePopUp::Kind kind)
     return category;
 }
 
-QFrame* divider()
-{
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(u"color: %1;"_s.arg(theme::border().name()));
-    return line;
-}
-
-QPushButton* actionButton(const QString& label, const QColor& colour)
-{
-    auto* button = new QPushButton(label);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(120, 44);
-    button->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
-    button->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; border-radius: 8px; }"_s.arg(
-            colour.name()));
-    return button;
-}
-
 } // namespace
 
 ChoicePopUp::ChoicePopUp(AppContext& app, Kind kind, QWidget* parent)
@@ -100,7 +81,7 @@ ChoicePopUp::ChoicePopUp(AppContext& app, Kind kind, QWidget* parent)
     , m_app(app)
     , m_kind(kind)
     , m_name(new FormField(textsOf(kind).label, textsOf(kind).hint))
-    , m_submit(actionButton(u"Soumettre"_s, theme::success()))
+    , m_submit(productform::actionButton(u"Soumettre"_s, theme::success()))
 {
     const KindTexts& texts = textsOf(kind);
     setObjectName(u"choicePopUp"_s);
@@ -115,21 +96,8 @@ ChoicePopUp::ChoicePopUp(AppContext& app, Kind kind, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(14);
-    auto* titleRow = new QHBoxLayout;
-    auto* plus = new QLabel;
-    plus->setPixmap(theme::icon(theme::Glyph::Add, theme::primary(), 20).pixmap(20, 20));
-    auto* title = new QLabel(texts.title);
-    title->setFont(theme::font(theme::manrope(), 18, QFont::Bold));
-    auto* close = new QToolButton;
-    close->setAutoRaise(true);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setIcon(theme::icon(theme::Glyph::Close, theme::textDark(), 18));
-    connect(close, &QToolButton::clicked, this, &ChoicePopUp::clearAndClose);
-    titleRow->addWidget(plus);
-    titleRow->addWidget(title, 1);
-    titleRow->addWidget(close);
-    column->addLayout(titleRow);
-    column->addWidget(divider());
+    column->addLayout(productform::dialogTitleRow(this, texts.title, [this] { clearAndClose(); }));
+    column->addWidget(productform::divider());
     if (!texts.caption.isEmpty()) {
         auto* caption = new QLabel(texts.caption);
         caption->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
@@ -161,10 +129,10 @@ ChoicePopUp::ChoicePopUp(AppContext& app, Kind kind, QWidget* parent)
         },
     }));
 
-    column->addWidget(divider());
+    column->addWidget(productform::divider());
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton* cancel = actionButton(u"Annuler"_s, theme::danger());
+    QPushButton* cancel = productform::actionButton(u"Annuler"_s, theme::danger());
     connect(cancel, &QPushButton::clicked, this, &ChoicePopUp::clearAndClose);
     connect(m_submit, &QPushButton::clicked, this, &ChoicePopUp::onSubmitClicked);
     buttons->addWidget(cancel);

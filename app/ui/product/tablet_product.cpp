@@ -3,6 +3,7 @@
 #include "model/product_model.h"
 #include "provider/provider_scope.h"
 #include "ui/customer/party_table.h"
+#include "ui/product/product_form_parts.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
@@ -14,6 +15,8 @@
 #include "ui/shell/top_bar.h"
 
 #include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -24,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -237,20 +241,24 @@ TabletAddProduct::TabletAddProduct(AppContext& app, QWidget* parent)
     heading->addWidget(trail);
     column->addLayout(heading);
 
-    const auto dropDown = [](const QString& label, const QStringList& items) {
+    const auto dropDown = [](const QString& label, const QStringList& items,
+                             std::function<void()> open) {
         auto* choice = new DropDown(label, label, 55);
         choice->setItems(items);
         choice->setValue(items.constFirst());
-        return choice;
+        return productform::withAddButton(choice, std::move(open));
     };
     const QList<QWidget*> fields = {
         new FormField(u"Nom de produit*"_s, u"Entrez le nom du produit"_s),
-        dropDown(u"Catégorie"_s, {u"Accessoires"_s, u"Ordinateur"_s, u"Veste"_s, u"T-shirt"_s,
-                                  u"Chaussures"_s, u"Fruit"_s}),
-        dropDown(u"Marque"_s, {u"Nike"_s, u"Puma"_s, u"Adidas"_s}),
+        dropDown(u"Catégorie"_s,
+                 {u"Accessoires"_s, u"Ordinateur"_s, u"Veste"_s, u"T-shirt"_s, u"Chaussures"_s,
+                  u"Fruit"_s},
+                 [this] { showPopUp(); }),
+        dropDown(u"Marque"_s, {u"Nike"_s, u"Puma"_s, u"Adidas"_s}, [this] { showBrandPopUp(); }),
         new FormField(u"Code produit"_s, u"Entrez le code produit"_s),
         new FormField(u"Stock"_s, u"Entrez le montant du stock"_s),
-        dropDown(u"Unité de produit"_s, {u"Kilogramme"_s, u"Mètre"_s, u"Pièce"_s}),
+        dropDown(u"Unité de produit"_s, {u"Kilogramme"_s, u"Mètre"_s, u"Pièce"_s},
+                 [this] { showUnitPopUp(); }),
         new FormField(u"Prix de vente"_s, u"Entrez le prix de vente"_s),
         new FormField(u"Prix d'achat"_s, u"Entrer le prix d'achat"_s),
         new FormField(u"Prix bas"_s, u"Entrer le prix de réduction"_s),
@@ -279,5 +287,88 @@ TabletAddProduct::TabletAddProduct(AppContext& app, QWidget* parent)
 }
 
 TabletAddProduct::~TabletAddProduct() = default;
+
+QDialog* TabletAddProduct::showPopUp()
+{
+    return open(Dialog::Category);
+}
+
+QDialog* TabletAddProduct::showBrandPopUp()
+{
+    return open(Dialog::Brand);
+}
+
+QDialog* TabletAddProduct::showUnitPopUp()
+{
+    return open(Dialog::Unit);
+}
+
+QDialog* TabletAddProduct::open(Dialog which)
+{
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    // Only the unit dialog gives way to a tap outside it.
+    if (which == Dialog::Unit)
+        dialog->setWindowFlags(Qt::Popup);
+    dialog->setAutoFillBackground(true);
+    const int windowHeight = window()->height();
+    dialog->setFixedSize(600, which == Dialog::Category ? int(windowHeight / 1.6)
+                              : which == Dialog::Brand  ? int(windowHeight / 2.5)
+                                                        : 320);
+    const QString title = which == Dialog::Category ? u"Ajouter la catégorie des articles"_s
+                          : which == Dialog::Brand  ? u"Ajouter la marque"_s
+                                                    : u"Ajouter une unité"_s;
+    dialog->setWindowTitle(title);
+
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(14);
+    column->addLayout(productform::dialogTitleRow(dialog, title, [dialog] { dialog->reject(); }));
+    column->addWidget(productform::divider());
+    column->addWidget(new FormField(u"Nom*"_s, u"Nom"_s));
+    if (which == Dialog::Unit)
+        column->addWidget(new FormField(u"Description"_s, u"Description"_s));
+    if (which == Dialog::Category) {
+        auto* heading = new QLabel(u"Sélectionner des variations:"_s);
+        heading->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
+        column->addWidget(heading);
+        auto* boxes = new QHBoxLayout;
+        boxes->setSpacing(24);
+        QList<QCheckBox*> all;
+        for (const QString& name :
+             {u"Taille"_s, u"Couleur"_s, u"Poids"_s, u"Capacité"_s, u"Type"_s}) {
+            auto* box = new QCheckBox(name);
+            box->setChecked(m_variation);
+            all.append(box);
+            boxes->addWidget(box);
+        }
+        boxes->addStretch(1);
+        // The five boxes show one flag of the page: ticking any ticks them all.
+        for (QCheckBox* box : std::as_const(all)) {
+            connect(box, &QCheckBox::toggled, dialog, [this, all](bool checked) {
+                m_variation = checked;
+                for (QCheckBox* other : all) {
+                    const QSignalBlocker quiet(other);
+                    other->setChecked(checked);
+                }
+            });
+        }
+        column->addLayout(boxes);
+    }
+    column->addStretch(1);
+    column->addWidget(productform::divider());
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton* cancel = productform::actionButton(u"Annuler"_s, theme::danger());
+    QPushButton* submit = productform::actionButton(u"Soumettre"_s, theme::success());
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(submit, &QPushButton::clicked, dialog, &QDialog::accept);
+    buttons->addWidget(cancel);
+    buttons->addWidget(submit);
+    column->addLayout(buttons);
+    dialog->open();
+    return dialog;
+}
 
 } // namespace tq

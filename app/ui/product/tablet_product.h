@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -59,9 +60,20 @@ public:
 
     QPushButton* saveButton() const { return m_save; }
 
+    // The dialogs of the plus buttons. They only close: what is typed there is dropped.
+    QDialog* showPopUp();
+    QDialog* showBrandPopUp();
+    QDialog* showUnitPopUp();
+    // What all five boxes of the category dialog show; it lasts as long as the page.
+    bool variationFlag() const { return m_variation; }
+
 private:
+    enum class Dialog { Category, Brand, Unit };
+    QDialog* open(Dialog which);
+
     AppContext& m_app;
     QPushButton* m_save;
+    bool m_variation = true;
 };
 
 } // namespace tq

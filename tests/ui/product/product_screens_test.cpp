@@ -4,13 +4,20 @@
 #include "ui/product/product_list.h"
 #include "ui/product/tablet_product.h"
 
+#include "ui/product/product_checks.h"
 #include "ui/product/serial_number_box.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,11 +94,19 @@ private Q_SLOTS:
     void addFormStoresTheProduct();
     void popUpsStoreAndChoose_data();
     void popUpsStoreAndChoose();
+    void choosingShowsTheName_data();
+    void choosingShowsTheName();
+    void emptyCategoriesReloadAFewTimes_data();
+    void emptyCategoriesReloadAFewTimes();
     void editNameChecks_data();
     void editNameChecks();
     void editWritesOnlyWhatChanged();
+    void addSearchEditThenRestart();
     void tabletList_data();
     void tabletList();
+    void tabletDialogsOnlyClose_data();
+    void tabletDialogsOnlyClose();
+    void tabletVariationBoxesShareOneFlag();
 };
 
 void ProductScreensTest::listShowsAndFilters_data()
@@ -337,6 +352,84 @@ void ProductScreensTest::popUpsStoreAndChoose()
     }
 }
 
+void ProductScreensTest::choosingShowsTheName_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("category") << u"category"_s << u"Boissons"_s;
+    QTest::newRow("brand") << u"brand"_s << u"Lux"_s;
+    QTest::newRow("unit") << u"unit"_s << u"Sachets (Sct)"_s;
+}
+
+void ProductScreensTest::choosingShowsTheName()
+{
+    QFETCH(QString, which);
+    QFETCH(QString, name);
+    Shop shop;
+    shop.store.seed({shop.owner.uid, "Brands", "b1"}, {{"brandName", "Lux"}});
+    shop.store.seed({shop.owner.uid, "Units", "u1"}, {{"unitName", "Sachets (Sct)"}});
+    shop.store.seed({shop.owner.uid, "Categories", "k1"}, {{"categoryName", "Boissons"},
+                                                           {"variationSize", true},
+                                                           {"variationColor", false},
+                                                           {"variationCapacity", false},
+                                                           {"variationType", false},
+                                                           {"variationWeight", false},
+                                                           {"variationWarranty", false}});
+    shop.open();
+    AddProduct form(shop.app->context, {}, {}, 3);
+    DropDown* choice = which == u"category"_s ? form.categoryDropDown()
+                       : which == u"brand"_s  ? form.brandDropDown()
+                                              : form.unitDropDown();
+    QTRY_VERIFY(choice->items().contains(name));
+    QCOMPARE(shop.app->overlay.toastText(), QString());
+    choice->comboBox()->setCurrentIndex(int(choice->items().indexOf(name)));
+    QCOMPARE(choice->value(), name);
+    QCOMPARE(shop.app->overlay.toastText(), name);
+    if (which == u"category"_s)
+        QVERIFY(!form.sizeField()->isHidden());
+}
+
+void ProductScreensTest::emptyCategoriesReloadAFewTimes_data()
+{
+    QTest::addColumn<bool>("storedMeanwhile");
+    QTest::addColumn<int>("loads");
+
+    QTest::newRow("none ever stored: three more loads, then it settles") << false << 4;
+    QTest::newRow("one stored meanwhile: shown, and no more loads") << true << 2;
+}
+
+void ProductScreensTest::emptyCategoriesReloadAFewTimes()
+{
+    QFETCH(bool, storedMeanwhile);
+    QFETCH(int, loads);
+    Shop shop;
+    shop.open();
+    ProviderBase& provider = shop.app->context.providers.categoryProvider;
+    int started = 0;
+    connect(&provider, &ProviderBase::changed, this, [&] {
+        if (provider.isLoading())
+            ++started;
+    });
+    AddProduct form(shop.app->context, {}, {}, 3);
+    if (storedMeanwhile) {
+        QTRY_COMPARE(started, 1);
+        QTRY_VERIFY(!provider.isLoading());
+        shop.store.seed({shop.owner.uid, "Categories", "k1"}, {{"categoryName", "Outils"},
+                                                               {"variationSize", false},
+                                                               {"variationColor", false},
+                                                               {"variationCapacity", false},
+                                                               {"variationType", false},
+                                                               {"variationWeight", false},
+                                                               {"variationWarranty", false}});
+        QTRY_VERIFY(form.categoryDropDown()->items().contains(u"Outils"_s));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(started, loads, 6000);
+    QTest::qWait(1300);
+    QCOMPARE(started, loads);
+    QVERIFY(!provider.isLoading());
+}
+
 void ProductScreensTest::editNameChecks_data()
 {
     QTest::addColumn<QString>("name");
@@ -405,6 +498,77 @@ void ProductScreensTest::editWritesOnlyWhatChanged()
     QCOMPARE(shop.app->overlay.text(), u"Ajouté avec succès"_s);
 }
 
+void ProductScreensTest::addSearchEditThenRestart()
+{
+    // A counter's day with one product: added with every choice, found, edited, and still
+    // there once the till and its store have started again.
+    QTemporaryDir dir;
+    const std::filesystem::path data = dir.filePath(u"data"_s).toStdString();
+    Account owner;
+    {
+        RunningStore store(testSettings(), data);
+        owner = store.signUpOwner("patron@example.com");
+        store.seed({owner.uid, "Brands", "b1"}, {{"brandName", "Lux"}});
+        store.seed({owner.uid, "Categories", "k1"}, {{"categoryName", "Hygiène"},
+                                                     {"variationSize", false},
+                                                     {"variationColor", true},
+                                                     {"variationCapacity", false},
+                                                     {"variationType", false},
+                                                     {"variationWeight", false},
+                                                     {"variationWarranty", false}});
+        TestApp app(store, dir.filePath(u"till.ini"_s));
+        app.signIn(owner);
+        Product list(app.context);
+        QTRY_COMPARE(list.shown(), Product::Shown::Products);
+        auto* form = qobject_cast<AddProduct*>(list.openAdd());
+        QVERIFY(form != nullptr);
+        QTRY_VERIFY(form->brandDropDown()->items().contains(u"Lux"_s));
+        QTRY_VERIFY(form->categoryDropDown()->items().contains(u"Hygiène"_s));
+        form->categoryDropDown()->comboBox()->setCurrentText(u"Hygiène"_s);
+        form->brandDropDown()->comboBox()->setCurrentText(u"Lux"_s);
+        form->unitDropDown()->comboBox()->setCurrentIndex(2);
+        form->nameField()->setText(u"Savon"_s);
+        form->colorField()->setText(u"Blanc"_s);
+        form->codeField()->setText(u"S1"_s);
+        form->stockField()->setText(u"2"_s);
+        form->purchasePriceField()->setText(u"200"_s);
+        form->salePriceField()->setText(u"300"_s);
+        form->wholeSalePriceField()->setText(u"280"_s);
+        form->dealerPriceField()->setText(u"290"_s);
+        form->serialSwitch()->setChecked(true);
+        QVERIFY(form->serialBox()->add(u"SV-1"_s));
+        QVERIFY(form->serialBox()->add(u"SV-2"_s));
+        QVERIFY(finish(form->save()));
+
+        QTRY_COMPARE(list.model()->rowCount(), 1);
+        list.setSearchText(u"sav"_s);
+        QCOMPARE(namesShown(list), QStringList{u"1 Savon"_s});
+        auto* edit = qobject_cast<EditProduct*>(list.openEdit(0));
+        QVERIFY(edit != nullptr);
+        QCOMPARE(edit->colorField()->text(), u"Blanc"_s);
+        edit->salePriceField()->setText(u"325"_s);
+        edit->serialBox()->removeAt(0);
+        QVERIFY(finish(edit->save()));
+    }
+    RunningStore store(testSettings(), data);
+    TestApp app(store, dir.filePath(u"till.ini"_s));
+    app.signIn(owner);
+    Product list(app.context);
+    QTRY_COMPARE(list.shown(), Product::Shown::Products);
+    list.setSearchText(u"S1"_s);
+    QCOMPARE(namesShown(list), QStringList{u"1 Savon"_s});
+    const ProductModel* savon = list.model()->productAt(0);
+    QVERIFY(savon != nullptr);
+    QCOMPARE(savon->brandName, u"Lux"_s);
+    QCOMPARE(savon->productCategory, u"Hygiène"_s);
+    QCOMPARE(savon->productUnit, productchecks::builtInUnits().at(2));
+    QCOMPARE(savon->productSalePrice, u"325"_s);
+    QCOMPARE(savon->productWholeSalePrice, u"280"_s);
+    QCOMPARE(savon->productStock, u"2"_s);
+    QCOMPARE(savon->color, u"Blanc"_s);
+    QCOMPARE(savon->serialNumber, QStringList{u"SV-2"_s});
+}
+
 void ProductScreensTest::tabletList_data()
 {
     QTest::addColumn<bool>("withProduct");
@@ -432,6 +596,87 @@ void ProductScreensTest::tabletList()
         QCOMPARE(model->index(0, 3).data().toString(), u"Uncle"_s);
         QCOMPARE(model->index(0, 5).data().toString(), u"XOF 12/"_s);
     }
+}
+
+void ProductScreensTest::tabletDialogsOnlyClose_data()
+{
+    QTest::addColumn<int>("which"); // 0 category, 1 brand, 2 unit
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("tapOutsideCloses");
+    QTest::addColumn<QString>("closedBy");
+
+    // The window is 1280 x 800.
+    QTest::newRow("category, by Annuler")
+        << 0 << u"Ajouter la catégorie des articles"_s << 500 << false << u"Annuler"_s;
+    QTest::newRow("brand, by Soumettre")
+        << 1 << u"Ajouter la marque"_s << 320 << false << u"Soumettre"_s;
+    QTest::newRow("unit, by the cross") << 2 << u"Ajouter une unité"_s << 320 << true << QString();
+}
+
+void ProductScreensTest::tabletDialogsOnlyClose()
+{
+    QFETCH(int, which);
+    QFETCH(QString, title);
+    QFETCH(int, height);
+    QFETCH(bool, tapOutsideCloses);
+    QFETCH(QString, closedBy);
+    Shop shop;
+    shop.open();
+    auto page = std::make_unique<TabletAddProduct>(shop.app->context);
+    page->resize(1280, 800);
+    page->show();
+    QPointer<QDialog> dialog = which == 0   ? page->showPopUp()
+                               : which == 1 ? page->showBrandPopUp()
+                                            : page->showUnitPopUp();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), title);
+    QCOMPARE(dialog->size(), QSize(600, height));
+    QCOMPARE(dialog->windowFlags().testFlag(Qt::Popup), tapOutsideCloses);
+    const QList<FormField*> fields = dialog->findChildren<FormField*>();
+    QCOMPARE(fields.size(), which == 2 ? 2 : 1);
+    fields.constFirst()->setText(u"Nouveau"_s);
+    if (closedBy.isEmpty()) {
+        dialog->findChild<QToolButton*>(u"closeDialog"_s)->click();
+    } else {
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == closedBy)
+                button->click();
+        }
+    }
+    QTRY_VERIFY(dialog.isNull()); // closed, and what was typed went with it
+    const QList<DropDown*> choices = page->findChildren<DropDown*>();
+    QCOMPARE(choices.at(which)->items().contains(u"Nouveau"_s), false);
+}
+
+void ProductScreensTest::tabletVariationBoxesShareOneFlag()
+{
+    Shop shop;
+    shop.open();
+    TabletAddProduct page(shop.app->context);
+    QVERIFY(page.variationFlag());
+    QPointer<QDialog> dialog = page.showPopUp();
+    QList<QCheckBox*> boxes = dialog->findChildren<QCheckBox*>();
+    QCOMPARE(boxes.size(), 5);
+    const auto ticked = [&] {
+        int count = 0;
+        for (const QCheckBox* box : std::as_const(boxes))
+            count += box->isChecked() ? 1 : 0;
+        return count;
+    };
+    QCOMPARE(ticked(), 5);
+    boxes.at(2)->click(); // "Poids"
+    QCOMPARE(ticked(), 0);
+    QVERIFY(!page.variationFlag());
+    dialog->reject();
+    QTRY_VERIFY(dialog.isNull());
+
+    dialog = page.showPopUp();
+    boxes = dialog->findChildren<QCheckBox*>();
+    QCOMPARE(ticked(), 0); // the flag outlives the dialog
+    boxes.at(4)->click();
+    QCOMPARE(ticked(), 5);
+    QVERIFY(page.variationFlag());
 }
 
 QTEST_MAIN(ProductScreensTest)
