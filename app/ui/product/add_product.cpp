@@ -207,13 +207,15 @@ AddProduct::AddProduct(AppContext& app, QStringList productNameList, QStringList
         connect(choice, &DropDown::valueChanged, this,
                 [this](const QString& name) { m_app.overlay.showToast(name); });
     ProviderScope& providers = m_app.providers;
-    for (ProviderBase* provider : std::initializer_list<ProviderBase*>{
-             &providers.categoryProvider, &providers.brandProvider, &providers.unitProvider})
+    connect(&providers.categoryProvider, &ProviderBase::changed, this,
+            &AddProduct::onCategoriesChanged);
+    for (ProviderBase* provider :
+         std::initializer_list<ProviderBase*>{&providers.brandProvider, &providers.unitProvider})
         connect(provider, &ProviderBase::changed, this, &AddProduct::refreshChoices);
     m_categoryWatch = providers.categoryProvider.watch();
     m_brandWatch = providers.brandProvider.watch();
     m_unitWatch = providers.unitProvider.watch();
-    refreshChoices();
+    onCategoriesChanged();
 }
 
 AddProduct::~AddProduct()
@@ -224,11 +226,11 @@ AddProduct::~AddProduct()
         disconnect(provider, nullptr, this, nullptr);
 }
 
-void AddProduct::refreshChoices()
+void AddProduct::onCategoriesChanged()
 {
-    ProviderScope& providers = m_app.providers;
-    const RecordList<CategoryModel>* categories = providers.categoryProvider.data();
-    if (providers.categoryProvider.state() == ProviderBase::State::Data && categories != nullptr &&
+    const Provider<RecordList<CategoryModel>>& provider = m_app.providers.categoryProvider;
+    const RecordList<CategoryModel>* categories = provider.data();
+    if (provider.state() == ProviderBase::State::Data && categories != nullptr &&
         categories->records.isEmpty() && m_emptyCategoryReloads < kEmptyCategoryReloads) {
         // Another till may be adding the first categories: ask again a few times, a second
         // apart, then settle on the empty list.
@@ -236,6 +238,12 @@ void AddProduct::refreshChoices()
         QTimer::singleShot(kEmptyCategoryReloadMs, this,
                            [this] { m_app.providers.categoryProvider.refresh(); });
     }
+    refreshChoices();
+}
+
+void AddProduct::refreshChoices()
+{
+    ProviderScope& providers = m_app.providers;
     m_category->setItems(namesOf(providers.categoryProvider, &CategoryModel::categoryName));
     m_brand->setItems(namesOf(providers.brandProvider, &BrandsModel::brandName));
     QStringList units = productchecks::builtInUnits();

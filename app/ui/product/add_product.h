@@ -82,6 +82,7 @@ private:
     void setVariations(bool size, bool color, bool weight, bool capacity, bool type, bool warranty);
     void layOutVariations();
     void refreshChoices();
+    void onCategoriesChanged();
     void setNameValidator();
     void setCodeValidator();
     ChoicePopUp* popUp(ChoicePopUp*& popUp, int kind);

@@ -17,10 +17,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QToolButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cctype>
 
 using namespace Qt::StringLiterals;
 using namespace tq;
@@ -50,6 +53,19 @@ Json product(const std::string& name, const std::string& code, const std::string
             {"type", ""},
             {"warranty", ""},
             {"serialNumber", Json::array()}};
+}
+
+// A stored category asking for the given variations ("size", "color", "warranty"...).
+Json category(const std::string& name, std::initializer_list<std::string> variations = {})
+{
+    Json record = {{"categoryName", name}};
+    for (const char* flag : {"Size", "Color", "Capacity", "Type", "Weight", "Warranty"}) {
+        std::string lower = flag;
+        lower[0] = char(std::tolower(lower[0]));
+        record["variation" + std::string(flag)] =
+            std::find(variations.begin(), variations.end(), lower) != variations.end();
+    }
+    return record;
 }
 
 QStringList namesShown(const Product& list)
@@ -216,13 +232,8 @@ void ProductScreensTest::addFormStoresTheProduct()
     QFETCH(QString, nameError);
     QFETCH(QString, codeError);
     Shop shop;
-    shop.store.seed({shop.owner.uid, "Categories", "k1"}, {{"categoryName", "Boissons"},
-                                                           {"variationSize", false},
-                                                           {"variationColor", false},
-                                                           {"variationCapacity", true},
-                                                           {"variationType", false},
-                                                           {"variationWeight", false},
-                                                           {"variationWarranty", true}});
+    shop.store.seed({shop.owner.uid, "Categories", "k1"},
+                    category("Boissons", {"capacity", "warranty"}));
     shop.open();
     AddProduct form(shop.app->context, {}, {}, 3);
     QCOMPARE(form.categoryDropDown()->value(), u"General"_s);
@@ -298,13 +309,7 @@ void ProductScreensTest::popUpsStoreAndChoose()
     QFETCH(QString, message);
     Shop shop;
     shop.store.seed({shop.owner.uid, "Brands", "b1"}, {{"brandName", "Lux"}});
-    shop.store.seed({shop.owner.uid, "Categories", "k1"}, {{"categoryName", "Boissons"},
-                                                           {"variationSize", false},
-                                                           {"variationColor", false},
-                                                           {"variationCapacity", false},
-                                                           {"variationType", false},
-                                                           {"variationWeight", false},
-                                                           {"variationWarranty", false}});
+    shop.store.seed({shop.owner.uid, "Categories", "k1"}, category("Boissons"));
     shop.open();
     AddProduct form(shop.app->context, {}, {}, 3);
     QTRY_VERIFY(!form.brandDropDown()->items().isEmpty());
@@ -369,13 +374,7 @@ void ProductScreensTest::choosingShowsTheName()
     Shop shop;
     shop.store.seed({shop.owner.uid, "Brands", "b1"}, {{"brandName", "Lux"}});
     shop.store.seed({shop.owner.uid, "Units", "u1"}, {{"unitName", "Sachets (Sct)"}});
-    shop.store.seed({shop.owner.uid, "Categories", "k1"}, {{"categoryName", "Boissons"},
-                                                           {"variationSize", true},
-                                                           {"variationColor", false},
-                                                           {"variationCapacity", false},
-                                                           {"variationType", false},
-                                                           {"variationWeight", false},
-                                                           {"variationWarranty", false}});
+    shop.store.seed({shop.owner.uid, "Categories", "k1"}, category("Boissons", {"size"}));
     shop.open();
     AddProduct form(shop.app->context, {}, {}, 3);
     DropDown* choice = which == u"category"_s ? form.categoryDropDown()
@@ -407,21 +406,17 @@ void ProductScreensTest::emptyCategoriesReloadAFewTimes()
     shop.open();
     ProviderBase& provider = shop.app->context.providers.categoryProvider;
     int started = 0;
+    bool loading = false;
     connect(&provider, &ProviderBase::changed, this, [&] {
-        if (provider.isLoading())
+        if (provider.isLoading() && !loading)
             ++started;
+        loading = provider.isLoading();
     });
     AddProduct form(shop.app->context, {}, {}, 3);
     if (storedMeanwhile) {
         QTRY_COMPARE(started, 1);
         QTRY_VERIFY(!provider.isLoading());
-        shop.store.seed({shop.owner.uid, "Categories", "k1"}, {{"categoryName", "Outils"},
-                                                               {"variationSize", false},
-                                                               {"variationColor", false},
-                                                               {"variationCapacity", false},
-                                                               {"variationType", false},
-                                                               {"variationWeight", false},
-                                                               {"variationWarranty", false}});
+        shop.store.seed({shop.owner.uid, "Categories", "k1"}, category("Outils"));
         QTRY_VERIFY(form.categoryDropDown()->items().contains(u"Outils"_s));
     }
     QTRY_COMPARE_WITH_TIMEOUT(started, loads, 6000);
@@ -509,13 +504,7 @@ void ProductScreensTest::addSearchEditThenRestart()
         RunningStore store(testSettings(), data);
         owner = store.signUpOwner("patron@example.com");
         store.seed({owner.uid, "Brands", "b1"}, {{"brandName", "Lux"}});
-        store.seed({owner.uid, "Categories", "k1"}, {{"categoryName", "Hygiène"},
-                                                     {"variationSize", false},
-                                                     {"variationColor", true},
-                                                     {"variationCapacity", false},
-                                                     {"variationType", false},
-                                                     {"variationWeight", false},
-                                                     {"variationWarranty", false}});
+        store.seed({owner.uid, "Categories", "k1"}, category("Hygiène", {"color"}));
         TestApp app(store, dir.filePath(u"till.ini"_s));
         app.signIn(owner);
         Product list(app.context);
