@@ -1,6 +1,7 @@
 #include "screenshot_mode.h"
 
 #include "cloud/store_address.h"
+#include "ui/invoice/invoice_samples.h"
 #include "ui/my_app.h"
 #include "ui/shell/main_frame.h"
 
@@ -37,6 +38,8 @@ void fail(const QString& why)
 // The sample screens that no route opens.
 QWidget* sampleScreen(AppContext& app, const QString& name)
 {
+    if (QWidget* invoice = invoiceSample(app, name))
+        return invoice;
     if (name != u"shell"_s)
         return nullptr;
     auto* card = new QFrame;
