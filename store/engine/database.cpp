@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace tq::store {
@@ -51,6 +52,7 @@ class Connection {
 public:
     explicit Connection(const std::filesystem::path& file)
     {
+        configureSqlite();
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
             const std::string message = db ? sqlite3_errmsg(db) : "open";
@@ -191,16 +193,16 @@ void emitIntegerKeyed(Cursor& cursor, const std::string& prefix, JsonWriter& out
     std::vector<std::optional<std::int32_t>> indexes;
     bool array = true;
     for (const auto& row : rows) {
-        const auto index =
-            row.first[1] == '\x02' ? integerKey(decodeSegment(row.first.substr(1))) : std::nullopt;
+        const auto index = segmentInteger(std::string_view(row.first).substr(1));
         array = array && index && *index >= 0;
         indexes.push_back(index);
     }
     array = array && static_cast<std::int64_t>(rows.size()) * 2 > std::int64_t{*indexes.back()} + 1;
     if (!array) {
+        std::array<char, 12> digits;
         out.beginObject();
         for (const auto& [relative, value] : rows) {
-            out.key(decodeSegment(std::string_view(relative).substr(1)));
+            out.key(decodeSegment(std::string_view(relative).substr(1), digits));
             out.raw(value);
         }
         out.endObject();
@@ -224,12 +226,13 @@ void emit(Cursor& cursor, const std::string& prefix, JsonWriter& out)
         emitIntegerKeyed(cursor, prefix, out);
         return;
     }
+    std::array<char, 12> digits;
     out.beginObject();
     while (cursor.valid() && hasPrefixSegment(cursor.path(), prefix)) {
         const std::string& path = cursor.path();
         const std::size_t sep = path.find('\x01', start);
         const std::size_t end = sep == std::string::npos ? path.size() : sep;
-        out.key(decodeSegment(std::string_view(path).substr(start, end - start)));
+        out.key(decodeSegment(std::string_view(path).substr(start, end - start), digits));
         if (end == path.size()) {
             out.raw(cursor.value());
             cursor.next();
@@ -446,6 +449,13 @@ WriteTxn::WriteTxn(std::unique_lock<std::mutex> lock, Connection& connection)
     exec(m_connection.db, "BEGIN IMMEDIATE");
 }
 
+WriteTxn::WriteTxn(Connection& connection)
+    : Snapshot(connection)
+    , m_done(true)
+    , m_grouped(true)
+{
+}
+
 WriteTxn::~WriteTxn()
 {
     if (!m_done)
@@ -488,6 +498,8 @@ void WriteTxn::insertLeaf(const std::string& encodedPath, const Json& primitive)
 
 void WriteTxn::commit()
 {
+    if (m_grouped)
+        throw std::logic_error("a grouped write cannot commit its group");
     exec(m_connection.db, "COMMIT");
     m_done = true;
     m_lock.unlock();
@@ -560,6 +572,102 @@ std::unique_ptr<WriteTxn> Database::write()
 {
     std::unique_lock lock(m_writeMutex);
     return std::unique_ptr<WriteTxn>(new WriteTxn(std::move(lock), *m_writer));
+}
+
+namespace {
+// Bounds how long the first writes of a group wait for the ones that join it.
+constexpr std::size_t kMaxGroup = 64;
+} // namespace
+
+struct Database::Queued {
+    const GroupedWrite* work = nullptr;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+void Database::writeGrouped(const GroupedWrite& work)
+{
+    Queued mine{&work, nullptr, false};
+    std::unique_lock lock(m_queueMutex);
+    m_queue.push_back(&mine);
+    m_queueChanged.wait(lock, [&] { return mine.done || !m_leading; });
+    if (!mine.done) {
+        // This write leads the next group: it takes every write queued by the time the writer
+        // connection is free, its own among them.
+        m_leading = true;
+        lock.unlock();
+        std::vector<Queued*> group;
+        {
+            std::lock_guard writer(m_writeMutex);
+            lock.lock();
+            group.swap(m_queue);
+            lock.unlock();
+            commitGroup(group);
+        }
+        lock.lock();
+        for (Queued* queued : group)
+            queued->done = true;
+        m_leading = false;
+        m_queueChanged.notify_all();
+    }
+    if (mine.error)
+        std::rethrow_exception(mine.error);
+}
+
+std::size_t Database::queuedWrites()
+{
+    std::lock_guard lock(m_queueMutex);
+    return m_queue.size();
+}
+
+void Database::commitGroup(std::vector<Queued*>& group)
+{
+    sqlite3* db = m_writer->db;
+    const auto failAll = [&](const std::string& what) {
+        // Also the writes that had failed alone: their answers rested on the group's state.
+        const auto error = std::make_exception_ptr(
+            std::runtime_error("database: " + what + ": " + sqlite3_errmsg(db)));
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        for (Queued* queued : group)
+            queued->error = error;
+    };
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        failAll("begin");
+        return;
+    }
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        Queued* queued = group[i];
+        if (sqlite3_exec(db, "SAVEPOINT grouped", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            failAll("savepoint");
+            return;
+        }
+        try {
+            WriteTxn txn(*m_writer);
+            (*queued->work)(txn);
+        } catch (...) {
+            queued->error = std::current_exception();
+            // An I/O error may have rolled the whole transaction back already.
+            if (sqlite3_get_autocommit(db) ||
+                sqlite3_exec(db, "ROLLBACK TO grouped", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                failAll("rollback");
+                return;
+            }
+        }
+        if (sqlite3_exec(db, "RELEASE grouped", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            failAll("release");
+            return;
+        }
+        if (i + 1 == group.size() && group.size() < kMaxGroup) {
+            // Writes that queued meanwhile share this commit's fsync instead of waiting for it.
+            std::lock_guard lock(m_queueMutex);
+            const std::size_t taken = std::min(m_queue.size(), kMaxGroup - group.size());
+            group.insert(group.end(), m_queue.begin(), m_queue.begin() + taken);
+            m_queue.erase(m_queue.begin(), m_queue.begin() + taken);
+        }
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        failAll("commit");
 }
 
 bool Database::hasIndex(const Path& path, const Path& child) const

@@ -4,7 +4,10 @@
 #include "engine/key.h"
 #include "engine/push_id.h"
 
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -88,15 +91,22 @@ public:
     void set(const Path& path, const Json& normalized);
     // Adds one primitive below a path that set() has just emptied (bulk loading).
     void insertLeaf(const std::string& encodedPath, const Json& primitive);
+    // Not for a write of a group: the group commits.
     void commit();
 
 private:
     friend class Database;
     WriteTxn(std::unique_lock<std::mutex> lock, Connection& connection);
+    // One write inside a group's transaction, which it neither begins nor ends.
+    explicit WriteTxn(Connection& connection);
     void insert(std::string& encoded, const Json& value);
     std::unique_lock<std::mutex> m_lock;
     bool m_done = false;
+    bool m_grouped = false;
 };
+
+// One write of a group commit. What it throws undoes its own changes, not its neighbours'.
+using GroupedWrite = std::function<void(WriteTxn&)>;
 
 // The JSON tree kept in SQLite: one row per primitive, keyed by its encoded path, so that a
 // record is a range of rows and a subtree streams out in key order.
@@ -118,6 +128,14 @@ public:
     std::unique_ptr<ReadTxn> read();
     // Serialised with every other write; BEGIN IMMEDIATE.
     std::unique_ptr<WriteTxn> write();
+    // Runs `work` in one transaction with the writes that queued while the previous commit was
+    // in flight or while this group ran, in the order they queued, and returns only once that
+    // transaction is durable
+    // (one fsync for the group). Rethrows what `work` threw; when the commit itself fails,
+    // every write of the group throws its error.
+    void writeGrouped(const GroupedWrite& work);
+    // The writes waiting for the next group (tests build a group by holding write()).
+    std::size_t queuedWrites();
 
     std::string newPushId(std::int64_t nowMs) { return m_pushIds.next(nowMs); }
     // Whether ordering the list at `path` by `child` has an index.
@@ -130,12 +148,20 @@ private:
     friend class ReadTxn;
     std::unique_ptr<Connection> openConnection();
     void release(std::unique_ptr<Connection> connection);
+    struct Queued;
+    // Writes that queue while it runs join `group`.
+    void commitGroup(std::vector<Queued*>& group);
 
     Options m_options;
     int m_lockFd = -1;
     std::filesystem::path m_file;
     std::mutex m_writeMutex;
     std::unique_ptr<Connection> m_writer;
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueChanged;
+    std::vector<Queued*> m_queue;
+    // A writer is gathering or committing a group; the others wait for it.
+    bool m_leading = false;
     std::mutex m_poolMutex;
     std::vector<std::unique_ptr<Connection>> m_idle;
     PushIdGenerator m_pushIds;

@@ -99,6 +99,18 @@ Json resolve(const Json& value, Path& relative, std::int64_t nowMs,
 
 } // namespace
 
+bool writesAsItStands(std::string_view text)
+{
+    bool ascii = true;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || ch == '"' || ch == '\\')
+            return false;
+        ascii = ascii && c < 0x80;
+    }
+    return ascii || isValidUtf8(text);
+}
+
 Json parseBody(std::string_view text, std::size_t maxDepth)
 {
     try {
@@ -279,7 +291,13 @@ void JsonWriter::key(std::string_view key)
         write(",");
     m_levels.back().first = false;
     newline();
-    write(Json(std::string(key)).dump(-1, ' ', false, Json::error_handler_t::replace));
+    if (writesAsItStands(key)) {
+        m_buffer += '"';
+        m_buffer.append(key);
+        m_buffer += '"';
+    } else {
+        write(Json(std::string(key)).dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
     write(m_pretty ? " : " : ":");
     m_afterKey = true;
 }

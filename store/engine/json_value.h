@@ -43,6 +43,10 @@ bool readsAsArray(const Json& object);
 // The order of values in queries: null, false, true, numbers, strings, objects.
 int compareValues(const Json& a, const Json& b);
 
+// Whether a string's JSON text is the string itself between quotes: nothing to escape and
+// valid UTF-8, so that the serializer would write it byte for byte.
+bool writesAsItStands(std::string_view text);
+
 // Writes JSON in the database's output form: object keys in key order, the array rule,
 // compact or indented as the service indents.
 class JsonWriter {

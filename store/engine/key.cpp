@@ -164,6 +164,26 @@ std::string decodeSegment(std::string_view seg)
     return std::string(seg.substr(1));
 }
 
+std::optional<std::int32_t> segmentInteger(std::string_view seg)
+{
+    if (seg.empty() || seg[0] != '\x02')
+        return std::nullopt;
+    std::uint32_t biased = 0;
+    std::from_chars(seg.data() + 1, seg.data() + seg.size(), biased, 16);
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(biased) - 2147483648LL);
+}
+
+std::string_view decodeSegment(std::string_view seg, std::array<char, 12>& digits)
+{
+    if (seg.empty())
+        return {};
+    if (const auto n = segmentInteger(seg)) {
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *n).ptr;
+        return {digits.data(), static_cast<std::size_t>(end - digits.data())};
+    }
+    return seg.substr(1);
+}
+
 std::vector<std::string_view> encodedSegments(std::string_view encoded)
 {
     std::vector<std::string_view> out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,6 +45,10 @@ bool isPrefixOf(const Path& ancestor, const Path& path);
 std::string encodePath(const Path& path);
 void appendEncodedKey(std::string& out, std::string_view key);
 std::string decodeSegment(std::string_view encodedSegment);
+// The same without allocating: a view of the segment itself, or of `digits` for an integer key.
+std::string_view decodeSegment(std::string_view encodedSegment, std::array<char, 12>& digits);
+// The value of an integer key's segment; nothing for another key.
+std::optional<std::int32_t> segmentInteger(std::string_view encodedSegment);
 // The encoded segments of an encoded path (each without its separator).
 std::vector<std::string_view> encodedSegments(std::string_view encoded);
 

@@ -56,24 +56,16 @@ std::vector<Path> patchPaths(const Path& base, const Json& body)
     return paths;
 }
 
-} // namespace
-
-WriteOutcome applyWrite(Database& db, const WriteRequest& request, std::int64_t nowMs,
-                        const WriteCheck& check)
+// The write's part of its group: everything but the commit.
+WriteOutcome applyInGroup(Database& db, WriteTxn& txn, const WriteRequest& request,
+                          const std::vector<Path>& patch, std::int64_t nowMs,
+                          const WriteCheck& check)
 {
-    if (request.kind != WriteKind::Patch && request.kind != WriteKind::Delete)
-        validateWritten(request.body, request.path.size() + (request.kind == WriteKind::Post));
-    const std::vector<Path> patch = request.kind == WriteKind::Patch
-                                        ? patchPaths(request.path, request.body)
-                                        : std::vector<Path>{};
-
-    auto txn = db.write();
     WriteOutcome outcome;
-
     std::vector<Change> changes;
     switch (request.kind) {
     case WriteKind::Put: {
-        const Json resolved = resolveAt(*txn, request.path, request.body, nowMs);
+        const Json resolved = resolveAt(txn, request.path, request.body, nowMs);
         changes.push_back({request.path, normalize(resolved)});
         outcome.answer = changes.back().value;
         break;
@@ -82,7 +74,7 @@ WriteOutcome applyWrite(Database& db, const WriteRequest& request, std::int64_t 
         const std::string name = db.newPushId(nowMs);
         Path path = request.path;
         path.push_back(name);
-        const Json resolved = resolveAt(*txn, path, request.body, nowMs);
+        const Json resolved = resolveAt(txn, path, request.body, nowMs);
         changes.push_back({std::move(path), normalize(resolved)});
         outcome.answer = Json{{"name", name}};
         break;
@@ -92,7 +84,7 @@ WriteOutcome applyWrite(Database& db, const WriteRequest& request, std::int64_t 
         outcome.answer = Json::object();
         std::size_t i = 0;
         for (auto it = request.body.begin(); it != request.body.end(); ++it, ++i) {
-            Json resolved = resolveAt(*txn, patch[i], it.value(), nowMs);
+            Json resolved = resolveAt(txn, patch[i], it.value(), nowMs);
             changes.push_back({patch[i], normalize(resolved)});
             outcome.answer[it.key()] = std::move(resolved);
         }
@@ -106,21 +98,38 @@ WriteOutcome applyWrite(Database& db, const WriteRequest& request, std::int64_t 
 
     // Refused writes learn nothing, not even the current value of a failed condition.
     if (check)
-        check(*txn, changes);
+        check(txn, changes);
     if (request.ifMatch) {
-        const std::string current = txn->etag(request.path);
+        const std::string current = txn.etag(request.path);
         if (current != *request.ifMatch) {
             outcome.status = 412;
-            outcome.answer = txn->read(request.path);
+            outcome.answer = txn.read(request.path);
             outcome.etag = current;
             return outcome;
         }
     }
     for (const auto& change : changes)
-        txn->set(change.path, change.value);
+        txn.set(change.path, change.value);
     if (request.ifMatch)
-        outcome.etag = txn->etag(request.path);
-    txn->commit();
+        outcome.etag = txn.etag(request.path);
+    return outcome;
+}
+
+} // namespace
+
+WriteOutcome applyWrite(Database& db, const WriteRequest& request, std::int64_t nowMs,
+                        const WriteCheck& check)
+{
+    if (request.kind != WriteKind::Patch && request.kind != WriteKind::Delete)
+        validateWritten(request.body, request.path.size() + (request.kind == WriteKind::Post));
+    const std::vector<Path> patch = request.kind == WriteKind::Patch
+                                        ? patchPaths(request.path, request.body)
+                                        : std::vector<Path>{};
+    // Writes queued behind one another share a transaction: each sees the ones before it, as if
+    // committed one by one, and is answered once the group is durable.
+    WriteOutcome outcome;
+    db.writeGrouped(
+        [&](WriteTxn& txn) { outcome = applyInGroup(db, txn, request, patch, nowMs, check); });
     return outcome;
 }
 

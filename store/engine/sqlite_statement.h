@@ -9,6 +9,17 @@
 
 namespace tq::store {
 
+// Called before any connection opens: SQLite's memory statistics, on by default, take a global
+// mutex on every allocation of every connection. Once SQLite has started it changes nothing.
+inline void configureSqlite()
+{
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 // Runs SQL without results; throws std::runtime_error with SQLite's message.
 inline void exec(sqlite3* db, const char* sql)
 {
@@ -61,7 +72,11 @@ public:
             return true;
         if (rc == SQLITE_DONE)
             return false;
-        fail("step");
+        // Reset, or the next binds would be refused and the next step would run the old ones:
+        // a grouped write's failure must leave its statements usable for its neighbours.
+        const std::string message = sqlite3_errmsg(m_db);
+        sqlite3_reset(m_stmt);
+        throw std::runtime_error("database: step: " + message);
     }
     // Runs a statement that returns no rows and readies it for another run; the number of
     // rows it changed.

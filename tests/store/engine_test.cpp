@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 using namespace tq::store;
@@ -56,6 +57,9 @@ TEST(KeyOrder, EncodedPathsSortDepthFirstInKeyOrder)
         for (const auto seg : encodedSegments(encoded))
             decoded.push_back(decodeSegment(seg));
         EXPECT_EQ(decoded, p);
+        std::array<char, 12> digits;
+        for (std::size_t i = 0; const auto seg : encodedSegments(encoded))
+            EXPECT_EQ(decodeSegment(seg, digits), p[i++]);
     }
 }
 
@@ -83,6 +87,44 @@ TEST(Keys, Validity)
     };
     for (const auto& c : cases)
         EXPECT_EQ(isValidKey(c.key), c.valid) << c.key;
+}
+
+TEST(Keys, WrittenAsTheSerializerEscapesThem)
+{
+    // Keys that need nothing escaped are copied as they stand; the answer's bytes must not
+    // change for any key.
+    const std::vector<std::string> keys = {
+        "Sales Transition",
+        "-Nabc_123",
+        "a\x7f",
+        "/slash/",
+        "quote\"d",
+        "back\\slash",
+        std::string("nul\0byte", 8),
+        "tab\tand\nnewline",
+        "\x1f",
+        "é-ü €",
+        "\xf0\x9f\x98\x80",
+        "\xc3",
+        "\xc0\xaf",
+        "\xed\xa0\x80",
+        "\xf4\x90\x80\x80",
+        "\xff",
+    };
+    for (const auto& key : keys) {
+        std::string written;
+        JsonWriter out([&written](std::string_view s) { written.append(s); }, false);
+        out.beginObject();
+        out.key(key);
+        out.raw("1");
+        out.endObject();
+        out.flush();
+        // Appended in steps: GCC 12 warns wrongly on "{" + std::string.
+        std::string expected = "{";
+        expected += Json(key).dump(-1, ' ', false, Json::error_handler_t::replace);
+        expected += ":1}";
+        EXPECT_EQ(written, expected) << key;
+    }
 }
 
 TEST(Values, ArrayRule)
