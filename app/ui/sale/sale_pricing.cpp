@@ -1,0 +1,82 @@
+#include "ui/sale/sale_pricing.h"
+
+#include "core/text.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tq::salepricing {
+
+namespace {
+
+QString orZero(const QString& price)
+{
+    return text::isEmptyOrNull(price) ? u"0"_s : price;
+}
+
+// More than two decimals that are not all zeros: the stored grammar would round them away.
+bool hasExtraDecimals(QStringView price)
+{
+    const qsizetype point = price.indexOf(u'.');
+    if (point < 0)
+        return false;
+    QStringView decimals = price.sliced(point + 1);
+    while (decimals.endsWith(u'0'))
+        decimals.chop(1);
+    return decimals.size() > 2;
+}
+
+} // namespace
+
+QString productPriceChecker(const QString& level, const ProductModel& product)
+{
+    if (level == kRetail)
+        return product.productSalePrice;
+    if (level == kWholesale)
+        return orZero(product.productWholeSalePrice);
+    if (level == kDealer)
+        return orZero(product.productDealerPrice);
+    return {};
+}
+
+bool isPriceLevel(const QString& text)
+{
+    return text == kRetail || text == kWholesale || text == kDealer;
+}
+
+QString effectiveLevel(const QString& customerType)
+{
+    return isPriceLevel(customerType) ? customerType : kRetail.toString();
+}
+
+QList<int> gridRows(const QList<ProductModel>& products, const QString& search,
+                    const QString& category, const QString& level)
+{
+    const bool allCategories = category == kAllCategories;
+    QList<int> rows;
+    for (int i = 0; i < products.size(); ++i) {
+        const ProductModel& product = products.at(i);
+        const bool kept = allCategories ? product.productCode.contains(search, Qt::CaseSensitive)
+                                        : product.productCategory == category;
+        if (kept && productPriceChecker(level, product) != QStringView(u"0"))
+            rows.append(i);
+    }
+    return rows;
+}
+
+std::optional<Money> unitPrice(const QString& level, const ProductModel& product)
+{
+    const QString price = productPriceChecker(level, product).trimmed();
+    if (text::isEmptyOrNull(price))
+        return std::nullopt;
+    std::optional<Money> amount;
+    if (!hasExtraDecimals(price))
+        amount = Money::parse(price, Money::Grammar::Stored);
+    // Prices typed elsewhere may keep their group blanks or a decimal comma.
+    if (!amount)
+        amount = Money::parse(price, Money::Grammar::Typed);
+    if (!amount || *amount < Money())
+        return std::nullopt;
+    return amount;
+}
+
+} // namespace tq::salepricing
