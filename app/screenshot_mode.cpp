@@ -3,6 +3,7 @@
 #include "cloud/store_address.h"
 #include "ui/invoice/invoice_samples.h"
 #include "ui/my_app.h"
+#include "ui/sale/pos_sale_sample.h"
 #include "ui/shell/main_frame.h"
 
 #include <QApplication>
@@ -40,6 +41,8 @@ QWidget* sampleScreen(AppContext& app, const QString& name)
 {
     if (QWidget* invoice = invoiceSample(app, name))
         return invoice;
+    if (QWidget* sale = posSaleSample(app, name))
+        return sale;
     if (name != u"shell"_s)
         return nullptr;
     auto* card = new QFrame;

@@ -10,6 +10,7 @@
 #include "ui/report/home_screen.h"
 #include "ui/report/tablet_home.h"
 #include "ui/roles/user_role_screen.h"
+#include "ui/sale/pos_sale.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/router.h"
 #include "ui/shell/side_bar_widget.h"
@@ -86,6 +87,7 @@ void registerRoutes(AppContext& app)
     add(app, u"/customerList"_s, [&app](const QVariant&) { return new CustomerList(app); });
     add(app, u"/supplier"_s, [&app](const QVariant&) { return new SupplierList(app); });
     add(app, u"/Due_List"_s, [&app](const QVariant&) { return new DueList(app); });
+    add(app, u"/posSale"_s, [&app](const QVariant&) { return new PosSale(app); });
 }
 
 } // namespace tq

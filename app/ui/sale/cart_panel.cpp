@@ -1,0 +1,418 @@
+#include "ui/sale/cart_panel.h"
+
+#include "ui/sale/sale_cart.h"
+#include "ui/shell/overlay.h"
+#include "ui/shell/theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+constexpr int kQuantityWidth = 112;
+constexpr int kPriceWidth = 78;
+constexpr int kTotalWidth = 84;
+constexpr int kActionWidth = 44;
+
+void setColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+QLabel* text(const QString& content, int size, QFont::Weight weight = QFont::Normal)
+{
+    auto* label = new QLabel(content);
+    label->setFont(theme::font(theme::manrope(), size, weight));
+    return label;
+}
+
+// A small flat button that the mouse uses; the keyboard edits the fields themselves.
+QPushButton* smallButton(const QString& tip)
+{
+    auto* button = new QPushButton;
+    button->setToolTip(tip);
+    button->setFixedSize(28, 28);
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QPushButton* iconButton(theme::Glyph glyph, const QColor& colour, const QString& tip)
+{
+    QPushButton* button = smallButton(tip);
+    button->setIcon(theme::icon(glyph, colour, 16));
+    return button;
+}
+
+QLineEdit* numberEntry(const QString& objectName)
+{
+    auto* entry = new QLineEdit;
+    entry->setObjectName(objectName);
+    entry->setPlaceholderText(u"0"_s);
+    entry->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    entry->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    entry->setMinimumHeight(32);
+    return entry;
+}
+
+// The marks beside the VAT and discount entries: "%", or X, O and F stacked.
+QLabel* unitMark(const QString& mark)
+{
+    auto* label = text(mark, mark.size() > 1 ? 9 : 14, QFont::Bold);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedWidth(18);
+    setColour(label, theme::textMuted());
+    return label;
+}
+
+} // namespace
+
+CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent)
+    : QFrame(parent)
+    , m_cart(cart)
+    , m_overlay(overlay)
+    , m_lines(new QWidget)
+    , m_linesLayout(new QVBoxLayout(m_lines))
+    , m_emptyHint(text(u"Le panier est vide : touchez un produit ou scannez son code."_s, 13))
+    , m_count(text(QString(), 14, QFont::DemiBold))
+    , m_total(text(QString(), 18, QFont::Bold))
+    , m_service(new QLineEdit)
+    , m_vatPercent(numberEntry(u"vatPercent"_s))
+    , m_vatAmount(numberEntry(u"vatAmount"_s))
+    , m_discountPercent(numberEntry(u"discountPercent"_s))
+    , m_discountAmount(numberEntry(u"discountAmount"_s))
+    , m_cancel(new QPushButton(u"Annuler"_s))
+    , m_payment(new QPushButton(u"Paiement"_s))
+{
+    setObjectName(u"cartPanel"_s);
+    setProperty("card", true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 16);
+    layout->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    const auto addHeading = [header](const QString& title, int width) {
+        QLabel* label = text(title, 13, QFont::Bold);
+        setColour(label, theme::textMuted());
+        if (width > 0)
+            label->setFixedWidth(width);
+        label->setAlignment(width > 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        header->addWidget(label, width > 0 ? 0 : 1);
+    };
+    addHeading(u"Nom du produit"_s, 0);
+    addHeading(u"Quantité"_s, kQuantityWidth);
+    addHeading(u"Prix"_s, kPriceWidth);
+    addHeading(u"Total"_s, kTotalWidth);
+    addHeading(u"Action"_s, kActionWidth);
+    layout->addLayout(header);
+    auto* rule = new QFrame;
+    rule->setFrameShape(QFrame::HLine);
+    rule->setProperty("divider", true);
+    layout->addWidget(rule);
+
+    m_linesLayout->setContentsMargins(0, 0, 0, 0);
+    m_linesLayout->setSpacing(4);
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setWordWrap(true);
+    m_emptyHint->setMinimumHeight(80);
+    setColour(m_emptyHint, theme::textMuted());
+    m_linesLayout->addWidget(m_emptyHint);
+    m_linesLayout->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(u"cartLines"_s);
+    scroll->setWidget(m_lines);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumHeight(200);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_lines->setAutoFillBackground(false);
+    layout->addWidget(scroll, 1);
+
+    layout->addWidget(m_count);
+
+    auto* entries = new QGridLayout;
+    entries->setHorizontalSpacing(8);
+    entries->setVerticalSpacing(8);
+    entries->setColumnStretch(0, 1);
+    m_service->setObjectName(u"serviceCharge"_s);
+    m_service->setText(u"0"_s);
+    m_service->setPlaceholderText(u"Entrer le montant"_s);
+    m_service->setAlignment(Qt::AlignCenter);
+    m_service->setMinimumHeight(32);
+    entries->addWidget(text(u"Service/Expédition"_s, 14), 0, 0);
+    entries->addWidget(m_service, 0, 1, 1, 4);
+    const auto addPair = [entries](int row, const QString& label, QLineEdit* percent,
+                                   QLineEdit* amount) {
+        entries->addWidget(text(label, 14), row, 0);
+        entries->addWidget(percent, row, 1);
+        entries->addWidget(unitMark(u"%"_s), row, 2);
+        entries->addWidget(amount, row, 3);
+        entries->addWidget(unitMark(u"X\nO\nF"_s), row, 4);
+    };
+    addPair(1, u"TVA/TPS"_s, m_vatPercent, m_vatAmount);
+    addPair(2, u"Réduction (Remise)"_s, m_discountPercent, m_discountAmount);
+    for (QLineEdit* entry : {m_vatPercent, m_vatAmount, m_discountPercent, m_discountAmount})
+        entry->setFixedWidth(96);
+    layout->addLayout(entries);
+
+    auto* totalRow = new QFrame;
+    totalRow->setObjectName(u"totalBox"_s);
+    totalRow->setProperty("card", true);
+    auto* totalLayout = new QHBoxLayout(totalRow);
+    totalLayout->setContentsMargins(14, 8, 14, 8);
+    totalLayout->addWidget(text(u"Total"_s, 16, QFont::Bold));
+    totalLayout->addStretch(1);
+    m_total->setObjectName(u"cartTotal"_s);
+    setColour(m_total, theme::primary());
+    totalLayout->addWidget(m_total);
+    layout->addWidget(totalRow);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    m_cancel->setObjectName(u"cancelSale"_s);
+    m_cancel->setStyleSheet(
+        u"QPushButton { background: %1; color: white; border: none; "
+        "border-radius: 8px; font-weight: 600; }"_s.arg(theme::rgba(theme::danger())));
+    m_payment->setObjectName(u"payment"_s);
+    m_payment->setProperty("primary", true);
+    for (QPushButton* button : {m_cancel, m_payment}) {
+        button->setMinimumHeight(44);
+        button->setFont(theme::font(theme::manrope(), 16, QFont::Bold));
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setAutoDefault(true);
+    }
+    buttons->addWidget(m_cancel, 1);
+    buttons->addWidget(m_payment, 1);
+    layout->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, &CartPanel::cancelRequested);
+    connect(m_payment, &QPushButton::clicked, this, &CartPanel::paymentRequested);
+    connect(m_service, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        const QString error = m_cart.setServiceCharge(typed);
+        if (!error.isEmpty())
+            m_overlay.showError(error);
+        refreshTotals();
+    });
+    connect(m_vatPercent, &QLineEdit::textEdited, this, [this] { onPercentEdited(true); });
+    connect(m_vatAmount, &QLineEdit::textEdited, this, [this] { onAmountEdited(true); });
+    connect(m_discountPercent, &QLineEdit::textEdited, this, [this] { onPercentEdited(false); });
+    connect(m_discountAmount, &QLineEdit::textEdited, this, [this] { onAmountEdited(false); });
+
+    setTabOrder(m_service, m_vatPercent);
+    setTabOrder(m_vatPercent, m_vatAmount);
+    setTabOrder(m_vatAmount, m_discountPercent);
+    setTabOrder(m_discountPercent, m_discountAmount);
+    setTabOrder(m_discountAmount, m_payment);
+    setTabOrder(m_payment, m_cancel);
+    redraw();
+}
+
+CartPanel::~CartPanel() = default;
+
+void CartPanel::onPercentEdited(bool vat)
+{
+    QLineEdit* percent = vat ? m_vatPercent : m_discountPercent;
+    QLineEdit* amount = vat ? m_vatAmount : m_discountAmount;
+    const SaleCart::EntryEffect effect =
+        vat ? m_cart.setVatPercent(percent->text()) : m_cart.setDiscountPercent(percent->text());
+    if (effect.clearsBoth) {
+        percent->clear();
+        amount->clear();
+    } else if (effect.pairedText) {
+        amount->setText(*effect.pairedText);
+    }
+    if (!effect.error.isEmpty())
+        m_overlay.showError(effect.error);
+    refreshTotals();
+}
+
+void CartPanel::onAmountEdited(bool vat)
+{
+    QLineEdit* percent = vat ? m_vatPercent : m_discountPercent;
+    QLineEdit* amount = vat ? m_vatAmount : m_discountAmount;
+    const SaleCart::EntryEffect effect =
+        vat ? m_cart.setVatAmount(amount->text()) : m_cart.setDiscountAmount(amount->text());
+    if (effect.clearsBoth) {
+        percent->clear();
+        amount->clear();
+    } else if (effect.pairedText) {
+        percent->setText(*effect.pairedText);
+    }
+    if (!effect.error.isEmpty())
+        m_overlay.showError(effect.error);
+    refreshTotals();
+}
+
+CartPanel::Row CartPanel::makeRow(int row)
+{
+    const AddToCartModel& line = m_cart.lines().at(row);
+    auto* widget = new QFrame;
+    widget->setObjectName(u"cartRow"_s);
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(6);
+    Row controls;
+
+    controls.name = text(line.product_name.value_or(QString()), 13, QFont::DemiBold);
+    controls.name->setWordWrap(true);
+    controls.name->setMaximumHeight(controls.name->fontMetrics().lineSpacing() * 2 + 2);
+    controls.name->setToolTip(controls.name->text());
+    if (m_cart.isSerialLine(row)) {
+        auto* nameBox = new QWidget;
+        auto* nameLayout = new QVBoxLayout(nameBox);
+        nameLayout->setContentsMargins(0, 0, 0, 0);
+        nameLayout->setSpacing(0);
+        QLabel* serials = text(m_cart.serialsOf(row).join(u", "_s), 11);
+        serials->setObjectName(u"lineSerials"_s);
+        setColour(serials, theme::textMuted());
+        serials->setWordWrap(true);
+        nameLayout->addWidget(controls.name);
+        nameLayout->addWidget(serials);
+        layout->addWidget(nameBox, 1);
+    } else {
+        layout->addWidget(controls.name, 1);
+    }
+
+    auto* quantityBox = new QWidget;
+    quantityBox->setFixedWidth(kQuantityWidth);
+    auto* quantityLayout = new QHBoxLayout(quantityBox);
+    quantityLayout->setContentsMargins(0, 0, 0, 0);
+    quantityLayout->setSpacing(2);
+    // The icon fonts offer no minus sign of the plus sign's weight: a text one.
+    controls.minus = smallButton(u"Moins"_s);
+    controls.minus->setText(u"−"_s);
+    controls.minus->setFont(theme::font(theme::manrope(), 16, QFont::Bold));
+    controls.plus = iconButton(theme::Glyph::Add, theme::primary(), u"Plus"_s);
+    quantityLayout->addWidget(controls.minus);
+    if (m_cart.isSerialLine(row)) {
+        controls.serialQuantity = new QPushButton(QString::number(line.quantity));
+        controls.serialQuantity->setObjectName(u"serialQuantity"_s);
+        controls.serialQuantity->setToolTip(u"Numéros de série"_s);
+        controls.serialQuantity->setMinimumHeight(28);
+        quantityLayout->addWidget(controls.serialQuantity, 1);
+        for (QPushButton* button : {controls.minus, controls.plus, controls.serialQuantity})
+            connect(button, &QPushButton::clicked, this,
+                    [this, row] { Q_EMIT serialLineRequested(row); });
+    } else {
+        controls.quantity = new QLineEdit(QString::number(line.quantity));
+        controls.quantity->setObjectName(u"quantity"_s);
+        controls.quantity->setAlignment(Qt::AlignCenter);
+        controls.quantity->setMinimumHeight(28);
+        quantityLayout->addWidget(controls.quantity, 1);
+        QLineEdit* quantity = controls.quantity;
+        connect(controls.minus, &QPushButton::clicked, this, [this, row] {
+            m_cart.minus(row);
+            redraw();
+            Q_EMIT cartChanged();
+        });
+        connect(controls.plus, &QPushButton::clicked, this, [this, row] {
+            QString error;
+            if (const std::optional<qint64> now = m_cart.plus(row, &error)) {
+                m_overlay.showToast(QString::number(*now));
+                redraw();
+                Q_EMIT cartChanged();
+            } else {
+                m_overlay.showError(error);
+            }
+        });
+        connect(quantity, &QLineEdit::textEdited, this, [this, row, quantity](const QString& t) {
+            const QString error = m_cart.typeQuantity(row, t);
+            if (!error.isEmpty()) {
+                quantity->clear();
+                m_overlay.showError(error);
+            }
+            refreshTotals();
+        });
+        connect(quantity, &QLineEdit::returnPressed, this, [this, row, quantity] {
+            m_cart.submitQuantity(row, quantity->text());
+            redraw();
+            Q_EMIT cartChanged();
+        });
+    }
+    quantityLayout->addWidget(controls.plus);
+    layout->addWidget(quantityBox);
+
+    controls.price = new QLineEdit(line.sub_total.toString());
+    controls.price->setObjectName(u"price"_s);
+    controls.price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    controls.price->setFixedWidth(kPriceWidth);
+    controls.price->setMinimumHeight(28);
+    QLineEdit* price = controls.price;
+    connect(price, &QLineEdit::textEdited, this, [this, row](const QString& typed) {
+        const QString error = m_cart.setPrice(row, typed);
+        if (!error.isEmpty())
+            m_overlay.showError(error);
+        refreshTotals();
+    });
+    // The field shows the price as the line keeps it once the cashier leaves it.
+    connect(price, &QLineEdit::editingFinished, this, [this, row, price] {
+        if (row < m_cart.lineCount())
+            price->setText(m_cart.lines().at(row).sub_total.toString());
+    });
+    layout->addWidget(price);
+
+    controls.total = text(QString(), 13, QFont::DemiBold);
+    controls.total->setObjectName(u"lineTotal"_s);
+    controls.total->setFixedWidth(kTotalWidth);
+    controls.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(controls.total);
+
+    controls.remove = iconButton(theme::Glyph::Delete, theme::danger(), u"Retirer"_s);
+    auto* removeBox = new QWidget;
+    removeBox->setFixedWidth(kActionWidth);
+    auto* removeLayout = new QHBoxLayout(removeBox);
+    removeLayout->setContentsMargins(0, 0, 0, 0);
+    removeLayout->addWidget(controls.remove, 0, Qt::AlignCenter);
+    layout->addWidget(removeBox);
+    connect(controls.remove, &QPushButton::clicked, this, [this, row] {
+        m_cart.remove(row);
+        redraw();
+        Q_EMIT cartChanged();
+    });
+
+    m_linesLayout->insertWidget(m_linesLayout->count() - 1, widget);
+    m_rowWidgets.append(widget);
+    return controls;
+}
+
+void CartPanel::redraw()
+{
+    // A row's own button may be what asked for the redraw: the rows go once it has returned.
+    for (QWidget* widget : std::as_const(m_rowWidgets)) {
+        m_linesLayout->removeWidget(widget);
+        widget->hide();
+        widget->deleteLater();
+    }
+    m_rowWidgets.clear();
+    m_rows.clear();
+    for (int i = 0; i < m_cart.lineCount(); ++i)
+        m_rows.append(makeRow(i));
+    m_emptyHint->setVisible(m_cart.isEmpty());
+    refreshTotals();
+}
+
+void CartPanel::refreshTotals()
+{
+    for (int i = 0; i < m_rows.size() && i < m_cart.lineCount(); ++i)
+        m_rows[i].total->setText(m_cart.lineTotal(i).toString(Money::Format::Shortest));
+    m_count->setText(u"Article total: "_s + QString::number(m_cart.lineCount()));
+    m_total->setText(u"XOF "_s + m_cart.total().toString(Money::Format::OneDecimal));
+}
+
+} // namespace tq

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tq {
+
+class Overlay;
+class SaleCart;
+
+// The cart panel of the sale screen: one row per line (name, minus / quantity / plus, price,
+// line total, remove), the line count, the service charge, VAT and discount entries, the total
+// and the "Annuler" and "Paiement" buttons. It edits the cart it is given and shows the
+// refusals in the overlay; a serial line's quantity controls ask for the serial picker.
+class CartPanel final : public QFrame {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CartPanel)
+
+public:
+    // One row's controls, for the screen's keyboard order and the tests.
+    struct Row {
+        QLabel* name = nullptr;
+        QPushButton* minus = nullptr;
+        QLineEdit* quantity = nullptr;         // null on a serial line
+        QPushButton* serialQuantity = nullptr; // a serial line's count, which opens the picker
+        QPushButton* plus = nullptr;
+        QLineEdit* price = nullptr;
+        QLabel* total = nullptr;
+        QPushButton* remove = nullptr;
+    };
+
+    CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent = nullptr);
+    ~CartPanel() override;
+
+    // Rebuilds the rows from the cart and shows its totals.
+    void redraw();
+    // Shows the totals again, the rows left as they are.
+    void refreshTotals();
+
+    const QList<Row>& rows() const { return m_rows; }
+    QLabel* countLabel() const { return m_count; }
+    QLabel* totalLabel() const { return m_total; }
+    QLineEdit* serviceEntry() const { return m_service; }
+    QLineEdit* vatPercentEntry() const { return m_vatPercent; }
+    QLineEdit* vatAmountEntry() const { return m_vatAmount; }
+    QLineEdit* discountPercentEntry() const { return m_discountPercent; }
+    QLineEdit* discountAmountEntry() const { return m_discountAmount; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* paymentButton() const { return m_payment; }
+
+Q_SIGNALS:
+    void serialLineRequested(int row);
+    void cancelRequested();
+    void paymentRequested();
+    // The lines changed (one added, removed or edited).
+    void cartChanged();
+
+private:
+    Row makeRow(int row);
+    QWidget* entryRow(const QString& label, QLineEdit* percent, QLineEdit* amount);
+    void onPercentEdited(bool vat);
+    void onAmountEdited(bool vat);
+
+    SaleCart& m_cart;
+    Overlay& m_overlay;
+    QWidget* m_lines;
+    QVBoxLayout* m_linesLayout;
+    QLabel* m_emptyHint;
+    QList<Row> m_rows;
+    QList<QWidget*> m_rowWidgets;
+    QLabel* m_count;
+    QLabel* m_total;
+    QLineEdit* m_service;
+    QLineEdit* m_vatPercent;
+    QLineEdit* m_vatAmount;
+    QLineEdit* m_discountPercent;
+    QLineEdit* m_discountAmount;
+    QPushButton* m_cancel;
+    QPushButton* m_payment;
+};
+
+} // namespace tq

@@ -1,0 +1,644 @@
+#include "ui/sale/pos_sale.h"
+
+#include "cloud/sign_in_state.h"
+#include "core/text.h"
+#include "provider/provider_scope.h"
+#include "ui/customer/add_customer.h"
+#include "ui/product/add_product.h"
+#include "ui/sale/cart_panel.h"
+#include "ui/sale/product_grid.h"
+#include "ui/sale/sale_pricing.h"
+#include "ui/sale/serial_picker.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/calc_button.h"
+#include "ui/shell/overlay.h"
+#include "ui/shell/picture_loader.h"
+#include "ui/shell/router.h"
+#include "ui/shell/theme.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+const QString kWalkIn = u"Indéfini"_s;
+constexpr int kMinimumWidth = 1080;
+constexpr int kCartWidth = 540;
+constexpr int kRowHeight = 44;
+
+void setColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+QLabel* label(const QString& text, int size, QFont::Weight weight = QFont::Normal)
+{
+    auto* result = new QLabel(text);
+    result->setFont(theme::font(theme::manrope(), size, weight));
+    return result;
+}
+
+// A white rounded card holding `inner` in one row.
+QFrame* card(std::initializer_list<QWidget*> inner, int stretchOf = -1)
+{
+    auto* frame = new QFrame;
+    frame->setProperty("card", true);
+    frame->setMinimumHeight(kRowHeight);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(12, 4, 12, 4);
+    layout->setSpacing(8);
+    int i = 0;
+    for (QWidget* widget : inner)
+        layout->addWidget(widget, i++ == stretchOf ? 1 : 0);
+    return frame;
+}
+
+QPushButton* cardButton(const QString& text, const QIcon& icon = {})
+{
+    auto* button = new QPushButton(icon, text);
+    button->setProperty("card", true);
+    button->setMinimumHeight(kRowHeight);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(theme::font(theme::manrope(), 14, QFont::DemiBold));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QStringList levels()
+{
+    return {QStringView(salepricing::kRetail).toString(),
+            QStringView(salepricing::kWholesale).toString(),
+            QStringView(salepricing::kDealer).toString()};
+}
+
+} // namespace
+
+CustomerModel PosSale::walkInCustomer(const QString& picture)
+{
+    CustomerModel walkIn;
+    walkIn.customerName = kWalkIn;
+    walkIn.phoneNumber = u"00"_s;
+    walkIn.type = QStringView(salepricing::kRetail).toString();
+    walkIn.profilePicture = picture;
+    walkIn.emailAddress = kWalkIn;
+    walkIn.customerAddress = kWalkIn;
+    walkIn.dueAmount = u"0"_s;
+    walkIn.openingBalance = u"0"_s;
+    walkIn.remainedBalance = u"0"_s;
+    return walkIn;
+}
+
+PosSale::PosSale(AppContext& app, QWidget* parent)
+    : QWidget(parent)
+    , m_app(app)
+    , m_customer(walkInCustomer(defaultProfilePicture()))
+    , m_level(QStringView(salepricing::kRetail).toString())
+    , m_category(QStringView(salepricing::kAllCategories).toString())
+    , m_shownDate(QDateTime::currentDateTime())
+    , m_stack(new QStackedLayout(this))
+    , m_loading(new QLabel)
+    , m_failure(new QLabel)
+{
+    setObjectName(u"posSale"_s);
+    m_loading->setAlignment(Qt::AlignCenter);
+    m_loading->setText(u"Chargement..."_s);
+    setColour(m_loading, theme::textMuted());
+    m_failure->setObjectName(u"posSaleFailure"_s);
+    m_failure->setAlignment(Qt::AlignCenter);
+    m_failure->setWordWrap(true);
+    setColour(m_failure, theme::danger());
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_failure);
+
+    Provider<PersonalInformationModel>& profile = m_app.providers.profileDetailsProvider;
+    connect(&profile, &ProviderBase::changed, this, &PosSale::onProfileChanged);
+    m_profileWatch = profile.watch();
+    onProfileChanged();
+}
+
+PosSale::~PosSale()
+{
+    // Letting go of a provider may announce its drop: not to this half-destroyed screen.
+    disconnect(&m_app.providers.profileDetailsProvider, nullptr, this, nullptr);
+    disconnect(&m_app.providers.allCustomerProvider, nullptr, this, nullptr);
+    disconnect(&m_app.providers.productProvider, nullptr, this, nullptr);
+}
+
+QString PosSale::failureText() const
+{
+    return m_stack->currentWidget() == m_failure ? m_failure->text() : QString();
+}
+
+void PosSale::onProfileChanged()
+{
+    const Provider<PersonalInformationModel>& provider = m_app.providers.profileDetailsProvider;
+    const PersonalInformationModel* profile = provider.data();
+    if (!profile) {
+        if (provider.state() == ProviderBase::State::Error) {
+            m_failure->setText(provider.error().message);
+            m_stack->setCurrentWidget(m_failure);
+        } else {
+            m_stack->setCurrentWidget(m_loading);
+        }
+        return;
+    }
+    if (!m_content)
+        build();
+    m_welcome->setText(u"Bienvenue "_s + profile->companyName);
+    m_welcome->setToolTip(m_welcome->text());
+    m_invoice->setText(u"#"_s + QString::number(profile->saleInvoiceCounter));
+    m_stack->setCurrentWidget(m_content);
+}
+
+void PosSale::build()
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(u"posSaleScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget;
+    page->setObjectName(u"posSalePage"_s);
+    page->setMinimumWidth(kMinimumWidth);
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, theme::page());
+    page->setPalette(palette);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(12);
+    layout->addWidget(buildHeader());
+    layout->addWidget(buildSecondRow());
+
+    auto* main = new QHBoxLayout;
+    main->setSpacing(12);
+    m_cartPanel = new CartPanel(m_cart, m_app.overlay);
+    m_cartPanel->setFixedWidth(kCartWidth);
+    m_categories = new CategoryPanel(m_app);
+    m_categories->setSelected(m_category);
+    m_grid = new ProductGrid(m_app);
+    main->addWidget(m_cartPanel);
+    main->addWidget(m_categories);
+    main->addWidget(m_grid, 1);
+    layout->addLayout(main, 1);
+    scroll->setWidget(page);
+    m_content = scroll;
+    m_stack->addWidget(m_content);
+
+    connect(m_cartPanel, &CartPanel::paymentRequested, this, &PosSale::onPaymentClicked);
+    connect(m_cartPanel, &CartPanel::cancelRequested, this, [this] { m_app.router.pop(); });
+    connect(m_cartPanel, &CartPanel::serialLineRequested, this, &PosSale::onSerialLineRequested);
+    connect(m_categories, &CategoryPanel::categoryChosen, this, &PosSale::onCategoryChosen);
+    connect(m_grid, &ProductGrid::productTapped, this, &PosSale::onProductTapped);
+    connect(m_grid, &ProductGrid::addProductRequested, this, &PosSale::onAddProductClicked);
+
+    Provider<RecordList<CustomerModel>>& customers = m_app.providers.allCustomerProvider;
+    connect(&customers, &ProviderBase::changed, this, &PosSale::fillCustomers);
+    m_customerWatch = customers.watch();
+    m_productWatch = m_app.providers.productProvider.watch();
+    fillCustomers();
+    applyFilter();
+
+    // From the code field the keyboard reaches the amounts and then "Paiement" directly; the
+    // cart's rows and the grid come after, so a cashier never tabs through a long cart.
+    setTabOrder(m_code, m_levelBox);
+    setTabOrder(m_levelBox, m_cartPanel->serviceEntry());
+    auto* pay = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    pay->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(pay, &QShortcut::activated, this, &PosSale::onPaymentClicked);
+    auto* scan = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    scan->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(scan, &QShortcut::activated, this, [this] { m_code->setFocus(); });
+    m_code->setFocus();
+}
+
+QWidget* PosSale::buildHeader()
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    m_date = cardButton(m_shownDate.toString(u"d/M/yyyy"_s),
+                        theme::icon(theme::Glyph::Calendar, theme::primary()));
+    m_date->setObjectName(u"dateCard"_s);
+    m_date->setToolTip(u"La vente porte la date et l'heure du paiement."_s);
+    connect(m_date, &QPushButton::clicked, this, &PosSale::onDateClicked);
+    layout->addWidget(m_date);
+
+    m_due = label(u"XOF 0"_s, 15, QFont::Bold);
+    m_due->setObjectName(u"dueCard"_s);
+    setColour(m_due, theme::danger());
+    layout->addWidget(card({label(u"Impayé:"_s, 14), m_due}));
+
+    auto* calculator =
+        cardButton(QString(), theme::icon(theme::Glyph::Calculator, theme::primary(), 20));
+    calculator->setObjectName(u"calculatorCard"_s);
+    calculator->setToolTip(u"Calculatrice"_s);
+    connect(calculator, &QPushButton::clicked, this, [this] { showCalculator(this); });
+    layout->addWidget(card({label(u"Calculatrice:"_s, 14), calculator}));
+
+    auto* dashboard =
+        cardButton(u"Tableau de bord"_s, theme::icon(theme::Glyph::Dashboard, theme::primary()));
+    dashboard->setObjectName(u"dashboardCard"_s);
+    connect(dashboard, &QPushButton::clicked, this, [this] { m_app.router.push(u"/dashBoard"_s); });
+    layout->addWidget(dashboard);
+
+    m_welcome = label(QString(), 15, QFont::Bold);
+    m_welcome->setObjectName(u"welcome"_s);
+    m_welcome->setMinimumWidth(120);
+    m_welcome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_welcome->setTextFormat(Qt::PlainText);
+    layout->addWidget(card({m_welcome}, 0), 1);
+    return row;
+}
+
+QWidget* PosSale::buildSecondRow()
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    m_customerBox = new QComboBox;
+    m_customerBox->setObjectName(u"customerBox"_s);
+    m_customerBox->setPlaceholderText(u"Sélectioner ou ajouter le client"_s);
+    m_customerBox->setMinimumWidth(240);
+    m_customerBox->setMinimumHeight(34);
+    m_customerState = label(QString(), 12);
+    m_customerState->setWordWrap(true);
+    setColour(m_customerState, theme::danger());
+    m_customerState->hide();
+    m_addCustomer = new QPushButton(theme::icon(theme::Glyph::Add, theme::card()), QString());
+    m_addCustomer->setObjectName(u"addCustomer"_s);
+    m_addCustomer->setProperty("chip", true);
+    m_addCustomer->setToolTip(u"Ajouter un client"_s);
+    m_addCustomer->setFixedSize(34, 34);
+    m_addCustomer->setFocusPolicy(Qt::NoFocus);
+    connect(m_customerBox, &QComboBox::activated, this, &PosSale::onCustomerChosen);
+    connect(m_addCustomer, &QPushButton::clicked, this, &PosSale::onAddCustomerClicked);
+    layout->addWidget(card({m_customerBox, m_customerState, m_addCustomer}, 0), 3);
+
+    m_invoice = label(QString(), 15, QFont::Bold);
+    m_invoice->setObjectName(u"invoiceCard"_s);
+    setColour(m_invoice, theme::primary());
+    layout->addWidget(card({label(u"Facture:"_s, 14), m_invoice}));
+
+    m_code = new QLineEdit;
+    m_code->setObjectName(u"codeField"_s);
+    m_code->setPlaceholderText(u"Nom ou Code ou Catégorie"_s);
+    m_code->addAction(theme::icon(theme::Glyph::Barcode, theme::textMuted()),
+                      QLineEdit::LeadingPosition);
+    m_code->setMinimumHeight(34);
+    m_code->setClearButtonEnabled(true);
+    m_addProduct = new QPushButton(theme::icon(theme::Glyph::Add, theme::card()), QString());
+    m_addProduct->setObjectName(u"addProduct"_s);
+    m_addProduct->setProperty("chip", true);
+    m_addProduct->setToolTip(u"Ajouter un produit"_s);
+    m_addProduct->setFixedSize(34, 34);
+    m_addProduct->setFocusPolicy(Qt::NoFocus);
+    connect(m_code, &QLineEdit::textChanged, this, [this](const QString& typed) {
+        m_search = typed;
+        m_category = QStringView(salepricing::kAllCategories).toString();
+        m_categories->setSelected(m_category);
+        applyFilter();
+    });
+    connect(m_code, &QLineEdit::returnPressed, this, &PosSale::onCodeSubmitted);
+    connect(m_addProduct, &QPushButton::clicked, this, &PosSale::onAddProductClicked);
+    layout->addWidget(card({m_code, m_addProduct}, 0), 4);
+
+    m_levelBox = new QComboBox;
+    m_levelBox->setObjectName(u"levelBox"_s);
+    m_levelBox->addItems(levels());
+    m_levelBox->setCurrentText(m_level);
+    m_levelBox->setMinimumHeight(34);
+    m_levelBox->setMinimumWidth(140);
+    connect(m_levelBox, &QComboBox::activated, this,
+            [this](int index) { onLevelChosen(m_levelBox->itemText(index)); });
+    layout->addWidget(card({label(u"Niveau de prix:"_s, 14), m_levelBox}));
+    return row;
+}
+
+void PosSale::fillCustomers()
+{
+    const Provider<RecordList<CustomerModel>>& provider = m_app.providers.allCustomerProvider;
+    const RecordList<CustomerModel>* customers = provider.data();
+    m_customerBox->setEnabled(customers != nullptr);
+    if (!customers) {
+        const bool failed = provider.state() == ProviderBase::State::Error;
+        m_customerState->setText(failed ? provider.error().message : QString());
+        m_customerState->setVisible(failed);
+        m_customerBox->setVisible(!failed);
+        if (!failed)
+            m_customerBox->setPlaceholderText(u"Chargement..."_s);
+        return;
+    }
+    m_customerState->hide();
+    m_customerBox->show();
+    m_customerBox->setPlaceholderText(u"Sélectioner ou ajouter le client"_s);
+    // The chosen entry is found again by its key, so a reload keeps the choice in sight.
+    const bool shown = m_customerBox->currentIndex() >= 0;
+    const QString chosenKey = shown ? m_customerBox->currentData().toString() : QString();
+    QSignalBlocker blocker(m_customerBox);
+    m_customerBox->clear();
+    m_customerBox->addItem(kWalkIn, QString());
+    int chosen = shown && chosenKey.isEmpty() ? 0 : -1;
+    for (const CustomerModel& customer : customers->records) {
+        if (customer.type == u"Fournisseur"_s)
+            continue;
+        m_customerBox->addItem(customer.customerName + u' ' + customer.phoneNumber,
+                               customer.storeKey);
+        if (shown && !chosenKey.isEmpty() && customer.storeKey == chosenKey)
+            chosen = m_customerBox->count() - 1;
+    }
+    m_customerBox->setCurrentIndex(chosen);
+}
+
+void PosSale::onCustomerChosen(int index)
+{
+    if (index < 0)
+        return;
+    m_customerBox->setCurrentIndex(index);
+    const QString key = m_customerBox->itemData(index).toString();
+    CustomerModel chosen = m_customer;
+    if (key.isEmpty()) {
+        chosen = walkInCustomer(defaultProfilePicture());
+    } else {
+        const RecordList<CustomerModel>* customers = m_app.providers.allCustomerProvider.data();
+        if (!customers)
+            return;
+        const auto found = std::find_if(
+            customers->records.cbegin(), customers->records.cend(),
+            [&key](const CustomerModel& customer) { return customer.storeKey == key; });
+        if (found == customers->records.cend())
+            return;
+        chosen = *found;
+    }
+    m_customer = chosen;
+    showDue(key.isEmpty() ? u"0"_s : chosen.dueAmount);
+    const QString level = salepricing::effectiveLevel(chosen.type);
+    if (level != m_level) {
+        setLevel(level);
+        emptyCart();
+    }
+}
+
+void PosSale::onLevelChosen(const QString& level)
+{
+    setLevel(level);
+    emptyCart();
+    // The drop-down shows no customer now: the sale bears none but the walk-in customer.
+    m_customer = walkInCustomer(defaultProfilePicture());
+    m_customerBox->setCurrentIndex(-1);
+    showDue(u"0"_s);
+}
+
+void PosSale::setLevel(const QString& level)
+{
+    m_level = level;
+    m_levelBox->setCurrentText(level);
+    applyFilter();
+}
+
+void PosSale::emptyCart()
+{
+    m_cart.clear();
+    m_cartPanel->redraw();
+}
+
+void PosSale::showDue(const QString& due)
+{
+    m_due->setText(u"XOF "_s + due);
+}
+
+void PosSale::applyFilter()
+{
+    if (m_grid)
+        m_grid->setFilter(m_search, m_category, m_level);
+}
+
+void PosSale::onCategoryChosen(const QString& name)
+{
+    m_category = name;
+    m_categories->setSelected(name);
+    applyFilter();
+}
+
+const QList<ProductModel>* PosSale::products() const
+{
+    const RecordList<ProductModel>* list = m_app.providers.productProvider.data();
+    return list ? &list->records : nullptr;
+}
+
+const ProductModel* PosSale::productByKey(const QString& storeKey) const
+{
+    const QList<ProductModel>* all = products();
+    if (!all)
+        return nullptr;
+    for (const ProductModel& product : *all) {
+        if (product.storeKey == storeKey)
+            return &product;
+    }
+    return nullptr;
+}
+
+void PosSale::onProductTapped(const QString& storeKey)
+{
+    if (const ProductModel* product = productByKey(storeKey))
+        addProduct(*product);
+}
+
+void PosSale::onCodeSubmitted()
+{
+    const QString typed = m_code->text();
+    if (typed.isEmpty())
+        return;
+    const QList<ProductModel>* all = products();
+    if (!all) {
+        // Still loading: the code stays, so Enter can be pressed again once it is there.
+        const ProviderBase& provider = m_app.providers.productProvider;
+        if (provider.state() == ProviderBase::State::Error)
+            m_app.overlay.showError(provider.error().message);
+        return;
+    }
+    if (all->isEmpty()) {
+        m_app.overlay.showError(u"Aucun produit trouvé"_s);
+        return;
+    }
+    const auto found = std::find_if(all->cbegin(), all->cend(), [&typed](const ProductModel& p) {
+        return p.productCode == typed;
+    });
+    m_code->clear();
+    m_code->setFocus();
+    if (found == all->cend()) {
+        m_app.overlay.showError(u"Pas trouvé"_s);
+        return;
+    }
+    addProduct(*found);
+}
+
+void PosSale::addProduct(const ProductModel& product)
+{
+    const std::optional<Money> price = salepricing::unitPrice(m_level, product);
+    if (!price) {
+        m_app.overlay.showError(u"Prix invalide"_s);
+        return;
+    }
+    if (!product.serialNumber.isEmpty()) {
+        openSerialPicker(product);
+        return;
+    }
+    const QString error = m_cart.addOne(product, *price);
+    if (!error.isEmpty()) {
+        m_app.overlay.showError(error);
+        return;
+    }
+    cartChanged();
+}
+
+void PosSale::openSerialPicker(const ProductModel& product)
+{
+    const int row = m_cart.lineOf(product.productCode);
+    const QStringList selection = row >= 0 ? m_cart.serialsOf(row) : QStringList();
+    auto* picker = new SerialPicker(product.serialNumber, selection, this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    m_picker = picker;
+    const QString key = product.storeKey;
+    connect(picker, &SerialPicker::submitted, this, [this, key](const QStringList& chosen) {
+        if (chosen.isEmpty()) {
+            m_app.overlay.showError(QStringView(salecart::kPickSerial).toString());
+            return;
+        }
+        if (m_picker)
+            m_picker->accept();
+        const ProductModel* found = productByKey(key);
+        const std::optional<Money> price =
+            found ? salepricing::unitPrice(m_level, *found) : std::nullopt;
+        if (!found || !price) {
+            m_app.overlay.showError(u"Prix invalide"_s);
+            return;
+        }
+        const QString error = m_cart.submitSerials(*found, *price, chosen);
+        if (!error.isEmpty()) {
+            m_app.overlay.showError(error);
+            return;
+        }
+        cartChanged();
+    });
+    connect(picker, &QDialog::finished, this, [this] {
+        if (m_code)
+            m_code->setFocus();
+    });
+    picker->open();
+}
+
+void PosSale::onSerialLineRequested(int row)
+{
+    if (row < 0 || row >= m_cart.lineCount())
+        return;
+    const AddToCartModel& line = m_cart.lines().at(row);
+    const ProductModel* product = productByKey(line.storeKey);
+    if (!product) {
+        m_app.overlay.showError(u"Pas trouvé"_s);
+        return;
+    }
+    openSerialPicker(*product);
+}
+
+void PosSale::cartChanged()
+{
+    m_cartPanel->redraw();
+}
+
+void PosSale::onPaymentClicked()
+{
+    const QString refusal = m_cart.paymentRefusal();
+    if (!refusal.isEmpty()) {
+        m_app.overlay.showError(refusal);
+        return;
+    }
+    const PersonalInformationModel* profile = m_app.providers.profileDetailsProvider.data();
+    if (!profile)
+        return;
+    SaleCheckout checkout;
+    checkout.customer = m_customer;
+    checkout.sale =
+        m_cart.saleRecord(m_customer, profile->saleInvoiceCounter,
+                          QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s));
+    if (m_paymentHook) {
+        m_paymentHook(checkout);
+        return;
+    }
+    m_app.router.push(QStringView(kPaymentRoute).toString(), QVariant::fromValue(checkout));
+}
+
+void PosSale::onAddCustomerClicked()
+{
+    if (!m_app.state.permissions().partiesPermission) {
+        m_app.overlay.showError(u"Accès refusé"_s);
+        return;
+    }
+    QStringList phones;
+    if (const RecordList<CustomerModel>* customers = m_app.providers.allCustomerProvider.data()) {
+        for (const CustomerModel& customer : customers->records)
+            phones.append(text::duplicateKey(customer.phoneNumber));
+    }
+    m_app.router.pushPage(new AddCustomer(m_app, u"Acheteur"_s, phones, 1));
+}
+
+void PosSale::onAddProductClicked()
+{
+    if (!m_app.state.permissions().productPermission) {
+        m_app.overlay.showError(u"Accès refusé"_s);
+        return;
+    }
+    QStringList names;
+    QStringList codes;
+    if (const QList<ProductModel>* all = products()) {
+        for (const ProductModel& product : *all) {
+            names.append(text::duplicateKey(product.productName));
+            codes.append(text::duplicateKey(product.productCode));
+        }
+    }
+    m_app.router.pushPage(new AddProduct(m_app, names, codes, 1));
+}
+
+void PosSale::onDateClicked()
+{
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(u"Date"_s);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* calendar = new QCalendarWidget;
+    calendar->setMinimumDate(QDate(2015, 8, 1));
+    calendar->setMaximumDate(QDate(2101, 1, 1));
+    calendar->setSelectedDate(m_shownDate.date());
+    layout->addWidget(calendar);
+    connect(calendar, &QCalendarWidget::activated, dialog, [this, dialog](QDate picked) {
+        if (picked != m_shownDate.date()) {
+            m_shownDate = QDateTime(picked, QTime());
+            m_date->setText(picked.toString(u"d/M/yyyy"_s));
+        }
+        dialog->accept();
+    });
+    dialog->open();
+}
+
+} // namespace tq

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace tq {
+
+struct AppContext;
+
+// The sale screen with a filled cart, for pictures of it: "pos-cart" gives a few products
+// scanned by code, a serial line, service charge, VAT and discount. Null for any other name.
+QWidget* posSaleSample(AppContext& app, const QString& name);
+
+} // namespace tq

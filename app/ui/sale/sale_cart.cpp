@@ -1,0 +1,314 @@
+#include "ui/sale/sale_cart.h"
+
+#include "core/text.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+constexpr Rounding kHalfUp = Rounding::HalfAwayFromZero;
+
+QString message(QStringView text)
+{
+    return text.toString();
+}
+
+Money storedPrice(const QJsonValue& value)
+{
+    return Money::fromJson(value).value_or(Money());
+}
+
+} // namespace
+
+QString SaleCart::priceText(Money price)
+{
+    if (price.isWhole())
+        return QString::number(price.toWhole(Rounding::TowardZero));
+    return price.toString(Money::Format::Shortest);
+}
+
+QString SaleCart::percentText(Money part, Money base)
+{
+    if (base.hundredths() == 0)
+        return u"0.0"_s;
+    // Tenths of a per cent, rounded once.
+    const Money tenths = part.scaled(1000, base.hundredths(), kHalfUp);
+    return Money::fromHundredths(tenths.hundredths() * 10).toString(Money::Format::OneDecimal);
+}
+
+Money SaleCart::percentOf(Money base, Money rate)
+{
+    // base × rate / 100 counted in tenths directly, so that a half is rounded only once.
+    const Money tenths = base.scaled(rate.hundredths(), 100'000, kHalfUp);
+    return Money::fromHundredths(tenths.hundredths() * 10);
+}
+
+std::optional<Money> SaleCart::parseEntry(const QString& text)
+{
+    QString typed = text.trimmed();
+    if (typed.endsWith(u'.') || typed.endsWith(u','))
+        typed.chop(1);
+    const std::optional<Money> value = Money::parse(typed, Money::Grammar::Typed);
+    if (!value || *value < Money())
+        return std::nullopt;
+    return value;
+}
+
+int SaleCart::lineOf(const QString& productCode) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].product_id.toString() == productCode)
+            return i;
+    }
+    return -1;
+}
+
+bool SaleCart::isSerialLine(int row) const
+{
+    const std::optional<QJsonArray>& serials = m_lines.at(row).serialNumber;
+    return serials && !serials->isEmpty();
+}
+
+QStringList SaleCart::serialsOf(int row) const
+{
+    QStringList serials;
+    if (const std::optional<QJsonArray>& stored = m_lines.at(row).serialNumber) {
+        for (const QJsonValue& serial : *stored)
+            serials.append(serial.toString());
+    }
+    return serials;
+}
+
+AddToCartModel SaleCart::makeLine(const ProductModel& product, Money unitPrice,
+                                  const QStringList& serials) const
+{
+    AddToCartModel line;
+    line.uuid = QJsonValue();
+    line.product_id = product.productCode;
+    line.product_name = product.productName;
+    line.product_brand_name = QJsonValue();
+    line.unit_price = QJsonValue();
+    line.sub_total = priceText(unitPrice);
+    line.unique_check = QJsonValue();
+    line.quantity = serials.isEmpty() ? 1 : serials.size();
+    line.item_cart_index = -1;
+    line.stock = text::wholeOrZero(product.productStock);
+    line.productPurchasePrice =
+        Money::parse(product.productPurchasePrice.trimmed(), Money::Grammar::Stored)
+            .value_or(Money())
+            .toJson();
+    line.product_details = QJsonValue();
+    line.serialNumber = QJsonArray::fromStringList(serials);
+    line.storeKey = product.storeKey;
+    return line;
+}
+
+QString SaleCart::addOne(const ProductModel& product, Money unitPrice)
+{
+    const int row = lineOf(product.productCode);
+    if (row >= 0) {
+        AddToCartModel& line = m_lines[row];
+        if (line.quantity >= line.stock.value_or(0))
+            return message(salecart::kOutOfStock);
+        ++line.quantity;
+        return {};
+    }
+    if (product.productStock == u"0"_s)
+        return message(salecart::kProductOutOfStock);
+    m_lines.append(makeLine(product, unitPrice, {}));
+    return {};
+}
+
+QString SaleCart::submitSerials(const ProductModel& product, Money unitPrice,
+                                const QStringList& serials)
+{
+    if (serials.isEmpty())
+        return message(salecart::kPickSerial);
+    const int row = lineOf(product.productCode);
+    if (row >= 0) {
+        AddToCartModel& line = m_lines[row];
+        line.serialNumber = QJsonArray::fromStringList(serials);
+        line.quantity = serials.size();
+        return {};
+    }
+    if (product.productStock == u"0"_s)
+        return message(salecart::kProductOutOfStock);
+    m_lines.append(makeLine(product, unitPrice, serials));
+    return {};
+}
+
+void SaleCart::minus(int row)
+{
+    AddToCartModel& line = m_lines[row];
+    line.quantity = line.quantity < 2 ? 1 : line.quantity - 1;
+}
+
+std::optional<qint64> SaleCart::plus(int row, QString* error)
+{
+    AddToCartModel& line = m_lines[row];
+    if (line.quantity >= line.stock.value_or(0)) {
+        *error = message(salecart::kOutOfStock);
+        return std::nullopt;
+    }
+    ++line.quantity;
+    return line.quantity;
+}
+
+QString SaleCart::typeQuantity(int row, const QString& text)
+{
+    AddToCartModel& line = m_lines[row];
+    const qint64 value = text::wholeOrZero(text);
+    if (value > line.stock.value_or(0))
+        return message(salecart::kOutOfStock);
+    line.quantity = value == 0 ? 1 : value;
+    return {};
+}
+
+void SaleCart::submitQuantity(int row, const QString& text)
+{
+    const qint64 value = text::wholeOrZero(text);
+    m_lines[row].quantity = value == 0 ? 1 : value;
+}
+
+QString SaleCart::setPrice(int row, const QString& text)
+{
+    if (text.isEmpty()) {
+        m_lines[row].sub_total = u"0"_s;
+        return {};
+    }
+    const std::optional<Money> price = parseEntry(text);
+    if (!price)
+        return message(salecart::kInvalidPrice);
+    m_lines[row].sub_total = priceText(*price);
+    return {};
+}
+
+void SaleCart::remove(int row)
+{
+    m_lines.removeAt(row);
+}
+
+Money SaleCart::unitPriceOf(int row) const
+{
+    return storedPrice(m_lines.at(row).sub_total);
+}
+
+Money SaleCart::lineTotal(int row) const
+{
+    return unitPriceOf(row).times(m_lines.at(row).quantity);
+}
+
+Money SaleCart::subtotal() const
+{
+    Money sum;
+    for (int i = 0; i < m_lines.size(); ++i)
+        sum += lineTotal(i);
+    return sum;
+}
+
+QString SaleCart::setServiceCharge(const QString& text)
+{
+    if (text.trimmed().isEmpty()) {
+        m_service = Money();
+        return {};
+    }
+    const std::optional<Money> value = parseEntry(text);
+    if (!value)
+        return message(salecart::kInvalidAmount);
+    m_service = *value;
+    return {};
+}
+
+SaleCart::EntryEffect SaleCart::setVatPercent(const QString& text)
+{
+    if (text.isEmpty()) {
+        m_vat = Money();
+        return {{}, u"0"_s};
+    }
+    const std::optional<Money> rate = parseEntry(text);
+    if (!rate)
+        return {message(salecart::kInvalidAmount), std::nullopt};
+    m_vat = percentOf(subtotal(), *rate);
+    return {{}, m_vat.toString(Money::Format::Shortest)};
+}
+
+SaleCart::EntryEffect SaleCart::setVatAmount(const QString& text)
+{
+    if (text.isEmpty()) {
+        m_vat = Money();
+        return {{}, u"0"_s};
+    }
+    const std::optional<Money> amount = parseEntry(text);
+    if (!amount)
+        return {message(salecart::kInvalidAmount), std::nullopt};
+    m_vat = *amount;
+    return {{}, percentText(m_vat, subtotal())};
+}
+
+SaleCart::EntryEffect SaleCart::setDiscountPercent(const QString& text)
+{
+    if (text.isEmpty()) {
+        m_discount = Money();
+        return {{}, u"0"_s};
+    }
+    const std::optional<Money> rate = parseEntry(text);
+    if (!rate || *rate > Money::fromWhole(100)) {
+        m_discount = Money();
+        return {message(salecart::kInvalidDiscount), QString(), true};
+    }
+    m_discount = percentOf(subtotal(), *rate);
+    return {{}, m_discount.toString(Money::Format::Shortest)};
+}
+
+SaleCart::EntryEffect SaleCart::setDiscountAmount(const QString& text)
+{
+    if (text.isEmpty()) {
+        m_discount = Money();
+        return {{}, u"0"_s};
+    }
+    const std::optional<Money> amount = parseEntry(text);
+    if (!amount || *amount > subtotal()) {
+        m_discount = Money();
+        return {message(salecart::kInvalidDiscount), QString(), true};
+    }
+    m_discount = *amount;
+    return {{}, percentText(m_discount, subtotal())};
+}
+
+Money SaleCart::total() const
+{
+    return subtotal() + m_service - m_discount + m_vat;
+}
+
+QString SaleCart::paymentRefusal() const
+{
+    if (m_lines.isEmpty())
+        return message(salecart::kEmptyCart);
+    // The amounts stay as entered while lines change: the discount may now exceed the cart.
+    if (m_discount > subtotal() || total() < Money())
+        return message(salecart::kInvalidDiscount);
+    return {};
+}
+
+SaleTransactionModel SaleCart::saleRecord(const CustomerModel& customer, qint64 invoiceCounter,
+                                          const QString& purchaseDate) const
+{
+    SaleTransactionModel sale;
+    sale.customerName = customer.customerName;
+    sale.customerPhone = customer.phoneNumber;
+    sale.customerType = customer.type;
+    sale.invoiceNumber = QString::number(invoiceCounter);
+    sale.purchaseDate = purchaseDate;
+    sale.serviceCharge = m_service;
+    sale.discountAmount = m_discount;
+    sale.vat = m_vat;
+    sale.totalAmount = total().rounded(1, kHalfUp);
+    sale.productList = m_lines;
+    return sale;
+}
+
+} // namespace tq

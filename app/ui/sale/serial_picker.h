@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace tq {
+
+// Picks which serial numbers of a product a cart line sells. The selection starts as the
+// line's numbers; the available list holds the product's other numbers, in the product's
+// order, filtered by the search (exact case). Enter on a number typed exactly, as a scanner
+// sends it, selects it. "Soumettre" announces the selection and leaves the closing to the
+// screen, which keeps the picker open when it refuses an empty selection; "Annuler", the close
+// icon and Escape close without a word.
+class SerialPicker final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SerialPicker)
+
+public:
+    SerialPicker(const QStringList& productSerials, const QStringList& selection,
+                 QWidget* parent = nullptr);
+    ~SerialPicker() override;
+
+    QStringList available() const { return m_available; }
+    QStringList selection() const { return m_selection; }
+    // The available numbers the search keeps.
+    QStringList shown() const;
+
+    QLineEdit* searchField() const { return m_search; }
+    QListWidget* availableList() const { return m_availableList; }
+    QListWidget* selectedList() const { return m_selectedList; }
+    QPushButton* submitButton() const { return m_submit; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+    void pick(const QString& serial);
+    void unpick(const QString& serial);
+
+Q_SIGNALS:
+    void submitted(const QStringList& selection);
+
+private:
+    void onSearchSubmitted();
+    void refresh();
+
+    QStringList m_available;
+    QStringList m_selection;
+    QLineEdit* m_search;
+    QListWidget* m_availableList;
+    QListWidget* m_selectedList;
+    QPushButton* m_submit;
+    QPushButton* m_cancel;
+};
+
+} // namespace tq

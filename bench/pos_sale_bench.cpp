@@ -1,0 +1,361 @@
+// Times the sale screen on a large catalogue, on the embedded store holding a whole shop: the
+// grid alone and the whole screen opened until the cards show (read first, then already
+// loaded), one character typed, a category or a level chosen, and a code scanned (its first
+// character to the line shown in the cart).
+//   tallyquill-bench-pos-sale --shop FILE.json [--runs N]
+
+#include "engine/importer.h"
+#include "http/store_server.h"
+#include "provider/provider_scope.h"
+#include "ui/my_app.h"
+#include "ui/sale/pos_sale.h"
+#include "ui/sale/product_grid.h"
+#include "ui/sale/sale_pricing.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/theme.h"
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<void> pause(int ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+// What the user sees once the events are handled: the layout done and the window painted.
+void settle(QWidget& window)
+{
+    QApplication::processEvents();
+    window.repaint();
+}
+
+struct Figures {
+    const char* name;
+    std::vector<double> ms;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void print(const std::vector<Figures>& all)
+{
+    std::printf("\n%-44s %10s %10s %10s\n", "step", "min ms", "median ms", "max ms");
+    for (const Figures& f : all) {
+        if (f.ms.empty())
+            continue;
+        std::printf("%-44s %10.1f %10.1f %10.1f\n", f.name,
+                    *std::min_element(f.ms.begin(), f.ms.end()), median(f.ms),
+                    *std::max_element(f.ms.begin(), f.ms.end()));
+    }
+}
+
+double since(const QElapsedTimer& clock)
+{
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// A grid in the window, timed until its cards show; null when it never does.
+QCoro::Task<tq::ProductGrid*> openGrid(tq::AppContext& app, QMainWindow& window, double& ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto* grid = new tq::ProductGrid(app);
+    window.setCentralWidget(grid);
+    grid->show();
+    while (grid->shown() == tq::ProductGrid::Shown::Loading) {
+        co_await pause(1);
+        if (clock.elapsed() > 60000)
+            co_return nullptr;
+    }
+    settle(window);
+    ms = since(clock);
+    co_return grid;
+}
+
+bool screenShowsCards(const tq::PosSale& screen)
+{
+    return screen.isReady() && screen.grid() != nullptr &&
+           screen.grid()->shown() != tq::ProductGrid::Shown::Loading;
+}
+
+// A sale screen in the window, timed until its grid shows its cards; null when it never does.
+QCoro::Task<tq::PosSale*> openScreen(tq::AppContext& app, QMainWindow& window, double& ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto* screen = new tq::PosSale(app);
+    window.setCentralWidget(screen);
+    screen->show();
+    while (!screenShowsCards(*screen)) {
+        co_await pause(1);
+        if (clock.elapsed() > 60000)
+            co_return nullptr;
+    }
+    settle(window);
+    ms = since(clock);
+    co_return screen;
+}
+
+// One key as a keyboard or a scanner sends it, then the events it causes.
+void type(QWidget* field, Qt::Key key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+    QApplication::sendEvent(field, &release);
+    QApplication::processEvents();
+}
+
+Qt::Key keyOf(QChar c)
+{
+    return c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue()) : Qt::Key(c.toUpper().unicode());
+}
+
+// A product a scan adds a line for: in stock, no serial numbers, a valid retail price.
+QStringList scannableCodes(const QList<tq::ProductModel>& products, int count)
+{
+    QStringList codes;
+    for (const tq::ProductModel& p : products) {
+        bool ok = false;
+        const int stock = p.productStock.toInt(&ok);
+        if (ok && stock > 2 && p.serialNumber.isEmpty() &&
+            tq::salepricing::unitPrice(tq::salepricing::kRetail.toString(), p) &&
+            !codes.contains(p.productCode))
+            codes.append(p.productCode);
+        if (codes.size() == count)
+            break;
+    }
+    return codes;
+}
+
+QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
+{
+    tq::AppContext& app = root->context();
+    tq::Result<tq::AuthTokens> tokens =
+        co_await app.auth.signIn(u"bench@tallyquill.test"_s, u"bench-secret"_s);
+    if (!tokens) {
+        std::fprintf(stderr, "sign-in refused: %s\n", qPrintable(tokens.error().message));
+        co_return 1;
+    }
+    app.session.signedIn(tokens.value());
+    tq::SignInState::Values values;
+    values.email = u"bench@tallyquill.test"_s;
+    values.activeDatabaseId = QString::fromStdString(uid);
+    app.state.commitSignIn(values, true);
+
+    QMainWindow window;
+    window.resize(1440, 900);
+    window.show();
+
+    Figures cold{"grid opened, products read first", {}};
+    Figures warm{"grid opened, products already loaded", {}};
+    Figures firstChar{"first character typed (\"6\": every card)", {}};
+    Figures narrowing{"one more character (\"61\" to \"618\")", {}};
+    Figures rare{"a character keeping few cards (\"0001\")", {}};
+    Figures category{"a category chosen", {}};
+    Figures level{"a price level chosen", {}};
+    Figures screenCold{"sale screen opened, nothing loaded", {}};
+    Figures screenWarm{"sale screen opened, providers loaded", {}};
+    Figures typed{"screen: first character typed (\"6\")", {}};
+    Figures scan{"screen: a code scanned, line in the cart", {}};
+    Figures scanEnter{"  of which Enter to the line in the cart", {}};
+    std::size_t products = 0;
+
+    for (int i = 0; i < runs; ++i) {
+        app.providers.productProvider.reset();
+        double ms = 0;
+        tq::ProductGrid* grid = co_await openGrid(app, window, ms);
+        if (!grid) {
+            std::fprintf(stderr, "the grid did not show\n");
+            co_return 1;
+        }
+        cold.ms.push_back(ms);
+        products = app.providers.productProvider.data()->records.size();
+        // The first grid keeps the products loaded while the second opens.
+        tq::ProviderWatch keep = app.providers.productProvider.watch();
+        grid = co_await openGrid(app, window, ms);
+        warm.ms.push_back(ms);
+
+        const QString all = tq::salepricing::kAllCategories.toString();
+        const QString retail = tq::salepricing::kRetail.toString();
+        auto set = [&](const QString& search, const QString& cat, const QString& at) {
+            grid->setFilter(search, cat, at);
+            settle(window);
+        };
+        auto timed = [&](Figures& figures, const QString& search, const QString& cat,
+                         const QString& at) {
+            QElapsedTimer clock;
+            clock.start();
+            set(search, cat, at);
+            figures.ms.push_back(since(clock));
+        };
+        {
+            // Where a filter's time goes, every card kept.
+            const QList<tq::ProductModel>& records = app.providers.productProvider.data()->records;
+            QElapsedTimer clock;
+            clock.start();
+            QList<int> rows = tq::salepricing::gridRows(records, u"6"_s, all, retail);
+            const double filtered = since(clock);
+            grid->model()->setRows(records, std::move(rows), retail);
+            const double reset = since(clock);
+            QApplication::processEvents();
+            const double events = since(clock);
+            grid->view()->doItemsLayout();
+            const double layout = since(clock);
+            window.repaint();
+            std::printf("  filter %.1f, model %.1f, events %.1f, layout %.1f, paint %.1f ms\n",
+                        filtered, reset - filtered, events - reset, layout - events,
+                        since(clock) - layout);
+            grid->model()->setRows(records, {}, retail);
+            settle(window);
+        }
+        timed(firstChar, u"6"_s, all, retail);
+        set(u"61"_s, all, retail);
+        timed(narrowing, u"618"_s, all, retail);
+        set(u"000"_s, all, retail);
+        timed(rare, u"0001"_s, all, retail);
+        const QString name = app.providers.productProvider.data()->records.first().productCategory;
+        timed(category, u""_s, name, retail);
+        timed(level, u""_s, name, tq::salepricing::kDealer.toString());
+        window.setCentralWidget(new QWidget);
+        keep.reset();
+        co_await pause(50);
+
+        // The whole screen, every provider it reads forgotten first.
+        for (tq::ProviderBase* provider : app.providers.all())
+            provider->reset();
+        tq::PosSale* screen = co_await openScreen(app, window, ms);
+        if (!screen) {
+            std::fprintf(stderr, "the sale screen did not show its grid\n");
+            co_return 1;
+        }
+        screenCold.ms.push_back(ms);
+        // The screen just closed kept them: the next one finds them loaded.
+        std::vector<tq::ProviderWatch> kept;
+        for (tq::ProviderBase* provider : std::initializer_list<tq::ProviderBase*>{
+                 &app.providers.profileDetailsProvider, &app.providers.productProvider,
+                 &app.providers.categoryProvider, &app.providers.allCustomerProvider})
+            kept.push_back(provider->watch());
+        screen = co_await openScreen(app, window, ms);
+        screenWarm.ms.push_back(ms);
+
+        QLineEdit* field = screen->codeField();
+        field->setFocus();
+        {
+            QElapsedTimer clock;
+            clock.start();
+            type(field, Qt::Key_6, u"6"_s);
+            settle(window);
+            typed.ms.push_back(since(clock));
+        }
+        field->clear();
+        settle(window);
+        for (const QString& code :
+             scannableCodes(app.providers.productProvider.data()->records, 3)) {
+            const qsizetype lines = screen->cart().size();
+            QElapsedTimer clock;
+            clock.start();
+            for (QChar c : code)
+                type(field, keyOf(c), QString(c));
+            const double typedCode = since(clock);
+            type(field, Qt::Key_Return, u"\r"_s);
+            settle(window);
+            scanEnter.ms.push_back(since(clock) - typedCode);
+            if (screen->cart().size() != lines + 1) {
+                std::fprintf(stderr, "the scan of %s added no line\n", qPrintable(code));
+                co_return 1;
+            }
+            scan.ms.push_back(since(clock));
+        }
+        std::printf("run %d: grid cold %.1f ms, warm %.1f ms; screen cold %.1f ms, warm %.1f ms\n",
+                    i + 1, cold.ms.back(), warm.ms.back(), screenCold.ms.back(),
+                    screenWarm.ms.back());
+        window.setCentralWidget(new QWidget);
+        kept.clear();
+        co_await pause(50);
+    }
+    std::printf("%zu products\n", products);
+    print({cold, warm, firstChar, narrowing, rare, category, level, screenCold, screenWarm, typed,
+           scan, scanEnter});
+    co_return 0;
+}
+
+QCoro::Task<void> prepare(tq::MyApp* root, tq::store::StoreServer* server, QString shop, int runs)
+{
+    tq::AppContext& app = root->context();
+    tq::Result<tq::AuthTokens> account =
+        co_await app.auth.signUp(u"bench@tallyquill.test"_s, u"bench-secret"_s);
+    if (!account) {
+        std::fprintf(stderr, "sign-up refused: %s\n", qPrintable(account.error().message));
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    const std::string uid = account.value().uid.toStdString();
+    std::ifstream in(shop.toStdString(), std::ios::binary);
+    const std::size_t imported = tq::store::importTree(server->database(), {uid}, in);
+    std::printf("shop imported: %zu values\n", imported);
+    const int status = co_await run(root, uid, runs);
+    QCoreApplication::exit(status);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QStandardPaths::setTestModeEnabled(true); // leaves this machine's settings alone
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype shopAt = arguments.indexOf(u"--shop"_s);
+    const qsizetype runsAt = arguments.indexOf(u"--runs"_s);
+    const QString shop = shopAt < 0 ? QString() : arguments.value(shopAt + 1);
+    const int runs = runsAt < 0 ? 5 : std::max(1, arguments.value(runsAt + 1).toInt());
+    if (shop.isEmpty()) {
+        std::fprintf(stderr, "usage: tallyquill-bench-pos-sale --shop FILE.json [--runs N]\n");
+        return 2;
+    }
+
+    QTemporaryDir folder;
+    tq::store::StoreSettings settings;
+    settings.dataDir = folder.filePath(u"store"_s).toStdString();
+    tq::store::StoreServer server(settings);
+
+    tq::CloudOptions options = tq::CloudOptions::fromBuildAndEnvironment();
+    options.databaseUrl = QString::fromStdString(server.address());
+    options.authUrl = options.databaseUrl;
+    options.projectId = QString::fromStdString(settings.auth.projectId);
+    options.apiKey = u"local"_s;
+
+    tq::theme::install(application);
+    tq::MyApp root(options);
+    root.start();
+
+    QTimer::singleShot(0, &root.window(), [&root, &server, shop, runs] {
+        QCoro::Task<void> task = prepare(&root, &server, shop, runs);
+        Q_UNUSED(task)
+    });
+    return QApplication::exec();
+}
