@@ -1,6 +1,7 @@
 #include "ui/report/dashboard_cards.h"
 
 #include "ui/shell/picture_loader.h"
+#include "ui/shell/shared_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,29 +23,6 @@ namespace {
 using theme::Glyph;
 
 constexpr int kPictureSide = 50;
-
-// A one-line label that cuts its text with an ellipsis instead of growing; text() keeps the
-// whole text.
-class ElidedLabel final : public QLabel {
-public:
-    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr)
-        : QLabel(text, parent)
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        painter.setFont(font());
-        const QString shown =
-            fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-        painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shown);
-    }
-};
 
 // The low-stock rows painted by one widget: a shop may have thousands of them, and a label
 // per row took the dashboard about a second to build. The list grows with its rows; only the

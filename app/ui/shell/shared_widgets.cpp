@@ -3,6 +3,7 @@
 #include "ui/shell/theme.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -53,6 +54,22 @@ void decorate(QPushButton& button, const ButtonDecoration& decoration, int verti
 }
 
 } // namespace
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
+    : QLabel(text, parent)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(40);
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.setFont(font());
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shown);
+}
 
 ButtonGlobal::ButtonGlobal(const QString& label, const ButtonDecoration& decoration,
                            std::function<void()> action, QWidget* parent)

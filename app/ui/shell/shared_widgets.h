@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -34,6 +35,18 @@ class ButtonGlobalWithoutIcon final : public QPushButton {
 public:
     ButtonGlobalWithoutIcon(const QString& label, const ButtonDecoration& decoration,
                             std::function<void()> action, QWidget* parent = nullptr);
+};
+
+// A one-line label that cuts its text with an ellipsis instead of growing; text() keeps the
+// whole text.
+class ElidedLabel final : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit ElidedLabel(const QString& text = QString(), QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The empty-state view of a list with nothing to show: the empty picture above `message`.
