@@ -209,6 +209,27 @@ CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent)
             m_overlay.showError(error);
         refreshTotals();
     });
+    // An entry left with a refused text shows again the amount the total bears.
+    const auto keepAmount = [](QLineEdit* entry, Money kept) {
+        if (entry->text().trimmed().isEmpty())
+            return;
+        if (SaleCart::parseEntry(entry->text()) != kept)
+            entry->setText(SaleCart::priceText(kept));
+    };
+    const auto keepRate = [this](QLineEdit* entry, Money kept) {
+        if (!entry->text().trimmed().isEmpty() && !SaleCart::parseEntry(entry->text()))
+            entry->setText(SaleCart::percentText(kept, m_cart.subtotal()));
+    };
+    connect(m_service, &QLineEdit::editingFinished, this,
+            [this, keepAmount] { keepAmount(m_service, m_cart.serviceCharge()); });
+    connect(m_vatAmount, &QLineEdit::editingFinished, this,
+            [this, keepAmount] { keepAmount(m_vatAmount, m_cart.vat()); });
+    connect(m_discountAmount, &QLineEdit::editingFinished, this,
+            [this, keepAmount] { keepAmount(m_discountAmount, m_cart.discount()); });
+    connect(m_vatPercent, &QLineEdit::editingFinished, this,
+            [this, keepRate] { keepRate(m_vatPercent, m_cart.vat()); });
+    connect(m_discountPercent, &QLineEdit::editingFinished, this,
+            [this, keepRate] { keepRate(m_discountPercent, m_cart.discount()); });
     connect(m_vatPercent, &QLineEdit::textEdited, this, [this] { onPercentEdited(true); });
     connect(m_vatAmount, &QLineEdit::textEdited, this, [this] { onAmountEdited(true); });
     connect(m_discountPercent, &QLineEdit::textEdited, this, [this] { onPercentEdited(false); });

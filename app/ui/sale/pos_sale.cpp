@@ -14,10 +14,12 @@
 #include "ui/shell/overlay.h"
 #include "ui/shell/picture_loader.h"
 #include "ui/shell/router.h"
+#include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QEvent>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -261,11 +263,11 @@ QWidget* PosSale::buildHeader()
     connect(dashboard, &QPushButton::clicked, this, [this] { m_app.router.push(u"/dashBoard"_s); });
     layout->addWidget(dashboard);
 
-    m_welcome = label(QString(), 15, QFont::Bold);
+    m_welcome = new ElidedLabel;
+    m_welcome->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
+    m_welcome->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_welcome->setObjectName(u"welcome"_s);
     m_welcome->setMinimumWidth(120);
-    m_welcome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_welcome->setTextFormat(Qt::PlainText);
     layout->addWidget(card({m_welcome}, 0), 1);
     return row;
 }
@@ -292,6 +294,7 @@ QWidget* PosSale::buildSecondRow()
     m_addCustomer->setToolTip(u"Ajouter un client"_s);
     m_addCustomer->setFixedSize(34, 34);
     m_addCustomer->setFocusPolicy(Qt::NoFocus);
+    m_customerBox->installEventFilter(this);
     connect(m_customerBox, &QComboBox::activated, this, &PosSale::onCustomerChosen);
     connect(m_addCustomer, &QPushButton::clicked, this, &PosSale::onAddCustomerClicked);
     layout->addWidget(card({m_customerBox, m_customerState, m_addCustomer}, 0), 3);
@@ -330,6 +333,7 @@ QWidget* PosSale::buildSecondRow()
     m_levelBox->setCurrentText(m_level);
     m_levelBox->setMinimumHeight(34);
     m_levelBox->setMinimumWidth(140);
+    m_levelBox->installEventFilter(this);
     connect(m_levelBox, &QComboBox::activated, this,
             [this](int index) { onLevelChosen(m_levelBox->itemText(index)); });
     layout->addWidget(card({label(u"Niveau de prix:"_s, 14), m_levelBox}));
@@ -353,9 +357,11 @@ void PosSale::fillCustomers()
     m_customerState->hide();
     m_customerBox->show();
     m_customerBox->setPlaceholderText(u"Sélectioner ou ajouter le client"_s);
-    // The chosen entry is found again by its key, so a reload keeps the choice in sight.
-    const bool shown = m_customerBox->currentIndex() >= 0;
-    const QString chosenKey = shown ? m_customerBox->currentData().toString() : QString();
+    // The chosen entry is found again by its key, so a reload keeps the choice in sight; the
+    // first fill shows the walk-in customer.
+    const bool shown = m_customerBox->currentIndex() >= 0 || !m_customersFilled;
+    m_customersFilled = true;
+    const QString chosenKey = shown ? m_customer.storeKey : QString();
     QSignalBlocker blocker(m_customerBox);
     m_customerBox->clear();
     m_customerBox->addItem(kWalkIn, QString());
@@ -365,10 +371,29 @@ void PosSale::fillCustomers()
             continue;
         m_customerBox->addItem(customer.customerName + u' ' + customer.phoneNumber,
                                customer.storeKey);
-        if (shown && !chosenKey.isEmpty() && customer.storeKey == chosenKey)
+        if (!chosenKey.isEmpty() && customer.storeKey == chosenKey) {
             chosen = m_customerBox->count() - 1;
+            m_customer = customer;
+            showDue(customer.dueAmount);
+        }
     }
     m_customerBox->setCurrentIndex(chosen);
+    // A chosen customer that is no longer stored: the sale falls back to the walk-in one.
+    if (chosen < 0 && !m_customer.storeKey.isEmpty()) {
+        m_customer = walkInCustomer(defaultProfilePicture());
+        showDue(u"0"_s);
+    }
+}
+
+bool PosSale::eventFilter(QObject* watched, QEvent* event)
+{
+    // A wheel turned over a closed drop-down would choose its neighbour and so empty the
+    // cart: the drop-downs change only when one is opened or keyed.
+    if (event->type() == QEvent::Wheel && (watched == m_customerBox || watched == m_levelBox)) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PosSale::onCustomerChosen(int index)
@@ -631,13 +656,16 @@ void PosSale::onDateClicked()
     calendar->setMaximumDate(QDate(2101, 1, 1));
     calendar->setSelectedDate(m_shownDate.date());
     layout->addWidget(calendar);
-    connect(calendar, &QCalendarWidget::activated, dialog, [this, dialog](QDate picked) {
+    const auto pick = [this, dialog](QDate picked) {
         if (picked != m_shownDate.date()) {
             m_shownDate = QDateTime(picked, QTime());
             m_date->setText(picked.toString(u"d/M/yyyy"_s));
         }
         dialog->accept();
-    });
+    };
+    // A click picks the day, as Enter or a double click does.
+    connect(calendar, &QCalendarWidget::clicked, dialog, pick);
+    connect(calendar, &QCalendarWidget::activated, dialog, pick);
     dialog->open();
 }
 

@@ -87,6 +87,9 @@ public:
     // The walk-in customer: never stored.
     static CustomerModel walkInCustomer(const QString& picture);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onProfileChanged();
     void build();
@@ -119,6 +122,7 @@ private:
     QString m_category;
     QDateTime m_shownDate;
     PaymentHook m_paymentHook;
+    bool m_customersFilled = false;
 
     QStackedLayout* m_stack = nullptr;
     QLabel* m_loading = nullptr;

@@ -341,8 +341,8 @@ ProductGrid::ProductGrid(AppContext& app, QWidget* parent)
 
     m_empty = new QWidget;
     auto* emptyColumn = new QVBoxLayout(m_empty);
-    emptyColumn->addWidget(noDataFoundImage(u"Aucun produit trouvé"_s));
-    m_add = new QPushButton(u" Ajouter un produit "_s);
+    emptyColumn->addWidget(noDataFoundImage(QString()));
+    m_add = new QPushButton(u"Ajouter un produit"_s);
     m_add->setObjectName(u"addProductButton"_s);
     m_add->setProperty("primary", true);
     m_add->setIcon(theme::icon(theme::Glyph::Add, theme::card(), 16));

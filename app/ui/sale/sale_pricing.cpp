@@ -65,6 +65,12 @@ QList<int> gridRows(const QList<ProductModel>& products, const QString& search,
 
 std::optional<Money> unitPrice(const QString& level, const ProductModel& product)
 {
+    // A price the record does not hold at all is no price, though the grid counts it as "0".
+    const QString& stored = level == kWholesale ? product.productWholeSalePrice
+                            : level == kDealer  ? product.productDealerPrice
+                                                : product.productSalePrice;
+    if (stored.trimmed() == u"null")
+        return std::nullopt;
     const QString price = productPriceChecker(level, product).trimmed();
     if (text::isEmptyOrNull(price))
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "ui/shell/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,14 +107,24 @@ SerialPicker::SerialPicker(const QStringList& productSerials, const QStringList&
 
     connect(m_search, &QLineEdit::textChanged, this, &SerialPicker::refresh);
     connect(m_search, &QLineEdit::returnPressed, this, &SerialPicker::onSearchSubmitted);
-    connect(m_availableList, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* item) { pick(item->data(kSerialRole).toString()); });
-    connect(m_availableList, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { pick(item->data(kSerialRole).toString()); });
-    connect(m_selectedList, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { unpick(item->data(kSerialRole).toString()); });
-    connect(m_selectedList, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* item) { unpick(item->data(kSerialRole).toString()); });
+    for (QListWidget* list : {m_availableList, m_selectedList}) {
+        const auto move = [this, list](QListWidgetItem* item) {
+            const QString serial = item->data(kSerialRole).toString();
+            list == m_availableList ? pick(serial) : unpick(serial);
+        };
+        connect(list, &QListWidget::itemClicked, this, [this, move](QListWidgetItem* item) {
+            if (!isAfterRecentClick()) {
+                m_lastClickMove.start();
+                move(item);
+            }
+        });
+        // Enter on an item; the activation that comes with a click or a double click is
+        // that click's.
+        connect(list, &QListWidget::itemActivated, this, [this, move](QListWidgetItem* item) {
+            if (QGuiApplication::mouseButtons() == Qt::NoButton && !isAfterRecentClick())
+                move(item);
+        });
+    }
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_submit, &QPushButton::clicked, this, [this] { Q_EMIT submitted(m_selection); });
     refresh();
@@ -149,6 +160,12 @@ void SerialPicker::unpick(const QString& serial)
     m_selection.removeAll(serial);
     m_available.append(serial);
     refresh();
+}
+
+bool SerialPicker::isAfterRecentClick() const
+{
+    return m_lastClickMove.isValid() &&
+           m_lastClickMove.elapsed() < QApplication::doubleClickInterval();
 }
 
 void SerialPicker::onSearchSubmitted()

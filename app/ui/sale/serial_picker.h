@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,9 @@ Q_SIGNALS:
 private:
     void onSearchSubmitted();
     void refresh();
+    // A click moves a number and the lists are rebuilt under the pointer: the clicks of a
+    // double click after the first would move the numbers that slid into its place.
+    bool isAfterRecentClick() const;
 
     QStringList m_available;
     QStringList m_selection;
@@ -54,6 +58,7 @@ private:
     QListWidget* m_selectedList;
     QPushButton* m_submit;
     QPushButton* m_cancel;
+    QElapsedTimer m_lastClickMove;
 };
 
 } // namespace tq

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 using namespace tq;
@@ -127,6 +128,8 @@ private Q_SLOTS:
     void paymentRefusesAnEmptyCart();
     void cartPanelEntries_data();
     void cartPanelEntries();
+    void strayInputChangesNothing();
+    void aRefusedAmountShowsTheKeptOneOnLeaving();
 };
 
 void PosSaleTest::scanning_data()
@@ -197,6 +200,7 @@ void PosSaleTest::customerChoice()
     QTRY_VERIFY(counter.ready());
     QCOMPARE(counter.entryOf(u"Sotiba"_s), -1);
     QCOMPARE(counter.screen->customerBox()->itemText(0), u"Indéfini"_s);
+    QCOMPARE(counter.screen->customerBox()->currentIndex(), 0);
     for (int i = 0; i < choices.size(); ++i) {
         if (i == choices.size() - 1)
             counter.scan(u"A1"_s);
@@ -386,6 +390,56 @@ void PosSaleTest::cartPanelEntries()
         QCOMPARE(shown->text(), pairAfter);
     QCOMPARE(panel.totalLabel()->text(), total);
     QCOMPARE(overlay.kind() == Overlay::Kind::Error ? overlay.text() : QString(), error);
+}
+
+void PosSaleTest::strayInputChangesNothing()
+{
+    Counter counter;
+    QTRY_VERIFY(counter.ready());
+    counter.scan(u"A1"_s);
+
+    // A wheel turned over a closed drop-down leaves the level, the customer and the cart.
+    for (QComboBox* box : {counter.screen->levelBox(), counter.screen->customerBox()}) {
+        const QPoint centre = box->rect().center();
+        QWheelEvent wheel(centre, box->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+    }
+    QCOMPARE(counter.screen->level(), u"Détaillant"_s);
+    QCOMPARE(counter.quantities(), u"A1:1"_s);
+
+    // A double click in the serial picker moves one number, not the one that slides under it.
+    counter.scan(u"SER"_s);
+    QTRY_VERIFY(counter.screen->serialPicker());
+    SerialPicker* picker = counter.screen->serialPicker();
+    QListWidget* available = picker->availableList();
+    QCOMPARE(available->count(), 3);
+    const QPoint first = available->visualItemRect(available->item(0)).center();
+    // As a window sees it: a click, then the press that makes it a double click, and its release.
+    QTest::mouseClick(available->viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    QTest::mouseDClick(available->viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    QTest::mouseRelease(available->viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    QCOMPARE(picker->selection(), QStringList{u"S1"_s});
+    QCOMPARE(picker->available(), (QStringList{u"S2"_s, u"S3"_s}));
+}
+
+void PosSaleTest::aRefusedAmountShowsTheKeptOneOnLeaving()
+{
+    QWidget window;
+    Overlay overlay(&window);
+    SaleCart cart;
+    CartPanel panel(cart, overlay, &window);
+    window.show();
+    QLineEdit* service = panel.serviceEntry();
+    service->setFocus();
+    service->selectAll();
+    QTest::keyClicks(service, u"20"_s);
+    QTest::keyClicks(service, u"x"_s);
+    QCOMPARE(service->text(), u"20x"_s);
+    QCOMPARE(cart.serviceCharge(), Money::fromWhole(20));
+    QTest::keyClick(service, Qt::Key_Return);
+    QCOMPARE(service->text(), u"20"_s);
+    QCOMPARE(panel.totalLabel()->text(), u"XOF 20.0"_s);
 }
 
 QTEST_MAIN(PosSaleTest)

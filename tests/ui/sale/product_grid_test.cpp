@@ -214,6 +214,8 @@ void ProductGridTest::unitPriceReadsOnlyNumbers_data()
     QTest::newRow("group blank, decimal comma")
         << u"Détaillant"_s << u"1 500,5"_s << true << qint64(150050);
     QTest::newRow("empty wholesale reads 0") << u"Grossiste"_s << u""_s << true << qint64(0);
+    QTest::newRow("absent wholesale") << u"Grossiste"_s << u"null"_s << false << qint64(0);
+    QTest::newRow("absent dealer") << u"Marchand"_s << u"null"_s << false << qint64(0);
     QTest::newRow("three decimals") << u"Détaillant"_s << u"12.345"_s << false << qint64(0);
     QTest::newRow("empty") << u"Détaillant"_s << u""_s << false << qint64(0);
     QTest::newRow("absent") << u"Détaillant"_s << u"null"_s << false << qint64(0);
