@@ -2,8 +2,7 @@
 // dashboard shows its figures, on the embedded store holding a whole shop.
 //   tallyquill-bench-dashboard --shop FILE.json [--runs N]
 
-#include "engine/importer.h"
-#include "http/store_server.h"
+#include "app_bench.h"
 #include "ui/my_app.h"
 #include "ui/report/dashboard_cards.h"
 #include "ui/report/home_screen.h"
@@ -26,6 +25,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using tq::bench::pause;
+
 using Card = tq::DashboardBody::Card;
 const QList<QPair<Card, QString>> kCards = {
     {Card::TotalSales, u"ventes"_s},           {Card::TotalPurchases, u"achats"_s},
@@ -43,14 +44,6 @@ bool settled(const tq::DashboardBody& body)
             return false;
     }
     return true;
-}
-
-QCoro::Task<void> pause(int ms)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await timer;
 }
 
 QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
@@ -104,61 +97,9 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     co_return 0;
 }
 
-// Signs the bench account up, puts the shop into its node, then times the runs and ends the
-// program with their outcome.
-QCoro::Task<void> prepare(tq::MyApp* root, tq::store::StoreServer* server, QString shop, int runs)
-{
-    tq::AppContext& app = root->context();
-    tq::Result<tq::AuthTokens> account =
-        co_await app.auth.signUp(u"bench@tallyquill.test"_s, u"bench-secret"_s);
-    if (!account) {
-        std::fprintf(stderr, "sign-up refused: %s\n", qPrintable(account.error().message));
-        QCoreApplication::exit(1);
-        co_return;
-    }
-    const std::string uid = account.value().uid.toStdString();
-    std::ifstream in(shop.toStdString(), std::ios::binary);
-    const std::size_t values = tq::store::importTree(server->database(), {uid}, in);
-    std::printf("shop imported: %zu values\n", values);
-    const int status = co_await run(root, uid, runs);
-    QCoreApplication::exit(status);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    QStandardPaths::setTestModeEnabled(true); // leaves this machine's settings alone
-    const QStringList arguments = QCoreApplication::arguments();
-    const qsizetype shopAt = arguments.indexOf(u"--shop"_s);
-    const qsizetype runsAt = arguments.indexOf(u"--runs"_s);
-    const QString shop = shopAt < 0 ? QString() : arguments.value(shopAt + 1);
-    const int runs = runsAt < 0 ? 5 : std::max(1, arguments.value(runsAt + 1).toInt());
-    if (shop.isEmpty()) {
-        std::fprintf(stderr, "usage: tallyquill-bench-dashboard --shop FILE.json [--runs N]\n");
-        return 2;
-    }
-
-    QTemporaryDir folder;
-    tq::store::StoreSettings settings;
-    settings.dataDir = folder.filePath(u"store"_s).toStdString();
-    tq::store::StoreServer server(settings);
-
-    tq::CloudOptions options = tq::CloudOptions::fromBuildAndEnvironment();
-    options.databaseUrl = QString::fromStdString(server.address());
-    options.authUrl = options.databaseUrl;
-    options.projectId = QString::fromStdString(settings.auth.projectId);
-    options.apiKey = u"local"_s;
-
-    tq::theme::install(application);
-    tq::MyApp root(options);
-    root.window().resize(1440, 900);
-    root.start();
-
-    QTimer::singleShot(0, &root.window(), [&root, &server, shop, runs] {
-        QCoro::Task<void> task = prepare(&root, &server, shop, runs);
-        Q_UNUSED(task)
-    });
-    return QApplication::exec();
+    return tq::bench::runAppBench(argc, argv, "tallyquill-bench-dashboard", run);
 }

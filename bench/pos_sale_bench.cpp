@@ -4,8 +4,7 @@
 // character to the line shown in the cart).
 //   tallyquill-bench-pos-sale --shop FILE.json [--runs N]
 
-#include "engine/importer.h"
-#include "http/store_server.h"
+#include "app_bench.h"
 #include "provider/provider_scope.h"
 #include "ui/my_app.h"
 #include "ui/sale/pos_sale.h"
@@ -35,13 +34,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<void> pause(int ms)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await timer;
-}
+using tq::bench::pause;
 
 // What the user sees once the events are handled: the layout done and the window painted.
 void settle(QWidget& window)
@@ -304,58 +297,9 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     co_return 0;
 }
 
-QCoro::Task<void> prepare(tq::MyApp* root, tq::store::StoreServer* server, QString shop, int runs)
-{
-    tq::AppContext& app = root->context();
-    tq::Result<tq::AuthTokens> account =
-        co_await app.auth.signUp(u"bench@tallyquill.test"_s, u"bench-secret"_s);
-    if (!account) {
-        std::fprintf(stderr, "sign-up refused: %s\n", qPrintable(account.error().message));
-        QCoreApplication::exit(1);
-        co_return;
-    }
-    const std::string uid = account.value().uid.toStdString();
-    std::ifstream in(shop.toStdString(), std::ios::binary);
-    const std::size_t imported = tq::store::importTree(server->database(), {uid}, in);
-    std::printf("shop imported: %zu values\n", imported);
-    const int status = co_await run(root, uid, runs);
-    QCoreApplication::exit(status);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    QStandardPaths::setTestModeEnabled(true); // leaves this machine's settings alone
-    const QStringList arguments = QCoreApplication::arguments();
-    const qsizetype shopAt = arguments.indexOf(u"--shop"_s);
-    const qsizetype runsAt = arguments.indexOf(u"--runs"_s);
-    const QString shop = shopAt < 0 ? QString() : arguments.value(shopAt + 1);
-    const int runs = runsAt < 0 ? 5 : std::max(1, arguments.value(runsAt + 1).toInt());
-    if (shop.isEmpty()) {
-        std::fprintf(stderr, "usage: tallyquill-bench-pos-sale --shop FILE.json [--runs N]\n");
-        return 2;
-    }
-
-    QTemporaryDir folder;
-    tq::store::StoreSettings settings;
-    settings.dataDir = folder.filePath(u"store"_s).toStdString();
-    tq::store::StoreServer server(settings);
-
-    tq::CloudOptions options = tq::CloudOptions::fromBuildAndEnvironment();
-    options.databaseUrl = QString::fromStdString(server.address());
-    options.authUrl = options.databaseUrl;
-    options.projectId = QString::fromStdString(settings.auth.projectId);
-    options.apiKey = u"local"_s;
-
-    tq::theme::install(application);
-    tq::MyApp root(options);
-    root.start();
-
-    QTimer::singleShot(0, &root.window(), [&root, &server, shop, runs] {
-        QCoro::Task<void> task = prepare(&root, &server, shop, runs);
-        Q_UNUSED(task)
-    });
-    return QApplication::exec();
+    return tq::bench::runAppBench(argc, argv, "tallyquill-bench-pos-sale", run);
 }

@@ -1,0 +1,92 @@
+#include "app_bench.h"
+
+#include "cloud/cloud_options.h"
+#include "engine/importer.h"
+#include "http/store_server.h"
+#include "ui/my_app.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/theme.h"
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+using namespace Qt::StringLiterals;
+
+namespace tq::bench {
+
+namespace {
+
+QCoro::Task<void> prepare(tq::MyApp* root, tq::store::StoreServer* server, QString shop, int runs,
+                          AppRun run)
+{
+    tq::AppContext& app = root->context();
+    tq::Result<tq::AuthTokens> account =
+        co_await app.auth.signUp(u"bench@tallyquill.test"_s, u"bench-secret"_s);
+    if (!account) {
+        std::fprintf(stderr, "sign-up refused: %s\n", qPrintable(account.error().message));
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    const std::string uid = account.value().uid.toStdString();
+    std::ifstream in(shop.toStdString(), std::ios::binary);
+    const std::size_t values = tq::store::importTree(server->database(), {uid}, in);
+    std::printf("shop imported: %zu values\n", values);
+    const int status = co_await run(root, uid, runs);
+    QCoreApplication::exit(status);
+}
+
+} // namespace
+
+QCoro::Task<void> pause(int ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+int runAppBench(int argc, char** argv, const char* program, AppRun run)
+{
+    QApplication application(argc, argv);
+    QStandardPaths::setTestModeEnabled(true); // leaves this machine's settings alone
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype shopAt = arguments.indexOf(u"--shop"_s);
+    const qsizetype runsAt = arguments.indexOf(u"--runs"_s);
+    const QString shop = shopAt < 0 ? QString() : arguments.value(shopAt + 1);
+    const int runs = runsAt < 0 ? 5 : std::max(1, arguments.value(runsAt + 1).toInt());
+    if (shop.isEmpty()) {
+        std::fprintf(stderr, "usage: %s --shop FILE.json [--runs N]\n", program);
+        return 2;
+    }
+
+    QTemporaryDir folder;
+    tq::store::StoreSettings settings;
+    settings.dataDir = folder.filePath(u"store"_s).toStdString();
+    tq::store::StoreServer server(settings);
+
+    tq::CloudOptions options = tq::CloudOptions::fromBuildAndEnvironment();
+    options.databaseUrl = QString::fromStdString(server.address());
+    options.authUrl = options.databaseUrl;
+    options.projectId = QString::fromStdString(settings.auth.projectId);
+    options.apiKey = u"local"_s;
+
+    tq::theme::install(application);
+    tq::MyApp root(options);
+    root.window().resize(1440, 900);
+    root.start();
+
+    QTimer::singleShot(0, &root.window(), [&root, &server, shop, runs, run] {
+        QCoro::Task<void> task = prepare(&root, &server, shop, runs, run);
+        Q_UNUSED(task)
+    });
+    return QApplication::exec();
+}
+
+} // namespace tq::bench

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <string>
+
+namespace tq {
+class MyApp;
+}
+
+namespace tq::bench {
+
+// One timed session of the whole program: signed up on a fresh embedded store that holds the
+// shop, it gives the figures' exit status.
+using AppRun = QCoro::Task<int> (*)(tq::MyApp* root, std::string uid, int runs);
+
+// The main of a program benchmark: reads "--shop FILE.json [--runs N]" (5 runs by default),
+// starts the store in a temporary folder and the program on it in a 1440 × 900 window, signs
+// a bench account up, imports the shop into its node, and ends with what `run` gives.
+int runAppBench(int argc, char** argv, const char* program, AppRun run);
+
+// Lets the event loop run for `ms`.
+QCoro::Task<void> pause(int ms);
+
+} // namespace tq::bench
