@@ -11,6 +11,7 @@
 #include "ui/report/tablet_home.h"
 #include "ui/roles/user_role_screen.h"
 #include "ui/sale/pos_sale.h"
+#include "ui/sale/show_payment_pop_up.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/router.h"
 #include "ui/shell/side_bar_widget.h"
@@ -88,6 +89,8 @@ void registerRoutes(AppContext& app)
     add(app, u"/supplier"_s, [&app](const QVariant&) { return new SupplierList(app); });
     add(app, u"/Due_List"_s, [&app](const QVariant&) { return new DueList(app); });
     add(app, u"/posSale"_s, [&app](const QVariant&) { return new PosSale(app); });
+    add(app, u"/posSale/payment"_s,
+        [&app](const QVariant& a) { return new ShowPaymentPopUp(app, a.value<SaleCheckout>()); });
 }
 
 } // namespace tq

@@ -1,0 +1,339 @@
+#include "ui/sale/show_payment_pop_up.h"
+
+#include "provider/provider_scope.h"
+#include "ui/customer/show_due_payment_pop_up.h"
+#include "ui/invoice/sale_invoice.h"
+#include "ui/print/ticket_printing.h"
+#include "ui/sale/sale_cart.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/overlay.h"
+#include "ui/shell/router.h"
+#include "ui/shell/theme.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+constexpr int kMinimumWidth = 750;
+
+QLabel* caption(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setFont(theme::font(theme::manrope(), 15));
+    label->setMinimumWidth(190);
+    return label;
+}
+
+QLineEdit* field(const QString& hint, bool readOnly)
+{
+    auto* line = new QLineEdit;
+    line->setPlaceholderText(hint);
+    line->setReadOnly(readOnly);
+    line->setMinimumWidth(260);
+    line->setFixedHeight(40);
+    return line;
+}
+
+QPushButton* button(const QString& label, const QColor& colour)
+{
+    auto* b = new QPushButton(label);
+    b->setFixedSize(130, 44);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
+    b->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; "
+                     u"border-radius: 8px; } QPushButton:disabled { background: %2; }"_s.arg(
+                         colour.name(), theme::grey().name()));
+    return b;
+}
+
+QString xof(Money amount)
+{
+    return u"XOF "_s + amount.toString(Money::Format::Shortest);
+}
+
+} // namespace
+
+std::optional<Money> ShowPaymentPopUp::receivedAmount(const QString& text)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return Money();
+    const std::optional<Money> amount = Money::parse(typed, Money::Grammar::Typed);
+    if (!amount || *amount < Money())
+        return std::nullopt;
+    return amount;
+}
+
+ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidget* parent)
+    : QWidget(parent)
+    , m_app(app)
+    , m_checkout(std::move(checkout))
+    , m_storing(std::make_shared<SaleStoring>(app.rest, app.state, app.routines))
+    , m_pages(new QStackedWidget)
+    , m_profileFailure(new QLabel)
+    , m_received(field(u"Saisir le montant"_s, false))
+    , m_change(field(u"Montant de la monnaie rendue"_s, true))
+    , m_due(field(u"Montant dû (Total à payer)"_s, true))
+    , m_payment(new QComboBox)
+    , m_cancel(button(u"Annuler"_s, theme::danger()))
+    , m_submit(button(u"Soumettre"_s, theme::primary()))
+{
+    setObjectName(u"showPaymentPopUp"_s);
+    const SaleTransactionModel& sale = m_checkout.sale;
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* body = new QWidget;
+    body->setMinimumWidth(kMinimumWidth);
+    scroll->setWidget(body);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 20, 24, 24);
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(u"Paiement"_s);
+    title->setFont(theme::font(theme::manrope(), 20, QFont::Bold));
+    auto* close = new QToolButton;
+    close->setObjectName(u"closeButton"_s);
+    close->setAutoRaise(true);
+    close->setIcon(theme::icon(theme::Glyph::Close, theme::textDark()));
+    connect(close, &QToolButton::clicked, this, &ShowPaymentPopUp::onCancelClicked);
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addWidget(close);
+    column->addLayout(header);
+
+    auto* loading = new QProgressBar;
+    loading->setRange(0, 0);
+    loading->setTextVisible(false);
+    loading->setFixedSize(220, 6);
+    auto* loadingPage = new QWidget;
+    auto* loadingColumn = new QVBoxLayout(loadingPage);
+    loadingColumn->addWidget(loading, 0, Qt::AlignCenter);
+    m_profileFailure->setWordWrap(true);
+    m_profileFailure->setAlignment(Qt::AlignCenter);
+
+    auto* content = new QWidget;
+    auto* blocks = new QHBoxLayout(content);
+    blocks->setSpacing(24);
+
+    auto* entries = new QFrame;
+    entries->setObjectName(u"paymentEntries"_s);
+    entries->setStyleSheet(
+        u"QFrame#paymentEntries { border: 1px solid %1; border-radius: 8px; }"_s.arg(
+            theme::border().name()));
+    auto* grid = new QGridLayout(entries);
+    grid->setContentsMargins(20, 20, 20, 20);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(14);
+    grid->addWidget(caption(u"Montant réçu"_s), 0, 0);
+    grid->addWidget(m_received, 0, 1);
+    grid->addWidget(caption(u"Monnaie rendue"_s), 1, 0);
+    grid->addWidget(m_change, 1, 1);
+    grid->addWidget(caption(u"Montant dû (Reste à payer)"_s), 2, 0);
+    grid->addWidget(m_due, 2, 1);
+    grid->addWidget(caption(u"Type de paiement"_s), 3, 0);
+    m_payment->addItems(ShowDuePaymentPopUp::paymentMethods());
+    m_payment->setFixedHeight(40);
+    grid->addWidget(m_payment, 3, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(40);
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_submit);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+    blocks->addWidget(entries, 3);
+
+    auto* summary = new QFrame;
+    summary->setObjectName(u"paymentSummary"_s);
+    summary->setStyleSheet(u"QFrame#paymentSummary { background: %1; border-radius: 8px; }"_s.arg(
+        theme::page().name()));
+    auto* rows = new QGridLayout(summary);
+    rows->setContentsMargins(20, 20, 20, 20);
+    rows->setVerticalSpacing(12);
+    const qsizetype lines = sale.productList ? sale.productList->size() : 0;
+    const QList<QPair<QString, QString>> shown = {
+        {u"Produit total"_s, QString::number(lines)},
+        {u"Montant total"_s, xof(SaleStoring::subtotal(sale))},
+        {u"TVA / TPS"_s, xof(sale.vat)},
+        {u"Expédition et service"_s, xof(sale.serviceCharge)},
+        {u"Réduction"_s, xof(sale.discountAmount)},
+        {u"Total"_s, xof(sale.totalAmount)},
+    };
+    for (int row = 0; row < shown.size(); ++row) {
+        const bool total = row == shown.size() - 1;
+        auto* name = new QLabel(shown[row].first);
+        auto* value = new QLabel(shown[row].second);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (QLabel* label : {name, value})
+            label->setFont(theme::font(theme::manrope(), 15, total ? QFont::Bold : QFont::Normal));
+        rows->addWidget(name, row, 0);
+        rows->addWidget(value, row, 1);
+        m_summary.insert(shown[row].first, value);
+    }
+    rows->setRowStretch(int(shown.size()), 1);
+    blocks->addWidget(summary, 2);
+
+    m_pages->addWidget(loadingPage);
+    m_pages->addWidget(m_profileFailure);
+    m_pages->addWidget(content);
+    column->addWidget(m_pages, 1);
+
+    // Opening: nothing received yet, so the whole total is due (or, below 0, handed back).
+    m_received->setText(u"0"_s);
+    onReceivedEdited(m_received->text());
+
+    connect(m_received, &QLineEdit::textChanged, this, &ShowPaymentPopUp::onReceivedEdited);
+    connect(m_cancel, &QPushButton::clicked, this, &ShowPaymentPopUp::onCancelClicked);
+    connect(m_submit, &QPushButton::clicked, this, [this] {
+        QCoro::Task<bool> running = submit();
+        Q_UNUSED(running) // runs on by itself; it checks that the page still exists
+    });
+    connect(&app.providers.profileDetailsProvider, &ProviderBase::changed, this,
+            &ShowPaymentPopUp::refreshProfile);
+    m_profileWatch = app.providers.profileDetailsProvider.watch();
+    refreshProfile();
+}
+
+ShowPaymentPopUp::~ShowPaymentPopUp()
+{
+    disconnect(&m_app.providers.profileDetailsProvider, nullptr, this, nullptr);
+    m_profileWatch.reset();
+}
+
+bool ShowPaymentPopUp::isReady() const
+{
+    return m_pages->currentIndex() == 2;
+}
+
+QString ShowPaymentPopUp::summaryValue(const QString& caption) const
+{
+    const QLabel* label = m_summary.value(caption);
+    return label != nullptr ? label->text() : QString();
+}
+
+void ShowPaymentPopUp::refreshProfile()
+{
+    const auto& profile = m_app.providers.profileDetailsProvider;
+    if (profile.data() != nullptr) {
+        m_profile = *profile.data();
+        m_pages->setCurrentIndex(2);
+    } else if (profile.state() == ProviderBase::State::Error) {
+        m_profileFailure->setText(profile.error().message);
+        m_pages->setCurrentIndex(1);
+    } else {
+        m_pages->setCurrentIndex(0);
+    }
+}
+
+void ShowPaymentPopUp::onReceivedEdited(const QString& text)
+{
+    // What does not read as an amount leaves the fields as they were; "Soumettre" refuses it.
+    if (!receivedAmount(text))
+        return;
+    const QString typed = text.trimmed().isEmpty() ? u"0"_s : text;
+    const std::optional<ShowDuePaymentPopUp::Figures> shown =
+        ShowDuePaymentPopUp::figures(m_checkout.sale.totalAmount, typed);
+    if (!shown)
+        return;
+    m_change->setText(shown->change);
+    m_due->setText(shown->rest);
+}
+
+void ShowPaymentPopUp::onCancelClicked()
+{
+    if (m_running)
+        return;
+    // The route may hold the page inside its sign-in guard.
+    const QWidget* top = m_app.router.current();
+    if (top == this || (top != nullptr && top->isAncestorOf(this)))
+        m_app.router.pop();
+}
+
+QCoro::Task<bool> ShowPaymentPopUp::submit()
+{
+    if (m_running || m_stored)
+        co_return false;
+    AppContext& app = m_app;
+    const std::optional<Money> received = receivedAmount(m_received->text());
+    if (!received) {
+        app.overlay.showError(QStringView(salecart::kInvalidAmount).toString());
+        co_return false;
+    }
+    const SaleStoring::Payment paid = SaleStoring::payment(m_checkout.sale.totalAmount, *received);
+    const QString guest = SaleStoring::guestRefusal(m_checkout.sale, paid.due);
+    if (!guest.isEmpty()) {
+        app.overlay.showError(guest);
+        co_return false;
+    }
+
+    QPointer<ShowPaymentPopUp> self(this);
+    m_running = true;
+    m_submit->setEnabled(false);
+    app.overlay.showBusy(u"Chargement..."_s);
+    // The ticket of this sale goes to the receipt printer as the system lists it now.
+    loadPrinter(app.providers).loadPrinters();
+
+    SaleStoring::Request request;
+    request.sale = m_checkout.sale;
+    request.customerKey = m_checkout.customer.storeKey;
+    request.received = *received;
+    request.paymentType = m_payment->currentText();
+    // The storing outlives the page until it ends.
+    const std::shared_ptr<SaleStoring> storing = m_storing;
+    const Result<SaleTransactionModel> done = co_await storing->store(request);
+    if (!done) {
+        if (self) {
+            self->m_running = false;
+            self->m_submit->setEnabled(true);
+        }
+        app.overlay.dismiss();
+        app.overlay.showMessageBar(done.error().message);
+        co_return false;
+    }
+    if (self) {
+        self->m_running = false;
+        self->m_stored = true;
+    }
+
+    // The next sale's number comes from the profile: it is read again before anything else.
+    // The other reads follow behind the invoice; one that no screen watches is only forgotten.
+    ProviderScope& providers = app.providers;
+    co_await providers.profileDetailsProvider.reload();
+    providers.allCustomerProvider.refresh();
+    providers.transitionProvider.refresh();
+    providers.productProvider.refresh();
+    providers.purchaseTransitionProvider.refresh();
+    providers.dueTransactionProvider.refresh();
+    providers.dailyTransactionProvider.refresh();
+    app.overlay.showSuccess(u"Ajouté avec succès"_s);
+    if (!self)
+        co_return true;
+    const PersonalInformationModel* profile = providers.profileDetailsProvider.data();
+    const PersonalInformationModel shownProfile =
+        profile != nullptr ? *profile : self->m_profile.value_or(PersonalInformationModel());
+    app.router.pushPage(new SaleInvoice(app, done.value(), shownProfile, true));
+    co_return true;
+}
+
+} // namespace tq
