@@ -1,8 +1,6 @@
 #include "routine/due_collection.h"
 
-#include "cloud/shop_till.h"
-#include "http/fault_hooks.h"
-#include "routine/store_routines.h"
+#include "routine_till.h"
 
 #include <QSet>
 #include <QStandardPaths>
@@ -23,27 +21,9 @@ const std::string kJournal = "Daily Transaction";
 
 using Target = DueCollection::Target;
 
-struct Till : ShopTill {
-    Till(RunningStore& store, const QString& file, const Account& as, const QString& node)
-        : ShopTill(store, file, as, node)
-        , routines(clients.rest, state)
-    {
-    }
-    Till(RunningStore& store, const QString& file, const Account& owner)
-        : Till(store, file, owner, QString::fromStdString(owner.uid))
-    {
-    }
-
-    DueCollection collection() { return DueCollection(clients.rest, state, routines); }
-
-    StoreRoutines routines;
-};
-
-StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
+DueCollection collectionOf(Till& till)
 {
-    StoreSettings settings = testSettings();
-    settings.faults = faults;
-    return settings;
+    return DueCollection(till.clients.rest, till.state, till.routines);
 }
 
 void seedProfile(RunningStore& store, const Account& owner, int dueCounter, int balance)
@@ -115,20 +95,13 @@ QCoro::Task<QList<qint64>> collectMany(Till* till, QString partyKey, int count, 
 {
     QList<qint64> numbers;
     for (int i = 0; i < count; ++i) {
-        DueCollection collection = till->collection();
+        DueCollection collection = collectionOf(*till);
         const DueCollection::Request r = request(partyKey, Target::OpeningBalance, {}, each);
         const Result<DueTransactionModel> done = co_await collection.collect(r);
         if (done)
             numbers.append(done.value().invoiceNumber.toLongLong());
     }
     co_return numbers;
-}
-
-template <typename T> QCoro::Task<QList<T>> both(QCoro::Task<T> first, QCoro::Task<T> second)
-{
-    T a = co_await first;
-    T b = co_await second;
-    co_return QList<T>{a, b};
 }
 
 } // namespace
@@ -223,7 +196,7 @@ void DueCollectionTest::oneWriteBooksAndLowers()
     store.seed({owner.uid, invoices, "i1"}, invoice("7012", invoiceDue));
     Till till(store, m_dir.filePath(u"one.ini"_s), owner);
 
-    DueCollection collection = till.collection();
+    DueCollection collection = collectionOf(till);
     const QString invoiceKey = Target(target) == Target::OpeningBalance ? QString() : u"i1"_s;
     const Result<DueTransactionModel> done =
         finish(collection.collect(request(u"p1"_s, Target(target), invoiceKey, received)));
@@ -269,10 +242,10 @@ void DueCollectionTest::aSecondCollectionSeesTheLoweredDue()
     store.seed({owner.uid, "Customers", "p1"}, party("Awa", "7012", "Détaillant", "2500", "2500"));
     Till till(store, m_dir.filePath(u"second.ini"_s), owner);
 
-    DueCollection first = till.collection();
+    DueCollection first = collectionOf(till);
     QVERIFY(finish(first.collect(request(u"p1"_s, Target::OpeningBalance, {}, 1000))).ok());
     // The dialog still showed 2500: the payment is worked out from the due as it stands.
-    DueCollection second = till.collection();
+    DueCollection second = collectionOf(till);
     const Result<DueTransactionModel> done =
         finish(second.collect(request(u"p1"_s, Target::OpeningBalance, {}, 2500)));
     QVERIFY(done.ok());
@@ -284,7 +257,7 @@ void DueCollectionTest::aSecondCollectionSeesTheLoweredDue()
              std::string("0"));
     QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 2500);
 
-    DueCollection third = till.collection();
+    DueCollection third = collectionOf(till);
     const Result<DueTransactionModel> nothing =
         finish(third.collect(request(u"p1"_s, Target::OpeningBalance, {}, 100)));
     QCOMPARE(nothing.error().code, u"NOTHING_DUE"_s);
@@ -328,7 +301,7 @@ void DueCollectionTest::refusedBeforeAnythingIsWritten()
     store.seed({owner.uid, "Sales Transition", "s1"}, invoice(invoicePhone.toStdString(), 500));
     Till till(store, m_dir.filePath(u"refused.ini"_s), owner);
 
-    DueCollection collection = till.collection();
+    DueCollection collection = collectionOf(till);
     const Result<DueTransactionModel> done =
         finish(collection.collect(request(partyKey, Target::Sale, u"s1"_s, 500)));
     QVERIFY(!done.ok());
@@ -350,7 +323,7 @@ void DueCollectionTest::aRefusedWriteIsRetriedWithTheSameNumber()
     store.seed({owner.uid, "Customers", "p1"}, party("Awa", "7012", "Détaillant", "900", "900"));
     Till till(store, m_dir.filePath(u"retry.ini"_s), owner);
 
-    DueCollection collection = till.collection();
+    DueCollection collection = collectionOf(till);
     faults->refuseNextWrite(503, kDues);
     const DueCollection::Request r = request(u"p1"_s, Target::OpeningBalance, {}, 400);
     const Result<DueTransactionModel> refused = finish(collection.collect(r));
@@ -375,7 +348,7 @@ void DueCollectionTest::aLostAnswerLeavesOneCollection()
     store.seed({owner.uid, "Customers", "p1"}, party("Awa", "7012", "Détaillant", "900", "900"));
     Till till(store, m_dir.filePath(u"lost.ini"_s), owner);
 
-    DueCollection collection = till.collection();
+    DueCollection collection = collectionOf(till);
     faults->dropAnswerOfNextWrite(kDues);
     const DueCollection::Request r = request(u"p1"_s, Target::OpeningBalance, {}, 400);
     const Result<DueTransactionModel> done = finish(collection.collect(r));

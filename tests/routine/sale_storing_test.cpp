@@ -1,8 +1,6 @@
 #include "routine/sale_storing.h"
 
-#include "cloud/shop_till.h"
-#include "http/fault_hooks.h"
-#include "routine/store_routines.h"
+#include "routine_till.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -24,27 +22,9 @@ const std::string kProfile = "Personal Information";
 const std::string kSales = "Sales Transition";
 const std::string kJournal = "Daily Transaction";
 
-struct Till : ShopTill {
-    Till(RunningStore& store, const QString& file, const Account& as, const QString& node)
-        : ShopTill(store, file, as, node)
-        , routines(clients.rest, state)
-    {
-    }
-    Till(RunningStore& store, const QString& file, const Account& owner)
-        : Till(store, file, owner, QString::fromStdString(owner.uid))
-    {
-    }
-
-    SaleStoring storing() { return SaleStoring(clients.rest, state, routines); }
-
-    StoreRoutines routines;
-};
-
-StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
+SaleStoring storingOf(Till& till)
 {
-    StoreSettings settings = testSettings();
-    settings.faults = faults;
-    return settings;
+    return SaleStoring(till.clients.rest, till.state, till.routines);
 }
 
 void seedProfile(RunningStore& store, const Account& owner, int saleCounter, int balance)
@@ -154,7 +134,7 @@ QCoro::Task<QList<qint64>> sellMany(Till* till, QString productKey, int count)
 {
     QList<qint64> numbers;
     for (int i = 0; i < count; ++i) {
-        SaleStoring storing = till->storing();
+        SaleStoring storing = storingOf(*till);
         const SaleStoring::Request r = request({line(productKey, productKey, u"100"_s, 1)},
                                                Money::fromWhole(100), Money::fromWhole(100));
         const Result<SaleTransactionModel> done = co_await storing.store(r);
@@ -162,13 +142,6 @@ QCoro::Task<QList<qint64>> sellMany(Till* till, QString productKey, int count)
             numbers.append(done.value().invoiceNumber.toLongLong());
     }
     co_return numbers;
-}
-
-template <typename T> QCoro::Task<QList<T>> both(QCoro::Task<T> first, QCoro::Task<T> second)
-{
-    T a = co_await first;
-    T b = co_await second;
-    co_return QList<T>{a, b};
 }
 
 } // namespace
@@ -221,7 +194,7 @@ void SaleStoringTest::oneWriteStoresTheWholeSale()
         request(lines, Money::fromWhole(2200), Money::fromWhole(2000), u"c1"_s);
     r.sale.discountAmount = Money::fromWhole(50);
     r.paymentType = u"Virement bancaire"_s;
-    SaleStoring storing = till.storing();
+    SaleStoring storing = storingOf(till);
     const Result<SaleTransactionModel> done = finish(storing.store(r));
     QVERIFY2(done.ok(), qPrintable(done ? QString() : done.error().message));
     const QString saleKey = storing.saleKey();
@@ -373,7 +346,7 @@ void SaleStoringTest::paymentAndItsEffects()
 
     const Money t = money(total);
     const Money paid = money(received);
-    SaleStoring storing = till.storing();
+    SaleStoring storing = storingOf(till);
     const Result<SaleTransactionModel> done = finish(storing.store(request(
         {line(u"p1"_s, u"A1"_s, u"150"_s, quantity)}, t, paid, walkIn ? QString() : u"c1"_s)));
     QVERIFY2(done.ok(), qPrintable(done ? QString() : done.error().message));
@@ -459,7 +432,7 @@ void SaleStoringTest::refusedBeforeAnythingIsWritten()
     store.seed({owner.uid, "Customers", "c1"}, customer("Awa", "7012", due.toStdString()));
     Till till(store, m_dir.filePath(u"refused.ini"_s), owner);
 
-    SaleStoring storing = till.storing();
+    SaleStoring storing = storingOf(till);
     const QList<AddToCartModel> lines = {line(u"p2"_s, u"B2"_s, u"100"_s, 1),
                                          line(productKey, u"A1"_s, u"150"_s, 1, 100, {serial})};
     const Result<SaleTransactionModel> done = finish(storing.store(
@@ -494,7 +467,7 @@ void SaleStoringTest::aRefusalKeepsTheNumberForTheRetry()
     store.seed({owner.uid, "Customers", "c1"}, customer("Awa", "7012", "12.5"));
     Till till(store, m_dir.filePath(u"keep.ini"_s), owner);
 
-    SaleStoring storing = till.storing();
+    SaleStoring storing = storingOf(till);
     const SaleStoring::Request r = request({line(u"p1"_s, u"A1"_s, u"150"_s, 1)},
                                            Money::fromWhole(150), Money::fromWhole(50), u"c1"_s);
     QCOMPARE(finish(storing.store(r)).error().code, u"INVALID_RECORD"_s);
@@ -518,7 +491,7 @@ void SaleStoringTest::aRefusedWriteIsRebuiltWithTheSameNumber()
     store.seed({owner.uid, "Products", "p1"}, product("A1", "5"));
     Till till(store, m_dir.filePath(u"retry.ini"_s), owner);
 
-    SaleStoring storing = till.storing();
+    SaleStoring storing = storingOf(till);
     const SaleStoring::Request r = request({line(u"p1"_s, u"A1"_s, u"150"_s, 2)},
                                            Money::fromWhole(300), Money::fromWhole(300));
     faults->refuseNextWrite(503, kSales);
@@ -557,7 +530,7 @@ void SaleStoringTest::aLostAnswerIsResolvedAsStored()
     store.seed({owner.uid, "Customers", "c1"}, customer("Awa", "7012", "0"));
     Till till(store, m_dir.filePath(u"lost.ini"_s), owner);
 
-    SaleStoring storing = till.storing();
+    SaleStoring storing = storingOf(till);
     const SaleStoring::Request r = request({line(u"p1"_s, u"A1"_s, u"150"_s, 1)},
                                            Money::fromWhole(150), Money::fromWhole(100), u"c1"_s);
     faults->dropAnswerOfNextWrite(kSales);
@@ -583,7 +556,7 @@ void SaleStoringTest::aResentUpdateIsRefusedWhole()
     store.seed({owner.uid, "Customers", "c1"}, customer("Awa", "7012", "0"));
     Till till(store, m_dir.filePath(u"resent.ini"_s), owner);
 
-    SaleStoring storing = till.storing();
+    SaleStoring storing = storingOf(till);
     QVERIFY(finish(storing.store(request({line(u"p1"_s, u"A1"_s, u"150"_s, 1)},
                                          Money::fromWhole(150), Money::fromWhole(100), u"c1"_s)))
                 .ok());

@@ -1,8 +1,7 @@
-#include "routine/store_routines.h"
 
-#include "cloud/shop_till.h"
-#include "http/fault_hooks.h"
 #include "routine/atomic_update.h"
+
+#include "routine_till.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -21,13 +20,6 @@ namespace {
 const std::string kProfile = "Personal Information";
 const std::string kJournal = "Daily Transaction";
 
-StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
-{
-    StoreSettings settings = testSettings();
-    settings.faults = faults;
-    return settings;
-}
-
 Json profileWith(const Json& balance)
 {
     Json profile = {{"companyName", "Chez Awa"},
@@ -39,20 +31,6 @@ Json profileWith(const Json& balance)
         profile["remainingShopBalance"] = balance;
     return profile;
 }
-
-struct Till : ShopTill {
-    Till(RunningStore& store, const QString& file, const Account& as, const QString& node)
-        : ShopTill(store, file, as, node)
-        , routines(clients.rest, state)
-    {
-    }
-    Till(RunningStore& store, const QString& file, const Account& owner)
-        : Till(store, file, owner, QString::fromStdString(owner.uid))
-    {
-    }
-
-    StoreRoutines routines;
-};
 
 // The value stored at `path` under the owner's node, read past the access rules.
 Json storedAt(RunningStore& store, const Account& owner, const std::string& path)
@@ -101,13 +79,6 @@ QCoro::Task<int> postMany(StoreRoutines* routines, int count, qint64 inHundredth
             ++posted;
     }
     co_return posted;
-}
-
-template <typename T> QCoro::Task<QList<T>> both(QCoro::Task<T> first, QCoro::Task<T> second)
-{
-    T a = co_await first;
-    T b = co_await second;
-    co_return QList<T>{a, b};
 }
 
 } // namespace
