@@ -44,6 +44,23 @@ QCoro::Task<void> prepare(tq::MyApp* root, tq::store::StoreServer* server, QStri
 
 } // namespace
 
+QCoro::Task<bool> signInBench(tq::MyApp* root, std::string uid)
+{
+    tq::AppContext& app = root->context();
+    tq::Result<tq::AuthTokens> tokens =
+        co_await app.auth.signIn(u"bench@tallyquill.test"_s, u"bench-secret"_s);
+    if (!tokens) {
+        std::fprintf(stderr, "sign-in refused: %s\n", qPrintable(tokens.error().message));
+        co_return false;
+    }
+    app.session.signedIn(tokens.value());
+    tq::SignInState::Values values;
+    values.email = u"bench@tallyquill.test"_s;
+    values.activeDatabaseId = QString::fromStdString(uid);
+    app.state.commitSignIn(values, true);
+    co_return true;
+}
+
 QCoro::Task<void> pause(int ms)
 {
     QTimer timer;

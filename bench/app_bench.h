@@ -19,6 +19,10 @@ using AppRun = QCoro::Task<int> (*)(tq::MyApp* root, std::string uid, int runs);
 // a bench account up, imports the shop into its node, and ends with what `run` gives.
 int runAppBench(int argc, char** argv, const char* program, AppRun run);
 
+// Signs the bench account in on the node `uid`, as the sign-in screen leaves it; false, with
+// the reason on standard error, when refused.
+QCoro::Task<bool> signInBench(tq::MyApp* root, std::string uid);
+
 // Lets the event loop run for `ms`.
 QCoro::Task<void> pause(int ms);
 

@@ -53,17 +53,9 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer clock;
         clock.start();
-        tq::Result<tq::AuthTokens> tokens =
-            co_await app.auth.signIn(u"bench@tallyquill.test"_s, u"bench-secret"_s);
-        if (!tokens) {
-            std::fprintf(stderr, "sign-in refused: %s\n", qPrintable(tokens.error().message));
+        const bool signedIn = co_await tq::bench::signInBench(root, uid);
+        if (!signedIn)
             co_return 1;
-        }
-        app.session.signedIn(tokens.value());
-        tq::SignInState::Values values;
-        values.email = u"bench@tallyquill.test"_s;
-        values.activeDatabaseId = QString::fromStdString(uid);
-        app.state.commitSignIn(values, true);
         // The guard may wrap the screen in a page of its own.
         QWidget* page = app.router.push(u"/dashBoard"_s);
         auto* screen = qobject_cast<tq::MtHomeScreen*>(page);

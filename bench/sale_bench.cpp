@@ -310,17 +310,9 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
         },
         [](const QString&, const tq::TicketContent&) { return tq::Result<tq::Done>(tq::Done{}); },
         &app.providers);
-    tq::Result<tq::AuthTokens> tokens =
-        co_await app.auth.signIn(u"bench@tallyquill.test"_s, u"bench-secret"_s);
-    if (!tokens) {
-        std::fprintf(stderr, "sign-in refused: %s\n", qPrintable(tokens.error().message));
+    const bool signedIn = co_await tq::bench::signInBench(root, uid);
+    if (!signedIn)
         co_return 1;
-    }
-    app.session.signedIn(tokens.value());
-    tq::SignInState::Values values;
-    values.email = u"bench@tallyquill.test"_s;
-    values.activeDatabaseId = QString::fromStdString(uid);
-    app.state.commitSignIn(values, true);
     ReadMeter meter(app.network);
 
     // The sale screen alone: the sign-in page at the bottom watches nothing.
