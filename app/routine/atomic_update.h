@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tq {
@@ -49,5 +50,36 @@ private:
     QList<Entry> m_entries;
     std::optional<QStringList> m_witness;
 };
+
+// Stores a write-once update at most once, for a writer that keeps its keys across tries. After
+// an earlier try was sent (`tried`), `stored` first reads the witness: found, that try was
+// stored and its record is given back. Otherwise `attempt` builds the update from fresh reads
+// and sends it, again while the store surely wrote nothing ("NOT_STORED"), at most `attempts`
+// times.
+template <typename T>
+QCoro::Task<Result<T>> storeOnce(bool tried,
+                                 std::function<QCoro::Task<Result<std::optional<T>>>()> stored,
+                                 std::function<QCoro::Task<Result<T>>()> attempt, int attempts = 3)
+{
+    if (tried) {
+        QCoro::Task<Result<std::optional<T>>> reading = stored();
+        const Result<std::optional<T>> earlier = co_await reading;
+        if (!earlier)
+            co_return earlier.error();
+        if (earlier.value()) {
+            const T found = *earlier.value();
+            co_return found;
+        }
+    }
+    Error last{QStringLiteral("NOT_STORED"), QString()};
+    for (int i = 0; i < attempts; ++i) {
+        QCoro::Task<Result<T>> trying = attempt();
+        Result<T> done = co_await trying;
+        if (done || done.error().code != QStringLiteral("NOT_STORED"))
+            co_return done;
+        last = done.error();
+    }
+    co_return last;
+}
 
 } // namespace tq

@@ -26,9 +26,6 @@ const QString kDues = u"Due Transaction"_s;
 const QString kSupplierType = u"Fournisseur"_s;
 const QString kCounter = u"dueInvoiceCounter"_s;
 
-// Updates that surely did not reach the store are rebuilt from fresh reads this many times.
-constexpr int kAttempts = 3;
-
 Error failure(const QString& code, const QString& message, int status = 0)
 {
     return {code, message, status};
@@ -267,30 +264,12 @@ QCoro::Task<Result<DueTransactionModel>> DueCollection::collect(Request request)
         m_dueKey = m_rest.newPushId();
         m_journalKey = m_rest.newPushId();
     }
-    if (m_tried) {
-        // The earlier try's answer may have been lost after the store applied it.
-        const Result<std::optional<DueTransactionModel>> earlier = co_await storedRecord();
-        if (!earlier)
-            co_return earlier.error();
-        if (earlier.value()) {
-            m_stored = *earlier.value();
-            const DueTransactionModel stored = *earlier.value();
-            co_return stored;
-        }
-    }
-
-    Error last = failure(u"NOT_STORED"_s, QString());
-    for (int i = 0; i < kAttempts; ++i) {
-        Result<DueTransactionModel> done = co_await attempt(request);
-        if (done) {
-            m_stored = done.value();
-            co_return done;
-        }
-        if (done.error().code != u"NOT_STORED"_s)
-            co_return done.error();
-        last = done.error();
-    }
-    co_return last;
+    QCoro::Task<Result<DueTransactionModel>> storing = storeOnce<DueTransactionModel>(
+        m_tried, [this] { return storedRecord(); }, [this, request] { return attempt(request); });
+    const Result<DueTransactionModel> done = co_await storing;
+    if (done)
+        m_stored = done.value();
+    co_return done;
 }
 
 } // namespace tq

@@ -26,9 +26,6 @@ const QString kCustomers = u"Customers"_s;
 const QString kCounter = u"saleInvoiceCounter"_s;
 const QString kGuestType = u"Invité"_s;
 
-// Updates that surely did not reach the store are rebuilt from fresh reads this many times.
-constexpr int kAttempts = 3;
-
 Error failure(const QString& code, const QString& message, int status = 0)
 {
     return {code, message, status};
@@ -352,30 +349,12 @@ QCoro::Task<Result<SaleTransactionModel>> SaleStoring::store(Request request)
         m_saleKey = m_rest.newPushId();
         m_journalKey = m_rest.newPushId();
     }
-    if (m_tried) {
-        // The earlier try's answer may have been lost after the store applied it.
-        const Result<std::optional<SaleTransactionModel>> earlier = co_await storedSale();
-        if (!earlier)
-            co_return earlier.error();
-        if (earlier.value()) {
-            m_stored = *earlier.value();
-            const SaleTransactionModel stored = *earlier.value();
-            co_return stored;
-        }
-    }
-
-    Error last = failure(u"NOT_STORED"_s, QString());
-    for (int i = 0; i < kAttempts; ++i) {
-        Result<SaleTransactionModel> done = co_await attempt(request);
-        if (done) {
-            m_stored = done.value();
-            co_return done;
-        }
-        if (done.error().code != u"NOT_STORED"_s)
-            co_return done.error();
-        last = done.error();
-    }
-    co_return last;
+    QCoro::Task<Result<SaleTransactionModel>> storing = storeOnce<SaleTransactionModel>(
+        m_tried, [this] { return storedSale(); }, [this, request] { return attempt(request); });
+    const Result<SaleTransactionModel> done = co_await storing;
+    if (done)
+        m_stored = done.value();
+    co_return done;
 }
 
 } // namespace tq
