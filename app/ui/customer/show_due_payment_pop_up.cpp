@@ -4,6 +4,7 @@
 #include "provider/provider_scope.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/overlay.h"
+#include "ui/shell/payment_parts.h"
 #include "ui/shell/theme.h"
 
 #include <QComboBox>
@@ -26,35 +27,6 @@ namespace tq {
 namespace {
 
 const QString kBalanceChoice = u"Facture"_s;
-
-QLabel* caption(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setFont(theme::font(theme::manrope(), 15));
-    label->setFixedWidth(200);
-    return label;
-}
-
-QLineEdit* field(const QString& hint, bool readOnly)
-{
-    auto* line = new QLineEdit;
-    line->setPlaceholderText(hint);
-    line->setReadOnly(readOnly);
-    line->setFixedSize(400, 40);
-    return line;
-}
-
-QPushButton* button(const QString& label, const QColor& colour)
-{
-    auto* b = new QPushButton(label);
-    b->setFixedSize(130, 44);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
-    b->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; border-radius: 8px; }"_s.arg(
-            colour.name()));
-    return b;
-}
 
 template <typename T> const T* recordByKey(const RecordList<T>* list, const QString& key)
 {
@@ -98,11 +70,11 @@ ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& c
     , m_invoice(new QComboBox)
     , m_invoiceState(new QLabel)
     , m_total(new QLabel)
-    , m_received(field(u"Entrez le montant réçu"_s, false))
-    , m_change(field(u"Monnaie rendue"_s, true))
-    , m_rest(field(u"Reste à payer"_s, true))
+    , m_received(paymentparts::amountField(u"Entrez le montant réçu"_s, false))
+    , m_change(paymentparts::amountField(u"Monnaie rendue"_s, true))
+    , m_rest(paymentparts::amountField(u"Reste à payer"_s, true))
     , m_payment(new QComboBox)
-    , m_submit(button(u"Soumettre"_s, theme::primary()))
+    , m_submit(paymentparts::actionButton(u"Soumettre"_s, theme::primary()))
 {
     setObjectName(u"showDuePaymentPopUp"_s);
     setModal(true);
@@ -110,25 +82,11 @@ ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& c
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 24);
-    auto* header = new QHBoxLayout;
-    auto* title = new QLabel(u"Paiement"_s);
-    title->setFont(theme::font(theme::manrope(), 20, QFont::Bold));
-    auto* close = new QToolButton;
-    close->setAutoRaise(true);
-    close->setIcon(theme::icon(theme::Glyph::Close, theme::textDark()));
+    QToolButton* close = nullptr;
+    outer->addLayout(paymentparts::titleRow(u"Paiement"_s, close));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    header->addWidget(title);
-    header->addStretch(1);
-    header->addWidget(close);
-    outer->addLayout(header);
 
-    auto* loading = new QProgressBar;
-    loading->setRange(0, 0);
-    loading->setTextVisible(false);
-    loading->setFixedSize(220, 6);
-    auto* loadingPage = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loadingPage);
-    loadingColumn->addWidget(loading, 0, Qt::AlignCenter);
+    QWidget* loadingPage = paymentparts::loadingPage();
     m_profileFailure->setWordWrap(true);
     m_profileFailure->setAlignment(Qt::AlignCenter);
 
@@ -163,19 +121,21 @@ ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& c
     totalRow->addWidget(m_total);
     grid->addWidget(choice, 0, 0);
     grid->addWidget(totalBox, 0, 1);
-    grid->addWidget(caption(u"Montant réçu"_s), 1, 0);
+    grid->addWidget(paymentparts::caption(u"Montant réçu"_s), 1, 0);
     grid->addWidget(m_received, 1, 1);
-    grid->addWidget(caption(u"Monnaie rendue"_s), 2, 0);
+    grid->addWidget(paymentparts::caption(u"Monnaie rendue"_s), 2, 0);
     grid->addWidget(m_change, 2, 1);
-    grid->addWidget(caption(u"Reste à payer"_s), 3, 0);
+    grid->addWidget(paymentparts::caption(u"Reste à payer"_s), 3, 0);
     grid->addWidget(m_rest, 3, 1);
-    grid->addWidget(caption(u"Type de paiement"_s), 4, 0);
+    grid->addWidget(paymentparts::caption(u"Type de paiement"_s), 4, 0);
     m_payment->addItems(paymentMethods());
     m_payment->setFixedSize(400, 40);
+    for (QLineEdit* line : {m_received, m_change, m_rest})
+        line->setFixedWidth(400);
     grid->addWidget(m_payment, 4, 1);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(40);
-    QPushButton* cancel = button(u"Annuler"_s, theme::danger());
+    QPushButton* cancel = paymentparts::actionButton(u"Annuler"_s, theme::danger());
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_submit, &QPushButton::clicked, this, [this] {
         QCoro::Task<bool> running = submit();

@@ -7,6 +7,7 @@
 #include "ui/sale/sale_cart.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/overlay.h"
+#include "ui/shell/payment_parts.h"
 #include "ui/shell/router.h"
 #include "ui/shell/theme.h"
 
@@ -31,36 +32,6 @@ namespace tq {
 namespace {
 
 constexpr int kMinimumWidth = 750;
-
-QLabel* caption(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setFont(theme::font(theme::manrope(), 15));
-    label->setMinimumWidth(190);
-    return label;
-}
-
-QLineEdit* field(const QString& hint, bool readOnly)
-{
-    auto* line = new QLineEdit;
-    line->setPlaceholderText(hint);
-    line->setReadOnly(readOnly);
-    line->setMinimumWidth(260);
-    line->setFixedHeight(40);
-    return line;
-}
-
-QPushButton* button(const QString& label, const QColor& colour)
-{
-    auto* b = new QPushButton(label);
-    b->setFixedSize(130, 44);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
-    b->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; "
-                     u"border-radius: 8px; } QPushButton:disabled { background: %2; }"_s.arg(
-                         colour.name(), theme::grey().name()));
-    return b;
-}
 
 QString xof(Money amount)
 {
@@ -87,12 +58,12 @@ ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidg
     , m_storing(std::make_shared<SaleStoring>(app.rest, app.state, app.routines))
     , m_pages(new QStackedWidget)
     , m_profileFailure(new QLabel)
-    , m_received(field(u"Saisir le montant"_s, false))
-    , m_change(field(u"Montant de la monnaie rendue"_s, true))
-    , m_due(field(u"Montant dû (Total à payer)"_s, true))
+    , m_received(paymentparts::amountField(u"Saisir le montant"_s, false))
+    , m_change(paymentparts::amountField(u"Montant de la monnaie rendue"_s, true))
+    , m_due(paymentparts::amountField(u"Montant dû (Total à payer)"_s, true))
     , m_payment(new QComboBox)
-    , m_cancel(button(u"Annuler"_s, theme::danger()))
-    , m_submit(button(u"Soumettre"_s, theme::primary()))
+    , m_cancel(paymentparts::actionButton(u"Annuler"_s, theme::danger()))
+    , m_submit(paymentparts::actionButton(u"Soumettre"_s, theme::primary()))
 {
     setObjectName(u"showPaymentPopUp"_s);
     const SaleTransactionModel& sale = m_checkout.sale;
@@ -109,26 +80,11 @@ ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidg
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 20, 24, 24);
 
-    auto* header = new QHBoxLayout;
-    auto* title = new QLabel(u"Paiement"_s);
-    title->setFont(theme::font(theme::manrope(), 20, QFont::Bold));
-    auto* close = new QToolButton;
-    close->setObjectName(u"closeButton"_s);
-    close->setAutoRaise(true);
-    close->setIcon(theme::icon(theme::Glyph::Close, theme::textDark()));
+    QToolButton* close = nullptr;
+    column->addLayout(paymentparts::titleRow(u"Paiement"_s, close));
     connect(close, &QToolButton::clicked, this, &ShowPaymentPopUp::onCancelClicked);
-    header->addWidget(title);
-    header->addStretch(1);
-    header->addWidget(close);
-    column->addLayout(header);
 
-    auto* loading = new QProgressBar;
-    loading->setRange(0, 0);
-    loading->setTextVisible(false);
-    loading->setFixedSize(220, 6);
-    auto* loadingPage = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loadingPage);
-    loadingColumn->addWidget(loading, 0, Qt::AlignCenter);
+    QWidget* loadingPage = paymentparts::loadingPage();
     m_profileFailure->setWordWrap(true);
     m_profileFailure->setAlignment(Qt::AlignCenter);
 
@@ -145,13 +101,13 @@ ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidg
     grid->setContentsMargins(20, 20, 20, 20);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(14);
-    grid->addWidget(caption(u"Montant réçu"_s), 0, 0);
+    grid->addWidget(paymentparts::caption(u"Montant réçu"_s), 0, 0);
     grid->addWidget(m_received, 0, 1);
-    grid->addWidget(caption(u"Monnaie rendue"_s), 1, 0);
+    grid->addWidget(paymentparts::caption(u"Monnaie rendue"_s), 1, 0);
     grid->addWidget(m_change, 1, 1);
-    grid->addWidget(caption(u"Montant dû (Reste à payer)"_s), 2, 0);
+    grid->addWidget(paymentparts::caption(u"Montant dû (Reste à payer)"_s), 2, 0);
     grid->addWidget(m_due, 2, 1);
-    grid->addWidget(caption(u"Type de paiement"_s), 3, 0);
+    grid->addWidget(paymentparts::caption(u"Type de paiement"_s), 3, 0);
     m_payment->addItems(ShowDuePaymentPopUp::paymentMethods());
     m_payment->setFixedHeight(40);
     grid->addWidget(m_payment, 3, 1);

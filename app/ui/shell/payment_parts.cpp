@@ -1,0 +1,74 @@
+#include "ui/shell/payment_parts.h"
+
+#include "ui/shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tq::paymentparts {
+
+QHBoxLayout* titleRow(const QString& title, QToolButton*& close)
+{
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(title);
+    label->setFont(theme::font(theme::manrope(), 20, QFont::Bold));
+    close = new QToolButton;
+    close->setObjectName(u"closeButton"_s);
+    close->setAutoRaise(true);
+    close->setIcon(theme::icon(theme::Glyph::Close, theme::textDark()));
+    row->addWidget(label);
+    row->addStretch(1);
+    row->addWidget(close);
+    return row;
+}
+
+QLabel* caption(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setFont(theme::font(theme::manrope(), 15));
+    label->setFixedWidth(200);
+    return label;
+}
+
+QLineEdit* amountField(const QString& hint, bool readOnly)
+{
+    auto* line = new QLineEdit;
+    line->setPlaceholderText(hint);
+    line->setReadOnly(readOnly);
+    line->setMinimumWidth(260);
+    line->setFixedHeight(40);
+    return line;
+}
+
+QPushButton* actionButton(const QString& label, const QColor& colour)
+{
+    auto* button = new QPushButton(label);
+    button->setFixedSize(130, 44);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
+    button->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; "
+                          u"border-radius: 8px; } QPushButton:disabled { background: %2; }"_s.arg(
+                              colour.name(), theme::grey().name()));
+    return button;
+}
+
+QWidget* loadingPage()
+{
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(220, 6);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(bar, 0, Qt::AlignCenter);
+    return page;
+}
+
+} // namespace tq::paymentparts
