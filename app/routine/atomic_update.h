@@ -55,7 +55,7 @@ private:
 // an earlier try was sent (`tried`), `stored` first reads the witness: found, that try was
 // stored and its record is given back. Otherwise `attempt` builds the update from fresh reads
 // and sends it, again while the store surely wrote nothing ("NOT_STORED"), at most `attempts`
-// times.
+// times; a refusal after an earlier send is checked against the witness too.
 template <typename T>
 QCoro::Task<Result<T>> storeOnce(bool tried,
                                  std::function<QCoro::Task<Result<std::optional<T>>>()> stored,
@@ -72,11 +72,25 @@ QCoro::Task<Result<T>> storeOnce(bool tried,
         }
     }
     Error last{QStringLiteral("NOT_STORED"), QString()};
+    bool sent = tried;
     for (int i = 0; i < attempts; ++i) {
         QCoro::Task<Result<T>> trying = attempt();
         Result<T> done = co_await trying;
-        if (done || done.error().code != QStringLiteral("NOT_STORED"))
+        if (done)
             co_return done;
+        if (done.error().code != QStringLiteral("NOT_STORED")) {
+            // A send that arrived late makes the next one refused whole: the record tells.
+            if (sent) {
+                QCoro::Task<Result<std::optional<T>>> reading = stored();
+                const Result<std::optional<T>> earlier = co_await reading;
+                if (earlier && earlier.value()) {
+                    const T found = *earlier.value();
+                    co_return found;
+                }
+            }
+            co_return done;
+        }
+        sent = true;
         last = done.error();
     }
     co_return last;
