@@ -3,8 +3,8 @@
 #include "cloud/rest_client.h"
 #include "cloud/sign_in_state.h"
 #include "cloud/store_address.h"
+#include "core/json_text.h"
 #include "core/text.h"
-#include "model/customer_model.h"
 #include "model/daily_transaction_model.h"
 #include "model/product_model.h"
 #include "routine/atomic_update.h"
@@ -209,9 +209,10 @@ QCoro::Task<Result<SaleStoring::Fresh>> SaleStoring::readFresh(Request request, 
     }
 
     // The customer's due rises by the sale's due cut to whole francs, as its records keep it.
-    const qint64 raise = due.toWhole(Rounding::TowardZero);
-    if (request.customerKey.isEmpty() || raise == 0)
+    // The customer is read even when nothing is due: a sale never bears a removed customer.
+    if (request.customerKey.isEmpty())
         co_return fresh;
+    const qint64 raise = due.toWhole(Rounding::TowardZero);
     const QUrl url = StoreAddress::record(base, node, kCustomers, request.customerKey);
     const Result<RestReply> read = co_await m_rest.get(url, false);
     if (!read)
@@ -219,20 +220,25 @@ QCoro::Task<Result<SaleStoring::Fresh>> SaleStoring::readFresh(Request request, 
     if (!read.value().isOk())
         co_return readFailed(u"le client"_s, read.value().status);
     const QJsonValue json = read.value().json();
-    if (json.isNull())
+    if (!json.isObject())
         co_return failure(u"NOT_FOUND"_s,
                           u"Le client « %1 » n’existe plus : choisissez-en un autre."_s.arg(
                               request.sale.customerName));
-    const Result<CustomerModel> customer = CustomerModel::fromJson(json);
-    if (!customer)
-        co_return customer.error();
-    // A due that does not read would be overwritten: it is left for the owner to correct.
-    const std::optional<qint64> stored = signedWhole(customer.value().dueAmount);
+    if (raise == 0)
+        co_return fresh;
+    // A missing due counts as 0; one that does not read would be overwritten, so it is left
+    // for the owner to correct.
+    const QJsonValue storedDue = json.toObject().value(u"due"_s);
+    const QString dueText = storedDue.isUndefined() ? u"0"_s : storedDue.toString();
+    const std::optional<qint64> stored =
+        storedDue.isUndefined() || storedDue.isString() ? signedWhole(dueText) : std::nullopt;
     if (!stored)
         co_return failure(
             u"INVALID_RECORD"_s,
             u"Le dû de « %1 » n’est pas un nombre entier (« %2 ») : corrigez-le avant de "
-            u"vendre à crédit."_s.arg(customer.value().customerName, customer.value().dueAmount));
+            u"vendre à crédit."_s.arg(
+                request.sale.customerName,
+                storedDue.isString() ? dueText : QString::fromUtf8(jsonText(storedDue))));
     fresh.customerDue = QString::number(*stored + raise);
     co_return fresh;
 }
@@ -325,6 +331,10 @@ QCoro::Task<Result<SaleTransactionModel>> SaleStoring::store(Request request)
     }
     if (!StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
         co_return StoreAddress::noShop();
+    if (m_node.isEmpty())
+        m_node = m_state.activeDatabaseId();
+    else if (m_node != m_state.activeDatabaseId())
+        co_return failure(u"SESSION_CHANGED"_s, u"La session a changé : recommencez la vente."_s);
     const Payment paid = payment(request.sale.totalAmount, request.received);
     const QString guest = guestRefusal(request.sale, paid.due);
     if (!guest.isEmpty())

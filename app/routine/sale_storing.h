@@ -55,6 +55,8 @@ public:
     // Stores the sale; gives it as stored, with its number and its store key.
     QCoro::Task<Result<SaleTransactionModel>> store(Request request);
 
+    // Whether this sale is known to be stored.
+    bool isStored() const { return m_stored.has_value(); }
     // The number reserved for this sale, once it has one.
     std::optional<qint64> invoiceNumber() const { return m_number; }
     // The key of the sale in "Sales Transition", once made.
@@ -72,6 +74,7 @@ private:
     RestClient& m_rest;
     const SignInState& m_state;
     StoreRoutines& m_routines;
+    QString m_node; // the shop the sale belongs to, from its first try on
     QString m_saleKey;
     QString m_journalKey;
     std::optional<qint64> m_number;

@@ -156,6 +156,9 @@ private Q_SLOTS:
     void paymentAndItsEffects();
     void refusedBeforeAnythingIsWritten_data();
     void refusedBeforeAnythingIsWritten();
+    void theCustomerIsReadAgainWhateverTheDue_data();
+    void theCustomerIsReadAgainWhateverTheDue();
+    void aSaleStaysWithItsShop();
     void aRefusalKeepsTheNumberForTheRetry();
     void aRefusedWriteIsRebuiltWithTheSameNumber();
     void aLostAnswerIsResolvedAsStored();
@@ -456,6 +459,69 @@ void SaleStoringTest::refusedBeforeAnythingIsWritten()
     } else {
         QVERIFY(storedAt(store, owner, kProfile).is_null());
     }
+}
+
+void SaleStoringTest::theCustomerIsReadAgainWhateverTheDue_data()
+{
+    QTest::addColumn<QString>("storedCustomer"); // the record as JSON text, "" for none
+    QTest::addColumn<int>("received");           // on a total of 250
+    QTest::addColumn<QString>("code");           // "" when stored
+    QTest::addColumn<QString>("dueAfter");       // the stored due, as JSON text
+
+    const QString awa = uR"({"customerName": "Awa", "phoneNumber": "7012", "type": "Détaillant")"_s;
+    QTest::newRow("paid in full to a customer removed meanwhile")
+        << QString() << 250 << u"NOT_FOUND"_s << u"null"_s;
+    QTest::newRow("a customer without a due owes 0 before")
+        << awa + u"}"_s << 100 << QString() << u"\"150\""_s;
+    QTest::newRow("a due held as a number is never overwritten")
+        << awa + u", \"due\": 250}"_s << 100 << u"INVALID_RECORD"_s << u"250"_s;
+    QTest::newRow("paid in full leaves a due held as a number alone")
+        << awa + u", \"due\": 250}"_s << 250 << QString() << u"250"_s;
+}
+
+void SaleStoringTest::theCustomerIsReadAgainWhateverTheDue()
+{
+    QFETCH(QString, storedCustomer);
+    QFETCH(int, received);
+    QFETCH(QString, code);
+    QFETCH(QString, dueAfter);
+
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    seedProfile(store, owner, 3, 0);
+    store.seed({owner.uid, "Products", "p1"}, product("A1", "5"));
+    if (!storedCustomer.isEmpty())
+        store.seed({owner.uid, "Customers", "c1"}, Json::parse(storedCustomer.toStdString()));
+    Till till(store, m_dir.filePath(u"customer.ini"_s), owner);
+
+    SaleStoring storing = storingOf(till);
+    const Result<SaleTransactionModel> done =
+        finish(storing.store(request({line(u"p1"_s, u"A1"_s, u"250"_s, 1)}, Money::fromWhole(250),
+                                     Money::fromWhole(received), u"c1"_s)));
+    QCOMPARE(done ? QString() : done.error().code, code);
+    QCOMPARE(countOf(store, owner, kSales), std::size_t(code.isEmpty() ? 1 : 0));
+    QCOMPARE(QString::fromStdString(storedAt(store, owner, "Customers/c1/due").dump()), dueAfter);
+}
+
+void SaleStoringTest::aSaleStaysWithItsShop()
+{
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    seedProfile(store, owner, 3, 0);
+    store.seed({owner.uid, "Products", "p1"}, product("A1", "4.5"));
+    Till till(store, m_dir.filePath(u"shop.ini"_s), owner);
+
+    SaleStoring storing = storingOf(till);
+    const SaleStoring::Request r = request({line(u"p1"_s, u"A1"_s, u"150"_s, 1)},
+                                           Money::fromWhole(150), Money::fromWhole(150));
+    QCOMPARE(finish(storing.store(r)).error().code, u"INVALID_RECORD"_s);
+
+    // Signed in on another node meanwhile, the retry is refused rather than sent there.
+    SignInState::Values values;
+    values.email = QString::fromStdString(owner.email);
+    values.activeDatabaseId = QString::fromStdString(store.signUp("other@example.com").uid);
+    till.state.commitSignIn(values, true);
+    QCOMPARE(finish(storing.store(r)).error().code, u"SESSION_CHANGED"_s);
 }
 
 void SaleStoringTest::aRefusalKeepsTheNumberForTheRetry()
