@@ -3,6 +3,7 @@
 #include "cloud/sign_in_state.h"
 #include "core/text.h"
 #include "provider/provider_scope.h"
+#include "routine/sale_storing.h"
 #include "ui/customer/add_customer.h"
 #include "ui/product/add_product.h"
 #include "ui/sale/cart_panel.h"
@@ -19,9 +20,12 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QEvent>
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,6 +93,23 @@ QStringList levels()
     return {QStringView(salepricing::kRetail).toString(),
             QStringView(salepricing::kWholesale).toString(),
             QStringView(salepricing::kDealer).toString()};
+}
+
+// What makes one sale the same sale: its lines, amounts and customer, not the moment nor the
+// number "Paiement" gave it.
+QByteArray saleSignature(const SaleCheckout& checkout)
+{
+    QJsonObject sale = checkout.sale.toJson();
+    for (const QString& key : {u"purchaseDate"_s, u"invoiceNumber"_s, u"time"_s})
+        sale.remove(key);
+    QJsonArray keys;
+    if (checkout.sale.productList) {
+        for (const AddToCartModel& line : *checkout.sale.productList)
+            keys.append(line.storeKey);
+    }
+    sale.insert(u"productKeys"_s, keys);
+    sale.insert(u"customerKey"_s, checkout.customer.storeKey);
+    return QJsonDocument(sale).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -607,6 +628,13 @@ void PosSale::onPaymentClicked()
     checkout.sale =
         m_cart.saleRecord(m_customer, profile->saleInvoiceCounter,
                           QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s));
+    // The same sale asked for again keeps its storing until it is known to be stored.
+    const QByteArray signature = saleSignature(checkout);
+    if (!m_storing || m_storing->isStored() || signature != m_storingFor) {
+        m_storing = std::make_shared<SaleStoring>(m_app.rest, m_app.state, m_app.routines);
+        m_storingFor = signature;
+    }
+    checkout.storing = m_storing;
     if (m_paymentHook) {
         m_paymentHook(checkout);
         return;

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -27,12 +28,16 @@ struct AppContext;
 class CartPanel;
 class CategoryPanel;
 class ProductGrid;
+class SaleStoring;
 
 // What "Paiement" hands on: the sale, and the customer it bears, whose store key (empty for
 // the walk-in customer) says whose due the sale may raise.
 struct SaleCheckout {
     SaleTransactionModel sale;
     CustomerModel customer;
+    // The storing of this very sale: a payment page left after a try whose outcome is unknown
+    // hands it on to the next one, which settles that try before storing anything.
+    std::shared_ptr<SaleStoring> storing;
 };
 
 // The counter's sale screen ("/posSale"): the header (date, due, calculator, dashboard,
@@ -123,6 +128,8 @@ private:
     QDateTime m_shownDate;
     PaymentHook m_paymentHook;
     bool m_customersFilled = false;
+    std::shared_ptr<SaleStoring> m_storing;
+    QByteArray m_storingFor; // the sale m_storing serves, apart from its date and number
 
     QStackedLayout* m_stack = nullptr;
     QLabel* m_loading = nullptr;

@@ -55,7 +55,9 @@ ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidg
     : QWidget(parent)
     , m_app(app)
     , m_checkout(std::move(checkout))
-    , m_storing(std::make_shared<SaleStoring>(app.rest, app.state, app.routines))
+    , m_storing(m_checkout.storing
+                    ? m_checkout.storing
+                    : std::make_shared<SaleStoring>(app.rest, app.state, app.routines))
     , m_pages(new QStackedWidget)
     , m_profileFailure(new QLabel)
     , m_received(paymentparts::amountField(u"Saisir le montant"_s, false))

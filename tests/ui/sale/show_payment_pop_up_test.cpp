@@ -143,6 +143,7 @@ private Q_SLOTS:
     void aFailureKeepsThePageForARetry();
     void cancelClosesThePage();
     void theRoadOfOneSale();
+    void aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain();
 };
 
 void ShowPaymentPopUpTest::changeAndDue_data()
@@ -372,6 +373,48 @@ void ShowPaymentPopUpTest::theRoadOfOneSale()
     const Json journal = storedAt(shop.store, shop.owner, "Daily Transaction");
     QCOMPARE(journal.size(), std::size_t(1));
     QCOMPARE(journal.begin().value().at("type").get<std::string>(), std::string("Vente"));
+}
+
+void ShowPaymentPopUpTest::aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain()
+{
+    const auto faults = std::make_shared<FaultHooks>();
+    Shop shop(faultySettings(faults));
+    QWidget* opened = shop.app.router.push(u"/posSale"_s);
+    auto* screen = opened != nullptr ? opened->findChild<PosSale*>() : nullptr;
+    QVERIFY(screen != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isReady() && shop.app.providers.productProvider.data(), 10000);
+    screen->onProductTapped(u"p1"_s);
+    const auto pay = [&shop, screen]() -> ShowPaymentPopUp* {
+        screen->onPaymentClicked();
+        auto* page = shop.app.router.current()->findChild<ShowPaymentPopUp*>();
+        if (page == nullptr || !QTest::qWaitFor([page] { return page->isReady(); }, 10000))
+            return nullptr;
+        page->receivedField()->setText(u"150"_s);
+        return page;
+    };
+
+    // The update is stored but its answer is lost, and so is the look at its journal entry:
+    // nobody can tell, and the cashier leaves the page.
+    ShowPaymentPopUp* page = pay();
+    QVERIFY(page != nullptr);
+    faults->dropAnswerOfNextWrite("Sales Transition");
+    faults->refuseNextRead(503, "Daily Transaction");
+    QVERIFY(!finish(page->submit()));
+    QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+    QVERIFY(shop.app.router.current()->isAncestorOf(screen));
+
+    // The same cart paid again finds that sale stored instead of storing a second one.
+    page = pay();
+    QVERIFY(page != nullptr);
+    QVERIFY(finish(page->submit()));
+    QVERIFY(qobject_cast<SaleInvoice*>(shop.app.router.current()) != nullptr);
+    QCOMPARE(storedAt(shop.store, shop.owner, "Sales Transition").size(), std::size_t(1));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Daily Transaction").size(), std::size_t(1));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Products/p1/productStock").get<std::string>(),
+             std::string("4"));
+    QCOMPARE(
+        storedAt(shop.store, shop.owner, "Personal Information/remainingShopBalance").get<int>(),
+        150);
 }
 
 QTEST_MAIN(ShowPaymentPopUpTest)
