@@ -81,6 +81,18 @@ QCoro::Task<int> postMany(StoreRoutines* routines, int count, qint64 inHundredth
     co_return posted;
 }
 
+QCoro::Task<Result<std::optional<int>>> witnessShows(std::optional<int> stored)
+{
+    co_return Result<std::optional<int>>(stored);
+}
+
+QCoro::Task<Result<int>> sendEnds(QString code)
+{
+    if (code.isEmpty())
+        co_return Result<int>(1);
+    co_return Result<int>(Error{code, QString()});
+}
+
 } // namespace
 
 class StoreRoutinesTest final : public QObject {
@@ -99,6 +111,8 @@ private Q_SLOTS:
     void updateInvoiceNeverMovesBack();
     void aMissingCounterStartsFromOneAndADamagedOneIsRefused();
     void anUpdateOutsideItsPathsIsRefused();
+    void aWriteOnceUpdateIsStoredAtMostOnce_data();
+    void aWriteOnceUpdateIsStoredAtMostOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -344,6 +358,49 @@ void StoreRoutinesTest::anUpdateOutsideItsPathsIsRefused()
     AtomicUpdate badKey;
     badKey.set({u"Products"_s, u"a.b"_s}, 1);
     QCOMPARE(badKey.body().error().code, u"INVALID_UPDATE"_s);
+}
+
+void StoreRoutinesTest::aWriteOnceUpdateIsStoredAtMostOnce_data()
+{
+    QTest::addColumn<bool>("tried");         // an earlier call sent it already
+    QTest::addColumn<QStringList>("sends");  // how each send ends: "" stored, else the code
+    QTest::addColumn<int>("landsAfterSend"); // the send whose update the witness shows, 0 none
+    QTest::addColumn<QString>("outcome");    // "stored 1", "found 7" or the error code
+    QTest::addColumn<int>("sent");
+
+    QTest::newRow("stored at once") << false << QStringList{QString()} << 0 << u"stored 1"_s << 1;
+    QTest::newRow("an earlier send found stored")
+        << true << QStringList{QString()} << -1 << u"found 7"_s << 0;
+    QTest::newRow("not stored, then stored")
+        << false << QStringList{u"NOT_STORED"_s, QString()} << 0 << u"stored 1"_s << 2;
+    QTest::newRow("a late send makes the resend refused")
+        << false << QStringList{u"NOT_STORED"_s, u"PERMISSION_DENIED"_s} << 1 << u"found 7"_s << 2;
+    QTest::newRow("a first refusal is the answer")
+        << false << QStringList{u"PERMISSION_DENIED"_s} << 1 << u"PERMISSION_DENIED"_s << 1;
+    QTest::newRow("never stored, three sends")
+        << false << QStringList(3, u"NOT_STORED"_s) << 0 << u"NOT_STORED"_s << 3;
+}
+
+void StoreRoutinesTest::aWriteOnceUpdateIsStoredAtMostOnce()
+{
+    QFETCH(bool, tried);
+    QFETCH(QStringList, sends);
+    QFETCH(int, landsAfterSend);
+    QFETCH(QString, outcome);
+    QFETCH(int, sent);
+
+    int count = 0;
+    const auto witness = [&count, landsAfterSend] {
+        const bool shows = landsAfterSend < 0 || (landsAfterSend > 0 && count >= landsAfterSend);
+        return witnessShows(shows ? std::optional<int>(7) : std::nullopt);
+    };
+    const auto send = [&count, &sends] {
+        return sendEnds(sends.value(count++));
+    };
+    const Result<int> done = finish(storeOnce<int>(tried, witness, send));
+    QCOMPARE(done ? (done.value() == 1 ? u"stored 1"_s : u"found 7"_s) : done.error().code,
+             outcome);
+    QCOMPARE(count, sent);
 }
 
 QTEST_GUILESS_MAIN(StoreRoutinesTest)
