@@ -38,15 +38,6 @@ Error readFailed(int status)
                    status);
 }
 
-// A due of a party as the sale writes it: digits, with a "-" when below zero.
-std::optional<qint64> signedWhole(const QString& text)
-{
-    const QStringView digits = text.startsWith(u'-') ? QStringView(text).mid(1) : QStringView(text);
-    if (!text::isDigits(digits))
-        return std::nullopt;
-    return text::parseStoredWhole(text);
-}
-
 } // namespace
 
 struct DueCollection::Fresh {
@@ -96,7 +87,7 @@ QCoro::Task<Result<DueCollection::Fresh>> DueCollection::readFresh(Request reque
     Fresh fresh;
     fresh.party = std::move(party).value();
     // A due the sale could not read back would be overwritten by it: it is never written here.
-    const std::optional<qint64> due = signedWhole(fresh.party.dueAmount);
+    const std::optional<qint64> due = text::parseStoredWhole(fresh.party.dueAmount);
     if (!due)
         co_return failure(
             u"INVALID_RECORD"_s,

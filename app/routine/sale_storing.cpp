@@ -39,23 +39,6 @@ Error readFailed(const QString& what, int status)
                    status);
 }
 
-// Stock and dues as the records hold them: digits with an optional sign.
-std::optional<qint64> signedWhole(const QString& text)
-{
-    QStringView digits(text);
-    bool negative = false;
-    if (digits.startsWith(u'-') || digits.startsWith(u'+')) {
-        negative = digits.front() == u'-';
-        digits = digits.mid(1);
-    }
-    if (!text::isDigits(digits))
-        return std::nullopt;
-    const std::optional<qint64> value = text::parseStoredWhole(digits);
-    if (!value)
-        return std::nullopt;
-    return negative ? -*value : *value;
-}
-
 // A line's amount as stored (text or number); one that does not read counts as 0.
 Money amountOf(const QJsonValue& value)
 {
@@ -186,7 +169,7 @@ QCoro::Task<Result<SaleStoring::Fresh>> SaleStoring::readFresh(Request request, 
         const Result<ProductModel> product = ProductModel::fromJson(json);
         if (!product)
             co_return product.error();
-        const std::optional<qint64> stock = signedWhole(product.value().productStock);
+        const std::optional<qint64> stock = text::parseStoredWhole(product.value().productStock);
         if (!stock)
             co_return failure(
                 u"INVALID_RECORD"_s,
@@ -230,8 +213,9 @@ QCoro::Task<Result<SaleStoring::Fresh>> SaleStoring::readFresh(Request request, 
     // for the owner to correct.
     const QJsonValue storedDue = json.toObject().value(u"due"_s);
     const QString dueText = storedDue.isUndefined() ? u"0"_s : storedDue.toString();
-    const std::optional<qint64> stored =
-        storedDue.isUndefined() || storedDue.isString() ? signedWhole(dueText) : std::nullopt;
+    const std::optional<qint64> stored = storedDue.isUndefined() || storedDue.isString()
+                                             ? text::parseStoredWhole(dueText)
+                                             : std::nullopt;
     if (!stored)
         co_return failure(
             u"INVALID_RECORD"_s,
@@ -304,7 +288,6 @@ QCoro::Task<Result<SaleTransactionModel>> SaleStoring::attempt(Request request)
     entry.total = sale.totalAmount;
     entry.paymentIn = sale.totalAmount - sale.dueAmount;
     entry.paymentOut = Money();
-    entry.remainingBalance = entry.paymentIn;
     entry.id = sale.invoiceNumber;
     entry.saleTransactionModel = sale;
     const QString journalKey = m_journalKey;

@@ -89,7 +89,7 @@ void registerRoutes(AppContext& app)
     add(app, u"/supplier"_s, [&app](const QVariant&) { return new SupplierList(app); });
     add(app, u"/Due_List"_s, [&app](const QVariant&) { return new DueList(app); });
     add(app, u"/posSale"_s, [&app](const QVariant&) { return new PosSale(app); });
-    add(app, u"/posSale/payment"_s,
+    add(app, QStringView(PosSale::kPaymentRoute).toString(),
         [&app](const QVariant& a) { return new ShowPaymentPopUp(app, a.value<SaleCheckout>()); });
 }
 

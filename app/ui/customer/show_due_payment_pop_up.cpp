@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -52,12 +51,6 @@ std::optional<ShowDuePaymentPopUp::Figures> ShowDuePaymentPopUp::figures(Money d
     return Figures{u"0"_s, (due - *amount).toString()};
 }
 
-QStringList ShowDuePaymentPopUp::paymentMethods()
-{
-    return {u"Espèce (Cash)"_s, u"Virement bancaire"_s, u"Carte de crédit ou de débit"_s,
-            u"Paiment Mobile"_s, u"Chèque"_s};
-}
-
 ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& customer,
                                          QWidget* parent)
     : QDialog(parent)
@@ -70,9 +63,9 @@ ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& c
     , m_invoice(new QComboBox)
     , m_invoiceState(new QLabel)
     , m_total(new QLabel)
-    , m_received(paymentparts::amountField(u"Entrez le montant réçu"_s, false))
-    , m_change(paymentparts::amountField(u"Monnaie rendue"_s, true))
-    , m_rest(paymentparts::amountField(u"Reste à payer"_s, true))
+    , m_received(paymentparts::amountField(u"Entrez le montant réçu"_s, false, 400))
+    , m_change(paymentparts::amountField(u"Monnaie rendue"_s, true, 400))
+    , m_rest(paymentparts::amountField(u"Reste à payer"_s, true, 400))
     , m_payment(new QComboBox)
     , m_submit(paymentparts::actionButton(u"Soumettre"_s, theme::primary()))
 {
@@ -128,10 +121,8 @@ ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& c
     grid->addWidget(paymentparts::caption(u"Reste à payer"_s), 3, 0);
     grid->addWidget(m_rest, 3, 1);
     grid->addWidget(paymentparts::caption(u"Type de paiement"_s), 4, 0);
-    m_payment->addItems(paymentMethods());
+    m_payment->addItems(paymentparts::paymentMethods());
     m_payment->setFixedSize(400, 40);
-    for (QLineEdit* line : {m_received, m_change, m_rest})
-        line->setFixedWidth(400);
     grid->addWidget(m_payment, 4, 1);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(40);

@@ -39,8 +39,6 @@ public:
     };
     // None when `received` reads as no amount: the fields then keep what they show.
     static std::optional<Figures> figures(Money due, const QString& received);
-    // The five payment types, the first one the default.
-    static QStringList paymentMethods();
 
     ShowDuePaymentPopUp(AppContext& app, const CustomerModel& customer, QWidget* parent = nullptr);
     ~ShowDuePaymentPopUp() override;

@@ -340,14 +340,12 @@ CartPanel::Row CartPanel::makeRow(int row)
         connect(controls.minus, &QPushButton::clicked, this, [this, row] {
             m_cart.minus(row);
             redraw();
-            Q_EMIT cartChanged();
         });
         connect(controls.plus, &QPushButton::clicked, this, [this, row] {
             QString error;
             if (const std::optional<qint64> now = m_cart.plus(row, &error)) {
                 m_overlay.showToast(QString::number(*now));
                 redraw();
-                Q_EMIT cartChanged();
             } else {
                 m_overlay.showError(error);
             }
@@ -363,7 +361,6 @@ CartPanel::Row CartPanel::makeRow(int row)
         connect(quantity, &QLineEdit::returnPressed, this, [this, row, quantity] {
             m_cart.submitQuantity(row, quantity->text());
             redraw();
-            Q_EMIT cartChanged();
         });
     }
     quantityLayout->addWidget(controls.plus);
@@ -404,7 +401,6 @@ CartPanel::Row CartPanel::makeRow(int row)
     connect(controls.remove, &QPushButton::clicked, this, [this, row] {
         m_cart.remove(row);
         redraw();
-        Q_EMIT cartChanged();
     });
 
     m_linesLayout->insertWidget(m_linesLayout->count() - 1, widget);

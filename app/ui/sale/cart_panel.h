@@ -58,12 +58,9 @@ Q_SIGNALS:
     void serialLineRequested(int row);
     void cancelRequested();
     void paymentRequested();
-    // The lines changed (one added, removed or edited).
-    void cartChanged();
 
 private:
     Row makeRow(int row);
-    QWidget* entryRow(const QString& label, QLineEdit* percent, QLineEdit* amount);
     void onPercentEdited(bool vat);
     void onAmountEdited(bool vat);
 

@@ -1,7 +1,6 @@
 #include "ui/sale/show_payment_pop_up.h"
 
 #include "provider/provider_scope.h"
-#include "ui/customer/show_due_payment_pop_up.h"
 #include "ui/invoice/sale_invoice.h"
 #include "ui/print/ticket_printing.h"
 #include "ui/sale/sale_cart.h"
@@ -18,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -110,7 +108,7 @@ ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidg
     grid->addWidget(paymentparts::caption(u"Montant dû (Reste à payer)"_s), 2, 0);
     grid->addWidget(m_due, 2, 1);
     grid->addWidget(paymentparts::caption(u"Type de paiement"_s), 3, 0);
-    m_payment->addItems(ShowDuePaymentPopUp::paymentMethods());
+    m_payment->addItems(paymentparts::paymentMethods());
     m_payment->setFixedHeight(40);
     grid->addWidget(m_payment, 3, 1);
     auto* buttons = new QHBoxLayout;
@@ -207,15 +205,14 @@ void ShowPaymentPopUp::refreshProfile()
 void ShowPaymentPopUp::onReceivedEdited(const QString& text)
 {
     // What does not read as an amount leaves the fields as they were; "Soumettre" refuses it.
-    if (!receivedAmount(text))
+    const std::optional<Money> received = receivedAmount(text);
+    if (!received)
         return;
-    const QString typed = text.trimmed().isEmpty() ? u"0"_s : text;
-    const std::optional<ShowDuePaymentPopUp::Figures> shown =
-        ShowDuePaymentPopUp::figures(m_checkout.sale.totalAmount, typed);
-    if (!shown)
-        return;
-    m_change->setText(shown->change);
-    m_due->setText(shown->rest);
+    const Money total = m_checkout.sale.totalAmount;
+    const SaleStoring::Payment paid = SaleStoring::payment(total, *received);
+    const bool over = *received > total;
+    m_change->setText(over ? paid.change.toString() : u"0"_s);
+    m_due->setText(over ? u"0"_s : paid.due.toString());
 }
 
 void ShowPaymentPopUp::onCancelClicked()

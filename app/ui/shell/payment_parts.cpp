@@ -37,12 +37,15 @@ QLabel* caption(const QString& text)
     return label;
 }
 
-QLineEdit* amountField(const QString& hint, bool readOnly)
+QLineEdit* amountField(const QString& hint, bool readOnly, int width)
 {
     auto* line = new QLineEdit;
     line->setPlaceholderText(hint);
     line->setReadOnly(readOnly);
-    line->setMinimumWidth(260);
+    if (width > 0)
+        line->setFixedWidth(width);
+    else
+        line->setMinimumWidth(260);
     line->setFixedHeight(40);
     return line;
 }
@@ -57,6 +60,12 @@ QPushButton* actionButton(const QString& label, const QColor& colour)
                           u"border-radius: 8px; } QPushButton:disabled { background: %2; }"_s.arg(
                               colour.name(), theme::grey().name()));
     return button;
+}
+
+QStringList paymentMethods()
+{
+    return {u"Espèce (Cash)"_s, u"Virement bancaire"_s, u"Carte de crédit ou de débit"_s,
+            u"Paiment Mobile"_s, u"Chèque"_s};
 }
 
 QWidget* loadingPage()

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 class QHBoxLayout;
 class QLabel;
@@ -19,10 +20,13 @@ namespace tq::paymentparts {
 QHBoxLayout* titleRow(const QString& title, QToolButton*& close);
 // A caption of the entry column, 200 wide.
 QLabel* caption(const QString& text);
-// An amount entry 40 high; a read-only one is filled by the page only.
-QLineEdit* amountField(const QString& hint, bool readOnly);
+// An amount entry 40 high and `width` wide (0: at least 260); a read-only one is filled by the
+// page only.
+QLineEdit* amountField(const QString& hint, bool readOnly, int width = 0);
 // A filled 130 × 44 button in `colour`, grey while disabled.
 QPushButton* actionButton(const QString& label, const QColor& colour);
+// The five payment types, the first one the default.
+QStringList paymentMethods();
 // A centred running bar.
 QWidget* loadingPage();
 
