@@ -604,13 +604,27 @@ void SaleStoringTest::aLostAnswerIsResolvedAsStored()
     QVERIFY2(done.ok(), qPrintable(done ? QString() : done.error().message));
     QCOMPARE(done.value().invoiceNumber, u"3"_s);
     QVERIFY(finish(storing.store(r)).ok());
-    QCOMPARE(countOf(store, owner, kSales), std::size_t(1));
-    QCOMPARE(countOf(store, owner, kJournal), std::size_t(1));
+
+    // Lost again, and its journal entry unreadable too: nobody can tell. The next call on the
+    // same sale reads the entry first and finds it stored.
+    SaleStoring unsettled = storingOf(till);
+    faults->dropAnswerOfNextWrite(kSales);
+    faults->refuseNextRead(503, kJournal);
+    const Result<SaleTransactionModel> unknown = finish(unsettled.store(r));
+    QVERIFY(!unknown.ok());
+    QCOMPARE(unknown.error().code, u"UNCERTAIN"_s);
+    const Result<SaleTransactionModel> settled = finish(unsettled.store(r));
+    QVERIFY2(settled.ok(), qPrintable(settled ? QString() : settled.error().message));
+    QCOMPARE(settled.value().storeKey, unsettled.saleKey());
+    QCOMPARE(settled.value().invoiceNumber, u"4"_s);
+
+    QCOMPARE(countOf(store, owner, kSales), std::size_t(2));
+    QCOMPARE(countOf(store, owner, kJournal), std::size_t(2));
     QCOMPARE(storedAt(store, owner, "Products/p1/productStock").get<std::string>(),
-             std::string("4"));
-    QCOMPARE(storedAt(store, owner, "Customers/c1/due").get<std::string>(), std::string("50"));
-    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 200);
-    QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<int>(), 4);
+             std::string("3"));
+    QCOMPARE(storedAt(store, owner, "Customers/c1/due").get<std::string>(), std::string("100"));
+    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 300);
+    QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<int>(), 5);
 }
 
 void SaleStoringTest::aResentUpdateIsRefusedWhole()

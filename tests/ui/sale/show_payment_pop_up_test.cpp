@@ -144,6 +144,7 @@ private Q_SLOTS:
     void cancelClosesThePage();
     void theRoadOfOneSale();
     void aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain();
+    void aChangedCartAfterAnUnsettledTryIsANewSale();
 };
 
 void ShowPaymentPopUpTest::changeAndDue_data()
@@ -415,6 +416,45 @@ void ShowPaymentPopUpTest::aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain()
     QCOMPARE(
         storedAt(shop.store, shop.owner, "Personal Information/remainingShopBalance").get<int>(),
         150);
+    QCOMPARE(storedAt(shop.store, shop.owner, "Personal Information/saleInvoiceCounter").get<int>(),
+             2);
+    const Json sale = storedAt(shop.store, shop.owner, "Sales Transition").begin().value();
+    QCOMPARE(sale.at("invoiceNumber").get<std::string>(), std::string("1"));
+}
+
+void ShowPaymentPopUpTest::aChangedCartAfterAnUnsettledTryIsANewSale()
+{
+    const auto faults = std::make_shared<FaultHooks>();
+    Shop shop(faultySettings(faults));
+    QWidget* opened = shop.app.router.push(u"/posSale"_s);
+    auto* screen = opened != nullptr ? opened->findChild<PosSale*>() : nullptr;
+    QVERIFY(screen != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isReady() && shop.app.providers.productProvider.data(), 10000);
+    screen->onProductTapped(u"p1"_s);
+    const auto pay = [&shop, screen]() -> ShowPaymentPopUp* {
+        screen->onPaymentClicked();
+        auto* page = shop.app.router.current()->findChild<ShowPaymentPopUp*>();
+        if (page == nullptr || !QTest::qWaitFor([page] { return page->isReady(); }, 10000))
+            return nullptr;
+        page->receivedField()->setText(u"1000"_s);
+        return page;
+    };
+    ShowPaymentPopUp* page = pay();
+    QVERIFY(page != nullptr);
+    faults->dropAnswerOfNextWrite("Sales Transition");
+    faults->refuseNextRead(503, "Daily Transaction");
+    QVERIFY(!finish(page->submit()));
+    QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+
+    // One more of the product makes another sale, stored on its own.
+    screen->onProductTapped(u"p1"_s);
+    QCOMPARE(screen->cart().at(0).quantity, 2);
+    page = pay();
+    QVERIFY(page != nullptr);
+    QVERIFY(finish(page->submit()));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Sales Transition").size(), std::size_t(2));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Products/p1/productStock").get<std::string>(),
+             std::string("2"));
 }
 
 QTEST_MAIN(ShowPaymentPopUpTest)
