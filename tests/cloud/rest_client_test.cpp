@@ -178,12 +178,20 @@ void RestClientTest::roundTrips()
 
 void RestClientTest::tokenServesUntilItExpires()
 {
-    const qsizetype before = logLines().size();
+    // The store logs a request once it has answered it: the lines of the requests before
+    // may still be on their way.
+    qsizetype before = -1;
+    while (before != logLines().size()) {
+        before = logLines().size();
+        QTest::qWait(100);
+    }
     for (int i = 0; i < 3; ++i) {
         const Result<RestReply> reply = finish(m_clients->rest.get(at({u"Products"_s})));
         QVERIFY(reply);
         QCOMPARE(reply.value().status, 200);
     }
+    QTRY_COMPARE(logLines().size() - before, 3);
+    QTest::qWait(100);
     const QStringList lines = logLines().mid(before);
     QCOMPARE(lines.size(), 3);
     for (const QString& line : lines)
