@@ -70,4 +70,14 @@ QString AddToCartModel::toJson() const
     return recordjson::toOrderedText(toFields());
 }
 
+Money AddToCartModel::unitPrice() const
+{
+    return Money::fromJson(sub_total).value_or(Money());
+}
+
+Money AddToCartModel::lineTotal() const
+{
+    return unitPrice().times(quantity);
+}
+
 } // namespace tq

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money.h"
 #include "core/result.h"
 #include "model/record_json.h"
 
@@ -40,6 +41,10 @@ public:
     QJsonObject toMap() const;
     // The map's JSON text, keys in their stored order.
     QString toJson() const;
+
+    // The unit price as an amount (one that does not read counts as 0), and times the quantity.
+    Money unitPrice() const;
+    Money lineTotal() const;
 
     bool operator==(const AddToCartModel&) const = default;
 };

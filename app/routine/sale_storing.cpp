@@ -111,7 +111,7 @@ Money SaleStoring::subtotal(const SaleTransactionModel& sale)
     Money sum;
     if (sale.productList) {
         for (const AddToCartModel& line : *sale.productList)
-            sum += amountOf(line.sub_total).times(line.quantity);
+            sum += line.lineTotal();
     }
     return sum;
 }

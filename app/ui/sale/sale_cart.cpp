@@ -17,11 +17,6 @@ QString message(QStringView text)
     return text.toString();
 }
 
-Money storedPrice(const QJsonValue& value)
-{
-    return Money::fromJson(value).value_or(Money());
-}
-
 } // namespace
 
 QString SaleCart::priceText(Money price)
@@ -194,12 +189,12 @@ void SaleCart::remove(int row)
 
 Money SaleCart::unitPriceOf(int row) const
 {
-    return storedPrice(m_lines.at(row).sub_total);
+    return m_lines.at(row).unitPrice();
 }
 
 Money SaleCart::lineTotal(int row) const
 {
-    return unitPriceOf(row).times(m_lines.at(row).quantity);
+    return m_lines.at(row).lineTotal();
 }
 
 Money SaleCart::subtotal() const
