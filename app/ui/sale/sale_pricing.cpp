@@ -25,17 +25,27 @@ bool hasExtraDecimals(QStringView price)
     return decimals.size() > 2;
 }
 
+// The price field of `level` as the record holds it; none for a text that is no level.
+const QString* storedPriceAt(const QString& level, const ProductModel& product)
+{
+    if (level == kRetail)
+        return &product.productSalePrice;
+    if (level == kWholesale)
+        return &product.productWholeSalePrice;
+    if (level == kDealer)
+        return &product.productDealerPrice;
+    return nullptr;
+}
+
 } // namespace
 
 QString productPriceChecker(const QString& level, const ProductModel& product)
 {
-    if (level == kRetail)
-        return product.productSalePrice;
-    if (level == kWholesale)
-        return orZero(product.productWholeSalePrice);
-    if (level == kDealer)
-        return orZero(product.productDealerPrice);
-    return {};
+    const QString* stored = storedPriceAt(level, product);
+    if (stored == nullptr)
+        return {};
+    // Only the retail price stays as it is when empty.
+    return level == kRetail ? *stored : orZero(*stored);
 }
 
 bool isPriceLevel(const QString& text)
@@ -66,10 +76,8 @@ QList<int> gridRows(const QList<ProductModel>& products, const QString& search,
 std::optional<Money> unitPrice(const QString& level, const ProductModel& product)
 {
     // A price the record does not hold at all is no price, though the grid counts it as "0".
-    const QString& stored = level == kWholesale ? product.productWholeSalePrice
-                            : level == kDealer  ? product.productDealerPrice
-                                                : product.productSalePrice;
-    if (stored.trimmed() == u"null")
+    const QString* stored = storedPriceAt(level, product);
+    if (stored == nullptr || stored->trimmed() == u"null")
         return std::nullopt;
     const QString price = productPriceChecker(level, product).trimmed();
     if (text::isEmptyOrNull(price))
