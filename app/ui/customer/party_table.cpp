@@ -1,13 +1,13 @@
 #include "ui/customer/party_table.h"
 
 #include "provider/provider.h"
+#include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -53,30 +53,6 @@ QTableWidgetItem* cell(const QString& text, bool bold)
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     item->setToolTip(text);
     return item;
-}
-
-QWidget* loadingView()
-{
-    auto* view = new QWidget;
-    auto* centre = new QVBoxLayout(view);
-    centre->setAlignment(Qt::AlignCenter);
-    centre->setContentsMargins(0, 60, 0, 60);
-    auto* progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedSize(220, 6);
-    centre->addWidget(progress, 0, Qt::AlignCenter);
-    return view;
-}
-
-QLabel* failureView(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(theme::font(theme::manrope(), 16));
-    label->setContentsMargins(0, 60, 0, 60);
-    return label;
 }
 
 QWidget* card(QWidget* title, QWidget* actions, QWidget* body)

@@ -20,10 +20,6 @@ namespace tq::partytable {
 QTableWidget* make(const QStringList& headers, const QList<int>& widths, int rows, int rowHeight);
 // A cell whose text is cut after the lines its row has room for.
 QTableWidgetItem* cell(const QString& text, bool bold = false);
-// A centred progress indicator, for a list that loads.
-QWidget* loadingView();
-// The failure's text, centred.
-QLabel* failureView(const QString& text);
 // The white card of a list: a title row (`title`, then `actions` at the right), a divider,
 // then `body`, which the list fills.
 QWidget* card(QWidget* title, QWidget* actions, QWidget* body);

@@ -58,8 +58,6 @@ ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& c
     , m_customer(customer)
     , m_supplier(customer.type == u"Fournisseur"_s)
     , m_collection(std::make_shared<DueCollection>(app.rest, app.state, app.routines))
-    , m_pages(new QStackedWidget)
-    , m_profileFailure(new QLabel)
     , m_invoice(new QComboBox)
     , m_invoiceState(new QLabel)
     , m_total(new QLabel)
@@ -78,10 +76,6 @@ ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& c
     QToolButton* close = nullptr;
     outer->addLayout(paymentparts::titleRow(u"Paiement"_s, close));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
-
-    QWidget* loadingPage = paymentparts::loadingPage();
-    m_profileFailure->setWordWrap(true);
-    m_profileFailure->setAlignment(Qt::AlignCenter);
 
     auto* content = new QFrame;
     content->setObjectName(u"dueBox"_s);
@@ -138,9 +132,7 @@ ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& c
     buttons->addStretch(1);
     grid->addLayout(buttons, 5, 0, 1, 2);
 
-    m_pages->addWidget(loadingPage);
-    m_pages->addWidget(m_profileFailure);
-    m_pages->addWidget(content);
+    m_pages = new paymentparts::ProfilePages(content);
     outer->addWidget(m_pages);
 
     connect(m_invoice, &QComboBox::activated, this, [this] { onInvoiceChosen(); });
@@ -170,15 +162,7 @@ ShowDuePaymentPopUp::~ShowDuePaymentPopUp()
 
 void ShowDuePaymentPopUp::refreshProfile()
 {
-    const auto& profile = m_app.providers.profileDetailsProvider;
-    if (profile.data() != nullptr) {
-        m_pages->setCurrentIndex(2);
-    } else if (profile.state() == ProviderBase::State::Error) {
-        m_profileFailure->setText(profile.error().message);
-        m_pages->setCurrentIndex(1);
-    } else {
-        m_pages->setCurrentIndex(0);
-    }
+    m_pages->follow(m_app.providers.profileDetailsProvider);
 }
 
 Money ShowDuePaymentPopUp::dueAmount() const

@@ -21,6 +21,10 @@ class QStackedWidget;
 
 namespace tq {
 
+namespace paymentparts {
+class ProfilePages;
+}
+
 struct AppContext;
 
 // "Paiement": takes a payment against a party's due, on its remaining opening balance
@@ -68,8 +72,7 @@ private:
     ProviderWatch m_profileWatch;
     ProviderWatch m_invoicesWatch;
     std::shared_ptr<DueCollection> m_collection;
-    QStackedWidget* m_pages;
-    QLabel* m_profileFailure;
+    paymentparts::ProfilePages* m_pages = nullptr;
     QComboBox* m_invoice;
     QLabel* m_invoiceState;
     QLabel* m_total;

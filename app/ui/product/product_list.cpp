@@ -249,10 +249,10 @@ void Product::refresh()
     m_model->setProducts({});
     m_shown = next;
     if (next == Shown::Failed) {
-        m_failure = partytable::failureView(provider.error().message);
+        m_failure = failureView(provider.error().message);
         m_state = m_failure;
     } else {
-        m_state = partytable::loadingView();
+        m_state = loadingView();
     }
     m_body->addWidget(m_state);
 }

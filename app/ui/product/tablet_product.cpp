@@ -123,8 +123,8 @@ TabletProductScreen::TabletProductScreen(AppContext& app, QWidget* parent)
     , m_add(new QPushButton(u" AJOUTER "_s))
     , m_table(new QTableView)
     , m_model(new TabletProductModel(this))
-    , m_loading(partytable::loadingView())
-    , m_failure(partytable::failureView(QString()))
+    , m_loading(loadingView())
+    , m_failure(failureView(QString()))
 {
     auto* title = new QLabel(u"Liste de produits"_s);
     title->setFont(theme::font(theme::manrope(), 18, QFont::Bold));

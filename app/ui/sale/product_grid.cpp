@@ -335,8 +335,8 @@ ProductGrid::ProductGrid(AppContext& app, QWidget* parent)
     m_view->viewport()->installEventFilter(this);
     connect(m_view, &QListView::clicked, this, &ProductGrid::onViewClicked);
 
-    m_loading = partytable::loadingView();
-    m_failure = partytable::failureView(QString());
+    m_loading = loadingView();
+    m_failure = failureView(QString());
     m_failure->setTextFormat(Qt::PlainText);
 
     m_empty = new QWidget;
@@ -548,8 +548,8 @@ CategoryPanel::CategoryPanel(AppContext& app, QWidget* parent)
     connect(m_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { choose(m_list->row(item)); });
 
-    m_loading = partytable::loadingView();
-    m_failure = partytable::failureView(QString());
+    m_loading = loadingView();
+    m_failure = failureView(QString());
     m_failure->setTextFormat(Qt::PlainText);
     m_failure->setFont(theme::font(theme::manrope(), 13));
 

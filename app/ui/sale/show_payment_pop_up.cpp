@@ -56,8 +56,6 @@ ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidg
     , m_storing(m_checkout.storing
                     ? m_checkout.storing
                     : std::make_shared<SaleStoring>(app.rest, app.state, app.routines))
-    , m_pages(new QStackedWidget)
-    , m_profileFailure(new QLabel)
     , m_received(paymentparts::amountField(u"Saisir le montant"_s, false))
     , m_change(paymentparts::amountField(u"Montant de la monnaie rendue"_s, true))
     , m_due(paymentparts::amountField(u"Montant dû (Total à payer)"_s, true))
@@ -83,10 +81,6 @@ ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidg
     QToolButton* close = nullptr;
     column->addLayout(paymentparts::titleRow(u"Paiement"_s, close));
     connect(close, &QToolButton::clicked, this, &ShowPaymentPopUp::onCancelClicked);
-
-    QWidget* loadingPage = paymentparts::loadingPage();
-    m_profileFailure->setWordWrap(true);
-    m_profileFailure->setAlignment(Qt::AlignCenter);
 
     auto* content = new QWidget;
     auto* blocks = new QHBoxLayout(content);
@@ -150,9 +144,7 @@ ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidg
     rows->setRowStretch(int(shown.size()), 1);
     blocks->addWidget(summary, 2);
 
-    m_pages->addWidget(loadingPage);
-    m_pages->addWidget(m_profileFailure);
-    m_pages->addWidget(content);
+    m_pages = new paymentparts::ProfilePages(content);
     column->addWidget(m_pages, 1);
 
     // Opening: nothing received yet, so the whole total is due (or, below 0, handed back).
@@ -179,7 +171,7 @@ ShowPaymentPopUp::~ShowPaymentPopUp()
 
 bool ShowPaymentPopUp::isReady() const
 {
-    return m_pages->currentIndex() == 2;
+    return m_pages->showsContent();
 }
 
 QString ShowPaymentPopUp::summaryValue(const QString& caption) const
@@ -190,16 +182,7 @@ QString ShowPaymentPopUp::summaryValue(const QString& caption) const
 
 void ShowPaymentPopUp::refreshProfile()
 {
-    const auto& profile = m_app.providers.profileDetailsProvider;
-    if (profile.data() != nullptr) {
-        m_profile = *profile.data();
-        m_pages->setCurrentIndex(2);
-    } else if (profile.state() == ProviderBase::State::Error) {
-        m_profileFailure->setText(profile.error().message);
-        m_pages->setCurrentIndex(1);
-    } else {
-        m_pages->setCurrentIndex(0);
-    }
+    m_pages->follow(m_app.providers.profileDetailsProvider);
 }
 
 void ShowPaymentPopUp::onReceivedEdited(const QString& text)

@@ -22,6 +22,10 @@ class QStackedWidget;
 
 namespace tq {
 
+namespace paymentparts {
+class ProfilePages;
+}
+
 struct AppContext;
 
 // "Paiement" of a sale ("/posSale/payment"), a page over the sale screen: the amount received
@@ -62,8 +66,7 @@ private:
     SaleCheckout m_checkout;
     ProviderWatch m_profileWatch;
     std::shared_ptr<SaleStoring> m_storing;
-    QStackedWidget* m_pages;
-    QLabel* m_profileFailure;
+    paymentparts::ProfilePages* m_pages = nullptr;
     QLineEdit* m_received;
     QLineEdit* m_change;
     QLineEdit* m_due;

@@ -1,11 +1,11 @@
 #include "ui/shell/payment_parts.h"
 
+#include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -68,16 +68,25 @@ QStringList paymentMethods()
             u"Paiment Mobile"_s, u"Chèque"_s};
 }
 
-QWidget* loadingPage()
+ProfilePages::ProfilePages(QWidget* content, QWidget* parent)
+    : QStackedWidget(parent)
+    , m_failure(failureView(QString()))
 {
-    auto* bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(220, 6);
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->addWidget(bar, 0, Qt::AlignCenter);
-    return page;
+    addWidget(loadingView());
+    addWidget(m_failure);
+    addWidget(content);
+}
+
+void ProfilePages::follow(const Provider<PersonalInformationModel>& profile)
+{
+    if (profile.data() != nullptr) {
+        setCurrentIndex(2);
+    } else if (profile.state() == ProviderBase::State::Error) {
+        m_failure->setText(profile.error().message);
+        setCurrentIndex(1);
+    } else {
+        setCurrentIndex(0);
+    }
 }
 
 } // namespace tq::paymentparts

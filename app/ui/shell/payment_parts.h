@@ -1,7 +1,11 @@
 #pragma once
 
+#include "model/personal_information_model.h"
+#include "provider/provider.h"
+
 #include <QColor>
 #include <QString>
+#include <QStackedWidget>
 #include <QStringList>
 
 class QHBoxLayout;
@@ -27,7 +31,19 @@ QLineEdit* amountField(const QString& hint, bool readOnly, int width = 0);
 QPushButton* actionButton(const QString& label, const QColor& colour);
 // The five payment types, the first one the default.
 QStringList paymentMethods();
-// A centred running bar.
-QWidget* loadingPage();
+// What a payment page shows while the shop profile is read: a running bar, the read's
+// failure, then `content`.
+class ProfilePages final : public QStackedWidget {
+    Q_OBJECT
+
+public:
+    explicit ProfilePages(QWidget* content, QWidget* parent = nullptr);
+    // Shows the page of the profile's state.
+    void follow(const Provider<PersonalInformationModel>& profile);
+    bool showsContent() const { return currentIndex() == 2; }
+
+private:
+    QLabel* m_failure;
+};
 
 } // namespace tq::paymentparts

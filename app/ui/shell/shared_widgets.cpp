@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -54,6 +55,30 @@ void decorate(QPushButton& button, const ButtonDecoration& decoration, int verti
 }
 
 } // namespace
+
+QWidget* loadingView()
+{
+    auto* view = new QWidget;
+    auto* centre = new QVBoxLayout(view);
+    centre->setAlignment(Qt::AlignCenter);
+    centre->setContentsMargins(0, 60, 0, 60);
+    auto* progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedSize(220, 6);
+    centre->addWidget(progress, 0, Qt::AlignCenter);
+    return view;
+}
+
+QLabel* failureView(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(theme::font(theme::manrope(), 16));
+    label->setContentsMargins(0, 60, 0, 60);
+    return label;
+}
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent)

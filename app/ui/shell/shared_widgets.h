@@ -49,6 +49,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// A centred progress indicator, for a view that loads.
+QWidget* loadingView();
+// The failure's text, centred.
+QLabel* failureView(const QString& text);
+
 // The empty-state view of a list with nothing to show: the empty picture above `message`.
 QWidget* noDataFoundImage(const QString& message, QWidget* parent = nullptr);
 
