@@ -83,8 +83,8 @@ Json storedAt(RunningStore& store, const Account& owner, const std::string& path
 
 // A signed-in shop with one product and one customer.
 struct Shop {
-    explicit Shop(StoreSettings settings = testSettings())
-        : store(std::move(settings))
+    Shop()
+        : store(faultySettings(faults))
         , owner(store.signUpOwner("caisse@example.com"))
         , app(store, dir.filePath(u"till.ini"_s))
     {
@@ -120,7 +120,44 @@ struct Shop {
     {
         return app.overlay.kind() == Overlay::Kind::Error ? app.overlay.text() : QString();
     }
+    // The sale screen, once its profile, products and customers have loaded.
+    PosSale* openSaleScreen()
+    {
+        QWidget* opened = app.router.push(u"/posSale"_s);
+        auto* screen = opened != nullptr ? opened->findChild<PosSale*>() : nullptr;
+        const bool ready =
+            screen != nullptr && QTest::qWaitFor(
+                                     [this, screen] {
+                                         return screen->isReady() &&
+                                                app.providers.productProvider.data() &&
+                                                screen->customerBox()->count() > 1;
+                                     },
+                                     10000);
+        return ready ? screen : nullptr;
+    }
+    // "Paiement" on `screen`, and `received` typed into the page it opens.
+    ShowPaymentPopUp* pay(PosSale* screen, const QString& received)
+    {
+        screen->onPaymentClicked();
+        auto* page = app.router.current()->findChild<ShowPaymentPopUp*>();
+        if (page == nullptr || !QTest::qWaitFor([page] { return page->isReady(); }, 10000))
+            return nullptr;
+        page->receivedField()->setText(received);
+        return page;
+    }
+    // "Soumettre" whose update is stored while its answer, and the look at its journal entry
+    // after, are lost: nobody can tell. Then the cashier leaves the page.
+    bool submitUnsettledAndLeave(ShowPaymentPopUp* page)
+    {
+        faults->dropAnswerOfNextWrite("Sales Transition");
+        faults->refuseNextRead(503, "Daily Transaction");
+        if (finish(page->submit()))
+            return false;
+        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+        return true;
+    }
 
+    const std::shared_ptr<FaultHooks> faults = std::make_shared<FaultHooks>();
     QTemporaryDir dir;
     RunningStore store;
     Account owner;
@@ -290,14 +327,13 @@ void ShowPaymentPopUpTest::submitStoresAndOpensTheInvoice()
 
 void ShowPaymentPopUpTest::aFailureKeepsThePageForARetry()
 {
-    const auto faults = std::make_shared<FaultHooks>();
-    Shop shop(faultySettings(faults));
+    Shop shop;
     ShowPaymentPopUp* page = shop.open(checkout(u"150"_s, 1, u"150"_s, true));
     QVERIFY(page != nullptr);
     page->receivedField()->setText(u"200"_s);
     QCOMPARE(page->changeField()->text(), u"50.0"_s);
 
-    faults->refuseNextWrite(500, "Sales Transition");
+    shop.faults->refuseNextWrite(500, "Sales Transition");
     QVERIFY(!finish(page->submit()));
     QVERIFY(shop.app.router.current()->isAncestorOf(page));
     QVERIFY(page->submitButton()->isEnabled());
@@ -335,12 +371,8 @@ void ShowPaymentPopUpTest::cancelClosesThePage()
 void ShowPaymentPopUpTest::theRoadOfOneSale()
 {
     Shop shop;
-    QWidget* opened = shop.app.router.push(u"/posSale"_s);
-    auto* screen = opened != nullptr ? opened->findChild<PosSale*>() : nullptr;
+    PosSale* screen = shop.openSaleScreen();
     QVERIFY(screen != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->isReady() && shop.app.providers.productProvider.data() &&
-                                 screen->customerBox()->count() > 1,
-                             10000);
     int awa = -1;
     for (int i = 0; i < screen->customerBox()->count(); ++i) {
         if (screen->customerBox()->itemText(i).startsWith(u"Awa"_s))
@@ -351,12 +383,9 @@ void ShowPaymentPopUpTest::theRoadOfOneSale()
     screen->onProductTapped(u"p1"_s);
     screen->onProductTapped(u"p1"_s);
     QCOMPARE(screen->cart().size(), 1);
-    screen->onPaymentClicked();
-    auto* page = shop.app.router.current()->findChild<ShowPaymentPopUp*>();
+    ShowPaymentPopUp* page = shop.pay(screen, u"250"_s);
     QVERIFY(page != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(page->isReady(), 10000);
     QCOMPARE(page->summaryValue(u"Total"_s), u"XOF 300.0"_s);
-    page->receivedField()->setText(u"250"_s);
     QVERIFY(finish(page->submit()));
     QVERIFY(qobject_cast<SaleInvoice*>(shop.app.router.current()) != nullptr);
 
@@ -378,34 +407,17 @@ void ShowPaymentPopUpTest::theRoadOfOneSale()
 
 void ShowPaymentPopUpTest::aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain()
 {
-    const auto faults = std::make_shared<FaultHooks>();
-    Shop shop(faultySettings(faults));
-    QWidget* opened = shop.app.router.push(u"/posSale"_s);
-    auto* screen = opened != nullptr ? opened->findChild<PosSale*>() : nullptr;
+    Shop shop;
+    PosSale* screen = shop.openSaleScreen();
     QVERIFY(screen != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->isReady() && shop.app.providers.productProvider.data(), 10000);
     screen->onProductTapped(u"p1"_s);
-    const auto pay = [&shop, screen]() -> ShowPaymentPopUp* {
-        screen->onPaymentClicked();
-        auto* page = shop.app.router.current()->findChild<ShowPaymentPopUp*>();
-        if (page == nullptr || !QTest::qWaitFor([page] { return page->isReady(); }, 10000))
-            return nullptr;
-        page->receivedField()->setText(u"150"_s);
-        return page;
-    };
-
-    // The update is stored but its answer is lost, and so is the look at its journal entry:
-    // nobody can tell, and the cashier leaves the page.
-    ShowPaymentPopUp* page = pay();
+    ShowPaymentPopUp* page = shop.pay(screen, u"150"_s);
     QVERIFY(page != nullptr);
-    faults->dropAnswerOfNextWrite("Sales Transition");
-    faults->refuseNextRead(503, "Daily Transaction");
-    QVERIFY(!finish(page->submit()));
-    QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+    QVERIFY(shop.submitUnsettledAndLeave(page));
     QVERIFY(shop.app.router.current()->isAncestorOf(screen));
 
     // The same cart paid again finds that sale stored instead of storing a second one.
-    page = pay();
+    page = shop.pay(screen, u"150"_s);
     QVERIFY(page != nullptr);
     QVERIFY(finish(page->submit()));
     QVERIFY(qobject_cast<SaleInvoice*>(shop.app.router.current()) != nullptr);
@@ -424,32 +436,18 @@ void ShowPaymentPopUpTest::aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain()
 
 void ShowPaymentPopUpTest::aChangedCartAfterAnUnsettledTryIsANewSale()
 {
-    const auto faults = std::make_shared<FaultHooks>();
-    Shop shop(faultySettings(faults));
-    QWidget* opened = shop.app.router.push(u"/posSale"_s);
-    auto* screen = opened != nullptr ? opened->findChild<PosSale*>() : nullptr;
+    Shop shop;
+    PosSale* screen = shop.openSaleScreen();
     QVERIFY(screen != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->isReady() && shop.app.providers.productProvider.data(), 10000);
     screen->onProductTapped(u"p1"_s);
-    const auto pay = [&shop, screen]() -> ShowPaymentPopUp* {
-        screen->onPaymentClicked();
-        auto* page = shop.app.router.current()->findChild<ShowPaymentPopUp*>();
-        if (page == nullptr || !QTest::qWaitFor([page] { return page->isReady(); }, 10000))
-            return nullptr;
-        page->receivedField()->setText(u"1000"_s);
-        return page;
-    };
-    ShowPaymentPopUp* page = pay();
+    ShowPaymentPopUp* page = shop.pay(screen, u"1000"_s);
     QVERIFY(page != nullptr);
-    faults->dropAnswerOfNextWrite("Sales Transition");
-    faults->refuseNextRead(503, "Daily Transaction");
-    QVERIFY(!finish(page->submit()));
-    QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+    QVERIFY(shop.submitUnsettledAndLeave(page));
 
     // One more of the product makes another sale, stored on its own.
     screen->onProductTapped(u"p1"_s);
     QCOMPARE(screen->cart().at(0).quantity, 2);
-    page = pay();
+    page = shop.pay(screen, u"1000"_s);
     QVERIFY(page != nullptr);
     QVERIFY(finish(page->submit()));
     QCOMPARE(storedAt(shop.store, shop.owner, "Sales Transition").size(), std::size_t(2));
