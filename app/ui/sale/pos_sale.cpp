@@ -137,17 +137,11 @@ PosSale::PosSale(AppContext& app, QWidget* parent)
     , m_category(QStringView(salepricing::kAllCategories).toString())
     , m_shownDate(QDateTime::currentDateTime())
     , m_stack(new QStackedLayout(this))
-    , m_loading(new QLabel)
-    , m_failure(new QLabel)
+    , m_loading(loadingView())
+    , m_failure(failureView(QString()))
 {
     setObjectName(u"posSale"_s);
-    m_loading->setAlignment(Qt::AlignCenter);
-    m_loading->setText(u"Chargement..."_s);
-    setColour(m_loading, theme::textMuted());
     m_failure->setObjectName(u"posSaleFailure"_s);
-    m_failure->setAlignment(Qt::AlignCenter);
-    m_failure->setWordWrap(true);
-    setColour(m_failure, theme::danger());
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_failure);
 

@@ -132,7 +132,7 @@ private:
     QByteArray m_storingFor; // the sale m_storing serves, apart from its date and number
 
     QStackedLayout* m_stack = nullptr;
-    QLabel* m_loading = nullptr;
+    QWidget* m_loading = nullptr;
     QLabel* m_failure = nullptr;
     QWidget* m_content = nullptr;
     QPushButton* m_date = nullptr;
