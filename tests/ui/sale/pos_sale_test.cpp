@@ -123,6 +123,7 @@ private Q_SLOTS:
     void customerChoice_data();
     void customerChoice();
     void aLevelChangeFallsBackToTheWalkInCustomer();
+    void aReloadKeepsTheChosenCustomerAsStored();
     void aSerialProductOpensThePicker();
     void aCartIsFilledAndPaidFromTheKeyboard();
     void paymentRefusesAnEmptyCart();
@@ -227,6 +228,29 @@ void PosSaleTest::aLevelChangeFallsBackToTheWalkInCustomer()
     QCOMPARE(counter.screen->selectedCustomer().phoneNumber, u"00"_s);
     counter.scan(u"A1"_s);
     QCOMPARE(counter.screen->cart().at(0).sub_total.toString(), u"120"_s);
+}
+
+void PosSaleTest::aReloadKeepsTheChosenCustomerAsStored()
+{
+    Counter counter;
+    QTRY_VERIFY(counter.ready());
+    ProviderBase& customers = counter.app.providers.allCustomerProvider;
+
+    // A new due reaches the chosen customer.
+    counter.screen->onCustomerChosen(counter.entryOf(u"Awa"_s));
+    counter.store.send(counter.owner, "PUT", "/" + counter.owner.uid + "/Customers/-C1/due.json",
+                       "\"60\"");
+    customers.refresh();
+    QTRY_COMPARE(counter.screen->selectedCustomer().dueAmount, u"60"_s);
+    QCOMPARE(counter.screen->dueLabel()->text(), u"XOF 60"_s);
+
+    // Removed meanwhile, it gives way to the walk-in customer.
+    counter.store.send(counter.owner, "DELETE", "/" + counter.owner.uid + "/Customers/-C1.json");
+    customers.refresh();
+    QTRY_VERIFY(counter.screen->selectedCustomer().storeKey.isEmpty());
+    QCOMPARE(counter.screen->selectedCustomer().customerName, u"Indéfini"_s);
+    QCOMPARE(counter.screen->dueLabel()->text(), u"XOF 0"_s);
+    QCOMPARE(counter.screen->customerBox()->currentIndex(), -1);
 }
 
 void PosSaleTest::aSerialProductOpensThePicker()
