@@ -8,6 +8,7 @@
 #include "ui/product/product_list.h"
 #include "ui/product/tablet_product.h"
 #include "ui/report/home_screen.h"
+#include "ui/report/sale_reports.h"
 #include "ui/report/tablet_home.h"
 #include "ui/roles/user_role_screen.h"
 #include "ui/sale/pos_sale.h"
@@ -68,6 +69,13 @@ QString reportTabOf(const QVariant& argument)
     return argument.toString();
 }
 
+QString reportArgumentOf(const QVariant& argument)
+{
+    if (!argument.isValid() || argument.isNull())
+        return u"null"_s;
+    return argument.toString();
+}
+
 void registerRoutes(AppContext& app)
 {
     // One line per screen; a name outside the table shows the unknown-route page.
@@ -91,6 +99,10 @@ void registerRoutes(AppContext& app)
     add(app, u"/posSale"_s, [&app](const QVariant&) { return new PosSale(app); });
     add(app, QStringView(PosSale::kPaymentRoute).toString(),
         [&app](const QVariant& a) { return new ShowPaymentPopUp(app, a.value<SaleCheckout>()); });
+    add(app, u"/reports"_s,
+        [&app](const QVariant& a) { return new SaleReports(app, reportArgumentOf(a)); });
+    add(app, u"/Daily_Traction"_s,
+        [&app](const QVariant&) { return new DailyTransactionScreen(app); });
 }
 
 } // namespace tq
