@@ -163,9 +163,6 @@ Money previousPaid(const SaleTransactionModel& stored)
 
 namespace {
 
-constexpr int kMinimumWidth = 1080;
-constexpr int kCartWidth = 540;
-
 CartPanelTexts cartTexts()
 {
     CartPanelTexts texts;
@@ -268,35 +265,15 @@ void SaleEdit::onProfileChanged()
 
 void SaleEdit::build()
 {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(u"saleEditScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget;
-    page->setMinimumWidth(kMinimumWidth);
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, theme::page());
-    page->setPalette(palette);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(12);
+    QVBoxLayout* layout = nullptr;
+    m_content = saleheader::screenPage(u"saleEditScroll"_s, layout);
     layout->addWidget(buildHeader());
     layout->addWidget(buildSecondRow());
-
-    auto* main = new QHBoxLayout;
-    main->setSpacing(12);
     m_cartPanel = new CartPanel(m_cart, m_app.overlay, nullptr, cartTexts());
-    m_cartPanel->setFixedWidth(kCartWidth);
     m_categories = new CategoryPanel(m_app);
     m_categories->setSelected(m_category);
     m_grid = new ProductGrid(m_app, nullptr, gridTexts());
-    main->addWidget(m_cartPanel);
-    main->addWidget(m_categories);
-    main->addWidget(m_grid, 1);
-    layout->addLayout(main, 1);
-    scroll->setWidget(page);
-    m_content = scroll;
+    layout->addLayout(saleheader::mainRow(m_cartPanel, m_categories, m_grid), 1);
     m_stack->addWidget(m_content);
 
     // The amounts of the stored sale, the % fields worked out on its own subtotal.
@@ -343,12 +320,7 @@ QWidget* SaleEdit::buildHeader()
     setColour(m_due, theme::danger());
     layout->addWidget(card({label(u"Échéance précédente:"_s, 14), m_due}));
 
-    QPushButton* calculator =
-        cardButton(QString(), theme::icon(theme::Glyph::Calculator, theme::primary(), 20));
-    calculator->setObjectName(u"calculatorCard"_s);
-    calculator->setToolTip(u"Calculatrice"_s);
-    connect(calculator, &QPushButton::clicked, this, [this] { showCalculator(this); });
-    layout->addWidget(card({label(u"Calculatrice:"_s, 14), calculator}));
+    layout->addWidget(saleheader::calculatorCard(this));
 
     QPushButton* dashboard =
         cardButton(u"Dashboard"_s, theme::icon(theme::Glyph::Dashboard, theme::primary()));
@@ -356,11 +328,7 @@ QWidget* SaleEdit::buildHeader()
     connect(dashboard, &QPushButton::clicked, this, [this] { m_app.router.push(u"/dashBoard"_s); });
     layout->addWidget(dashboard);
 
-    m_welcome = new ElidedLabel;
-    m_welcome->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
-    m_welcome->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_welcome->setObjectName(u"welcome"_s);
-    m_welcome->setMinimumWidth(120);
+    m_welcome = saleheader::welcomeLabel();
     layout->addWidget(card({m_welcome}, 0), 1);
     return row;
 }
@@ -430,13 +398,7 @@ const QList<ProductModel>* SaleEdit::products() const
 
 const ProductModel* SaleEdit::productByKey(const QString& storeKey) const
 {
-    const QList<ProductModel>* all = products();
-    if (!all)
-        return nullptr;
-    const auto found = std::find_if(all->cbegin(), all->cend(), [&storeKey](const ProductModel& p) {
-        return p.storeKey == storeKey;
-    });
-    return found != all->cend() ? &*found : nullptr;
+    return saleheader::productWithKey(m_app.providers.productProvider, storeKey);
 }
 
 void SaleEdit::onProductTapped(const QString& storeKey)
@@ -447,30 +409,9 @@ void SaleEdit::onProductTapped(const QString& storeKey)
 
 void SaleEdit::onCodeSubmitted()
 {
-    const QString typed = m_code->text();
-    if (typed.isEmpty())
-        return;
-    const QList<ProductModel>* all = products();
-    if (!all) {
-        const ProviderBase& provider = m_app.providers.productProvider;
-        if (provider.state() == ProviderBase::State::Error)
-            m_app.overlay.showError(provider.error().message);
-        return;
-    }
-    if (all->isEmpty()) {
-        m_app.overlay.showError(u"Aucun produit trouvé"_s);
-        return;
-    }
-    const auto found = std::find_if(all->cbegin(), all->cend(), [&typed](const ProductModel& p) {
-        return p.productCode == typed;
-    });
-    m_code->clear();
-    m_code->setFocus();
-    if (found == all->cend()) {
-        m_app.overlay.showError(u"Pas trouvé"_s);
-        return;
-    }
-    addProduct(*found);
+    if (const ProductModel* found =
+            saleheader::submitCode(m_code, m_app.providers.productProvider, m_app.overlay))
+        addProduct(*found);
 }
 
 void SaleEdit::addProduct(const ProductModel& product)
