@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +24,22 @@ void setColour(QLabel* label, const QColor& colour)
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
 }
+
+// Draws a cell's icon where its text would stand: at the right in a numeric column, else in
+// the middle.
+class IconCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto alignment = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        option->decorationAlignment =
+            (alignment & Qt::AlignRight) ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter;
+    }
+};
 
 } // namespace
 
@@ -111,6 +128,7 @@ ReportTableView::ReportTableView(ReportTableModel* model, int lines, QWidget* pa
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() * lines + kRowPadding);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setItemDelegate(new IconCellDelegate(this));
     connect(this, &QTableView::clicked, this, &ReportTableView::onClicked);
     connect(model, &QAbstractItemModel::modelReset, this, &ReportTableView::fitRows);
     fitRows();
