@@ -8,6 +8,7 @@
 #include "ui/product/add_product.h"
 #include "ui/sale/cart_panel.h"
 #include "ui/sale/product_grid.h"
+#include "ui/sale/sale_header.h"
 #include "ui/sale/sale_pricing.h"
 #include "ui/sale/serial_picker.h"
 #include "ui/shell/app_context.h"
@@ -18,7 +19,6 @@
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
@@ -43,50 +43,14 @@ namespace tq {
 
 namespace {
 
+using saleheader::card;
+using saleheader::cardButton;
+using saleheader::label;
+using saleheader::setColour;
+
 const QString kWalkIn = u"Indéfini"_s;
 constexpr int kMinimumWidth = 1080;
 constexpr int kCartWidth = 540;
-constexpr int kRowHeight = 44;
-
-void setColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
-QLabel* label(const QString& text, int size, QFont::Weight weight = QFont::Normal)
-{
-    auto* result = new QLabel(text);
-    result->setFont(theme::font(theme::manrope(), size, weight));
-    return result;
-}
-
-// A white rounded card holding `inner` in one row.
-QFrame* card(std::initializer_list<QWidget*> inner, int stretchOf = -1)
-{
-    auto* frame = new QFrame;
-    frame->setProperty("card", true);
-    frame->setMinimumHeight(kRowHeight);
-    auto* layout = new QHBoxLayout(frame);
-    layout->setContentsMargins(12, 4, 12, 4);
-    layout->setSpacing(8);
-    int i = 0;
-    for (QWidget* widget : inner)
-        layout->addWidget(widget, i++ == stretchOf ? 1 : 0);
-    return frame;
-}
-
-QPushButton* cardButton(const QString& text, const QIcon& icon = {})
-{
-    auto* button = new QPushButton(icon, text);
-    button->setProperty("card", true);
-    button->setMinimumHeight(kRowHeight);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(theme::font(theme::manrope(), 14, QFont::DemiBold));
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
 
 QStringList levels()
 {
@@ -319,13 +283,7 @@ QWidget* PosSale::buildSecondRow()
     setColour(m_invoice, theme::primary());
     layout->addWidget(card({label(u"Facture:"_s, 14), m_invoice}));
 
-    m_code = new QLineEdit;
-    m_code->setObjectName(u"codeField"_s);
-    m_code->setPlaceholderText(u"Nom ou Code ou Catégorie"_s);
-    m_code->addAction(theme::icon(theme::Glyph::Barcode, theme::textMuted()),
-                      QLineEdit::LeadingPosition);
-    m_code->setMinimumHeight(34);
-    m_code->setClearButtonEnabled(true);
+    m_code = saleheader::codeField();
     m_addProduct = new QPushButton(theme::icon(theme::Glyph::Add, theme::card()), QString());
     m_addProduct->setObjectName(u"addProduct"_s);
     m_addProduct->setProperty("chip", true);
@@ -669,26 +627,12 @@ void PosSale::onAddProductClicked()
 
 void PosSale::onDateClicked()
 {
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(u"Date"_s);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* calendar = new QCalendarWidget;
-    calendar->setMinimumDate(QDate(2015, 8, 1));
-    calendar->setMaximumDate(QDate(2101, 1, 1));
-    calendar->setSelectedDate(m_shownDate.date());
-    layout->addWidget(calendar);
-    const auto pick = [this, dialog](QDate picked) {
+    saleheader::pickDate(this, m_shownDate.date(), [this](QDate picked) {
         if (picked != m_shownDate.date()) {
             m_shownDate = QDateTime(picked, QTime());
             m_date->setText(picked.toString(u"d/M/yyyy"_s));
         }
-        dialog->accept();
-    };
-    // A click picks the day, as Enter or a double click does.
-    connect(calendar, &QCalendarWidget::clicked, dialog, pick);
-    connect(calendar, &QCalendarWidget::activated, dialog, pick);
-    dialog->open();
+    });
 }
 
 } // namespace tq
