@@ -3,6 +3,7 @@
 #include "cloud/store_address.h"
 #include "ui/invoice/invoice_samples.h"
 #include "ui/my_app.h"
+#include "ui/purchase/purchase_sample.h"
 #include "ui/sale/pos_sale_sample.h"
 #include "ui/shell/main_frame.h"
 
@@ -43,6 +44,8 @@ QWidget* sampleScreen(AppContext& app, const QString& name)
         return invoice;
     if (QWidget* sale = posSaleSample(app, name))
         return sale;
+    if (QWidget* purchase = purchaseSample(app, name))
+        return purchase;
     if (name != u"shell"_s)
         return nullptr;
     auto* card = new QFrame;
