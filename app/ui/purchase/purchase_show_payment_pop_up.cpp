@@ -38,33 +38,6 @@ QString xof(Money amount)
     return u"XOF "_s + amount.toString(Money::Format::Shortest);
 }
 
-// The entries and their buttons, in a bordered frame.
-QFrame* entryFrame(const QList<QPair<QString, QWidget*>>& rows, QPushButton* cancel,
-                   QPushButton* submit)
-{
-    auto* frame = new QFrame;
-    frame->setObjectName(u"purchasePaymentEntries"_s);
-    frame->setStyleSheet(
-        u"QFrame#purchasePaymentEntries { border: 1px solid %1; border-radius: 8px; }"_s.arg(
-            theme::border().name()));
-    auto* grid = new QGridLayout(frame);
-    grid->setContentsMargins(20, 20, 20, 20);
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(14);
-    for (int row = 0; row < rows.size(); ++row) {
-        grid->addWidget(paymentparts::caption(rows[row].first), row, 0);
-        grid->addWidget(rows[row].second, row, 1);
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(40);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(submit);
-    buttons->addStretch(1);
-    grid->addLayout(buttons, int(rows.size()), 0, 1, 2);
-    return frame;
-}
-
 } // namespace
 
 PurchaseShowPaymentPopUp::PurchaseShowPaymentPopUp(AppContext& app, PurchaseCheckout checkout,
@@ -85,18 +58,7 @@ PurchaseShowPaymentPopUp::PurchaseShowPaymentPopUp(AppContext& app, PurchaseChec
     setObjectName(u"purchaseShowPaymentPopUp"_s);
     const PurchaseTransactionModel& purchase = m_checkout.purchase;
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* body = new QWidget;
-    body->setMinimumWidth(kMinimumWidth);
-    scroll->setWidget(body);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 20, 24, 24);
-
+    QVBoxLayout* column = paymentparts::scrollingColumn(this, kMinimumWidth);
     QToolButton* close = nullptr;
     column->addLayout(paymentparts::titleRow(u"Achat"_s, close));
     connect(close, &QToolButton::clicked, this, &PurchaseShowPaymentPopUp::onCancelClicked);
@@ -106,42 +68,22 @@ PurchaseShowPaymentPopUp::PurchaseShowPaymentPopUp(AppContext& app, PurchaseChec
     blocks->setSpacing(24);
     m_payment->addItems(paymentparts::paymentMethods());
     m_payment->setFixedHeight(40);
-    blocks->addWidget(entryFrame({{u"Montant réçu"_s, m_received},
-                                  {u"Monnaie rendue"_s, m_change},
-                                  {u"Montant dû (Reste à payer)"_s, m_due},
-                                  {u"Type de paiement"_s, m_payment}},
-                                 m_cancel, m_submit),
+    blocks->addWidget(paymentparts::entryPanel({{u"Montant réçu"_s, m_received},
+                                                {u"Monnaie rendue"_s, m_change},
+                                                {u"Montant dû (Reste à payer)"_s, m_due},
+                                                {u"Type de paiement"_s, m_payment}},
+                                               m_cancel, m_submit),
                       3);
-
-    auto* summary = new QFrame;
-    summary->setObjectName(u"purchasePaymentSummary"_s);
-    summary->setStyleSheet(
-        u"QFrame#purchasePaymentSummary { background: %1; border-radius: 8px; }"_s.arg(
-            theme::page().name()));
-    auto* rows = new QGridLayout(summary);
-    rows->setContentsMargins(20, 20, 20, 20);
-    rows->setVerticalSpacing(12);
     const qsizetype lines = purchase.productList ? purchase.productList->size() : 0;
-    const QList<QPair<QString, QString>> shown = {
-        {u"Produit total"_s, QString::number(lines)},
-        {u"Prix Total"_s, xof(PurchaseStoring::subtotal(purchase))},
-        {u"Réduction"_s, xof(purchase.discountAmount)},
-        {u"Total"_s, xof(purchase.totalAmount)},
-    };
-    for (int row = 0; row < shown.size(); ++row) {
-        const bool total = row == shown.size() - 1;
-        auto* name = new QLabel(shown[row].first);
-        auto* value = new QLabel(shown[row].second);
-        value->setObjectName(u"summaryValue"_s);
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        for (QLabel* label : {name, value})
-            label->setFont(theme::font(theme::manrope(), 15, total ? QFont::Bold : QFont::Normal));
-        rows->addWidget(name, row, 0);
-        rows->addWidget(value, row, 1);
-        m_summary.insert(shown[row].first, value);
-    }
-    rows->setRowStretch(int(shown.size()), 1);
-    blocks->addWidget(summary, 2);
+    blocks->addWidget(paymentparts::summaryPanel(
+                          {
+                              {u"Produit total"_s, QString::number(lines)},
+                              {u"Prix Total"_s, xof(PurchaseStoring::subtotal(purchase))},
+                              {u"Réduction"_s, xof(purchase.discountAmount)},
+                              {u"Total"_s, xof(purchase.totalAmount)},
+                          },
+                          m_summary),
+                      2);
 
     m_pages = new paymentparts::ProfilePages(content);
     column->addWidget(m_pages, 1);
