@@ -13,6 +13,7 @@
 #include "ui/purchase/purchase_show_payment_pop_up.h"
 #include "ui/roles/user_role_screen.h"
 #include "ui/sale/pos_sale.h"
+#include "ui/sale/sale_list.h"
 #include "ui/sale/show_payment_pop_up.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/router.h"
@@ -97,6 +98,7 @@ void registerRoutes(AppContext& app)
     add(app, QStringView(Purchase::kPaymentRoute).toString(), [&app](const QVariant& a) {
         return new PurchaseShowPaymentPopUp(app, a.value<PurchaseCheckout>());
     });
+    add(app, u"/saleList"_s, [&app](const QVariant&) { return new SaleList(app); });
 }
 
 } // namespace tq

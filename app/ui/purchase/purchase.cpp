@@ -45,8 +45,6 @@ using namespace saleheader;
 namespace {
 
 const QString kSupplierType = u"Fournisseur"_s;
-constexpr int kMinimumWidth = 1080;
-constexpr int kCartWidth = 560;
 
 // What makes one purchase the same purchase: its lines, amounts and supplier, not the moment
 // nor the number "Paiement" gave it.
@@ -128,27 +126,12 @@ void Purchase::onProfileChanged()
 
 void Purchase::build()
 {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(u"purchaseScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget;
-    page->setObjectName(u"purchasePage"_s);
-    page->setMinimumWidth(kMinimumWidth);
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, theme::page());
-    page->setPalette(palette);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(12);
+    QVBoxLayout* layout = nullptr;
+    QScrollArea* scroll = screenPage(u"purchaseScroll"_s, layout);
     layout->addWidget(buildHeader());
     layout->addWidget(buildSecondRow());
 
-    auto* main = new QHBoxLayout;
-    main->setSpacing(12);
     m_cartPanel = new PurchaseCartPanel(m_cart, m_app.overlay);
-    m_cartPanel->setFixedWidth(kCartWidth);
     m_categories = new CategoryPanel(m_app);
     m_categories->setSelected(m_category);
     ProductGridTexts texts;
@@ -157,11 +140,7 @@ void Purchase::build()
     texts.addProduct = u"Ajouter le produit"_s;
     texts.purchasePrices = true;
     m_grid = new ProductGrid(m_app, nullptr, texts);
-    main->addWidget(m_cartPanel);
-    main->addWidget(m_categories);
-    main->addWidget(m_grid, 1);
-    layout->addLayout(main, 1);
-    scroll->setWidget(page);
+    layout->addLayout(mainRow(m_cartPanel, m_categories, m_grid), 1);
     m_content = scroll;
     m_stack->addWidget(m_content);
 
@@ -217,12 +196,7 @@ QWidget* Purchase::buildHeader()
     setColour(m_due, theme::danger());
     layout->addWidget(card({label(u"Arriéré:"_s, 14), m_due}));
 
-    auto* calculator =
-        cardButton(QString(), theme::icon(theme::Glyph::Calculator, theme::primary(), 20));
-    calculator->setObjectName(u"calculatorCard"_s);
-    calculator->setToolTip(u"Calculatrice"_s);
-    connect(calculator, &QPushButton::clicked, this, [this] { showCalculator(this); });
-    layout->addWidget(card({label(u"Calculatrice:"_s, 14), calculator}));
+    layout->addWidget(calculatorCard(this));
 
     auto* dashboard =
         cardButton(u"Tableau de bord"_s, theme::icon(theme::Glyph::Dashboard, theme::primary()));
@@ -230,11 +204,7 @@ QWidget* Purchase::buildHeader()
     connect(dashboard, &QPushButton::clicked, this, [this] { m_app.router.push(u"/dashBoard"_s); });
     layout->addWidget(dashboard);
 
-    m_welcome = new ElidedLabel;
-    m_welcome->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
-    m_welcome->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_welcome->setObjectName(u"welcome"_s);
-    m_welcome->setMinimumWidth(120);
+    m_welcome = welcomeLabel();
     layout->addWidget(card({m_welcome}, 0), 1);
     return row;
 }
@@ -287,7 +257,18 @@ QWidget* Purchase::buildSecondRow()
         m_search = typed;
         m_category = QStringView(salepricing::kAllCategories).toString();
         m_categories->setSelected(m_category);
-        applyFilter();
+        // As on the sale screen, a scanned code is filtered once, on what the field holds when
+        // the key events already queued are handled, not at each digit.
+        if (m_filterQueued)
+            return;
+        m_filterQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_filterQueued = false;
+                applyFilter();
+            },
+            Qt::QueuedConnection);
     });
     connect(m_code, &QLineEdit::returnPressed, this, &Purchase::onCodeSubmitted);
     connect(m_addProduct, &QPushButton::clicked, this, &Purchase::onAddProductClicked);
@@ -390,14 +371,7 @@ const QList<ProductModel>* Purchase::products() const
 
 const ProductModel* Purchase::productByKey(const QString& storeKey) const
 {
-    const QList<ProductModel>* all = products();
-    if (!all)
-        return nullptr;
-    for (const ProductModel& product : *all) {
-        if (product.storeKey == storeKey)
-            return &product;
-    }
-    return nullptr;
+    return productWithKey(m_app.providers.productProvider, storeKey);
 }
 
 void Purchase::onProductTapped(const QString& storeKey)
@@ -410,32 +384,11 @@ void Purchase::onProductTapped(const QString& storeKey)
 
 void Purchase::onCodeSubmitted()
 {
-    const QString typed = m_code->text();
-    if (typed.isEmpty())
-        return;
-    const QList<ProductModel>* all = products();
-    if (!all) {
-        // Still loading: the code stays, so Enter can be pressed again once it is there.
-        const ProviderBase& provider = m_app.providers.productProvider;
-        if (provider.state() == ProviderBase::State::Error)
-            m_app.overlay.showError(provider.error().message);
-        return;
+    if (const ProductModel* found =
+            submitCode(m_code, m_app.providers.productProvider, m_app.overlay)) {
+        m_cart.add(*found);
+        m_cartPanel->redraw();
     }
-    if (all->isEmpty()) {
-        m_app.overlay.showError(u"Aucun produit trouvé"_s);
-        return;
-    }
-    const auto found = std::find_if(all->cbegin(), all->cend(), [&typed](const ProductModel& p) {
-        return p.productCode == typed;
-    });
-    m_code->clear();
-    m_code->setFocus();
-    if (found == all->cend()) {
-        m_app.overlay.showError(u"Pas trouvé"_s);
-        return;
-    }
-    m_cart.add(*found);
-    m_cartPanel->redraw();
 }
 
 void Purchase::onEditRequested(int row)

@@ -49,8 +49,6 @@ using saleheader::label;
 using saleheader::setColour;
 
 const QString kWalkIn = u"Indéfini"_s;
-constexpr int kMinimumWidth = 1080;
-constexpr int kCartWidth = 540;
 
 QStringList levels()
 {
@@ -151,35 +149,16 @@ void PosSale::onProfileChanged()
 
 void PosSale::build()
 {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(u"posSaleScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget;
-    page->setObjectName(u"posSalePage"_s);
-    page->setMinimumWidth(kMinimumWidth);
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, theme::page());
-    page->setPalette(palette);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(12);
+    QVBoxLayout* layout = nullptr;
+    QScrollArea* scroll = saleheader::screenPage(u"posSaleScroll"_s, layout);
+    scroll->widget()->setObjectName(u"posSalePage"_s);
     layout->addWidget(buildHeader());
     layout->addWidget(buildSecondRow());
-
-    auto* main = new QHBoxLayout;
-    main->setSpacing(12);
     m_cartPanel = new CartPanel(m_cart, m_app.overlay);
-    m_cartPanel->setFixedWidth(kCartWidth);
     m_categories = new CategoryPanel(m_app);
     m_categories->setSelected(m_category);
     m_grid = new ProductGrid(m_app);
-    main->addWidget(m_cartPanel);
-    main->addWidget(m_categories);
-    main->addWidget(m_grid, 1);
-    layout->addLayout(main, 1);
-    scroll->setWidget(page);
+    layout->addLayout(saleheader::mainRow(m_cartPanel, m_categories, m_grid), 1);
     m_content = scroll;
     m_stack->addWidget(m_content);
 
@@ -229,12 +208,7 @@ QWidget* PosSale::buildHeader()
     setColour(m_due, theme::danger());
     layout->addWidget(card({label(u"Impayé:"_s, 14), m_due}));
 
-    auto* calculator =
-        cardButton(QString(), theme::icon(theme::Glyph::Calculator, theme::primary(), 20));
-    calculator->setObjectName(u"calculatorCard"_s);
-    calculator->setToolTip(u"Calculatrice"_s);
-    connect(calculator, &QPushButton::clicked, this, [this] { showCalculator(this); });
-    layout->addWidget(card({label(u"Calculatrice:"_s, 14), calculator}));
+    layout->addWidget(saleheader::calculatorCard(this));
 
     auto* dashboard =
         cardButton(u"Tableau de bord"_s, theme::icon(theme::Glyph::Dashboard, theme::primary()));
@@ -242,11 +216,7 @@ QWidget* PosSale::buildHeader()
     connect(dashboard, &QPushButton::clicked, this, [this] { m_app.router.push(u"/dashBoard"_s); });
     layout->addWidget(dashboard);
 
-    m_welcome = new ElidedLabel;
-    m_welcome->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
-    m_welcome->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_welcome->setObjectName(u"welcome"_s);
-    m_welcome->setMinimumWidth(120);
+    m_welcome = saleheader::welcomeLabel();
     layout->addWidget(card({m_welcome}, 0), 1);
     return row;
 }
@@ -447,14 +417,7 @@ const QList<ProductModel>* PosSale::products() const
 
 const ProductModel* PosSale::productByKey(const QString& storeKey) const
 {
-    const QList<ProductModel>* all = products();
-    if (!all)
-        return nullptr;
-    for (const ProductModel& product : *all) {
-        if (product.storeKey == storeKey)
-            return &product;
-    }
-    return nullptr;
+    return saleheader::productWithKey(m_app.providers.productProvider, storeKey);
 }
 
 void PosSale::onProductTapped(const QString& storeKey)
@@ -465,31 +428,9 @@ void PosSale::onProductTapped(const QString& storeKey)
 
 void PosSale::onCodeSubmitted()
 {
-    const QString typed = m_code->text();
-    if (typed.isEmpty())
-        return;
-    const QList<ProductModel>* all = products();
-    if (!all) {
-        // Still loading: the code stays, so Enter can be pressed again once it is there.
-        const ProviderBase& provider = m_app.providers.productProvider;
-        if (provider.state() == ProviderBase::State::Error)
-            m_app.overlay.showError(provider.error().message);
-        return;
-    }
-    if (all->isEmpty()) {
-        m_app.overlay.showError(u"Aucun produit trouvé"_s);
-        return;
-    }
-    const auto found = std::find_if(all->cbegin(), all->cend(), [&typed](const ProductModel& p) {
-        return p.productCode == typed;
-    });
-    m_code->clear();
-    m_code->setFocus();
-    if (found == all->cend()) {
-        m_app.overlay.showError(u"Pas trouvé"_s);
-        return;
-    }
-    addProduct(*found);
+    if (const ProductModel* found =
+            saleheader::submitCode(m_code, m_app.providers.productProvider, m_app.overlay))
+        addProduct(*found);
 }
 
 void PosSale::addProduct(const ProductModel& product)

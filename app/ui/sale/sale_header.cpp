@@ -1,5 +1,11 @@
 #include "ui/sale/sale_header.h"
 
+#include "model/product_model.h"
+#include "provider/provider.h"
+#include "repository/collection_read.h"
+#include "ui/shell/calc_button.h"
+#include "ui/shell/overlay.h"
+#include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QCalendarWidget>
@@ -9,7 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +27,8 @@ namespace tq::saleheader {
 namespace {
 
 constexpr int kRowHeight = 44;
+constexpr int kMinimumWidth = 1080;
+constexpr int kCartWidth = 540;
 
 } // namespace
 
@@ -58,6 +69,97 @@ QPushButton* cardButton(const QString& text, const QIcon& icon)
     button->setFont(theme::font(theme::manrope(), 14, QFont::DemiBold));
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+QFrame* calculatorCard(QWidget* owner)
+{
+    QPushButton* calculator =
+        cardButton(QString(), theme::icon(theme::Glyph::Calculator, theme::primary(), 20));
+    calculator->setObjectName(u"calculatorCard"_s);
+    calculator->setToolTip(u"Calculatrice"_s);
+    QObject::connect(calculator, &QPushButton::clicked, owner, [owner] { showCalculator(owner); });
+    return card({label(u"Calculatrice:"_s, 14), calculator});
+}
+
+ElidedLabel* welcomeLabel()
+{
+    auto* welcome = new ElidedLabel;
+    welcome->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
+    welcome->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    welcome->setObjectName(u"welcome"_s);
+    welcome->setMinimumWidth(120);
+    return welcome;
+}
+
+QScrollArea* screenPage(const QString& name, QVBoxLayout*& rows)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget;
+    page->setMinimumWidth(kMinimumWidth);
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, theme::page());
+    page->setPalette(palette);
+    rows = new QVBoxLayout(page);
+    rows->setContentsMargins(16, 14, 16, 14);
+    rows->setSpacing(12);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+QHBoxLayout* mainRow(QWidget* cartPanel, QWidget* categoryPanel, QWidget* grid)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    cartPanel->setFixedWidth(kCartWidth);
+    row->addWidget(cartPanel);
+    row->addWidget(categoryPanel);
+    row->addWidget(grid, 1);
+    return row;
+}
+
+const ProductModel* productWithKey(const Provider<RecordList<ProductModel>>& products,
+                                   const QString& key)
+{
+    const RecordList<ProductModel>* list = products.data();
+    if (list == nullptr)
+        return nullptr;
+    for (const ProductModel& product : list->records) {
+        if (product.storeKey == key)
+            return &product;
+    }
+    return nullptr;
+}
+
+const ProductModel* submitCode(QLineEdit* field, const Provider<RecordList<ProductModel>>& products,
+                               Overlay& overlay)
+{
+    const QString typed = field->text();
+    if (typed.isEmpty())
+        return nullptr;
+    const RecordList<ProductModel>* list = products.data();
+    if (list == nullptr) {
+        if (products.state() == ProviderBase::State::Error)
+            overlay.showError(products.error().message);
+        return nullptr;
+    }
+    if (list->records.isEmpty()) {
+        overlay.showError(u"Aucun produit trouvé"_s);
+        return nullptr;
+    }
+    const auto found =
+        std::find_if(list->records.cbegin(), list->records.cend(),
+                     [&typed](const ProductModel& p) { return p.productCode == typed; });
+    field->clear();
+    field->setFocus();
+    if (found == list->records.cend()) {
+        overlay.showError(u"Pas trouvé"_s);
+        return nullptr;
+    }
+    return &*found;
 }
 
 QLineEdit* codeField()

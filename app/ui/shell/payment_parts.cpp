@@ -37,6 +37,7 @@ QLabel* caption(const QString& text)
     auto* label = new QLabel(text);
     label->setFont(theme::font(theme::manrope(), 15));
     label->setFixedWidth(200);
+    label->setWordWrap(true); // "Montant de la monnaie rendue" takes two lines
     return label;
 }
 

@@ -197,7 +197,7 @@ void PurchaseTest::theScreenShowsItsParts()
     QCOMPARE(out.data(ProductGridModel::PriceRole).toString(), u"40"_s);
     // A search that finds nothing offers to add a product.
     QTest::keyClicks(screen->codeField(), u"nothing"_s);
-    QCOMPARE(grid->shown(), ProductGrid::Shown::Empty);
+    QTRY_COMPARE(grid->shown(), ProductGrid::Shown::Empty);
     QVERIFY(grid->addProductButton()->isVisible());
     QCOMPARE(grid->addProductButton()->text(), u"Ajouter le produit"_s);
 }
@@ -237,7 +237,7 @@ void PurchaseTest::tapsAndCodes()
     QCOMPARE(shop.error(), u"Pas trouvé"_s);
     QVERIFY(screen->codeField()->text().isEmpty());
     QVERIFY(screen->codeField()->hasFocus());
-    QCOMPARE(screen->grid()->shownCount(), 3);
+    QTRY_COMPARE(screen->grid()->shownCount(), 3);
     const PurchaseCartPanel::Row& row = screen->cartPanel()->rows().at(0);
     QTRY_VERIFY(row.total->isVisible());
     // Each column of a row stands under its heading, none over another.
