@@ -204,7 +204,7 @@ QWidget* Purchase::buildHeader()
     connect(dashboard, &QPushButton::clicked, this, [this] { m_app.router.push(u"/dashBoard"_s); });
     layout->addWidget(dashboard);
 
-    m_welcome = welcomeLabel();
+    m_welcome = saleheader::welcomeLabel();
     layout->addWidget(card({m_welcome}, 0), 1);
     return row;
 }
