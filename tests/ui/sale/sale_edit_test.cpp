@@ -410,6 +410,13 @@ void SaleEditTest::theEditScreenShowsTheStoredSale()
     QVERIFY(screen->cartPanel()->paymentButton()->isVisible());
 
     QCOMPARE(described(screen->cart()), u"A1:2:150:2,B2:1:25.5:4,GONE:1:5:0"_s);
+    // The grid at the stored level, filtered by what is typed once the keys are handled.
+    QTRY_COMPARE(screen->grid()->shownCount(), 4);
+    QVERIFY(screen->grid()->isVisible());
+    QTest::keyClicks(screen->codeField(), u"B2"_s);
+    QTRY_COMPARE(screen->grid()->shownCount(), 1);
+    screen->codeField()->clear();
+    QTRY_COMPARE(screen->grid()->shownCount(), 4);
     QTRY_COMPARE(screen->cartPanel()->rows().size(), 3);
     QCOMPARE(screen->cartPanel()->totalLabel()->text(), u"XOF 330.5"_s);
 
