@@ -1,7 +1,5 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -34,9 +32,6 @@ public:
     std::optional<Refusal> takeReadRefusal(const std::string& path);
     bool takeDrop(const std::vector<std::string>& paths);
     std::chrono::milliseconds answerDelay() const;
-
-    // Closes the server side of the request's connection so that no answer reaches it.
-    static void dropConnection(const httplib::Request& req);
 
 private:
     struct Armed {
