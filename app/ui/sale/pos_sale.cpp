@@ -336,7 +336,18 @@ QWidget* PosSale::buildSecondRow()
         m_search = typed;
         m_category = QStringView(salepricing::kAllCategories).toString();
         m_categories->setSelected(m_category);
-        applyFilter();
+        // A scanner sends a whole code, and Enter, at once: the grid is filtered once the key
+        // events already queued are handled, on what the field holds then, not at each digit.
+        if (m_filterQueued)
+            return;
+        m_filterQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_filterQueued = false;
+                applyFilter();
+            },
+            Qt::QueuedConnection);
     });
     connect(m_code, &QLineEdit::returnPressed, this, &PosSale::onCodeSubmitted);
     connect(m_addProduct, &QPushButton::clicked, this, &PosSale::onAddProductClicked);
