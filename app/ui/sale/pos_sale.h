@@ -128,7 +128,6 @@ private:
     QDateTime m_shownDate;
     PaymentHook m_paymentHook;
     bool m_customersFilled = false;
-    bool m_filterQueued = false; // the code field's filter waits for the queued key events
     std::shared_ptr<SaleStoring> m_storing;
     QByteArray m_storingFor; // the sale m_storing serves, apart from its date and number
 

@@ -80,7 +80,12 @@ std::optional<Money> unitPrice(const QString& level, const ProductModel& product
     const QString* stored = storedPriceAt(level, product);
     if (stored == nullptr)
         return std::nullopt;
-    const QString price = stored->trimmed();
+    return readPrice(*stored);
+}
+
+std::optional<Money> readPrice(const QString& text)
+{
+    const QString price = text.trimmed();
     if (text::isEmptyOrNull(price))
         return std::nullopt;
     std::optional<Money> amount;

@@ -36,5 +36,7 @@ QList<int> gridRows(const QList<ProductModel>& products, const QString& search,
 // none for an empty, missing, negative or non-numeric price, which cannot be sold ("Prix
 // invalide").
 std::optional<Money> unitPrice(const QString& level, const ProductModel& product);
+// A stored price text read as that amount, by the same rule.
+std::optional<Money> readPrice(const QString& text);
 
 } // namespace tq::salepricing
