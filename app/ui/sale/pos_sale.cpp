@@ -16,6 +16,7 @@
 #include "ui/shell/picture_loader.h"
 #include "ui/shell/router.h"
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QCalendarWidget>
@@ -57,7 +58,7 @@ void setColour(QWidget* widget, const QColor& colour)
 
 QLabel* label(const QString& text, int size, QFont::Weight weight = QFont::Normal)
 {
-    auto* result = new QLabel(text);
+    auto* result = plaintext::label(text);
     result->setFont(theme::font(theme::manrope(), size, weight));
     return result;
 }
@@ -180,7 +181,7 @@ void PosSale::onProfileChanged()
     if (!m_content)
         build();
     m_welcome->setText(u"Bienvenue "_s + profile->companyName);
-    m_welcome->setToolTip(m_welcome->text());
+    m_welcome->setToolTip(plaintext::toolTip(m_welcome->text()));
     m_invoice->setText(u"#"_s + QString::number(profile->saleInvoiceCounter));
     m_stack->setCurrentWidget(m_content);
 }

@@ -8,6 +8,7 @@
 #include "ui/shell/overlay.h"
 #include "ui/shell/payment_parts.h"
 #include "ui/shell/router.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QComboBox>
@@ -132,8 +133,8 @@ ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidg
     };
     for (int row = 0; row < shown.size(); ++row) {
         const bool total = row == shown.size() - 1;
-        auto* name = new QLabel(shown[row].first);
-        auto* value = new QLabel(shown[row].second);
+        auto* name = plaintext::label(shown[row].first);
+        auto* value = plaintext::label(shown[row].second);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         for (QLabel* label : {name, value})
             label->setFont(theme::font(theme::manrope(), 15, total ? QFont::Bold : QFont::Normal));

@@ -1,6 +1,7 @@
 #include "ui/shell/payment_parts.h"
 
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ namespace tq::paymentparts {
 QHBoxLayout* titleRow(const QString& title, QToolButton*& close)
 {
     auto* row = new QHBoxLayout;
-    auto* label = new QLabel(title);
+    auto* label = plaintext::label(title);
     label->setFont(theme::font(theme::manrope(), 20, QFont::Bold));
     close = new QToolButton;
     close->setObjectName(u"closeButton"_s);
@@ -31,7 +32,7 @@ QHBoxLayout* titleRow(const QString& title, QToolButton*& close)
 
 QLabel* caption(const QString& text)
 {
-    auto* label = new QLabel(text);
+    auto* label = plaintext::label(text);
     label->setFont(theme::font(theme::manrope(), 15));
     label->setFixedWidth(200);
     return label;
