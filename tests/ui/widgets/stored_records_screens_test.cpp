@@ -169,8 +169,9 @@ void StoredRecordsScreensTest::damagedRecordsAreCounted()
 void StoredRecordsScreensTest::storedMarkupShowsAsTyped_data()
 {
     QTest::addColumn<QString>("route");
-    for (const QString& route : {u"/dashBoard"_s, u"/product"_s, u"/mProduct"_s, u"/customerList"_s,
-                                 u"/supplier"_s, u"/Due_List"_s, u"/user_role"_s, u"/posSale"_s})
+    for (const QString& route :
+         {u"/dashBoard"_s, u"/product"_s, u"/mProduct"_s, u"/customerList"_s, u"/supplier"_s,
+          u"/Due_List"_s, u"/user_role"_s, u"/posSale"_s, u"/saleList"_s})
         QTest::newRow(qPrintable(route)) << route;
 }
 
@@ -181,8 +182,10 @@ void StoredRecordsScreensTest::storedMarkupShowsAsTyped()
     QTRY_VERIFY_WITH_TIMEOUT(loaded(*shop.app), 10000);
     const QString markup = QString::fromStdString(kMarkup);
     int shownAsText = 0;
+    QStringList markupTips;
     const auto seen = [&] {
         shownAsText = 0;
+        markupTips.clear();
         for (const QLabel* label : shop.page()->findChildren<QLabel*>()) {
             if (label->isVisible() && label->text().contains(markup))
                 ++shownAsText;
@@ -191,8 +194,12 @@ void StoredRecordsScreensTest::storedMarkupShowsAsTyped()
             const QAbstractItemModel* model = view->model();
             for (int row = 0; model != nullptr && row < model->rowCount(); ++row) {
                 for (int column = 0; column < model->columnCount(); ++column) {
-                    if (model->index(row, column).data().toString().contains(markup))
+                    const QModelIndex index = model->index(row, column);
+                    if (index.data().toString().contains(markup))
                         ++shownAsText;
+                    // A cell's tool tip holding the markup as it stands is read as markup.
+                    if (index.data(Qt::ToolTipRole).toString().contains(markup))
+                        markupTips.append(index.data(Qt::ToolTipRole).toString());
                 }
             }
         }
