@@ -32,6 +32,9 @@ constexpr qreal kThreeMm = 8.5;
 constexpr qreal kFiveMm = 14.17;
 constexpr qreal kCellPadding = 5;
 constexpr int kTextSize = 10; // the documents' ordinary text
+constexpr int kFloorSize = 7; // the smallest a figure shrinks to before it wraps
+constexpr int kNameLines = 3; // a shop's or a customer's name wraps to at most this many lines
+constexpr int kInfoLines = 4; // a value beside "Facturé à" and the like
 
 const QString kSeparator = u":"_s;
 
@@ -106,16 +109,16 @@ protected:
         return kPadding + kLogoSide + kThreeMm;
     }
 
-    // One line of text at `y` in the column [left, left + width]; its bottom.
+    // Text at `y` in the column [left, left + width], wrapped to at most `maxLines` lines, the
+    // last ending with "…" when more is left; its bottom.
     qreal line(bool paint, qreal left, qreal y, qreal width, const QString& text,
-               const QFont& textFont, const QColor& colour, int flags = Qt::AlignLeft)
+               const QFont& textFont, const QColor& colour, int flags = Qt::AlignLeft,
+               int maxLines = 1)
     {
-        const qreal height = lineHeight(textFont);
-        if (paint) {
-            const QString shown = QFontMetricsF(textFont).elidedText(text, Qt::ElideRight, width);
-            drawText(m_painter, QRectF(left, y, width, height), shown, textFont, colour,
+        const qreal height = textHeight(text, textFont, width, maxLines);
+        if (paint)
+            drawText(m_painter, QRectF(left, y, width, height), text, textFont, colour,
                      flags | Qt::AlignTop);
-        }
         return y + height;
     }
 
@@ -157,7 +160,7 @@ private:
         const qreal textLeft = kPadding + kLogoSide + 10;
         const qreal textWidth = kBodyRight - textLeft;
         qreal y = line(paint, textLeft, kPadding, textWidth, m_content.companyName, font(25, true),
-                       Qt::black);
+                       Qt::black, Qt::AlignLeft, kNameLines);
         if (!m_content.address.isEmpty())
             y = line(paint, textLeft, y, textWidth, m_content.address, font(kTextSize), kRed);
         y = line(paint, textLeft, y, textWidth, m_content.phone, font(kTextSize), kRed);
@@ -192,10 +195,10 @@ private:
     qreal infoLine(bool paint, qreal left, qreal y, const LabelValue& entry)
     {
         const QFont textFont = font(kTextSize);
-        // A long value wraps, within reason: the header repeats on every page.
-        const qreal height = qMin(
-            qMax(textHeight(entry.label, textFont, 100), textHeight(entry.value, textFont, 100)),
-            4 * lineHeight(textFont));
+        // A long value wraps, within reason: the header repeats on every page. What passes its
+        // last line ends with "…".
+        const qreal height = qMax(textHeight(entry.label, textFont, 100, kInfoLines),
+                                  textHeight(entry.value, textFont, 100, kInfoLines));
         if (paint) {
             drawText(m_painter, QRectF(left, y, 100, height), entry.label, textFont, Qt::black);
             drawText(m_painter, QRectF(left + 100, y, 10, height), kSeparator, textFont, Qt::black);
@@ -214,11 +217,20 @@ private:
         return {row.position, row.article, row.quantity, row.unitPrice, row.lineTotal};
     }
 
+    qreal cellWidth(qsizetype column) const { return m_columns[column] - 2 * kCellPadding; }
+
+    // The figures' columns (quantity, unit price, total) shrink a figure too wide for them.
+    QFont cellFont(qsizetype column, const QString& text, const QFont& textFont) const
+    {
+        return column < 2 ? textFont : fittedFont(text, textFont, cellWidth(column), kFloorSize);
+    }
+
     qreal rowHeight(const QStringList& texts, const QFont& textFont) const
     {
         qreal height = lineHeight(textFont);
         for (qsizetype i = 0; i < texts.size(); ++i)
-            height = qMax(height, textHeight(texts[i], textFont, m_columns[i] - 2 * kCellPadding));
+            height =
+                qMax(height, textHeight(texts[i], cellFont(i, texts[i], textFont), cellWidth(i)));
         return height + 2 * kCellPadding;
     }
 
@@ -230,9 +242,10 @@ private:
         m_painter.fillRect(QRectF(kBodyLeft, m_y, kBodyWidth, height), background);
         qreal x = kBodyLeft;
         for (qsizetype i = 0; i < texts.size(); ++i) {
-            const QRectF cell(x + kCellPadding, m_y + kCellPadding, m_columns[i] - 2 * kCellPadding,
+            const QRectF cell(x + kCellPadding, m_y + kCellPadding, cellWidth(i),
                               height - 2 * kCellPadding);
-            drawText(m_painter, cell, texts[i], textFont, colour, alignments[i] | Qt::AlignVCenter);
+            drawText(m_painter, cell, texts[i], cellFont(i, texts[i], textFont), colour,
+                     alignments[i] | Qt::AlignVCenter);
             x += m_columns[i];
         }
         m_y += height;
@@ -292,12 +305,14 @@ private:
             if (!first)
                 y += 10;
             first = false;
-            const qreal height = lineHeight(textFont);
+            const QFont valueFont = fittedFont(entry.value, textFont, rightWidth - 100, kFloorSize);
+            const qreal height = qMax(textHeight(entry.label, textFont, 100),
+                                      textHeight(entry.value, valueFont, rightWidth - 100));
             if (paint) {
                 drawText(m_painter, QRectF(rightLeft, y, 100, height), entry.label, textFont,
                          Qt::black);
                 drawText(m_painter, QRectF(rightLeft + 100, y, rightWidth - 100, height),
-                         entry.value, textFont, Qt::black, Qt::AlignRight | Qt::AlignTop);
+                         entry.value, valueFont, Qt::black, Qt::AlignRight | Qt::AlignTop);
             }
             y += height;
         };
@@ -350,7 +365,7 @@ private:
         const qreal width = kBodyRight - textLeft;
         const int right = Qt::AlignRight;
         qreal y = line(paint, textLeft, kPadding, width, m_content.companyName, font(25, true),
-                       Qt::black, right);
+                       Qt::black, right, kNameLines);
         y = line(paint, textLeft, y, width, m_content.phone, font(kTextSize), kRed, right);
         y = qMax(y, logoBottom) + 30;
 
@@ -362,7 +377,8 @@ private:
         const QFont boldFont = font(kTextSize, true);
         const qreal half = kBodyWidth / 2;
         qreal left = line(paint, kBodyLeft, y, half, u"Reçu de:"_s, boldFont, Qt::black);
-        left = line(paint, kBodyLeft, left, half, m_content.customerName, boldFont, Qt::black);
+        left = line(paint, kBodyLeft, left, half, m_content.customerName, boldFont, Qt::black,
+                    Qt::AlignLeft, kNameLines);
         left = line(paint, kBodyLeft, left, half, m_content.customerPhone, textFont, Qt::black);
         // The right column stands at the bottom of the row.
         const qreal rightTop = left - lineHeight(boldFont) - lineHeight(textFont);

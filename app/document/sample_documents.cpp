@@ -1,5 +1,6 @@
 // tallyquill-sample-documents DIR: writes each document of a made-up shop to a PDF in DIR (the
-// A4 sale and purchase invoices, the due receipt and a sale ticket), for a person to look at.
+// A4 sale and purchase invoices, the due receipt and a sale ticket, and a large sale with long
+// names as a ticket, an invoice and a receipt), for a person to look at.
 // Needs no display.
 
 #include "document/invoice_document.h"
@@ -210,6 +211,32 @@ SaleTransactionModel counterSale()
     return sale;
 }
 
+// A large sale with long names: a generator at 1,250,000 francs, a shop and a customer whose
+// names run over a line, to see that nothing is cut.
+SaleTransactionModel largeSale()
+{
+    SaleTransactionModel sale = counterSale();
+    sale.customerName = u"Groupement des Commerçantes du Marché Sandaga et des Marchés "
+                        "Voisins de Dakar Plateau, Médina et Gueule Tapée"_s;
+    AddToCartModel generator;
+    generator.product_name = u"Groupe électrogène 5 kVA"_s;
+    generator.sub_total = u"1250000"_s;
+    generator.quantity = 2;
+    sale.productList = QList<AddToCartModel>{generator, cartLine(articles()[0], 1)};
+    sale.discountAmount = francs(0);
+    sale.totalAmount = francs(2 * 1250000 + 4500);
+    sale.amountReceipt = sale.totalAmount;
+    sale.returnAmount = Money();
+    return sale;
+}
+
+PersonalInformationModel longNamedProfile()
+{
+    PersonalInformationModel shop = sampleProfile();
+    shop.companyName = u"Établissements Commerciaux Awa Diop et Fils du Plateau"_s;
+    return shop;
+}
+
 bool write(const QDir& folder, const QString& name, const QByteArray& pdf, QTextStream& err)
 {
     const QString path = folder.filePath(name);
@@ -258,5 +285,14 @@ int main(int argc, char* argv[])
     written &=
         write(folder, u"recu-du.pdf"_s, generateDueDocument(sampleDue(), profile, logo), err);
     written &= write(folder, u"ticket-vente.pdf"_s, saleTicketPdf(counterSale(), profile), err);
+    const PersonalInformationModel longNamed = longNamedProfile();
+    written &=
+        write(folder, u"ticket-grosse-vente.pdf"_s, saleTicketPdf(largeSale(), longNamed), err);
+    written &= write(folder, u"facture-grosse-vente.pdf"_s,
+                     generateSaleDocument2(largeSale(), longNamed, logo), err);
+    DueTransactionModel longDue = sampleDue();
+    longDue.customerName = u"Mamadou Lamine Abdoulaye Ndiaye Sarr de Grand Yoff, Dakar"_s;
+    written &= write(folder, u"recu-du-noms-longs.pdf"_s,
+                     generateDueDocument(longDue, longNamed, logo), err);
     return written ? 0 : 1;
 }

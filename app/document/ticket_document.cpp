@@ -25,6 +25,8 @@ constexpr qreal kTop = kMargin;
 constexpr qreal kBottom = kPageHeight - kMargin;
 constexpr qreal kRowEnds = 3;
 constexpr int kTextSize = 7;
+// The smallest size a figure shrinks to before it wraps.
+constexpr int kFloorSize = 5;
 
 class TicketPage final {
 public:
@@ -107,20 +109,25 @@ private:
                  textFont, Qt::black, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine);
     }
 
-    // Article, price, quantity and total in shares of 3, 1, 1 and 2.
+    // Article, price, quantity and total in shares of 3, 1, 1 and 2. The article wraps; a
+    // figure too wide for its cell shrinks, then wraps, so that it prints whole.
     void row(const QStringList& cells, const QFont& textFont)
     {
         static const int shares[] = {3, 1, 1, 2};
         static const int alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter,
                                          Qt::AlignRight};
         const qreal share = (kWidth - 2 * kRowEnds) / 7;
+        QList<QFont> fonts;
         qreal height = lineHeight(textFont);
-        for (qsizetype i = 0; i < cells.size(); ++i)
-            height = qMax(height, textHeight(cells[i], textFont, shares[i] * share));
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const qreal width = shares[i] * share;
+            fonts.append(i == 0 ? textFont : fittedFont(cells[i], textFont, width, kFloorSize));
+            height = qMax(height, textHeight(cells[i], fonts[i], width));
+        }
         const qreal top = place(height);
         qreal x = kLeft + kRowEnds;
         for (qsizetype i = 0; i < cells.size(); ++i) {
-            drawText(m_painter, QRectF(x, top, shares[i] * share, height), cells[i], textFont,
+            drawText(m_painter, QRectF(x, top, shares[i] * share, height), cells[i], fonts[i],
                      Qt::black, alignments[i] | Qt::AlignTop);
             x += shares[i] * share;
         }
@@ -130,13 +137,14 @@ private:
     {
         const QFont textFont = font(kTextSize, entry.bold);
         const qreal half = (kWidth - 2 * kRowEnds) / 2;
+        const QFont valueFont = fittedFont(entry.value, textFont, half, kFloorSize);
         const qreal height =
-            qMax(textHeight(entry.label, textFont, half), textHeight(entry.value, textFont, half));
+            qMax(textHeight(entry.label, textFont, half), textHeight(entry.value, valueFont, half));
         const qreal top = place(height);
         drawText(m_painter, QRectF(kLeft + kRowEnds, top, half, height), entry.label, textFont,
                  Qt::black);
         drawText(m_painter, QRectF(kLeft + kRowEnds + half, top, half, height), entry.value,
-                 textFont, Qt::black, Qt::AlignRight | Qt::AlignTop);
+                 valueFont, Qt::black, Qt::AlignRight | Qt::AlignTop);
     }
 
     QPainter& m_painter;

@@ -41,6 +41,8 @@ public:
     // The failure of the last load; meaningful in State::Error.
     const Error& error() const { return m_error; }
     int watcherCount() const { return m_watchers; }
+    // How many stored records the data in hand left out as too damaged to read.
+    virtual int skippedRecords() const { return 0; }
 
     // Watching keeps the provider's data; the first watch starts a load.
     [[nodiscard]] ProviderWatch watch();
@@ -129,6 +131,14 @@ public:
     // The value of the last successful load; none before one, and after a failure or a drop.
     // While a reload runs, the older value stays.
     const T* data() const { return m_data ? &*m_data : nullptr; }
+
+    int skippedRecords() const override
+    {
+        if constexpr (requires(const T& value) { value.skipped; })
+            return m_data ? m_data->skipped : 0;
+        else
+            return 0;
+    }
 
 private:
     void startLoad(quint64 generation) override

@@ -32,6 +32,36 @@ bool isTicketPage(const QString& size)
            qAbs(parts[2].toDouble() - 566.93) < 1;
 }
 
+// The words of `pdf` (but the rules) that stand in the column of the heading `heading` of the
+// ticket's table, below it: a column of one share, centred under its heading, ends half way to the
+// next heading's centre.
+QList<Word> ticketColumn(const QByteArray& pdf, const QString& heading, const QString& next)
+{
+    const QList<Word> all = words(pdf);
+    const Word* head = nullptr;
+    const Word* after = nullptr;
+    const Word* thanks = nullptr; // the first line under the table and its totals
+    for (const Word& word : all) {
+        if (word.text == heading && head == nullptr)
+            head = &word;
+        if (word.text == next && after == nullptr)
+            after = &word;
+        if (word.text == u"Merci"_s && thanks == nullptr)
+            thanks = &word;
+    }
+    if (head == nullptr || after == nullptr || thanks == nullptr)
+        return {};
+    const qreal half = (after->centreX() - head->centreX()) / 2;
+    QList<Word> column;
+    for (const Word& word : all) {
+        const bool rule = word.text.count(u'-') == word.text.size();
+        if (!rule && word.page == head->page && word.yMin > head->yMax &&
+            word.yMax < thanks->yMin && qAbs(word.centreX() - head->centreX()) < half)
+            column.append(word);
+    }
+    return column;
+}
+
 QImage redSquare()
 {
     QImage image(64, 64, QImage::Format_RGB32);
@@ -54,6 +84,12 @@ private Q_SLOTS:
     void dueReceipt();
     void ticket();
     void longTicketContinues();
+    void aTicketPrintsTheWholePrice_data();
+    void aTicketPrintsTheWholePrice();
+    void longNamesWrapWhole_data();
+    void longNamesWrapWhole();
+    void aValueTooLongForItsBoxEndsWithAnEllipsis();
+    void textReadsBackAsTyped();
 };
 
 void DocumentPdfTest::initTestCase()
@@ -196,6 +232,108 @@ void DocumentPdfTest::longTicketContinues()
     const QString all = squeezed(pages.join(u' '));
     QVERIFY(all.contains(u"Produit numéro 40"_s));
     QVERIFY(squeezed(pages.last()).contains(u"Merci pour votre confiance!"_s));
+}
+
+void DocumentPdfTest::aTicketPrintsTheWholePrice_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<int>("words");
+    QTest::newRow("1,250,000 shrinks to fit") << u"1250000"_s << 1;
+    QTest::newRow("12,500,000 shrinks further") << u"12500000"_s << 1;
+    QTest::newRow("too long at the floor: wraps") << u"125000000000000"_s << 2;
+}
+
+void DocumentPdfTest::aTicketPrintsTheWholePrice()
+{
+    QFETCH(QString, price);
+    QFETCH(int, words);
+    SaleTransactionModel record = sale();
+    record.productList = QList<AddToCartModel>{cartLine(u"Groupe"_s, price, 1)};
+    const QByteArray pdf = saleTicketPdf(record, profile());
+    const QList<Word> column = ticketColumn(pdf, u"Prix"_s, u"Qte"_s);
+    QStringList shown;
+    for (const Word& word : column)
+        shown.append(word.text);
+    // The price, whole, and nothing of it outside its cell.
+    QCOMPARE(shown.join(QString()), price);
+    QCOMPARE(shown.size(), words);
+    // Within its cell: a share wide, centred under "Prix".
+    const QList<Word> all = pdfreader::words(pdf);
+    const auto centreOf = [&all](const QString& text) {
+        for (const Word& word : all) {
+            if (word.text == text)
+                return word.centreX();
+        }
+        return qreal(-1000);
+    };
+    const qreal centre = centreOf(u"Prix"_s);
+    const qreal half = (centreOf(u"Qte"_s) - centre) / 2;
+    for (const Word& word : column) {
+        QVERIFY2(word.xMin >= centre - half - 0.5 && word.xMax <= centre + half + 0.5,
+                 qPrintable(u"%1: %2 to %3, the cell %4 to %5"_s.arg(word.text)
+                                .arg(word.xMin)
+                                .arg(word.xMax)
+                                .arg(centre - half)
+                                .arg(centre + half)));
+    }
+}
+
+void DocumentPdfTest::longNamesWrapWhole_data()
+{
+    QTest::addColumn<int>("document");
+    QTest::newRow("A4 sale invoice") << 0;
+    QTest::newRow("due receipt") << 1;
+    QTest::newRow("ticket") << 2;
+}
+
+void DocumentPdfTest::longNamesWrapWhole()
+{
+    QFETCH(int, document);
+    const QString shop = u"Établissements Commerciaux Awa Diop et Fils du Plateau"_s;
+    const QString customer = u"Mamadou Lamine Abdoulaye Ndiaye Sarr de Grand Yoff Dakar"_s;
+    PersonalInformationModel owner = profile();
+    owner.companyName = shop;
+    SaleTransactionModel record = sale();
+    record.customerName = customer;
+    DueTransactionModel paid = due();
+    paid.customerName = customer;
+    const QByteArray pdf = document == 0   ? generateSaleDocument2(record, owner)
+                           : document == 1 ? generateDueDocument(paid, owner)
+                                           : saleTicketPdf(record, owner);
+    const QString text = squeezed(pages(pdf).join(u' '));
+    QVERIFY2(text.contains(shop), qPrintable(text));
+    if (document == 1)
+        QVERIFY2(text.contains(customer), qPrintable(text));
+    QVERIFY(!text.contains(u"…"_s));
+}
+
+void DocumentPdfTest::aValueTooLongForItsBoxEndsWithAnEllipsis()
+{
+    SaleTransactionModel record = sale();
+    record.customerName =
+        u"Groupement des Commerçantes du Marché Sandaga et des Marchés Voisins de Dakar "
+        "Plateau Médina Gueule Tapée Fass Colobane"_s;
+    const QString text = squeezed(pages(generateSaleDocument2(record, profile())).first());
+    // "Facturé à" keeps four lines, the last marked as cut.
+    QVERIFY2(text.contains(u"Facturé à : Groupement des"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"…"_s), qPrintable(text));
+    QVERIFY(!text.contains(u"Colobane"_s));
+}
+
+void DocumentPdfTest::textReadsBackAsTyped()
+{
+    SaleTransactionModel record = sale();
+    record.customerName = u"Office affiché fiable"_s;
+    for (const QByteArray& pdf :
+         {saleTicketPdf(record, profile()), generateSaleDocument2(record, profile()),
+          generateDueDocument(due(), profile())}) {
+        const QString text = pages(pdf).join(u' ');
+        for (char16_t ligature = 0xFB00; ligature <= 0xFB06; ++ligature)
+            QVERIFY2(!text.contains(QChar(ligature)), qPrintable(text));
+    }
+    QVERIFY(pages(saleTicketPdf(record, profile())).first().contains(u"confiance"_s));
+    QVERIFY(squeezed(pages(generateSaleDocument2(record, profile())).first())
+                .contains(u"Office affiché fiable"_s));
 }
 
 QTEST_MAIN(DocumentPdfTest)

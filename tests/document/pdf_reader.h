@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -59,11 +60,47 @@ inline QString info(const QByteArray& pdf, const QString& field)
     return line.match(*text).captured(1).trimmed();
 }
 
-// Blanks collapsed, so that a test reads "Total: 700.0" whatever the columns' spacing, and
-// ligatures ("ﬁ") as their letters.
+// Blanks collapsed, so that a test reads "Total: 700.0" whatever the columns' spacing. Nothing
+// else is changed: a document's text reads back as it was typed.
 inline QString squeezed(const QString& text)
 {
-    return text.normalized(QString::NormalizationForm_KC).simplified();
+    return text.simplified();
+}
+
+// A word as pdftotext places it on its page, in points from the page's top left.
+struct Word {
+    int page = 0;
+    QString text;
+    qreal xMin = 0;
+    qreal yMin = 0;
+    qreal xMax = 0;
+    qreal yMax = 0;
+
+    qreal centreX() const { return (xMin + xMax) / 2; }
+};
+
+// Every word of the PDF with its box.
+inline QList<Word> words(const QByteArray& pdf)
+{
+    const std::optional<QString> text = run(u"pdftotext"_s, {u"-bbox"_s}, pdf);
+    if (!text)
+        return {};
+    static const QRegularExpression pageOrWord(
+        uR"re(<page\b|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_s);
+    QList<Word> found;
+    int page = -1;
+    for (const QRegularExpressionMatch& match : pageOrWord.globalMatch(*text)) {
+        if (match.captured(0).startsWith(u"<page"_s)) {
+            ++page;
+            continue;
+        }
+        QString word = match.captured(5);
+        word.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s);
+        word.replace(u"&amp;"_s, u"&"_s);
+        found.append({page, word, match.captured(1).toDouble(), match.captured(2).toDouble(),
+                      match.captured(3).toDouble(), match.captured(4).toDouble()});
+    }
+    return found;
 }
 
 } // namespace tq::pdfreader

@@ -8,6 +8,7 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
@@ -75,13 +76,16 @@ DueList::DueList(AppContext& app, QWidget* parent)
     auto* body = new QWidget;
     m_body = new QVBoxLayout(body);
     m_body->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new MainFrame(app, kDueEntry, partytable::card(m_title, toggles, body));
+    auto* skipped = new SkippedRecordsNote;
+    auto* frame = new MainFrame(app, kDueEntry,
+                                partytable::card(titleWithNote(m_title, skipped), toggles, body));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
 
     ProviderBase& provider = m_app.providers.allCustomerProvider;
     connect(&provider, &ProviderBase::changed, this, &DueList::refresh);
+    skipped->follow({&provider});
     m_watch = provider.watch();
     setSide(Side::Customers);
 }

@@ -10,6 +10,7 @@
 #include "ui/shell/main_frame.h"
 #include "ui/shell/overlay.h"
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QDialog>
@@ -122,13 +123,16 @@ PartyList::PartyList(AppContext& app, Side side, QWidget* parent)
     options.onSearch = [this](const QString& text) {
         setSearchText(text);
     };
-    m_frame = new MainFrame(app, texts.sidebarIndex, partytable::card(title, m_add, body), options);
+    auto* skipped = new SkippedRecordsNote;
+    m_frame = new MainFrame(app, texts.sidebarIndex,
+                            partytable::card(titleWithNote(title, skipped), m_add, body), options);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
 
     ProviderBase& provider = m_app.providers.allCustomerProvider;
     connect(&provider, &ProviderBase::changed, this, &PartyList::refresh);
+    skipped->follow({&provider});
     m_watch = provider.watch();
     refresh();
 }

@@ -2,6 +2,7 @@
 
 #include "provider/provider.h"
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QFrame>
@@ -51,7 +52,7 @@ QTableWidgetItem* cell(const QString& text, bool bold)
     item->setFlags(Qt::ItemIsEnabled);
     item->setFont(theme::font(theme::manrope(), 14, bold ? QFont::Bold : QFont::Normal));
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    item->setToolTip(text);
+    item->setToolTip(plaintext::toolTip(text));
     return item;
 }
 

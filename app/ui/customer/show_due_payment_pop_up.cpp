@@ -5,6 +5,7 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/overlay.h"
 #include "ui/shell/payment_parts.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QComboBox>
@@ -62,9 +63,9 @@ ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& c
                         ? std::move(collections)
                         : std::make_shared<DueCollections>(app.rest, app.state, app.routines))
     , m_invoice(new QComboBox)
-    , m_invoiceState(new QLabel)
-    , m_total(new QLabel)
-    , m_notice(new QLabel)
+    , m_invoiceState(plaintext::label())
+    , m_total(plaintext::label())
+    , m_notice(plaintext::label())
     , m_received(paymentparts::amountField(u"Entrez le montant réçu"_s, false, 400))
     , m_change(paymentparts::amountField(u"Monnaie rendue"_s, true, 400))
     , m_rest(paymentparts::amountField(u"Reste à payer"_s, true, 400))

@@ -60,7 +60,8 @@ SaleTransactionModel sampleSale()
     sale.invoiceNumber = u"1042"_s;
     sale.purchaseDate = u"2026-12-14 09:30:00.512"_s;
     sale.productList = QList<AddToCartModel>{
-        cartLine(u"Téléphone Tecno Spark 20"_s, u"85000"_s, 1, {u"IMEI-3581"_s, u"IMEI-3582"_s}),
+        // A line over 100,000, to see that large figures show whole.
+        cartLine(u"Téléphone Tecno Spark 20"_s, u"85000"_s, 2, {u"IMEI-3581"_s, u"IMEI-3582"_s}),
         cartLine(u"Riz parfumé 5 kg"_s, u"4500"_s, 3),
         cartLine(u"Huile végétale 1 L"_s, u"1250"_s, 2),
         cartLine(u"Savon de Marseille"_s, u"350"_s, 6),
@@ -68,9 +69,9 @@ SaleTransactionModel sampleSale()
     sale.vat = Money::fromWhole(1500);
     sale.serviceCharge = Money::fromWhole(500);
     sale.discountAmount = Money::fromWhole(2000);
-    sale.totalAmount = Money::fromWhole(103100);
+    sale.totalAmount = Money::fromWhole(188100);
     sale.dueAmount = Money::fromWhole(3100);
-    sale.amountReceipt = Money::fromWhole(100000);
+    sale.amountReceipt = Money::fromWhole(185000);
     sale.paymentType = u"Espèce (Cash)"_s;
     sale.sellerName = u"Caisse 1"_s;
     return sale;

@@ -4,6 +4,7 @@
 #include "model/record_json.h"
 #include "ui/invoice/invoice_look.h"
 #include "ui/shell/picture_loader.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@ constexpr int kValueBoxWidth = 120;
 constexpr int kSerialLines = 5;
 constexpr int kSheetPadding = 30;
 constexpr int kSheetWidth = 700;
+constexpr int kFigureFloorSize = 10;
 const QString kFixedZero = u"XOF 0.00"_s;
 
 QString firstTen(const QString& date)
@@ -92,12 +94,22 @@ QList<InvoiceSheetContent::Total> dueTotals(const DueTransactionModel& due)
     };
 }
 
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& colour)
+QLabel* styled(QLabel* label, const QFont& font, const QColor& colour)
 {
-    auto* label = new QLabel(text);
     label->setFont(font);
     invoicelook::setTextColour(label, colour);
     return label;
+}
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& colour)
+{
+    return styled(plaintext::label(text), font, colour);
+}
+
+// A figure: smaller when it does not stand on one line in its cell, then wrapped; never cut.
+QLabel* figureLabel(const QString& text, const QFont& font, const QColor& colour)
+{
+    return styled(new FittedLabel(text, kFigureFloorSize), font, colour);
 }
 
 QFont bodyFont(int size = 14, QFont::Weight weight = QFont::Normal)
@@ -370,8 +382,11 @@ QWidget* InvoiceSheet::table(const InvoiceSheetContent& content)
         content.columnWidths.value(0, 350) * (kSheetWidth - 2 * kSheetPadding) / kSheetWidth - 16;
     for (const InvoiceSheetContent::Line& line : content.lines) {
         auto* row = new QWidget;
-        if (content.rowHeight > 0)
-            row->setFixedHeight(content.rowHeight);
+        // A row of fixed height still grows for a figure that wraps.
+        if (content.rowHeight > 0) {
+            row->setMinimumHeight(content.rowHeight);
+            row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        }
         QList<QWidget*> cells;
         for (qsizetype i = 0; i < line.cells.size(); ++i) {
             auto* cell = new QWidget;
@@ -379,7 +394,8 @@ QWidget* InvoiceSheet::table(const InvoiceSheetContent& content)
             stack->setContentsMargins(8, content.rowHeight > 0 ? 0 : 8, 8,
                                       content.rowHeight > 0 ? 0 : 8);
             stack->setSpacing(2);
-            QLabel* text = textLabel(line.cells[i], bodyFont(), theme::textDark());
+            QLabel* text = i == 0 ? textLabel(line.cells[i], bodyFont(), theme::textDark())
+                                  : figureLabel(line.cells[i], bodyFont(), theme::textDark());
             text->setWordWrap(i == 0);
             text->setAlignment(alignmentOf(i));
             stack->addWidget(text);
@@ -418,11 +434,9 @@ QWidget* InvoiceSheet::totals(const InvoiceSheetContent& content)
         const QColor colour = total.band ? QColor(Qt::white) : theme::textDark();
         QLabel* label =
             textLabel(total.label, bodyFont(14, total.band ? QFont::Bold : QFont::Normal), colour);
-        QLabel* value = textLabel(total.value, bodyFont(14, QFont::Bold), colour);
+        QLabel* value = figureLabel(total.value, bodyFont(14, QFont::Bold), colour);
         value->setFixedWidth(kValueBoxWidth);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setWordWrap(true);
-        value->setMaximumHeight(QFontMetrics(value->font()).lineSpacing() * 2 + 2);
         if (total.band) {
             row->setObjectName(u"totalBand"_s);
             row->setFixedWidth(content.bandWidth);

@@ -6,6 +6,7 @@
 #include "ui/shell/overlay.h"
 #include "ui/shell/picture_loader.h"
 #include "ui/shell/router.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QEvent>
@@ -67,12 +68,12 @@ PdfPreview::PdfPreview(AppContext& app, PreviewDocument document, QWidget* paren
     : QWidget(parent)
     , m_app(app)
     , m_source(std::move(document))
-    , m_title(new QLabel(m_source.title))
+    , m_title(plaintext::label(m_source.title))
     , m_close(new QPushButton(u"Fermer"_s))
     , m_print(barButton(u"Imprimer"_s, theme::Glyph::Print))
     , m_share(barButton(u"Partager"_s, theme::Glyph::Upload))
     , m_body(new QStackedLayout)
-    , m_message(new QLabel)
+    , m_message(plaintext::label())
     , m_view(new QPdfView)
     , m_document(new QPdfDocument(this))
 {

@@ -9,6 +9,7 @@
 #include "ui/shell/main_frame.h"
 #include "ui/shell/router.h"
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QHeaderView>
@@ -172,13 +173,16 @@ Product::Product(AppContext& app, QWidget* parent)
     options.onSearch = [this](const QString& text) {
         setSearchText(text);
     };
-    m_frame = new MainFrame(app, kProductEntry, partytable::card(title, m_add, body), options);
+    auto* skipped = new SkippedRecordsNote;
+    m_frame = new MainFrame(app, kProductEntry,
+                            partytable::card(titleWithNote(title, skipped), m_add, body), options);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
 
     ProviderBase& provider = m_app.providers.productProvider;
     connect(&provider, &ProviderBase::changed, this, &Product::refresh);
+    skipped->follow({&provider});
     m_watch = provider.watch();
     refresh();
 }

@@ -4,6 +4,7 @@
 #include "ui/product/product_checks.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QFrame>
@@ -121,12 +122,12 @@ void SerialNumberBox::redraw()
         auto* line = new QHBoxLayout(cell);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(4);
-        auto* label = new QLabel;
+        auto* label = plaintext::label();
         label->setFont(font);
         label->setFixedWidth(m_entryWidth - 26);
         label->setText(
             QFontMetrics(font).elidedText(m_serials.at(i), Qt::ElideRight, m_entryWidth - 26));
-        label->setToolTip(m_serials.at(i));
+        label->setToolTip(plaintext::toolTip(m_serials.at(i)));
         auto* remove = new QToolButton;
         remove->setAutoRaise(true);
         remove->setCursor(Qt::PointingHandCursor);

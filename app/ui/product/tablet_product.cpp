@@ -11,6 +11,7 @@
 #include "ui/shell/router.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/side_bar_widget.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/top_bar.h"
 
@@ -164,10 +165,12 @@ TabletProductScreen::TabletProductScreen(AppContext& app, QWidget* parent)
     column->addWidget(m_loading);
     column->addWidget(m_failure);
     column->addWidget(m_table);
-    pageLayout()->addWidget(partytable::card(title, m_add, body));
+    auto* skipped = new SkippedRecordsNote;
+    pageLayout()->addWidget(partytable::card(titleWithNote(title, skipped), m_add, body));
 
     ProviderBase& provider = m_app.providers.productProvider;
     connect(&provider, &ProviderBase::changed, this, &TabletProductScreen::refresh);
+    skipped->follow({&provider});
     m_watch = provider.watch();
     refresh();
 }

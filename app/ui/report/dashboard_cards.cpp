@@ -2,6 +2,7 @@
 
 #include "ui/shell/picture_loader.h"
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,7 +84,7 @@ void setColour(QLabel* label, const QColor& colour)
 
 QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& colour)
 {
-    auto* label = new QLabel(text);
+    auto* label = plaintext::label(text);
     label->setFont(theme::font(theme::manrope(), pixelSize, weight));
     setColour(label, colour);
     return label;
@@ -226,7 +227,7 @@ void DashedRule::paintEvent(QPaintEvent*)
 TotalCountWidget::TotalCountWidget(const QString& title, const QString& value, Glyph icon,
                                    const QColor& accent, QWidget* parent)
     : QFrame(parent)
-    , m_value(new QLabel(u"XOF "_s + value))
+    , m_value(plaintext::label(u"XOF "_s + value))
 {
     makeCard(this);
     auto* layout = new QHBoxLayout(this);
@@ -267,7 +268,7 @@ CustomerCountWidget::CustomerCountWidget(const QString& title, const QString& co
                                          int percent, const QColor& accent, QWidget* parent)
     : QFrame(parent)
     , m_title(textLabel(u"Nouveaux clients"_s, 13, QFont::Medium, theme::textMuted()))
-    , m_count(new QLabel(count))
+    , m_count(plaintext::label(count))
 {
     // The card stands for the buyers whatever it is given: the title, icon, colour and
     // percent are not drawn.
@@ -407,7 +408,7 @@ ProviderSlot::ProviderSlot(QList<ProviderBase*> providers, std::function<QWidget
     , m_build(std::move(build))
     , m_stack(new QStackedLayout(this))
     , m_loading(new QFrame)
-    , m_error(new QLabel)
+    , m_error(plaintext::label())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     for (QFrame* placeholder : {m_loading, static_cast<QFrame*>(m_error)})

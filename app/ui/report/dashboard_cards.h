@@ -135,6 +135,7 @@ public:
     Shown shown() const { return m_shown; }
     QString errorText() const;
     QWidget* card() const { return m_card; }
+    const QList<ProviderBase*>& providers() const { return m_providers; }
 
 private:
     void refresh();

@@ -7,6 +7,7 @@
 #include "ui/report/stock_value.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
+#include "ui/shell/text_widgets.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -56,6 +57,9 @@ DashboardBody::DashboardBody(AppContext& app, Layout layout, QWidget* parent)
     addRow({Card::LastSales, Card::LastDues, Card::LastPurchases});
     addRow({Card::TopProducts, Card::TopCustomers});
     rows->addStretch(1);
+    // Above the cards: how many records the figures leave out as too damaged to read.
+    auto* skipped = new SkippedRecordsNote;
+    rows->insertWidget(0, skipped);
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 4, 0, 16);
@@ -69,6 +73,12 @@ DashboardBody::DashboardBody(AppContext& app, Layout layout, QWidget* parent)
         right->addStretch(1);
         outer->addLayout(right, 1);
     }
+    QList<const ProviderBase*> reads;
+    for (const auto& [card, shown] : std::as_const(m_slots)) {
+        for (const ProviderBase* provider : shown->providers())
+            reads.append(provider);
+    }
+    skipped->follow(reads);
 }
 
 DashboardBody::~DashboardBody() = default;

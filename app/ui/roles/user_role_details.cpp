@@ -12,6 +12,7 @@
 #include "ui/shell/overlay.h"
 #include "ui/shell/router.h"
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
@@ -83,7 +84,7 @@ UserRoleDetails::UserRoleDetails(AppContext& app, UserRoleModel role, QWidget* p
     , m_email(new FormField(u"E-mail"_s, u"Entrez votre adresse email"_s, FormField::Kind::Email))
     , m_title(new FormField(u"Titre de l'utilisateur"_s, u"Entrez le titre de l'utilisateur"_s))
     , m_roleName(new FormField(u"Rôle d'utilisateur"_s, u"Entrez le rôle de l'utilisateur"_s))
-    , m_passwordLine(new QLabel)
+    , m_passwordLine(plaintext::label())
     , m_update(new ButtonGlobalWithoutIcon(u"Mise à jour"_s, roletexts::primaryButton(),
                                            [this] { onUpdateClicked(); }))
     , m_delete(iconButton(u"deleteButton"_s, theme::Glyph::Delete, theme::danger()))

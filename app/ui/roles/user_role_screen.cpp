@@ -8,6 +8,7 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QFrame>
@@ -118,7 +119,7 @@ void UserRoleScreen::refresh()
     auto* centre = new QVBoxLayout(m_state);
     centre->setAlignment(Qt::AlignCenter);
     if (next == Shown::Failed) {
-        m_failure = new QLabel(provider.error().message);
+        m_failure = plaintext::label(provider.error().message);
         m_failure->setWordWrap(true);
         m_failure->setAlignment(Qt::AlignCenter);
         m_failure->setFont(theme::font(theme::manrope(), 16));
@@ -167,7 +168,9 @@ QWidget* UserRoleScreen::buildCard()
     m_add->setCursor(Qt::PointingHandCursor);
     m_add->setFont(theme::font(theme::manrope(), 14, QFont::Bold));
     connect(m_add, &QPushButton::clicked, this, [this] { openAddRole(); });
-    titleRow->addWidget(title);
+    auto* skipped = new SkippedRecordsNote;
+    skipped->follow({&m_app.providers.userRoleProvider});
+    titleRow->addWidget(titleWithNote(title, skipped));
     titleRow->addStretch(1);
     titleRow->addWidget(m_add);
     inside->addLayout(titleRow);

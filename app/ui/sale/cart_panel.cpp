@@ -2,6 +2,7 @@
 
 #include "ui/sale/sale_cart.h"
 #include "ui/shell/overlay.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QGridLayout>
@@ -34,7 +35,7 @@ void setColour(QWidget* widget, const QColor& colour)
 
 QLabel* text(const QString& content, int size, QFont::Weight weight = QFont::Normal)
 {
-    auto* label = new QLabel(content);
+    auto* label = plaintext::label(content);
     label->setFont(theme::font(theme::manrope(), size, weight));
     return label;
 }
@@ -301,7 +302,7 @@ CartPanel::Row CartPanel::makeRow(int row)
     controls.name = text(line.product_name.value_or(QString()), 13, QFont::DemiBold);
     controls.name->setWordWrap(true);
     controls.name->setMaximumHeight(controls.name->fontMetrics().lineSpacing() * 2 + 2);
-    controls.name->setToolTip(controls.name->text());
+    controls.name->setToolTip(plaintext::toolTip(controls.name->text()));
     const bool serialLine = m_cart.isSerialLine(row);
     if (serialLine) {
         auto* nameBox = new QWidget;

@@ -17,6 +17,7 @@
 #include "ui/shell/picture_loader.h"
 #include "ui/shell/router.h"
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QComboBox>
@@ -142,7 +143,7 @@ void PosSale::onProfileChanged()
     if (!m_content)
         build();
     m_welcome->setText(u"Bienvenue "_s + profile->companyName);
-    m_welcome->setToolTip(m_welcome->text());
+    m_welcome->setToolTip(plaintext::toolTip(m_welcome->text()));
     m_invoice->setText(u"#"_s + QString::number(profile->saleInvoiceCounter));
     m_stack->setCurrentWidget(m_content);
 }

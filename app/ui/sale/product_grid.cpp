@@ -7,6 +7,7 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/picture_loader.h"
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QKeyEvent>
@@ -599,7 +600,7 @@ void CategoryPanel::refresh()
         m_list->addItem(salepricing::kAllCategories.toString());
         for (const CategoryModel& category : list->records) {
             auto* item = new QListWidgetItem(category.categoryName);
-            item->setToolTip(category.categoryName);
+            item->setToolTip(plaintext::toolTip(category.categoryName));
             m_list->addItem(item);
         }
         highlight();

@@ -12,6 +12,7 @@
 #include "ui/shell/overlay.h"
 #include "ui/shell/router.h"
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
@@ -259,7 +260,7 @@ void SaleEdit::onProfileChanged()
     if (!m_content)
         build();
     m_welcome->setText(u"Bienvenu "_s + profile->companyName);
-    m_welcome->setToolTip(m_welcome->text());
+    m_welcome->setToolTip(plaintext::toolTip(m_welcome->text()));
     m_stack->setCurrentWidget(m_content);
 }
 

@@ -6,6 +6,7 @@
 #include "ui/shell/calc_button.h"
 #include "ui/shell/overlay.h"
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QCalendarWidget>
@@ -42,7 +43,7 @@ void setColour(QWidget* widget, const QColor& colour)
 
 QLabel* label(const QString& text, int size, QFont::Weight weight)
 {
-    auto* result = new QLabel(text);
+    auto* result = plaintext::label(text);
     result->setFont(theme::font(theme::manrope(), size, weight));
     return result;
 }

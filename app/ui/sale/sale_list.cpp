@@ -7,6 +7,7 @@
 #include "ui/shell/main_frame.h"
 #include "ui/shell/router.h"
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QFrame>
@@ -95,10 +96,13 @@ QVariant SaleListModel::data(const QModelIndex& index, int role) const
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         if (column == Position)
             return QString::number(index.row() + 1);
         return cellText(*sale, column);
+    case Qt::ToolTipRole:
+        if (column == Position)
+            return QString::number(index.row() + 1);
+        return plaintext::toolTip(cellText(*sale, column));
     case Qt::DecorationRole:
         if (column == Menu)
             return theme::icon(theme::Glyph::MoreVertical, theme::textDark(), 18);

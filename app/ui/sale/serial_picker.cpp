@@ -1,5 +1,6 @@
 #include "ui/sale/serial_picker.h"
 
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@ constexpr int kSerialRole = Qt::UserRole;
 
 QLabel* sectionLabel(const QString& text)
 {
-    auto* label = new QLabel(text);
+    auto* label = plaintext::label(text);
     label->setFont(theme::font(theme::manrope(), 14, QFont::DemiBold));
     return label;
 }

@@ -2,6 +2,7 @@
 
 #include "ui/shell/router.h"
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QLabel>
@@ -23,7 +24,7 @@ public:
     {
         auto* layout = new QVBoxLayout(this);
         layout->addStretch();
-        auto* text = new QLabel(message, this);
+        auto* text = plaintext::label(message, this);
         text->setAlignment(Qt::AlignCenter);
         text->setFont(theme::font(theme::manrope(), 18, QFont::DemiBold));
         layout->addWidget(text);

@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 #include "core/text.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QComboBox>
@@ -162,7 +163,7 @@ FormField::FormField(const QString& label, const QString& hint, Kind kind, QWidg
     : QWidget(parent)
     , m_kind(kind)
     , m_label(makeLabel(label, this))
-    , m_errorLine(new QLabel(this))
+    , m_errorLine(plaintext::label(QString(), this))
 {
     setStyleSheet(fieldSheet());
     auto* layout = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "ui/shell/payment_parts.h"
 
 #include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QFrame>
@@ -20,7 +21,7 @@ namespace tq::paymentparts {
 QHBoxLayout* titleRow(const QString& title, QToolButton*& close)
 {
     auto* row = new QHBoxLayout;
-    auto* label = new QLabel(title);
+    auto* label = plaintext::label(title);
     label->setFont(theme::font(theme::manrope(), 20, QFont::Bold));
     close = new QToolButton;
     close->setObjectName(u"closeButton"_s);
@@ -34,7 +35,7 @@ QHBoxLayout* titleRow(const QString& title, QToolButton*& close)
 
 QLabel* caption(const QString& text)
 {
-    auto* label = new QLabel(text);
+    auto* label = plaintext::label(text);
     label->setFont(theme::font(theme::manrope(), 15));
     label->setFixedWidth(200);
     label->setWordWrap(true); // "Montant de la monnaie rendue" takes two lines
@@ -111,8 +112,8 @@ QFrame* summaryPanel(const QList<QPair<QString, QString>>& rows, QHash<QString, 
     grid->setVerticalSpacing(12);
     for (int row = 0; row < rows.size(); ++row) {
         const bool total = row == rows.size() - 1;
-        auto* name = new QLabel(rows[row].first);
-        auto* value = new QLabel(rows[row].second);
+        auto* name = plaintext::label(rows[row].first);
+        auto* value = plaintext::label(rows[row].second);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         for (QLabel* label : {name, value})
             label->setFont(theme::font(theme::manrope(), 15, total ? QFont::Bold : QFont::Normal));

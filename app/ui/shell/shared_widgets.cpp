@@ -1,5 +1,6 @@
 #include "ui/shell/shared_widgets.h"
 
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QLabel>
@@ -72,7 +73,7 @@ QWidget* loadingView()
 
 QLabel* failureView(const QString& text)
 {
-    auto* label = new QLabel(text);
+    auto* label = plaintext::label(text);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(theme::font(theme::manrope(), 16));
@@ -83,6 +84,7 @@ QLabel* failureView(const QString& text)
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent)
 {
+    setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setMinimumWidth(40);
 }

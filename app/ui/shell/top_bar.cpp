@@ -1,3 +1,4 @@
+#include "ui/shell/text_widgets.h"
 #include "ui/shell/top_bar.h"
 
 #include "cloud/auth_session.h"
@@ -54,7 +55,7 @@ QWidget* pill(Glyph glyph, const QString& text)
     layout->setSpacing(8);
     auto* icon = new QLabel;
     icon->setPixmap(theme::icon(glyph, theme::primary(), 16).pixmap(16, 16));
-    auto* label = new QLabel(text);
+    auto* label = plaintext::label(text);
     QFont font = theme::kTextStyle();
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
@@ -79,7 +80,7 @@ AccountArea::AccountArea(AppContext& app, bool showErrorText, QWidget* parent)
     , m_app(app)
     , m_showErrorText(showErrorText)
     , m_progress(new QProgressBar)
-    , m_error(new QLabel)
+    , m_error(plaintext::label())
     , m_picture(new QToolButton)
     , m_pictureLabel(new QLabel(m_picture))
     , m_menu(new QMenu(this))

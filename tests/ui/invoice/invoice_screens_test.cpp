@@ -3,9 +3,12 @@
 #include "ui/invoice/sale_invoice.h"
 #include "ui/invoice/view_pdf.h"
 #include "ui/report/dashboard_cards.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/ui_test_support.h"
 
+#include <QFontMetricsF>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPdfDocument>
 #include <QPushButton>
 #include <QScrollArea>
@@ -104,6 +107,26 @@ QStringList labelsOf(const InvoicePage& page)
     return labels;
 }
 
+// Whether `label` draws its whole text within its box: every line as wide as the box at most,
+// and every line within its height.
+bool showsWhole(const QLabel* label)
+{
+    QStringList lines{label->text()};
+    QFont font = label->font();
+    if (const auto* fitted = qobject_cast<const FittedLabel*>(label)) {
+        lines = fitted->shownLines();
+        font = fitted->shownFont();
+        if (lines.join(QString()).remove(u' ') != QString(label->text()).remove(u' '))
+            return false;
+    }
+    const QFontMetricsF metrics(font);
+    for (const QString& line : std::as_const(lines)) {
+        if (metrics.horizontalAdvance(line) > label->contentsRect().width() + 0.5)
+            return false;
+    }
+    return qreal(lines.size()) * metrics.height() <= label->contentsRect().height() + 1;
+}
+
 } // namespace
 
 class InvoiceScreensTest final : public QObject {
@@ -114,6 +137,8 @@ private Q_SLOTS:
     void init();
     void cleanupTestCase();
     void theSaleSheetShowsTheRecord();
+    void largeFiguresShowWhole_data();
+    void largeFiguresShowWhole();
     void buttonsDropTheirLabelsInNarrowWindows_data();
     void buttonsDropTheirLabelsInNarrowWindows();
     void cancelLeavesOneFreshScreenOrCloses_data();
@@ -181,6 +206,70 @@ void InvoiceScreensTest::theSaleSheetShowsTheRecord()
     QCOMPARE(invoice->profileSlot()->width(), 700);
     QCOMPARE(invoice->scrollArea()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     QCOMPARE(invoice->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+}
+
+void InvoiceScreensTest::largeFiguresShowWhole_data()
+{
+    QTest::addColumn<bool>("purchase");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<qint64>("quantity");
+    QTest::addColumn<QStringList>("figures");
+
+    QTest::newRow("sale of 150,000")
+        << false << u"150000"_s << qint64(1) << QStringList{u"XOF 150000"_s, u"XOF 150000.0"_s};
+    QTest::newRow("sale of 15,000,000") << false << u"1250000"_s << qint64(12)
+                                        << QStringList{u"XOF 1250000"_s, u"XOF 15000000.0"_s};
+    QTest::newRow("purchase of 150,000")
+        << true << u"150000"_s << qint64(1) << QStringList{u"XOF 150000"_s, u"XOF 150000.0"_s};
+    QTest::newRow("a total too long for one line even small")
+        << false << u"1250000000000"_s << qint64(1)
+        << QStringList{u"XOF 1250000000000"_s, u"XOF 1250000000000.0"_s};
+}
+
+void InvoiceScreensTest::largeFiguresShowWhole()
+{
+    QFETCH(bool, purchase);
+    QFETCH(QString, price);
+    QFETCH(qint64, quantity);
+    QFETCH(QStringList, figures);
+
+    InvoicePage* invoice = nullptr;
+    const Money total = Money::parse(price, Money::Grammar::Stored)->times(quantity);
+    if (purchase) {
+        PurchaseTransactionModel record = ::purchase();
+        ProductModel line = record.productList->first();
+        line.productPurchasePrice = price;
+        line.productStock = QString::number(quantity);
+        record.productList = QList<ProductModel>{line};
+        record.totalAmount = total;
+        invoice = new PurchaseInvoice(m_app->context, record, shop(), false);
+    } else {
+        SaleTransactionModel record = sale();
+        record.productList = QList<AddToCartModel>{cartLine(price, quantity)};
+        record.totalAmount = total;
+        record.dueAmount = Money();
+        invoice = new SaleInvoice(m_app->context, record, shop(), false);
+    }
+    showAt(invoice, 1280);
+    QTRY_VERIFY_WITH_TIMEOUT(invoice->findChild<InvoiceSheet*>() != nullptr, 10000);
+    const InvoiceSheet* sheet = invoice->findChild<InvoiceSheet*>();
+    QTRY_VERIFY(sheet->isVisible());
+    for (const QString& figure : figures) {
+        int shown = 0;
+        for (const QLabel* label : sheet->findChildren<QLabel*>()) {
+            if (label->text() != figure)
+                continue;
+            ++shown;
+            QVERIFY(label->isVisible());
+            const auto* fitted = qobject_cast<const FittedLabel*>(label);
+            QVERIFY2(showsWhole(label),
+                     qPrintable(u"%1: %2 lines in %3 x %4"_s.arg(figure)
+                                    .arg(fitted ? fitted->shownLines().join(u'|') : QString())
+                                    .arg(label->contentsRect().width())
+                                    .arg(label->contentsRect().height())));
+        }
+        QVERIFY2(shown > 0, qPrintable(figure));
+    }
 }
 
 void InvoiceScreensTest::buttonsDropTheirLabelsInNarrowWindows_data()

@@ -1,0 +1,191 @@
+#include "ui/shell/text_widgets.h"
+
+#include "document/page_painter.h"
+#include "provider/provider.h"
+#include "ui/shell/theme.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace plaintext {
+
+QLabel* set(QLabel* label)
+{
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* label(const QString& text, QWidget* parent)
+{
+    return set(new QLabel(text, parent));
+}
+
+QString toolTip(const QString& text)
+{
+    // A tool tip is read as markup when it looks like it; escaped, it shows as typed.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text;
+}
+
+} // namespace plaintext
+
+FittedLabel::FittedLabel(const QString& text, int floorSize, QWidget* parent)
+    : QLabel(text, parent)
+    , m_floorSize(floorSize)
+{
+    setTextFormat(Qt::PlainText);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QFont FittedLabel::fontFor(int width) const
+{
+    return pagepaint::fittedFont(text(), font(), qMax(1, width), m_floorSize);
+}
+
+QStringList FittedLabel::linesFor(int width) const
+{
+    return pagepaint::wrappedLines(text(), fontFor(width), qMax(1, width));
+}
+
+QFont FittedLabel::shownFont() const
+{
+    return fontFor(contentsRect().width());
+}
+
+QStringList FittedLabel::shownLines() const
+{
+    return linesFor(contentsRect().width());
+}
+
+int FittedLabel::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    const qsizetype lines = linesFor(inner).size();
+    const qreal line = QFontMetricsF(fontFor(inner)).lineSpacing();
+    return int(std::ceil(qreal(lines) * line)) + margins.top() + margins.bottom();
+}
+
+QSize FittedLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    const QFontMetricsF metrics(font());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(text()))) + margins.left() +
+                     margins.right(),
+                 int(std::ceil(metrics.lineSpacing())) + margins.top() + margins.bottom());
+}
+
+QSize FittedLabel::minimumSizeHint() const
+{
+    // Any width will do: the text shrinks and wraps to it.
+    return QSize(0, width() > 0 ? heightForWidth(width()) : sizeHint().height());
+}
+
+void FittedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    // The lines a width needs are asked for as a minimum height, which every layout keeps
+    // (not all of them ask for the height a width needs).
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
+}
+
+void FittedLabel::paintEvent(QPaintEvent*)
+{
+    const QRect area = contentsRect();
+    const QFont shown = fontFor(area.width());
+    const QStringList lines = linesFor(area.width());
+    const qreal line = QFontMetricsF(shown).lineSpacing();
+    const qreal used = qreal(lines.size()) * line;
+    qreal y = area.top();
+    if ((alignment() & Qt::AlignVCenter) != 0)
+        y += (area.height() - used) / 2;
+    else if ((alignment() & Qt::AlignBottom) != 0)
+        y += area.height() - used;
+    QPainter painter(this);
+    painter.setFont(shown);
+    painter.setPen(palette().color(foregroundRole()));
+    const int flags =
+        int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine;
+    for (const QString& text : lines) {
+        painter.drawText(QRectF(area.left(), y, area.width(), line), flags, text);
+        y += line;
+    }
+}
+
+SkippedRecordsNote::SkippedRecordsNote(Words words, QWidget* parent)
+    : QLabel(parent)
+    , m_words(words ? std::move(words) : Words(&SkippedRecordsNote::recordWords))
+{
+    setObjectName(u"skippedRecords"_s);
+    setTextFormat(Qt::PlainText);
+    setFont(theme::font(theme::manrope(), 13));
+    setStyleSheet(u"QLabel { color: %1; background: transparent; }"_s.arg(theme::danger().name()));
+    setVisible(false);
+}
+
+QString SkippedRecordsNote::recordWords(int count)
+{
+    if (count == 1)
+        return u"1 enregistrement illisible non affiché"_s;
+    return u"%1 enregistrements illisibles non affichés"_s.arg(count);
+}
+
+void SkippedRecordsNote::setCount(int count)
+{
+    m_count = qMax(0, count);
+    setText(m_count > 0 ? m_words(m_count) : QString());
+    // Shown without a parent, a label would open a window of its own.
+    if (parentWidget() != nullptr)
+        setVisible(m_count > 0);
+}
+
+void SkippedRecordsNote::follow(const QList<const ProviderBase*>& providers)
+{
+    for (const ProviderBase* provider : providers) {
+        if (provider == nullptr || m_providers.contains(provider))
+            continue;
+        m_providers.append(provider);
+        connect(provider, &ProviderBase::changed, this, &SkippedRecordsNote::recount);
+    }
+    recount();
+}
+
+void SkippedRecordsNote::recount()
+{
+    int count = 0;
+    for (const ProviderBase* provider : std::as_const(m_providers))
+        count += provider->skippedRecords();
+    setCount(count);
+}
+
+bool SkippedRecordsNote::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange && parentWidget() != nullptr)
+        setVisible(m_count > 0);
+    return QLabel::event(event);
+}
+
+QWidget* titleWithNote(QWidget* title, SkippedRecordsNote* note)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(title);
+    column->addWidget(note);
+    return box;
+}
+
+} // namespace tq

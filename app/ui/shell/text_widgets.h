@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QLabel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tq {
+
+class ProviderBase;
+
+// Stored or typed text is shown as it was typed, never read as markup: a product named
+// "<b>x</b>" shows those eight characters. Every label, cell and tool tip that shows such a
+// text goes through these.
+namespace plaintext {
+
+// Sets `label` to show its text as plain text; gives `label` back.
+QLabel* set(QLabel* label);
+// A new label showing `text` as plain text.
+QLabel* label(const QString& text = QString(), QWidget* parent = nullptr);
+// A tool tip that shows `text` as typed (a tool tip that looks like markup is read as such).
+QString toolTip(const QString& text);
+
+} // namespace plaintext
+
+// A label for a figure in a cell of fixed width: when the text does not stand on one line, it
+// is drawn a pixel smaller at a time down to `floorSize`, and at the floor it wraps (at blanks,
+// or anywhere in a word too long for the cell). It is never cut. text() and font() stay as
+// set; the label grows in height as its lines need.
+class FittedLabel final : public QLabel {
+    Q_OBJECT
+
+public:
+    FittedLabel(const QString& text, int floorSize, QWidget* parent = nullptr);
+
+    // The font and the lines it is drawn in at its present width.
+    QFont shownFont() const;
+    QStringList shownLines() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QFont fontFor(int width) const;
+    QStringList linesFor(int width) const;
+
+    int m_floorSize;
+};
+
+// The line under a list's title that says how many stored records were too damaged to read
+// (the readers skip them): hidden while there are none. `words` gives the text for a count;
+// by default "N enregistrements illisibles non affichés". Place it in a layout, then set counts.
+class SkippedRecordsNote final : public QLabel {
+    Q_OBJECT
+
+public:
+    using Words = std::function<QString(int)>;
+
+    explicit SkippedRecordsNote(Words words = {}, QWidget* parent = nullptr);
+
+    static QString recordWords(int count);
+
+    void setCount(int count);
+    int count() const { return m_count; }
+    // Shows what `providers` skipped in all, now and whenever one of them changes.
+    void follow(const QList<const ProviderBase*>& providers);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void recount();
+
+    Words m_words;
+    QList<const ProviderBase*> m_providers;
+    int m_count = 0;
+};
+
+// `title` with `note` under it, as one widget for a title row.
+QWidget* titleWithNote(QWidget* title, SkippedRecordsNote* note);
+
+} // namespace tq
