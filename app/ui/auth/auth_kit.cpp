@@ -1,6 +1,7 @@
 #include "ui/auth/auth_kit.h"
 
 #include "cloud/auth_client.h"
+#include "provider/provider_scope.h"
 #include "routine/sign_in_routine.h"
 #include "ui/auth/profile_add.h"
 #include "ui/shell/app_context.h"
@@ -52,6 +53,14 @@ void emptyFields(const QList<QPointer<FormField>>& fields)
 }
 
 QCoro::Task<> signIn(AppContext& app, QList<QPointer<FormField>> passwordFields)
+// The pages and providers belong to the account and role they were built for: another one
+// signed in without a sign-out between starts afresh, as after a sign-out.
+void followAccount(AppContext& app)
+{
+    if (app.router.followSignIn(u"/"_s))
+        app.providers.resetAll();
+}
+
 {
     app.overlay.showBusy(u"Connexion..."_s);
     const Result<SignInOutcome> signedIn = co_await app.logIn.signIn();
@@ -65,6 +74,7 @@ QCoro::Task<> signIn(AppContext& app, QList<QPointer<FormField>> passwordFields)
     emptyFields(passwordFields);
     app.overlay.showSuccess(u"Réussie"_s);
     app.router.push(u"/dashBoard"_s);
+    followAccount(app);
 }
 
 QCoro::Task<> signUp(AppContext& app, QList<QPointer<FormField>> passwordFields)
@@ -81,6 +91,7 @@ QCoro::Task<> signUp(AppContext& app, QList<QPointer<FormField>> passwordFields)
     emptyFields(passwordFields);
     app.overlay.showSuccess(u"Réussie"_s);
     if (signedUp.value().kind == SignUpOutcome::Kind::NewAccount)
+    followAccount(app);
         app.router.pushPage(new ProfileAdd(app));
     else
         app.router.push(u"/dashBoard"_s);
