@@ -10,6 +10,7 @@
 #include "ui/shell/theme.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -52,7 +53,6 @@ void emptyFields(const QList<QPointer<FormField>>& fields)
     }
 }
 
-QCoro::Task<> signIn(AppContext& app, QList<QPointer<FormField>> passwordFields)
 // The pages and providers belong to the account and role they were built for: another one
 // signed in without a sign-out between starts afresh, as after a sign-out.
 void followAccount(AppContext& app)
@@ -61,6 +61,7 @@ void followAccount(AppContext& app)
         app.providers.resetAll();
 }
 
+QCoro::Task<> signIn(AppContext& app, QList<QPointer<FormField>> passwordFields)
 {
     app.overlay.showBusy(u"Connexion..."_s);
     const Result<SignInOutcome> signedIn = co_await app.logIn.signIn();
@@ -73,8 +74,8 @@ void followAccount(AppContext& app)
     }
     emptyFields(passwordFields);
     app.overlay.showSuccess(u"Réussie"_s);
-    app.router.push(u"/dashBoard"_s);
     followAccount(app);
+    app.router.push(u"/dashBoard"_s);
 }
 
 QCoro::Task<> signUp(AppContext& app, QList<QPointer<FormField>> passwordFields)
@@ -90,8 +91,8 @@ QCoro::Task<> signUp(AppContext& app, QList<QPointer<FormField>> passwordFields)
     }
     emptyFields(passwordFields);
     app.overlay.showSuccess(u"Réussie"_s);
-    if (signedUp.value().kind == SignUpOutcome::Kind::NewAccount)
     followAccount(app);
+    if (signedUp.value().kind == SignUpOutcome::Kind::NewAccount)
         app.router.pushPage(new ProfileAdd(app));
     else
         app.router.push(u"/dashBoard"_s);
@@ -108,7 +109,10 @@ QCoro::Task<> reset(AppContext& app, QPointer<QWidget> screen, QString email)
             app.overlay.showMessageBar(bar);
         co_return;
     }
-    app.overlay.showSuccess(u"Veuillez vérifier votre boîte de réception"_s);
+    if (app.options.embeddedStoreDir.isEmpty())
+        app.overlay.showSuccess(resetSentText(app.options));
+    else // time to read the command
+        app.overlay.showSuccess(resetSentText(app.options), 8000);
     if (screen && screen->isVisible())
         app.router.push(u"/login"_s);
 }
@@ -264,6 +268,16 @@ QString signUpBarText(const Error& error)
     if (error.code == u"EMAIL_EXISTS"_s)
         return u"Le compte existe déjà pour cet e-mail.."_s;
     return isServiceRefusal(error) ? QString() : error.message;
+}
+
+QString resetSentText(const CloudOptions& options)
+{
+    if (options.embeddedStoreDir.isEmpty())
+        return u"Veuillez vérifier votre boîte de réception"_s;
+    // The embedded store sends no mail: it keeps the code in its outbox.
+    return u"Aucun e-mail n'est envoyé par le magasin de données local : sur cet ordinateur, la "
+           u"commande « tallyquill-store outbox --data %1 » donne le code de "
+           u"réinitialisation."_s.arg(QDir::toNativeSeparators(options.embeddedStoreDir));
 }
 
 QString resetErrorText(const Error& error)
