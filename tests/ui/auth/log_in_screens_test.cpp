@@ -112,14 +112,24 @@ void LogInScreensTest::signInOpensTheDashboard_data()
     QTest::addColumn<QString>("route");
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("subUser");
+    QTest::addColumn<bool>("enter"); // Enter in the password field instead of the button
 
     for (const bool privacy : {false, true}) {
         const char* mode = privacy ? "e-mail privacy" : "plain";
-        QTest::addRow("owner, wide card (%s)", mode) << privacy << u"/login"_s << 1280 << false;
-        QTest::addRow("owner, narrow card (%s)", mode) << privacy << u"/"_s << 900 << false;
-        QTest::addRow("owner, tablet (%s)", mode) << privacy << u"/mlogin"_s << 1000 << false;
-        QTest::addRow("sub-user (%s)", mode) << privacy << u"/login"_s << 1280 << true;
+        QTest::addRow("owner, wide card (%s)", mode)
+            << privacy << u"/login"_s << 1280 << false << false;
+        QTest::addRow("owner, narrow card (%s)", mode)
+            << privacy << u"/"_s << 900 << false << false;
+        QTest::addRow("owner, tablet (%s)", mode)
+            << privacy << u"/mlogin"_s << 1000 << false << false;
+        QTest::addRow("sub-user (%s)", mode) << privacy << u"/login"_s << 1280 << true << false;
     }
+    QTest::newRow("owner, wide card, Enter in the password")
+        << false << u"/login"_s << 1280 << false << true;
+    QTest::newRow("owner, narrow card, Enter in the password")
+        << false << u"/"_s << 900 << false << true;
+    QTest::newRow("sub-user, tablet, Enter in the password")
+        << false << u"/mlogin"_s << 1000 << true << true;
 }
 
 void LogInScreensTest::signInOpensTheDashboard()
@@ -128,6 +138,7 @@ void LogInScreensTest::signInOpensTheDashboard()
     QFETCH(QString, route);
     QFETCH(int, width);
     QFETCH(bool, subUser);
+    QFETCH(bool, enter);
 
     AuthTill till(emailPrivacy);
     const store::test::Account owner = till.store->signUpOwner("owner@example.com");
@@ -137,7 +148,10 @@ void LogInScreensTest::signInOpensTheDashboard()
     SignInForm* form = formOf(page);
     QVERIFY(form);
     type(form, QString::fromStdString(who.email), QString::fromStdString(who.password));
-    form->connectButton()->click();
+    if (enter)
+        QTest::keyClick(form->passwordField()->lineEdit(), Qt::Key_Return);
+    else
+        form->connectButton()->click();
 
     QVERIFY(till.settled());
     QCOMPARE(till.app->overlay.text(), u"Réussie"_s);
