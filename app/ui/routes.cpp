@@ -9,8 +9,11 @@
 #include "ui/product/tablet_product.h"
 #include "ui/report/home_screen.h"
 #include "ui/report/tablet_home.h"
+#include "ui/purchase/purchase.h"
+#include "ui/purchase/purchase_show_payment_pop_up.h"
 #include "ui/roles/user_role_screen.h"
 #include "ui/sale/pos_sale.h"
+#include "ui/sale/sale_list.h"
 #include "ui/sale/show_payment_pop_up.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/router.h"
@@ -108,6 +111,11 @@ void registerRoutes(AppContext& app)
     add(app, u"/posSale"_s, [&app](const QVariant&) { return new PosSale(app); });
     add(app, QStringView(PosSale::kPaymentRoute).toString(),
         [&app](const QVariant& a) { return new ShowPaymentPopUp(app, a.value<SaleCheckout>()); });
+    add(app, u"/purchase"_s, [&app](const QVariant&) { return new Purchase(app); });
+    add(app, QStringView(Purchase::kPaymentRoute).toString(), [&app](const QVariant& a) {
+        return new PurchaseShowPaymentPopUp(app, a.value<PurchaseCheckout>());
+    });
+    add(app, u"/saleList"_s, [&app](const QVariant&) { return new SaleList(app); });
 }
 
 } // namespace tq

@@ -217,7 +217,7 @@ private:
 
         const bool outOfStock = stock == u"0"_s;
         drawPill(painter, frame.adjusted(6, 6, -6, -6),
-                 outOfStock ? u"Rupture de stock"_s : stock + u" pc"_s,
+                 outOfStock ? m_grid->texts().outOfStock : stock + u" pc"_s,
                  outOfStock ? theme::danger() : theme::success(), theme::card(), m_badge,
                  Qt::AlignLeft);
 
@@ -230,7 +230,7 @@ private:
         const QFontMetrics priceMetrics(m_price);
         const QRect tag(frame.left(), card.bottom() - kPadding - priceMetrics.height() - 6,
                         textWidth, priceMetrics.height() + 6);
-        drawPill(painter, tag, u"Prix: XOF "_s + price, tint, theme::primary(), m_price,
+        drawPill(painter, tag, m_grid->texts().pricePrefix + price, tint, theme::primary(), m_price,
                  Qt::AlignLeft);
         return body;
     }
@@ -292,7 +292,8 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const
     case StockRole:
         return product->productStock;
     case PriceRole:
-        return salepricing::productPriceChecker(m_level, *product);
+        return m_purchasePrices ? product->productPurchasePrice
+                                : salepricing::productPriceChecker(m_level, *product);
     case PictureRole:
         return pictureAddress(*product);
     case OutOfStockRole:
@@ -302,15 +303,17 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const
     }
 }
 
-ProductGrid::ProductGrid(AppContext& app, QWidget* parent)
+ProductGrid::ProductGrid(AppContext& app, QWidget* parent, const ProductGridTexts& texts)
     : QWidget(parent)
     , m_app(app)
+    , m_texts(texts)
     , m_category(salepricing::kAllCategories.toString())
     , m_level(salepricing::kRetail.toString())
     , m_pictures(kCachedPictures)
     , m_framed(kCachedPictures)
 {
     m_model = new ProductGridModel(this);
+    m_model->setPurchasePrices(m_texts.purchasePrices);
     m_view = new QListView;
     m_view->setObjectName(u"productGrid"_s);
     m_view->setViewMode(QListView::IconMode);
@@ -342,7 +345,8 @@ ProductGrid::ProductGrid(AppContext& app, QWidget* parent)
     m_empty = new QWidget;
     auto* emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addWidget(noDataFoundImage(QString()));
-    m_add = new QPushButton(u"Ajouter un produit"_s);
+    m_add = new QPushButton(m_texts.addProduct);
+    m_add->setEnabled(m_texts.canAddProduct);
     m_add->setObjectName(u"addProductButton"_s);
     m_add->setProperty("primary", true);
     m_add->setIcon(theme::icon(theme::Glyph::Add, theme::card(), 16));
@@ -419,7 +423,9 @@ void ProductGrid::fill()
     if (list == nullptr)
         return;
     const bool hadFocus = m_view->hasFocus();
-    QList<int> rows = salepricing::gridRows(list->records, m_search, m_category, m_level);
+    // No level hides nothing.
+    QList<int> rows = salepricing::gridRows(list->records, m_search, m_category,
+                                            m_texts.purchasePrices ? QString() : m_level);
     const bool empty = rows.isEmpty();
     m_model->setRows(list->records, std::move(rows), m_level);
     m_shown = empty ? Shown::Empty : Shown::Products;

@@ -44,6 +44,8 @@ public:
 
     // `rows` are positions in `products`.
     void setRows(QList<ProductModel> products, QList<int> rows, QString level);
+    // The cards show the purchase price as stored instead of the price at the level.
+    void setPurchasePrices(bool shown) { m_purchasePrices = shown; }
     const ProductModel* productAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -53,6 +55,18 @@ private:
     QList<ProductModel> m_products;
     QList<int> m_rows;
     QString m_level;
+    bool m_purchasePrices = false;
+};
+
+// The grid's own texts: the sale screen's by default.
+struct ProductGridTexts {
+    QString outOfStock = QStringLiteral("Rupture de stock"); // the badge of a stock of "0"
+    QString pricePrefix = QStringLiteral("Prix: XOF ");      // before the price text
+    QString addProduct = QStringLiteral("Ajouter un produit");
+    bool canAddProduct = true; // the button under an empty grid, otherwise shown disabled
+    // Every product, with its purchase price as stored (the purchase screen); otherwise the
+    // price at the level, the products priced "0" at it hidden.
+    bool purchasePrices = false;
 };
 
 // The product grid of the sale screen: one card per product kept by the filter (picture, stock
@@ -69,8 +83,11 @@ public:
     static constexpr int kCardHeight = 200;
     static constexpr int kGap = 10;
 
-    explicit ProductGrid(AppContext& app, QWidget* parent = nullptr);
+    explicit ProductGrid(AppContext& app, QWidget* parent = nullptr,
+                         const ProductGridTexts& texts = {});
     ~ProductGrid() override;
+
+    const ProductGridTexts& texts() const { return m_texts; }
 
     void setFilter(const QString& search, const QString& category, const QString& level);
 
@@ -103,6 +120,7 @@ private:
     QCoro::Task<void> loadPicture(QString address);
 
     AppContext& m_app;
+    ProductGridTexts m_texts;
     ProviderWatch m_watch;
     Shown m_shown = Shown::Loading;
     QString m_search;

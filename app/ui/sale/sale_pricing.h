@@ -28,12 +28,15 @@ QString effectiveLevel(const QString& customerType);
 
 // The positions in `products`, in their order, of the cards the grid shows: with the category
 // "Catégories" the codes containing `search` (exact case), otherwise the products of that
-// category whatever the search; in both cases none whose price at `level` is the text "0".
+// category whatever the search; in both cases none whose price at `level` is the text "0" (a
+// text that is no level, such as "", hides none).
 QList<int> gridRows(const QList<ProductModel>& products, const QString& search,
                     const QString& category, const QString& level);
 
 // The unit price at `level` as an amount: a decimal of 0 or more with at most two decimals;
 // none for a missing, negative or non-numeric price, which cannot be sold ("Prix invalide").
 std::optional<Money> unitPrice(const QString& level, const ProductModel& product);
+// A stored price text read as that amount, by the same rule.
+std::optional<Money> readPrice(const QString& text);
 
 } // namespace tq::salepricing
