@@ -8,6 +8,7 @@
 #include "ui/product/product_list.h"
 #include "ui/product/tablet_product.h"
 #include "ui/report/home_screen.h"
+#include "ui/report/sale_reports.h"
 #include "ui/report/tablet_home.h"
 #include "ui/purchase/purchase.h"
 #include "ui/purchase/purchase_show_payment_pop_up.h"
@@ -87,6 +88,13 @@ QString reportTabOf(const QVariant& argument)
     return argument.toString();
 }
 
+QString reportArgumentOf(const QVariant& argument)
+{
+    if (!argument.isValid() || argument.isNull())
+        return u"null"_s;
+    return argument.toString();
+}
+
 void registerRoutes(AppContext& app)
 {
     addGrants(app);
@@ -116,6 +124,10 @@ void registerRoutes(AppContext& app)
         return new PurchaseShowPaymentPopUp(app, a.value<PurchaseCheckout>());
     });
     add(app, u"/saleList"_s, [&app](const QVariant&) { return new SaleList(app); });
+    add(app, u"/reports"_s,
+        [&app](const QVariant& a) { return new SaleReports(app, reportArgumentOf(a)); });
+    add(app, u"/Daily_Traction"_s,
+        [&app](const QVariant&) { return new DailyTransactionScreen(app); });
 }
 
 } // namespace tq
