@@ -59,6 +59,7 @@ int main(int argc, char** argv)
                 settings.auth.projectId = options.projectId.toStdString();
             embedded = std::make_unique<tq::store::StoreServer>(settings);
             options.databaseUrl = QString::fromStdString(embedded->address());
+            options.embeddedStoreDir = folder;
             options.authUrl = options.databaseUrl;
             options.projectId = QString::fromStdString(settings.auth.projectId);
             if (options.apiKey.isEmpty())

@@ -136,8 +136,7 @@ bool startScreenshot(MyApp& root, const QStringList& arguments)
         QCoreApplication::exit(2);
         return true;
     }
-    root.window().resize(1440, 900);
-    root.start();
+    root.start(QSize(1440, 900));
     QCoro::Task<void> task = run(&root, request);
     Q_UNUSED(task)
     return true;

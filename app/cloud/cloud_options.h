@@ -18,6 +18,9 @@ struct CloudOptions {
     QString authUrl; // base of the authentication service; empty: the real service
     QString caFile;  // an extra certificate authority to trust (a store on another till)
     QString dataDir; // where the embedded store keeps its folder
+    // The folder of the store this program started itself (its address then fills
+    // databaseUrl); empty with a real project or a shared store.
+    QString embeddedStoreDir;
     int requestTimeoutMs = 30000;
 
     // TALLYQUILL_DATABASE_URL, TALLYQUILL_API_KEY, TALLYQUILL_AUTH_URL, TALLYQUILL_CA_FILE,

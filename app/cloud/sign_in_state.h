@@ -23,6 +23,8 @@ public:
         QString subUserTitle;
         QString roleName;
         Permissions permissions; // the active role's; all granted for an owner
+
+        bool operator==(const Values&) const = default;
     };
 
     SignInState(QString databaseBaseUrl, QSettings& settings, QObject* parent = nullptr);

@@ -3,6 +3,8 @@
 #include "ui/routes.h"
 #include "ui/shell/theme.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStackedWidget>
 
 using namespace Qt::StringLiterals;
@@ -27,16 +29,36 @@ MyApp::MyApp(CloudOptions options)
 {
     m_window.setWindowTitle(u"Tally Quill"_s);
     m_window.setCentralWidget(m_router.view());
-    m_window.resize(1280, 800);
+    m_window.resize(kPreferredSize);
     registerRoutes(m_context);
 }
 
 MyApp::~MyApp() = default;
 
-void MyApp::start()
+QSize MyApp::openingSize(QSize room, QSize preferred)
+{
+    return room.isValid() ? preferred.boundedTo(room) : preferred;
+}
+
+bool MyApp::opensMaximised(QSize room, QSize preferred)
+{
+    return room.isValid() &&
+           (room.width() < preferred.width() || room.height() < preferred.height());
+}
+
+void MyApp::start(QSize preferred)
 {
     m_router.resetTo(u"/"_s);
-    m_window.show();
+    // A window larger than the screen would hide its right and bottom edges, the sign-out
+    // among them.
+    const QScreen* screen =
+        m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableSize() : QSize();
+    m_window.resize(openingSize(room, preferred));
+    if (opensMaximised(room, preferred))
+        m_window.showMaximized();
+    else
+        m_window.show();
 }
 
 } // namespace tq

@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QSettings>
+#include <QSize>
 
 namespace tq {
 
@@ -31,8 +32,15 @@ public:
     AppContext& context() { return m_context; }
     QMainWindow& window() { return m_window; }
 
-    // Shows the window at "/".
-    void start();
+    // Shows the window at "/", `preferred` large, or maximised at the screen's available size
+    // when that is smaller.
+    void start(QSize preferred = kPreferredSize);
+
+    static constexpr QSize kPreferredSize{1280, 800};
+    // The window's size on a screen whose available room is `room`, and whether it opens
+    // maximised (when the room is smaller than `preferred` either way).
+    static QSize openingSize(QSize room, QSize preferred = kPreferredSize);
+    static bool opensMaximised(QSize room, QSize preferred = kPreferredSize);
 
 private:
     QNetworkAccessManager m_network;

@@ -28,6 +28,18 @@ namespace tq {
 
 namespace {
 
+// The routes outside the sidebar that open its screens or their forms, with their grants.
+const QHash<QString, bool Permissions::*>& formRoutes()
+{
+    static const QHash<QString, bool Permissions::*> others = {
+        {u"/mProduct"_s, &Permissions::productPermission},
+        {u"/mProduct/maddProduct"_s, &Permissions::productPermission},
+        {u"/expenseslist/newexpense"_s, &Permissions::addExpensePermission},
+        {u"/IncomeList/NewIncome"_s, &Permissions::incomePermission},
+    };
+    return others;
+}
+
 // The grant each route needs: the sidebar's entries, and the routes outside it that open
 // the same screens or their forms.
 bool Permissions::*permissionOf(const QString& route)
@@ -36,13 +48,17 @@ bool Permissions::*permissionOf(const QString& route)
         if (entry.route == route)
             return entry.permission;
     }
-    static const QHash<QString, bool Permissions::*> others = {
-        {u"/mProduct"_s, &Permissions::productPermission},
-        {u"/mProduct/maddProduct"_s, &Permissions::productPermission},
-        {u"/expenseslist/newexpense"_s, &Permissions::addExpensePermission},
-        {u"/IncomeList/NewIncome"_s, &Permissions::incomePermission},
-    };
-    return others.value(route, nullptr);
+    return formRoutes().value(route, nullptr);
+}
+
+// Names whose screens are not built yet are refused to a role without their grant all the
+// same, rather than shown as unknown.
+void addGrants(AppContext& app)
+{
+    for (const SideBarEntry& entry : SideBarWidget::entries())
+        app.router.addGrant(entry.route, entry.permission, entry.ownerOnly);
+    for (auto it = formRoutes().cbegin(); it != formRoutes().cend(); ++it)
+        app.router.addGrant(it.key(), it.value());
 }
 
 // A screen of the table: guarded unless said otherwise, with the grant its name needs.
@@ -81,6 +97,7 @@ QString reportArgumentOf(const QVariant& argument)
 
 void registerRoutes(AppContext& app)
 {
+    addGrants(app);
     // One line per screen; a name outside the table shows the unknown-route page.
     addOpen(app, u"/"_s, [&app](const QVariant&) { return new LogInEmail(app); });
     addOpen(app, u"/login"_s, [&app](const QVariant&) { return new LogInEmail(app); });

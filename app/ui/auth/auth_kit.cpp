@@ -1,6 +1,7 @@
 #include "ui/auth/auth_kit.h"
 
 #include "cloud/auth_client.h"
+#include "provider/provider_scope.h"
 #include "routine/sign_in_routine.h"
 #include "ui/auth/profile_add.h"
 #include "ui/shell/app_context.h"
@@ -9,6 +10,7 @@
 #include "ui/shell/theme.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -51,6 +53,14 @@ void emptyFields(const QList<QPointer<FormField>>& fields)
     }
 }
 
+// The pages and providers belong to the account and role they were built for: another one
+// signed in without a sign-out between starts afresh, as after a sign-out.
+void followAccount(AppContext& app)
+{
+    if (app.router.followSignIn(u"/"_s))
+        app.providers.resetAll();
+}
+
 QCoro::Task<> signIn(AppContext& app, QList<QPointer<FormField>> passwordFields)
 {
     app.overlay.showBusy(u"Connexion..."_s);
@@ -64,6 +74,7 @@ QCoro::Task<> signIn(AppContext& app, QList<QPointer<FormField>> passwordFields)
     }
     emptyFields(passwordFields);
     app.overlay.showSuccess(u"Réussie"_s);
+    followAccount(app);
     app.router.push(u"/dashBoard"_s);
 }
 
@@ -80,6 +91,7 @@ QCoro::Task<> signUp(AppContext& app, QList<QPointer<FormField>> passwordFields)
     }
     emptyFields(passwordFields);
     app.overlay.showSuccess(u"Réussie"_s);
+    followAccount(app);
     if (signedUp.value().kind == SignUpOutcome::Kind::NewAccount)
         app.router.pushPage(new ProfileAdd(app));
     else
@@ -97,7 +109,10 @@ QCoro::Task<> reset(AppContext& app, QPointer<QWidget> screen, QString email)
             app.overlay.showMessageBar(bar);
         co_return;
     }
-    app.overlay.showSuccess(u"Veuillez vérifier votre boîte de réception"_s);
+    if (app.options.embeddedStoreDir.isEmpty())
+        app.overlay.showSuccess(resetSentText(app.options));
+    else // time to read the command
+        app.overlay.showSuccess(resetSentText(app.options), 8000);
     if (screen && screen->isVisible())
         app.router.push(u"/login"_s);
 }
@@ -253,6 +268,16 @@ QString signUpBarText(const Error& error)
     if (error.code == u"EMAIL_EXISTS"_s)
         return u"Le compte existe déjà pour cet e-mail.."_s;
     return isServiceRefusal(error) ? QString() : error.message;
+}
+
+QString resetSentText(const CloudOptions& options)
+{
+    if (options.embeddedStoreDir.isEmpty())
+        return u"Veuillez vérifier votre boîte de réception"_s;
+    // The embedded store sends no mail: it keeps the code in its outbox.
+    return u"Aucun e-mail n'est envoyé par le magasin de données local : sur cet ordinateur, la "
+           u"commande « tallyquill-store outbox --data %1 » donne le code de "
+           u"réinitialisation."_s.arg(QDir::toNativeSeparators(options.embeddedStoreDir));
 }
 
 QString resetErrorText(const Error& error)

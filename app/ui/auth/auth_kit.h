@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/cloud_options.h"
 #include "core/result.h"
 #include "ui/shell/form_kit.h"
 
@@ -94,6 +95,9 @@ void paintPage(QWidget* widget);
 QString signInBarText(const Error& error);
 QString signUpBarText(const Error& error);
 QString resetBarText(const Error& error);
+// The message once a reset request is taken: the mailbox, or with the embedded store (which
+// sends no mail) the store's command that gives the code on this machine.
+QString resetSentText(const CloudOptions& options);
 // The error message of a refused reset request.
 QString resetErrorText(const Error& error);
 

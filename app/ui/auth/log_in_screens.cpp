@@ -56,6 +56,7 @@ SignInForm::SignInForm(AppContext& app, Variant variant, QWidget* parent)
     m_connect->setObjectName(u"connect"_s);
     m_email->setValidator(auth::emailCheck());
     m_password->setValidator(auth::passwordCheck());
+    pressOnEnter(m_password, m_connect);
     connect(m_email, &FormField::textChanged, this,
             [&app](const QString& text) { app.logIn.setEmail(text); });
     connect(m_password, &FormField::textChanged, this,

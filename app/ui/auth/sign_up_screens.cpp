@@ -40,6 +40,8 @@ SignUpForm::SignUpForm(AppContext& app, Arrangement arrangement, QWidget* parent
     QPointer<FormField> password(m_password);
     m_confirmation->setValidator(
         auth::confirmationCheck([password] { return password ? password->text() : QString(); }));
+    for (FormField* field : {m_password, m_confirmation})
+        pressOnEnter(field, m_save);
     connect(m_email, &FormField::textChanged, this,
             [&app](const QString& text) { app.signUp.setEmail(text); });
     connect(m_password, &FormField::textChanged, this,

@@ -149,6 +149,7 @@ QDialog* PartyForm::showAsDialog(QWidget* over)
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(this);
+    confirmOnEnter(dialog, m_save);
     if (window != nullptr)
         dialog->resize(window->size());
     m_dialog = dialog;

@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "provider/provider_scope.h"
 #include "ui/shell/app_context.h"
+#include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
 #include "ui/shell/payment_parts.h"
 #include "ui/shell/text_widgets.h"
@@ -145,6 +146,7 @@ ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& c
     buttons->addWidget(m_submit);
     buttons->addStretch(1);
     grid->addLayout(buttons, 6, 0, 1, 2);
+    confirmOnEnter(this, m_submit);
 
     m_pages = new paymentparts::ProfilePages(content);
     outer->addWidget(m_pages);

@@ -1,9 +1,12 @@
 #include "ui/print/printer_picker.h"
 
+#include "ui/shell/payment_parts.h"
 #include "ui/shell/theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -48,6 +51,24 @@ PrinterPicker::PrinterPicker(const QList<PrinterDesc>& printers, QWidget* parent
     layout->addWidget(m_list);
     connect(m_list, &QListWidget::itemActivated, this, &PrinterPicker::onPrinterActivated);
     connect(m_list, &QListWidget::itemClicked, this, &PrinterPicker::onPrinterActivated);
+
+    // Without a printer the list would stand empty with no word and no way out but the
+    // window's own buttons.
+    m_none = new QLabel(u"Aucune imprimante trouvée."_s);
+    m_none->setObjectName(u"noPrinter"_s);
+    m_none->setFont(theme::font(theme::manrope(), 14));
+    m_none->setWordWrap(true);
+    layout->addWidget(m_none);
+    m_list->setVisible(!ordered.isEmpty());
+    m_none->setVisible(ordered.isEmpty());
+
+    m_cancel = paymentparts::actionButton(u"Annuler"_s, theme::danger());
+    m_cancel->setObjectName(u"cancel"_s);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
 }
 
 PrinterPicker::~PrinterPicker() = default;

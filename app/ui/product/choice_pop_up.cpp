@@ -138,6 +138,7 @@ ChoicePopUp::ChoicePopUp(AppContext& app, Kind kind, QWidget* parent)
     buttons->addWidget(cancel);
     buttons->addWidget(m_submit);
     column->addLayout(buttons);
+    confirmOnEnter(this, m_submit);
 }
 
 ChoicePopUp::~ChoicePopUp() = default;

@@ -370,6 +370,7 @@ QDialog* TabletAddProduct::open(Dialog which)
     buttons->addWidget(cancel);
     buttons->addWidget(submit);
     column->addLayout(buttons);
+    confirmOnEnter(dialog, submit);
     dialog->open();
     return dialog;
 }

@@ -103,6 +103,7 @@ AddUserRole::AddUserRole(AppContext& app, QWidget* parent)
     body()->addSpacing(6);
     body()->addWidget(m_create);
     body()->addStretch(1);
+    confirmOnEnter(this, static_cast<QPushButton*>(m_create));
     fitHeight();
 }
 

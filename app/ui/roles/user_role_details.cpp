@@ -71,6 +71,7 @@ RoleRemovalDialog::RoleRemovalDialog(QWidget* parent)
     body()->addWidget(m_password);
     body()->addLayout(buttons);
     body()->addStretch(1);
+    confirmOnEnter(this, remove);
     fitHeight();
 }
 
@@ -119,6 +120,7 @@ UserRoleDetails::UserRoleDetails(AppContext& app, UserRoleModel role, QWidget* p
     body()->addWidget(m_passwordLine);
     body()->addWidget(m_update);
     body()->addStretch(1);
+    confirmOnEnter(this, static_cast<QPushButton*>(m_update));
     fitHeight();
 }
 

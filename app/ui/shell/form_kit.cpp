@@ -5,10 +5,13 @@
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -397,6 +400,26 @@ void DropDown::select()
     m_selecting = true;
     m_combo->setCurrentIndex(m_combo->findText(m_value, Qt::MatchExactly | Qt::MatchCaseSensitive));
     m_selecting = false;
+}
+
+void pressOnEnter(FormField* field, QAbstractButton* button)
+{
+    QLineEdit* line = field->lineEdit();
+    if (!line)
+        return;
+    QObject::connect(line, &QLineEdit::returnPressed, button, [button] {
+        if (button->isVisible() && button->isEnabled())
+            button->click();
+    });
+}
+
+void confirmOnEnter(QDialog* dialog, QPushButton* confirm)
+{
+    Q_ASSERT(dialog->isAncestorOf(confirm));
+    // The dialog presses its default button on an Enter that a one-line field lets through;
+    // made the main default, no other button takes that place when the dialog shows.
+    confirm->setAutoDefault(true);
+    confirm->setDefault(true);
 }
 
 } // namespace tq

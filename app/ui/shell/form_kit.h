@@ -9,10 +9,13 @@
 #include <functional>
 #include <initializer_list>
 
+class QAbstractButton;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace tq {
 
@@ -150,5 +153,13 @@ private:
     QString m_value;
     bool m_selecting = false;
 };
+
+// Enter in the one-line editor of `field` presses `button` while it is shown and enabled (the
+// main button of a page that is not a dialog).
+void pressOnEnter(FormField* field, QAbstractButton* button);
+// Enter in a one-line field of `dialog` presses `confirm` while it is shown and enabled; a
+// multi-line field keeps Enter for its new lines, and a focused button takes it for itself.
+// `confirm` must already stand inside `dialog`.
+void confirmOnEnter(QDialog* dialog, QPushButton* confirm);
 
 } // namespace tq

@@ -4,10 +4,14 @@
 #include "ui/shell/theme.h"
 #include "ui/shell/top_bar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -64,11 +68,14 @@ MainFrame::MainFrame(AppContext& app, int sidebarIndex, QWidget* content, Option
     column->setContentsMargins(16, 12, 16, 0);
     column->setSpacing(12);
     column->addWidget(m_topBar);
-    QScrollArea* contentScroll = scrollArea(Qt::ScrollBarAlwaysOff, Qt::ScrollBarAsNeeded);
-    contentScroll->setWidget(m_content);
-    column->addWidget(contentScroll, 1);
+    m_contentScroll = scrollArea(Qt::ScrollBarAlwaysOff, Qt::ScrollBarAsNeeded);
+    m_contentScroll->setWidget(m_content);
+    column->addWidget(m_contentScroll, 1);
 
     m_page->setWidget(row);
+    // The content's needs change as its data arrives.
+    m_content->installEventFilter(this);
+    m_topBar->installEventFilter(this);
     fitContent();
 }
 
@@ -90,11 +97,31 @@ void MainFrame::resizeEvent(QResizeEvent* event)
     fitContent();
 }
 
+bool MainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_content || watched == m_topBar) && event->type() == QEvent::LayoutRequest)
+        fitContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+int MainFrame::neededWidth() const
+{
+    const QMargins margins = m_contentArea->layout()->contentsMargins();
+    const int content = m_content->minimumSizeHint().width() +
+                        m_contentScroll->verticalScrollBar()->sizeHint().width();
+    return std::max(content, m_topBar->minimumSizeHint().width()) + margins.left() +
+           margins.right();
+}
+
 void MainFrame::fitContent()
 {
-    // The frame fills the window, so its width is the window's.
-    m_contentArea->setFixedWidth(
-        contentWidth(width(), m_options.wideFrom, m_options.narrowContentWidth));
+    // The frame fills the window, so its width is the window's. Content that needs more room
+    // than that widens the page, which then scrolls sideways instead of cutting it off.
+    const int width =
+        std::max(contentWidth(this->width(), m_options.wideFrom, m_options.narrowContentWidth),
+                 neededWidth());
+    if (m_contentArea->minimumWidth() != width || m_contentArea->maximumWidth() != width)
+        m_contentArea->setFixedWidth(width);
 }
 
 } // namespace tq

@@ -37,7 +37,8 @@ public:
     MainFrame(AppContext& app, int sidebarIndex, QWidget* content, QWidget* parent = nullptr);
     ~MainFrame() override;
 
-    // The width of the content area in a window `windowWidth` wide.
+    // The width of the content area in a window `windowWidth` wide, unless its content needs
+    // more (the page then scrolls sideways).
     static int contentWidth(int windowWidth, int wideFrom = 1080, int narrowContentWidth = 840);
 
     SideBarWidget* sideBar() const { return m_sideBar; }
@@ -48,14 +49,18 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fitContent();
+    // The least width of the content area that cuts neither the content nor the top bar.
+    int neededWidth() const;
 
     Options m_options;
     QScrollArea* m_page;
     SideBarWidget* m_sideBar;
     QWidget* m_contentArea;
+    QScrollArea* m_contentScroll = nullptr;
     TopBar* m_topBar;
     QWidget* m_content;
 };

@@ -85,6 +85,14 @@ void makeFloating(QWidget* widget)
     widget->setAttribute(Qt::WA_QuitOnClose, false);
 }
 
+// A message drawn inside a window: translucent around its card, never taking input.
+void makeInside(QWidget* widget)
+{
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    widget->setFocusPolicy(Qt::NoFocus);
+    widget->hide();
+}
+
 void showOver(QWidget* widget, const QWidget* over)
 {
     widget->winId();
@@ -99,12 +107,13 @@ void showOver(QWidget* widget, const QWidget* over)
 
 } // namespace
 
-// The busy indicator (a modal window over everything of ours) and the message cards.
+// The busy indicator: a modal window over everything of ours, main window and dialogs alike.
 class Overlay::Layer final : public QWidget {
 public:
     Layer()
     {
         makeFloating(this);
+        setWindowModality(Qt::ApplicationModal);
         setFont(messageFont());
         m_spin.setInterval(kSpinnerStepMs);
         QObject::connect(&m_spin, &QTimer::timeout, this, [this] {
@@ -113,77 +122,41 @@ public:
         });
     }
 
-    void present(Kind kind, const QString& text)
+    void present(const QString& text)
     {
-        const bool busy = kind == Kind::Busy;
-        // Modality and input transparency only take effect on a window that is shown anew.
-        if (isVisible() && busy != (windowModality() == Qt::ApplicationModal))
-            hide();
-        if (!isVisible()) {
-            setWindowModality(busy ? Qt::ApplicationModal : Qt::NonModal);
-            setWindowFlag(Qt::WindowTransparentForInput, !busy);
-            setAttribute(Qt::WA_ShowWithoutActivating, !busy);
-        }
-        m_kind = kind;
+        m_busy = true;
         m_text = text;
-        if (busy)
-            m_spin.start();
-        else
-            m_spin.stop();
+        m_spin.start();
         update();
     }
 
     void conceal()
     {
-        m_kind = Kind::None;
+        m_busy = false;
         m_spin.stop();
         hide();
     }
 
-    // The card alone, its shadow included: the whole window of a message.
+    // The card alone, without its shadow.
     QSize cardSize() const
     {
         const QFontMetrics metrics(font());
-        if (m_kind == Kind::Busy) {
-            const QRect text = metrics.boundingRect(QRect(0, 0, kMessageTextWidth, 0),
-                                                    Qt::AlignCenter | Qt::TextWordWrap, m_text);
-            const int width = std::max(kBusyCardMinWidth, text.width() + 2 * kPadding);
-            const int height = kPadding + kSpinnerSize + 16 + text.height() + kPadding;
-            return QSize(width, height) + QSize(2 * kShadow, 2 * kShadow);
-        }
         const QRect text = metrics.boundingRect(QRect(0, 0, kMessageTextWidth, 0),
-                                                Qt::AlignLeft | Qt::TextWordWrap, m_text);
-        const int width = kPadding + kIconSize + 14 + text.width() + kPadding;
-        const int height = std::max(kIconSize, text.height()) + 2 * 16;
-        return QSize(width, height) + QSize(2 * kShadow, 2 * kShadow);
+                                                Qt::AlignCenter | Qt::TextWordWrap, m_text);
+        const int width = std::max(kBusyCardMinWidth, text.width() + 2 * kPadding);
+        const int height = kPadding + kSpinnerSize + 16 + text.height() + kPadding;
+        return QSize(width, height);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (!m_busy)
+            return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (m_kind == Kind::Busy)
-            paintBusy(painter);
-        else if (m_kind != Kind::None)
-            paintMessage(painter);
-    }
-
-    void closeEvent(QCloseEvent* event) override
-    {
-        // Only the overlay itself ends a busy state: no key or window command does.
-        if (m_kind == Kind::Busy)
-            event->ignore();
-        else
-            QWidget::closeEvent(event);
-    }
-
-private:
-    void paintBusy(QPainter& painter)
-    {
         painter.fillRect(rect(), withAlpha(theme::textDark(), 70));
-        const QSize size = cardSize() - QSize(2 * kShadow, 2 * kShadow);
-        QRectF card(QPointF(0, 0), QSizeF(size));
+        QRectF card(QPointF(0, 0), QSizeF(cardSize()));
         card.moveCenter(QRectF(rect()).center());
         paintShadow(painter, card, kCardRadius);
         painter.setBrush(theme::card());
@@ -205,8 +178,58 @@ private:
         painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_text);
     }
 
-    void paintMessage(QPainter& painter)
+    void closeEvent(QCloseEvent* event) override
     {
+        // Only the overlay itself ends a busy state: no key or window command does.
+        if (m_busy)
+            event->ignore();
+        else
+            QWidget::closeEvent(event);
+    }
+
+private:
+    bool m_busy = false;
+    QString m_text;
+    QTimer m_spin;
+    int m_angle = 90;
+};
+
+// A success, error or info card, drawn inside the window it stands over (a child widget, so
+// that it needs no compositor); it takes no input.
+class Overlay::Card final : public QWidget {
+public:
+    Card()
+    {
+        makeInside(this);
+        setFont(messageFont());
+    }
+
+    void present(Kind kind, const QString& text)
+    {
+        m_kind = kind;
+        m_text = text;
+        update();
+    }
+
+    // The whole widget, the card's shadow included, within `available` width.
+    QSize sizeFor(int availableWidth) const
+    {
+        const int textWidth =
+            std::clamp(availableWidth - 2 * kShadow - 2 * kPadding - kIconSize - 14 - 16, 80,
+                       kMessageTextWidth);
+        const QFontMetrics metrics(font());
+        const QRect text = metrics.boundingRect(QRect(0, 0, textWidth, 0),
+                                                Qt::AlignLeft | Qt::TextWordWrap, m_text);
+        const int width = kPadding + kIconSize + 14 + text.width() + kPadding;
+        const int height = std::max(kIconSize, text.height()) + 2 * 16;
+        return QSize(width, height) + QSize(2 * kShadow, 2 * kShadow);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
         const QColor accent = m_kind == Kind::Success ? theme::success()
                               : m_kind == Kind::Error ? theme::danger()
                                                       : theme::primary();
@@ -229,6 +252,7 @@ private:
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_text);
     }
 
+private:
     // The white mark inside the icon disc: a tick, a cross or an "i".
     void paintMark(QPainter& painter, const QRectF& disc)
     {
@@ -257,22 +281,18 @@ private:
         }
     }
 
-    Kind m_kind = Kind::None;
+    Kind m_kind = Kind::Info;
     QString m_text;
-    QTimer m_spin;
-    int m_angle = 90;
 };
 
 // The dark message bar at the bottom of the window, or (compact) a short toast: a pill as
-// wide as its text. Neither ever takes input.
+// wide as its text. Both are drawn inside the window; neither ever takes input.
 class Overlay::Bar final : public QWidget {
 public:
     explicit Bar(bool compact = false)
         : m_compact(compact)
     {
-        makeFloating(this);
-        setWindowFlag(Qt::WindowTransparentForInput);
-        setAttribute(Qt::WA_ShowWithoutActivating);
+        makeInside(this);
         setFont(messageFont());
     }
 
@@ -335,8 +355,10 @@ Overlay::Overlay(QWidget* window, Timer timer, QObject* parent)
 Overlay::~Overlay()
 {
     delete m_layer;
-    delete m_bar;
-    delete m_toast;
+    // The messages live inside a window, which may have taken them along already.
+    delete m_card.data();
+    delete m_bar.data();
+    delete m_toast.data();
 }
 
 void Overlay::showBusy(const QString& status)
@@ -367,6 +389,8 @@ void Overlay::dismiss()
     m_text.clear();
     if (m_layer)
         m_layer->conceal();
+    if (m_card)
+        m_card->hide();
     if (wasBusy && m_activeBeforeBusy)
         m_activeBeforeBusy->activateWindow();
     Q_EMIT changed();
@@ -378,8 +402,8 @@ void Overlay::showMessageBar(const QString& text, int ms)
     if (!m_bar)
         m_bar = new Bar;
     m_bar->setText(text);
+    m_barText = text;
     place();
-    showOver(m_bar, target());
     Q_EMIT changed();
     m_timer(ms, this, [this, shown] {
         if (m_barShown == shown)
@@ -389,7 +413,7 @@ void Overlay::showMessageBar(const QString& text, int ms)
 
 QString Overlay::messageBarText() const
 {
-    return m_bar && m_bar->isVisible() ? m_bar->text() : QString();
+    return m_barText;
 }
 
 void Overlay::showToast(const QString& text, int ms)
@@ -398,25 +422,33 @@ void Overlay::showToast(const QString& text, int ms)
     if (!m_toast)
         m_toast = new Bar(true);
     m_toast->setText(text);
+    m_toastText = text;
     place();
-    showOver(m_toast, target());
     Q_EMIT changed();
     m_timer(ms, this, [this, shown] {
-        if (m_toastShown != shown || !m_toast)
+        if (m_toastShown != shown)
             return;
-        m_toast->hide();
+        m_toastText.clear();
+        if (m_toast)
+            m_toast->hide();
         Q_EMIT changed();
     });
 }
 
 QString Overlay::toastText() const
 {
-    return m_toast && m_toast->isVisible() ? m_toast->text() : QString();
+    return m_toastText;
 }
 
 bool Overlay::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    const QEvent::Type type = event->type();
+    if (watched == m_window && (type == QEvent::Move || type == QEvent::Resize))
+        place();
+    else if (watched != m_window && watched == m_host && type == QEvent::Resize)
+        place();
+    else if (watched != m_window && watched == m_host && type == QEvent::Hide)
+        // A dialog that closes would take the messages along: they go back to the window.
         place();
     return QObject::eventFilter(watched, event);
 }
@@ -431,15 +463,25 @@ void Overlay::show(Kind kind, const QString& text, int ms)
     }
     m_kind = kind;
     m_text = text;
-    if (!m_layer)
-        m_layer = new Layer;
-    m_layer->present(kind, text);
-    place();
-    showOver(m_layer, target());
-    if (kind == Kind::Busy)
+    if (kind == Kind::Busy) {
+        if (m_card)
+            m_card->hide();
+        if (!m_layer)
+            m_layer = new Layer;
+        m_layer->present(text);
+        place();
+        showOver(m_layer, target());
         m_layer->activateWindow();
-    else if (wasBusy && m_activeBeforeBusy)
-        m_activeBeforeBusy->activateWindow();
+    } else {
+        if (m_layer)
+            m_layer->conceal();
+        if (!m_card)
+            m_card = new Card;
+        m_card->present(kind, text);
+        place();
+        if (wasBusy && m_activeBeforeBusy)
+            m_activeBeforeBusy->activateWindow();
+    }
     Q_EMIT changed();
     if (kind != Kind::Busy) {
         m_timer(ms, this, [this, shown] {
@@ -452,6 +494,7 @@ void Overlay::show(Kind kind, const QString& text, int ms)
 void Overlay::closeBar()
 {
     ++m_barShown;
+    m_barText.clear();
     if (m_bar)
         m_bar->hide();
     Q_EMIT changed();
@@ -468,40 +511,74 @@ QWidget* Overlay::target() const
     return active && !isOwn(active) ? active : nullptr;
 }
 
+QWidget* Overlay::host() const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && !isOwn(modal) && modal->isVisible())
+        return modal;
+    return m_window ? m_window->window() : nullptr;
+}
+
 bool Overlay::isOwn(const QWidget* widget) const
 {
-    return widget && (widget == m_layer || widget == m_bar || widget == m_toast);
+    return widget &&
+           (widget == m_layer || widget == m_card || widget == m_bar || widget == m_toast);
 }
 
 void Overlay::place()
 {
-    const QWidget* over = target();
-    const QRect area = over ? globalRect(over) : screenRect();
-    if (m_layer && m_kind != Kind::None) {
-        if (m_kind == Kind::Busy) {
-            // Over the main window and over the dialog on top of it alike.
-            QRect cover = area;
-            if (m_window && m_window->isVisible())
-                cover = cover.united(globalRect(m_window->window()));
-            m_layer->setGeometry(cover);
-        } else {
-            QRect card(QPoint(0, 0), m_layer->cardSize());
-            card.moveCenter(area.center());
-            m_layer->setGeometry(card);
-        }
+    QWidget* inside = host();
+    if (inside != m_host) {
+        if (m_host && m_host != m_window)
+            m_host->removeEventFilter(this);
+        m_host = inside;
+        if (m_host && m_host != m_window)
+            m_host->installEventFilter(this);
+    }
+    const QRect area = inside ? inside->rect() : QRect();
+    const bool message = m_kind != Kind::None && m_kind != Kind::Busy;
+    if (m_card) {
+        QRect card(QPoint(0, 0), m_card->sizeFor(area.width()));
+        card.moveCenter(area.center());
+        settle(m_card, inside, card, message);
     }
     if (m_bar) {
         QRect bar(QPoint(0, 0), m_bar->sizeFor(area.width()));
         bar.moveCenter(area.center());
         bar.moveBottom(area.bottom() - kBarBottomGap + kShadow);
-        m_bar->setGeometry(bar);
+        settle(m_bar, inside, bar, !m_barText.isEmpty());
     }
     if (m_toast) {
         QRect toast(QPoint(0, 0), m_toast->sizeFor(area.width()));
         toast.moveCenter(area.center());
         toast.moveBottom(area.bottom() - kToastBottomGap + kShadow);
-        m_toast->setGeometry(toast);
+        settle(m_toast, inside, toast, !m_toastText.isEmpty());
     }
+    if (m_layer && m_kind == Kind::Busy) {
+        const QWidget* over = target();
+        // Over the main window and over the dialog on top of it alike.
+        QRect cover = over ? globalRect(over) : screenRect();
+        if (m_window && m_window->isVisible())
+            cover = cover.united(globalRect(m_window->window()));
+        m_layer->setGeometry(cover);
+    }
+}
+
+void Overlay::settle(QWidget* message, QWidget* inside, const QRect& geometry, bool shown)
+{
+    if (!inside) {
+        message->hide();
+        return;
+    }
+    if (message->parentWidget() != inside)
+        message->setParent(inside); // hides it
+    message->setGeometry(geometry);
+    if (!shown) {
+        message->hide();
+        return;
+    }
+    message->show();
+    message->raise();
 }
 
 } // namespace tq

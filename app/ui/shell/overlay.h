@@ -7,6 +7,7 @@
 #include <functional>
 
 class QEvent;
+class QRect;
 class QWidget;
 
 namespace tq {
@@ -17,6 +18,9 @@ namespace tq {
 // the message bar at the bottom of the window (3 s unless told otherwise); and short toasts
 // above the bar (1.5 s). The bar and the toast are separate from the overlay: dismiss() leaves
 // them, so a save can dismiss its busy indicator and then report its failure in the bar.
+// Messages, the bar and toasts are drawn inside the window they stand over (the open dialog of
+// ours, else the main window), as child widgets: a display without a compositor shows them as
+// they are drawn.
 class Overlay final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Overlay)
@@ -54,21 +58,29 @@ protected:
 
 private:
     class Layer;
+    class Card;
     class Bar;
     void show(Kind kind, const QString& text, int ms);
     void closeBar();
-    // The window that messages stand over: an open dialog of ours, else the main window.
+    // The window the busy layer stands over: an open dialog of ours, else the main window.
     QWidget* target() const;
+    // The window the messages are drawn in: an open dialog of ours, else the main window.
+    QWidget* host() const;
     bool isOwn(const QWidget* widget) const;
     void place();
+    void settle(QWidget* message, QWidget* inside, const QRect& geometry, bool shown);
 
     QPointer<QWidget> m_window;
     Timer m_timer;
     Layer* m_layer = nullptr;
-    Bar* m_bar = nullptr;
-    Bar* m_toast = nullptr;
+    QPointer<Card> m_card;
+    QPointer<Bar> m_bar;
+    QPointer<Bar> m_toast;
+    QPointer<QWidget> m_host; // where the messages stand now
     Kind m_kind = Kind::None;
     QString m_text;
+    QString m_barText;   // "" while the bar is closed
+    QString m_toastText; // "" while no toast shows
     quint64 m_shown = 0; // counts every show, so a stale close timer does nothing
     quint64 m_barShown = 0;
     quint64 m_toastShown = 0;

@@ -90,18 +90,24 @@ bool Router::hasRoute(const QString& name) const
     return m_routes.contains(name);
 }
 
+void Router::addGrant(const QString& name, bool Permissions::*permission, bool ownerOnly)
+{
+    m_grants.insert(name, {permission, ownerOnly});
+}
+
 Router::Outcome Router::resolve(const QString& name) const
 {
     const auto it = m_routes.constFind(name);
-    if (it == m_routes.constEnd())
-        return Outcome::Unknown;
-    if (it->guarded && !m_session.isSignedIn())
+    const bool known = it != m_routes.constEnd();
+    if (known && it->guarded && !m_session.isSignedIn())
         return Outcome::SignInRequired;
-    if (it->ownerOnly && m_state.isSubUser())
+    // A role is refused what it may not open, whether or not its screen is built yet.
+    const Grant grant = known ? Grant{it->permission, it->ownerOnly} : m_grants.value(name);
+    if (grant.ownerOnly && m_state.isSubUser())
         return Outcome::Refused;
-    if (it->permission && !(m_state.permissions().*(it->permission)))
+    if (grant.permission && !(m_state.permissions().*(grant.permission)))
         return Outcome::Refused;
-    return Outcome::Screen;
+    return known ? Outcome::Screen : Outcome::Unknown;
 }
 
 QWidget* Router::current() const
@@ -171,7 +177,24 @@ QWidget* Router::resetTo(const QString& name)
 {
     while (!m_pages.isEmpty())
         removeTop();
+    m_owner.reset();
     return push(name);
+}
+
+bool Router::followSignIn(const QString& name)
+{
+    const Owner now = signedInOwner();
+    const bool another = m_owner.has_value() && *m_owner != now;
+    // Pages built for another account or role would show what this one may not see.
+    if (another)
+        resetTo(name);
+    m_owner = now;
+    return another;
+}
+
+Router::Owner Router::signedInOwner() const
+{
+    return {m_session.uid(), m_state.values()};
 }
 
 void Router::pushPage(QWidget* page)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/sign_in_state.h"
 #include "core/permissions.h"
 
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QStackedWidget;
 class QWidget;
@@ -18,7 +20,6 @@ namespace tq {
 
 class AuthSession;
 class Overlay;
-class SignInState;
 
 // A named route: how its screen is built and who may open it.
 struct Route {
@@ -54,6 +55,10 @@ public:
 
     void addRoute(const QString& name, Route route);
     bool hasRoute(const QString& name) const;
+    // The grant that opening `name` needs while no screen is registered under it (a sidebar
+    // entry whose screen comes later): a role without it is refused before the name is found
+    // unknown. A registered route's own grant stands over it.
+    void addGrant(const QString& name, bool Permissions::*permission, bool ownerOnly = false);
     // Resolution alone, for the sidebar and the tests.
     Outcome resolve(const QString& name) const;
 
@@ -70,8 +75,12 @@ public:
     // Opens an entry of the sidebar: the pages above the bottom one go first, so that a
     // counter that taps all day does not pile pages up.
     QWidget* openFromSidebar(const QString& name, const QVariant& argument = {});
-    // Drops every page, then opens `name` (sign-out).
+    // Drops every page, then opens `name` (sign-out). The stack then holds pages of nobody.
     QWidget* resetTo(const QString& name);
+    // After a successful sign-in: when the account or role now in use is not the one the pages
+    // were built for, every page goes and `name` opens alone (as at sign-out), and the answer
+    // is true. The pages from then on belong to the account and role now in use.
+    bool followSignIn(const QString& name);
     // Opens a page object on top; the router owns it from then on.
     void pushPage(QWidget* page);
     // Closes the top page; the bottom page stays.
@@ -94,7 +103,21 @@ private:
     const AuthSession& m_session;
     const SignInState& m_state;
     Overlay& m_overlay;
+    struct Grant {
+        bool Permissions::*permission = nullptr;
+        bool ownerOnly = false;
+    };
+    // Who the pages were built for: the account and the sign-in state it left.
+    struct Owner {
+        QString uid;
+        SignInState::Values values;
+        bool operator==(const Owner&) const = default;
+    };
+    Owner signedInOwner() const;
+
     QHash<QString, Route> m_routes;
+    QHash<QString, Grant> m_grants;
+    std::optional<Owner> m_owner; // none: the pages belong to nobody
     QStackedWidget* m_view;
     QList<Page> m_pages;
 };

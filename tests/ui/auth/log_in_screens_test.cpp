@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void links_data();
     void links();
     void eachPageSignsInWithWhatItShows();
+    void anotherAccountAfterRetourStartsAfresh_data();
+    void anotherAccountAfterRetourStartsAfresh();
 };
 
 void LogInScreensTest::checks_data()
@@ -109,14 +112,24 @@ void LogInScreensTest::signInOpensTheDashboard_data()
     QTest::addColumn<QString>("route");
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("subUser");
+    QTest::addColumn<bool>("enter"); // Enter in the password field instead of the button
 
     for (const bool privacy : {false, true}) {
         const char* mode = privacy ? "e-mail privacy" : "plain";
-        QTest::addRow("owner, wide card (%s)", mode) << privacy << u"/login"_s << 1280 << false;
-        QTest::addRow("owner, narrow card (%s)", mode) << privacy << u"/"_s << 900 << false;
-        QTest::addRow("owner, tablet (%s)", mode) << privacy << u"/mlogin"_s << 1000 << false;
-        QTest::addRow("sub-user (%s)", mode) << privacy << u"/login"_s << 1280 << true;
+        QTest::addRow("owner, wide card (%s)", mode)
+            << privacy << u"/login"_s << 1280 << false << false;
+        QTest::addRow("owner, narrow card (%s)", mode)
+            << privacy << u"/"_s << 900 << false << false;
+        QTest::addRow("owner, tablet (%s)", mode)
+            << privacy << u"/mlogin"_s << 1000 << false << false;
+        QTest::addRow("sub-user (%s)", mode) << privacy << u"/login"_s << 1280 << true << false;
     }
+    QTest::newRow("owner, wide card, Enter in the password")
+        << false << u"/login"_s << 1280 << false << true;
+    QTest::newRow("owner, narrow card, Enter in the password")
+        << false << u"/"_s << 900 << false << true;
+    QTest::newRow("sub-user, tablet, Enter in the password")
+        << false << u"/mlogin"_s << 1000 << true << true;
 }
 
 void LogInScreensTest::signInOpensTheDashboard()
@@ -125,6 +138,7 @@ void LogInScreensTest::signInOpensTheDashboard()
     QFETCH(QString, route);
     QFETCH(int, width);
     QFETCH(bool, subUser);
+    QFETCH(bool, enter);
 
     AuthTill till(emailPrivacy);
     const store::test::Account owner = till.store->signUpOwner("owner@example.com");
@@ -134,7 +148,10 @@ void LogInScreensTest::signInOpensTheDashboard()
     SignInForm* form = formOf(page);
     QVERIFY(form);
     type(form, QString::fromStdString(who.email), QString::fromStdString(who.password));
-    form->connectButton()->click();
+    if (enter)
+        QTest::keyClick(form->passwordField()->lineEdit(), Qt::Key_Return);
+    else
+        form->connectButton()->click();
 
     QVERIFY(till.settled());
     QCOMPARE(till.app->overlay.text(), u"Réussie"_s);
@@ -236,6 +253,85 @@ void LogInScreensTest::eachPageSignsInWithWhatItShows()
     QVERIFY(till.settled());
     QVERIFY(till.dashboardOnTop());
     QCOMPARE(till.app->state.activeDatabaseId(), QString::fromStdString(owner.uid));
+}
+
+void LogInScreensTest::anotherAccountAfterRetourStartsAfresh_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("afresh");
+
+    QTest::newRow("another owner") << u"other@example.com"_s << true;
+    QTest::newRow("a cashier of the same shop") << u"caisse@example.com"_s << true;
+    QTest::newRow("the same owner again keeps its pages") << u"owner@example.com"_s << false;
+}
+
+void LogInScreensTest::anotherAccountAfterRetourStartsAfresh()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, afresh);
+
+    AuthTill till(false);
+    const store::test::Account owner = till.store->signUpOwner("owner@example.com");
+    till.store->signUpOwner("other@example.com");
+    till.store->signUpSubUser(owner, "caisse@example.com");
+    TestApp& app = *till.app;
+    // The stand-in dashboard says whom it was built for.
+    Route dashboard;
+    dashboard.build = [&app](const QVariant&) {
+        auto* page = new QLabel(app.clients.session.email());
+        page->setObjectName(u"dashboard"_s);
+        return page;
+    };
+    app.router.addRoute(u"/dashBoard"_s, dashboard);
+    const auto dashboards = [&app] {
+        QStringList built;
+        for (int i = 0; i < app.router.view()->count(); ++i) {
+            for (QLabel* label :
+                 app.router.view()->widget(i)->findChildren<QLabel*>(u"dashboard"_s))
+                built << label->text();
+        }
+        return built;
+    };
+
+    SignInForm* first = formOf(till.open(u"/login"_s, 1280));
+    type(first, u"owner@example.com"_s, u"secret123"_s);
+    first->connectButton()->click();
+    QVERIFY(till.settled());
+    QCOMPARE(dashboards(), QStringList{u"owner@example.com"_s});
+    // The owner's dues stay loaded once read.
+    {
+        const ProviderWatch watch = app.providers.dueTransactionProvider.watch();
+        QTRY_COMPARE(app.providers.dueTransactionProvider.state(), ProviderBase::State::Data);
+    }
+
+    // "RETOUR" on the unknown-route page opens the sign-in page; the owner is still in.
+    app.router.push(u"/nowhere"_s);
+    auto* back = app.router.current()->findChild<ButtonGlobal*>();
+    QVERIFY(back);
+    QCOMPARE(back->text(), u"RETOUR"_s);
+    back->click();
+    SignInForm* again = formOf(app.router.current());
+    QVERIFY(again);
+    QVERIFY(app.clients.session.isSignedIn());
+    type(again, second, u"secret123"_s);
+    again->connectButton()->click();
+    QVERIFY(till.settled());
+    QCOMPARE(app.overlay.text(), u"Réussie"_s);
+    QVERIFY(till.dashboardOnTop());
+
+    if (afresh) {
+        QCOMPARE(app.router.depth(), 2);
+        QCOMPARE(dashboards(), QStringList{second});
+        QCOMPARE(app.providers.dueTransactionProvider.state(), ProviderBase::State::Idle);
+    } else {
+        QCOMPARE(app.router.depth(), 4);
+        QCOMPARE(dashboards(), QStringList({second, second}));
+        QCOMPARE(app.providers.dueTransactionProvider.state(), ProviderBase::State::Data);
+    }
+    // The next sidebar tap leads to a dashboard of the account signed in.
+    app.router.openFromSidebar(u"/dashBoard"_s);
+    QVERIFY(till.dashboardOnTop());
+    QCOMPARE(app.router.current()->findChild<QLabel*>(u"dashboard"_s)->text(), second);
 }
 
 QTEST_MAIN(LogInScreensTest)

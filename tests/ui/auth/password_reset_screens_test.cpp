@@ -18,6 +18,10 @@ namespace {
 
 const QString kSent = u"Veuillez vérifier votre boîte de réception"_s;
 const QString kNoUser = u"Aucun utilisateur trouvé pour cet e-mail."_s;
+const QString kOutbox =
+    u"Aucun e-mail n'est envoyé par le magasin de données local : sur cet ordinateur, la "
+    u"commande « tallyquill-store outbox --data /home/caisse/.local/share/tallyquill/store » "
+    u"donne le code de réinitialisation."_s;
 
 ResetForm* formOf(QWidget* page)
 {
@@ -82,17 +86,26 @@ void PasswordResetScreensTest::outcomes_data()
     QTest::addColumn<QString>("bar");
     QTest::addColumn<bool>("signInOnTop");
     QTest::addColumn<QStringList>("pending");
+    QTest::addColumn<QString>("embeddedStore"); // its folder; "" for a shared store
 
     const QString known = u"owner@example.com"_s;
+    const QString folder = u"/home/caisse/.local/share/tallyquill/store"_s;
     for (const bool privacy : {false, true}) {
         const char* mode = privacy ? "e-mail privacy" : "plain";
         QTest::addRow("known address (%s)", mode)
-            << privacy << known << kSent << QString() << true << QStringList{known};
+            << privacy << known << kSent << QString() << true << QStringList{known} << QString();
+        QTest::addRow("known address, embedded store: its outbox command (%s)", mode)
+            << privacy << known << kOutbox << QString() << true << QStringList{known} << folder;
     }
     QTest::newRow("unknown address, plain: said so twice")
-        << false << u"nobody@example.com"_s << kNoUser << kNoUser << false << QStringList{};
+        << false << u"nobody@example.com"_s << kNoUser << kNoUser << false << QStringList{}
+        << QString();
     QTest::newRow("unknown address, e-mail privacy: answered like a known one")
-        << true << u"nobody@example.com"_s << kSent << QString() << true << QStringList{};
+        << true << u"nobody@example.com"_s << kSent << QString() << true << QStringList{}
+        << QString();
+    QTest::newRow("unknown address, e-mail privacy, embedded store: the outbox command")
+        << true << u"nobody@example.com"_s << kOutbox << QString() << true << QStringList{}
+        << folder;
 }
 
 void PasswordResetScreensTest::outcomes()
@@ -103,8 +116,10 @@ void PasswordResetScreensTest::outcomes()
     QFETCH(QString, bar);
     QFETCH(bool, signInOnTop);
     QFETCH(QStringList, pending);
+    QFETCH(QString, embeddedStore);
 
     AuthTill till(emailPrivacy);
+    till.app->context.options.embeddedStoreDir = embeddedStore;
     till.store->signUpOwner("owner@example.com");
     ResetForm* form = formOf(till.open(u"/resetPassword"_s, 1280));
     QTest::keyClicks(form->emailField()->lineEdit(), email);

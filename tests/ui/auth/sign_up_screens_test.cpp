@@ -100,15 +100,23 @@ void SignUpScreensTest::newAccountOpensTheProfileForm_data()
     QTest::addColumn<bool>("emailPrivacy");
     QTest::addColumn<QString>("route");
     QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("press"); // "button", or the field where Enter is pressed
 
     for (const bool privacy : {false, true}) {
         const char* mode = privacy ? "e-mail privacy" : "plain";
-        QTest::addRow("wide card (%s)", mode) << privacy << u"/signup"_s << 1280;
-        QTest::addRow("tablet arrangement (%s)", mode) << privacy << u"/signup"_s << 900;
-        QTest::addRow("phone arrangement (%s)", mode) << privacy << u"/signup"_s << 600;
-        QTest::addRow("tablet route (%s)", mode) << privacy << u"/msignup"_s << 1280;
-        QTest::addRow("phone route (%s)", mode) << privacy << u"/mbsignup"_s << 1280;
+        const QString button = u"button"_s;
+        QTest::addRow("wide card (%s)", mode) << privacy << u"/signup"_s << 1280 << button;
+        QTest::addRow("tablet arrangement (%s)", mode) << privacy << u"/signup"_s << 900 << button;
+        QTest::addRow("phone arrangement (%s)", mode) << privacy << u"/signup"_s << 600 << button;
+        QTest::addRow("tablet route (%s)", mode) << privacy << u"/msignup"_s << 1280 << button;
+        QTest::addRow("phone route (%s)", mode) << privacy << u"/mbsignup"_s << 1280 << button;
     }
+    QTest::newRow("wide card, Enter in the password")
+        << false << u"/signup"_s << 1280 << u"password"_s;
+    QTest::newRow("wide card, Enter in the confirmation")
+        << false << u"/signup"_s << 1280 << u"confirmation"_s;
+    QTest::newRow("phone route, Enter in the confirmation")
+        << false << u"/mbsignup"_s << 1280 << u"confirmation"_s;
 }
 
 void SignUpScreensTest::newAccountOpensTheProfileForm()
@@ -116,12 +124,18 @@ void SignUpScreensTest::newAccountOpensTheProfileForm()
     QFETCH(bool, emailPrivacy);
     QFETCH(QString, route);
     QFETCH(int, width);
+    QFETCH(QString, press);
 
     AuthTill till(emailPrivacy);
     SignUpForm* form = formOf(till.open(route, width));
     QVERIFY(form);
     type(form, u"new@example.com"_s, u"secret123"_s, u"secret123"_s);
-    form->saveButton()->click();
+    if (press == u"password"_s)
+        QTest::keyClick(form->passwordField()->lineEdit(), Qt::Key_Return);
+    else if (press == u"confirmation"_s)
+        QTest::keyClick(form->confirmationField()->lineEdit(), Qt::Key_Return);
+    else
+        form->saveButton()->click();
 
     QVERIFY(till.settled());
     QCOMPARE(till.app->overlay.text(), u"Réussie"_s);

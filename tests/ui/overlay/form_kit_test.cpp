@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -52,6 +55,8 @@ private Q_SLOTS:
     void dropDownValue_data();
     void dropDownValue();
     void dropDownItemsArriveAfterTheValue();
+    void enterInADialogPressesItsConfirmButton_data();
+    void enterInADialogPressesItsConfirmButton();
 };
 
 void FormKitTest::validators_data()
@@ -292,6 +297,62 @@ void FormKitTest::dropDownItemsArriveAfterTheValue()
     dropDown.setItems({u"Apple"_s});
     QCOMPARE(dropDown.currentIndex(), -1);
     QCOMPARE(dropDown.value(), u"Samsung"_s);
+}
+
+void FormKitTest::enterInADialogPressesItsConfirmButton_data()
+{
+    QTest::addColumn<QString>("in");   // where Enter is pressed
+    QTest::addColumn<bool>("enabled"); // the confirm button
+    QTest::addColumn<int>("confirmed");
+    QTest::addColumn<int>("cancelled");
+
+    QTest::newRow("one-line field") << u"name"_s << true << 1 << 0;
+    QTest::newRow("second one-line field") << u"phone"_s << true << 1 << 0;
+    QTest::newRow("multi-line field: a new line") << u"address"_s << true << 0 << 0;
+    QTest::newRow("confirm disabled while it works") << u"name"_s << false << 0 << 0;
+    QTest::newRow("the focused cancel button takes it") << u"cancel"_s << true << 0 << 1;
+}
+
+void FormKitTest::enterInADialogPressesItsConfirmButton()
+{
+    QFETCH(QString, in);
+    QFETCH(bool, enabled);
+    QFETCH(int, confirmed);
+    QFETCH(int, cancelled);
+
+    QDialog dialog;
+    auto* name = new FormField(u"Nom"_s, u"Nom"_s);
+    auto* phone = new FormField(u"Téléphone"_s, u"Téléphone"_s, FormField::Kind::Phone);
+    auto* address = new FormField(u"Adresse"_s, u"Adresse"_s, FormField::Kind::MultiLine);
+    // "Annuler" comes first, as in the forms: it must not become the default.
+    auto* cancel = new QPushButton(u"Annuler"_s);
+    auto* save = new QPushButton(u"Enregistrer"_s);
+    auto* layout = new QVBoxLayout(&dialog);
+    for (FormField* field : {name, phone, address})
+        layout->addWidget(field);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    layout->addLayout(buttons);
+    confirmOnEnter(&dialog, save);
+    save->setEnabled(enabled);
+    int saves = 0;
+    int cancels = 0;
+    connect(save, &QPushButton::clicked, this, [&saves] { ++saves; });
+    connect(cancel, &QPushButton::clicked, this, [&cancels] { ++cancels; });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    QWidget* target = in == u"name"_s      ? name->editor()
+                      : in == u"phone"_s   ? phone->editor()
+                      : in == u"address"_s ? address->editor()
+                                           : static_cast<QWidget*>(cancel);
+    target->setFocus();
+    QTest::keyClicks(target, u"Awa"_s);
+    QTest::keyClick(target, Qt::Key_Return);
+
+    QCOMPARE(saves, confirmed);
+    QCOMPARE(cancels, cancelled);
 }
 
 QTEST_MAIN(FormKitTest)

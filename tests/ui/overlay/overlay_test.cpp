@@ -50,6 +50,28 @@ QRect globalRect(const QWidget* widget)
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
+// The windows shown besides those of the test itself.
+QList<QWidget*> otherWindows(const QList<QWidget*>& ours)
+{
+    QList<QWidget*> others;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && !ours.contains(widget))
+            others.append(widget);
+    }
+    return others;
+}
+
+// The children of `window` that show, and stand inside it.
+QList<QWidget*> shownInside(const QWidget* window)
+{
+    QList<QWidget*> shown;
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible() && !child->isWindow() && window->rect().contains(child->geometry()))
+            shown.append(child);
+    }
+    return shown;
+}
+
 } // namespace
 
 class OverlayTest final : public QObject {
@@ -69,6 +91,9 @@ private Q_SLOTS:
     void busyTakesInput_data();
     void busyTakesInput();
     void closingTheBusyLayerIsRefused();
+    void messagesAreDrawnInsideTheWindow_data();
+    void messagesAreDrawnInsideTheWindow();
+    void aMessageOverADialogStaysWhenItCloses();
 };
 
 void OverlayTest::messageClosesOnItsOwn_data()
@@ -312,6 +337,79 @@ void OverlayTest::closingTheBusyLayerIsRefused()
     QVERIFY(!layer->close());
     QVERIFY(layer->isVisible());
     QVERIFY(overlay.isBusy());
+}
+
+void OverlayTest::messagesAreDrawnInsideTheWindow_data()
+{
+    QTest::addColumn<QString>("what");
+
+    QTest::newRow("success") << u"success"_s;
+    QTest::newRow("error") << u"error"_s;
+    QTest::newRow("info") << u"info"_s;
+    QTest::newRow("message bar") << u"bar"_s;
+    QTest::newRow("toast") << u"toast"_s;
+}
+
+void OverlayTest::messagesAreDrawnInsideTheWindow()
+{
+    // A translucent window of its own shows as a black box without a compositor: a message
+    // is drawn by the window it stands over, as a part of it.
+    QFETCH(QString, what);
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage before = window.grab().toImage();
+    test::FakeClock clock;
+    Overlay overlay(&window, clock.timer());
+    const QString text = u"Ajouté avec succès"_s;
+    if (what == u"success"_s)
+        overlay.showSuccess(text);
+    else if (what == u"error"_s)
+        overlay.showError(text);
+    else if (what == u"info"_s)
+        overlay.showInfo(text);
+    else if (what == u"bar"_s)
+        overlay.showMessageBar(text);
+    else
+        overlay.showToast(text);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(otherWindows({&window}), QList<QWidget*>());
+    const QList<QWidget*> shown = shownInside(&window);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.first()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QRect drawn = shown.first()->geometry();
+    const QImage after = window.grab().toImage();
+    QVERIFY(after.copy(drawn) != before.copy(drawn));
+
+    clock.advance(5000);
+    QVERIFY(shownInside(&window).isEmpty());
+}
+
+void OverlayTest::aMessageOverADialogStaysWhenItCloses()
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    test::FakeClock clock;
+    Overlay overlay(&window, clock.timer());
+    {
+        QDialog dialog(&window);
+        dialog.resize(500, 400);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        overlay.showError(u"Le montant dû a changé"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(shownInside(&dialog).size(), 1);
+        QVERIFY(shownInside(&window).isEmpty());
+        QCOMPARE(otherWindows({&window, &dialog}), QList<QWidget*>());
+        dialog.reject();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(overlay.kind(), Overlay::Kind::Error);
+    QCOMPARE(shownInside(&window).size(), 1);
 }
 
 QTEST_MAIN(OverlayTest)

@@ -4,7 +4,9 @@
 #include "ui/shell/overlay.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void printer_data();
     void printer();
     void failedJobIsReported();
+    void pickerSaysWhenThereIsNoPrinter_data();
+    void pickerSaysWhenThereIsNoPrinter();
 
 private:
     std::unique_ptr<QWidget> m_window;
@@ -147,6 +151,55 @@ void TicketPrintingTest::failedJobIsReported()
     printers.loadPrinters();
     generateSaleTicket(m_window.get(), *m_overlay, printers, sale(), {});
     QTRY_COMPARE(m_overlay->messageBarText(), u"Impression impossible : panne."_s);
+}
+
+void TicketPrintingTest::pickerSaysWhenThereIsNoPrinter_data()
+{
+    QTest::addColumn<Printers>("listed");
+    QTest::addColumn<bool>("none");
+
+    QTest::newRow("no printer: the message") << Printers{} << true;
+    QTest::newRow("a printer that is no receipt printer: the list")
+        << Printers{{u"Bureau"_s, u"HP LaserJet"_s, true, true}} << false;
+}
+
+void TicketPrintingTest::pickerSaysWhenThereIsNoPrinter()
+{
+    QFETCH(Printers, listed);
+    QFETCH(bool, none);
+
+    QStringList jobs;
+    LoadPrinter printers([&listed] { return listed; },
+                         [&jobs](const QString& name, const TicketContent&) {
+                             jobs << name;
+                             return Result<Done>(Done{});
+                         });
+    printers.loadPrinters();
+
+    // What the picker shows, read while it is open; then "Annuler".
+    QString title;
+    bool messageShown = false;
+    bool listShown = false;
+    bool cancelShown = false;
+    QTimer::singleShot(0, qApp, [&] {
+        auto* picker = qobject_cast<PrinterPicker*>(QApplication::activeModalWidget());
+        if (picker == nullptr)
+            return;
+        title = picker->windowTitle();
+        messageShown = picker->noPrinterText()->isVisible() &&
+                       picker->noPrinterText()->text() == u"Aucune imprimante trouvée."_s;
+        listShown = picker->list()->isVisible();
+        cancelShown = picker->cancelButton()->isVisible();
+        QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
+    });
+    generateSaleTicket(m_window.get(), *m_overlay, printers, sale(), {});
+
+    QCOMPARE(title, u"Select Printer"_s);
+    QCOMPARE(messageShown, none);
+    QCOMPARE(listShown, !none);
+    QVERIFY(cancelShown);
+    QTest::qWait(50);
+    QVERIFY(jobs.isEmpty());
 }
 
 QTEST_MAIN(TicketPrintingTest)

@@ -1,9 +1,13 @@
 #include "ui/shell/router.h"
 
+#include "model/user_role_model.h"
 #include "ui/routes.h"
 #include "ui/shell/fallback_pages.h"
+#include "ui/shell/side_bar_widget.h"
 #include "ui/ui_test_support.h"
 
+#include <QAbstractButton>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -66,6 +70,22 @@ QString shown(Router& router)
     return u"<page>"_s;
 }
 
+// The owner writes the sub-user's role anew, with `role` as its grants.
+void setRole(RunningStore& store, const Account& owner, const Account& sub, const Permissions& role)
+{
+    UserRoleModel record;
+    record.email = QString::fromStdString(sub.email);
+    record.userTitle = u"Caissier"_s;
+    record.databaseId = QString::fromStdString(owner.uid);
+    record.permissions = role;
+    record.userRoleName = u"Caisse"_s;
+    const QByteArray body = QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact);
+    const Reply written = store.send(
+        owner, "PUT", "/Admin%20Panel/User%20Role/" + sub.uid + ".json", body.toStdString());
+    if (written.status != 200)
+        qFatal("role write refused: %s", written.body.c_str());
+}
+
 } // namespace
 
 class RouterTest final : public QObject {
@@ -78,6 +98,8 @@ private Q_SLOTS:
     void signingInAndOutTurnsGuardedPages();
     void theSidebarDoesNotPileUpPages();
     void theReportsTab();
+    void aRoleIsRefusedBeforeANameIsUnknown_data();
+    void aRoleIsRefusedBeforeANameIsUnknown();
 
 private:
     QTemporaryDir m_dir;
@@ -188,6 +210,58 @@ void RouterTest::theReportsTab()
 {
     QCOMPARE(reportTabOf(QVariant()), u"Ventes"_s);
     QCOMPARE(reportTabOf(u"Dus"_s), u"Dus"_s);
+}
+
+void RouterTest::aRoleIsRefusedBeforeANameIsUnknown_data()
+{
+    QTest::addColumn<QString>("title");
+    for (const SideBarEntry& entry : SideBarWidget::entries()) {
+        if (entry.permission)
+            QTest::newRow(qPrintable(entry.title)) << entry.title;
+    }
+}
+
+void RouterTest::aRoleIsRefusedBeforeANameIsUnknown()
+{
+    // Whether or not the entry's screen is built yet, a cashier whose role lacks its grant
+    // is told so, and nothing opens.
+    QFETCH(QString, title);
+    const SideBarEntry* entry = nullptr;
+    for (const SideBarEntry& each : SideBarWidget::entries()) {
+        if (each.title == title)
+            entry = &each;
+    }
+    QVERIFY(entry);
+
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account sub = store.signUpSubUser(owner, "caisse@example.com");
+    Permissions role;
+    role.*(entry->permission) = false;
+    setRole(store, owner, sub, role);
+    TestApp app(store, m_dir.filePath(u"refused.ini"_s));
+    registerRoutes(app.context);
+    app.logIn.setEmail(QString::fromStdString(sub.email));
+    app.logIn.setPassword(QString::fromStdString(sub.password));
+    const Result<SignInOutcome> signedIn = finish(app.logIn.signIn());
+    QVERIFY(signedIn);
+    QCOMPARE(signedIn.value().kind, SignInOutcome::Kind::SubUser);
+    QVERIFY(!(app.state.permissions().*(entry->permission)));
+
+    auto* home = new QLabel(u"tableau de bord"_s);
+    app.router.pushPage(home);
+    SideBarWidget bar(app.context, 0);
+    app.window.show();
+    bar.show();
+    QAbstractButton* row = bar.row(title);
+    QVERIFY(row && row->isVisible());
+    row->click();
+
+    QCOMPARE(app.router.resolve(entry->route), Router::Outcome::Refused);
+    QCOMPARE(app.overlay.kind(), Overlay::Kind::Error);
+    QCOMPARE(app.overlay.text(), u"Accès non autorisé!"_s);
+    QCOMPARE(app.router.depth(), 1);
+    QCOMPARE(app.router.current(), home);
 }
 
 QTEST_MAIN(RouterTest)
