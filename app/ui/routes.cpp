@@ -5,6 +5,8 @@
 #include "ui/auth/sign_up_screens.h"
 #include "ui/customer/due_list.h"
 #include "ui/customer/party_list.h"
+#include "ui/money/money_entry_form.h"
+#include "ui/money/money_list.h"
 #include "ui/product/product_list.h"
 #include "ui/product/tablet_product.h"
 #include "ui/report/home_screen.h"
@@ -91,6 +93,11 @@ void registerRoutes(AppContext& app)
     add(app, u"/posSale"_s, [&app](const QVariant&) { return new PosSale(app); });
     add(app, QStringView(PosSale::kPaymentRoute).toString(),
         [&app](const QVariant& a) { return new ShowPaymentPopUp(app, a.value<SaleCheckout>()); });
+    add(app, u"/expenses"_s, [&app](const QVariant&) { return new ExpensesList(app); });
+    add(app, u"/Income"_s, [&app](const QVariant&) { return new IncomeList(app); });
+    add(app, u"/expenseslist/newexpense"_s,
+        [&app](const QVariant&) { return new NewExpense(app); });
+    add(app, u"/IncomeList/NewIncome"_s, [&app](const QVariant&) { return new NewIncome(app); });
 }
 
 } // namespace tq
