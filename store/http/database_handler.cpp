@@ -225,6 +225,9 @@ void write(Database& db, const std::string& uid, FaultHooks* faults, const Path&
             return;
         }
         drop = faults->takeDrop(paths);
+        // Outside the hooks' lock: the action may write into the store itself.
+        if (const std::function<void()> before = faults->takeBeforeWrite(paths))
+            before();
     }
     const WriteOutcome outcome =
         applyWrite(db, request, nowMilliseconds(), [&uid](Snapshot& current, const auto& changes) {

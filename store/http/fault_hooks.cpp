@@ -41,6 +41,12 @@ void FaultHooks::dropAnswerOfNextWrite(std::string pattern)
     m_drops.push_back({std::move(pattern), 0, {}});
 }
 
+void FaultHooks::runBeforeNextWrite(std::string pattern, std::function<void()> action)
+{
+    std::lock_guard lock(m_mutex);
+    m_beforeWrites.emplace_back(std::move(pattern), std::move(action));
+}
+
 void FaultHooks::setAnswerDelay(std::chrono::milliseconds delay)
 {
     std::lock_guard lock(m_mutex);
@@ -53,6 +59,7 @@ void FaultHooks::clear()
     m_refusals.clear();
     m_readRefusals.clear();
     m_drops.clear();
+    m_beforeWrites.clear();
     m_delay = std::chrono::milliseconds{0};
 }
 
@@ -102,6 +109,19 @@ bool FaultHooks::takeDrop(const std::vector<std::string>& paths)
         }
     }
     return false;
+}
+
+std::function<void()> FaultHooks::takeBeforeWrite(const std::vector<std::string>& paths)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_beforeWrites.begin(); it != m_beforeWrites.end(); ++it) {
+        if (matches(it->first, paths)) {
+            std::function<void()> action = std::move(it->second);
+            m_beforeWrites.erase(it);
+            return action;
+        }
+    }
+    return {};
 }
 
 std::chrono::milliseconds FaultHooks::answerDelay() const

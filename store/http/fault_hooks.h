@@ -3,9 +3,11 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tq::store {
@@ -22,6 +24,9 @@ public:
     void refuseNextRead(int status, std::string pattern = {}, std::string text = {});
     // Commit the next matching write, then drop the connection without answering.
     void dropAnswerOfNextWrite(std::string pattern = {});
+    // Run `action` just before the next matching write is applied: another client's change
+    // that lands first, so that a write conditional on an older ETag finds it stale.
+    void runBeforeNextWrite(std::string pattern, std::function<void()> action);
     // Hold every answer for this long before sending it.
     void setAnswerDelay(std::chrono::milliseconds delay);
     void clear();
@@ -33,6 +38,7 @@ public:
     std::optional<Refusal> takeRefusal(const std::vector<std::string>& paths);
     std::optional<Refusal> takeReadRefusal(const std::string& path);
     bool takeDrop(const std::vector<std::string>& paths);
+    std::function<void()> takeBeforeWrite(const std::vector<std::string>& paths);
     std::chrono::milliseconds answerDelay() const;
 
     // Closes the server side of the request's connection so that no answer reaches it.
@@ -52,6 +58,7 @@ private:
     std::vector<Armed> m_refusals;
     std::vector<Armed> m_readRefusals;
     std::vector<Armed> m_drops;
+    std::vector<std::pair<std::string, std::function<void()>>> m_beforeWrites;
     std::chrono::milliseconds m_delay{0};
 };
 

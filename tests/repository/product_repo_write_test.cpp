@@ -185,22 +185,34 @@ void ProductRepoWriteTest::anEditPatchesOnlyItsKeys()
 void ProductRepoWriteTest::anEditKeepsTheSerialsSoldMeanwhile()
 {
     QTemporaryDir dir;
-    RunningStore store;
+    auto faults = std::make_shared<FaultHooks>();
+    StoreSettings settings = testSettings();
+    settings.faults = faults;
+    RunningStore store(settings);
     const Account owner = store.signUpOwner("owner@example.com");
     Till till(store, dir.filePath(u"till.ini"_s), owner);
     // The form opened with A, B, C; a sale took B before the save.
     store.seed({owner.uid, "Products", "-a"},
                {{"productName", "Riz"}, {"serialNumber", Json::array({"A", "C"})}});
+    // Another sale takes A after the edit read the list and before its write lands: the write,
+    // made for the list it read, is refused (412), and the edit merges into the list read again.
+    int landed = 0;
+    faults->runBeforeNextWrite("-a/serialNumber", [&store, &owner, &landed] {
+        store.seed({owner.uid, "Products", "-a", "serialNumber"}, Json::array({"C"}));
+        ++landed;
+    });
 
     ProductEdit edit;
     edit.storeKey = u"-a"_s;
     edit.addedSerials = {u"D"_s};
     edit.removedSerials = {u"C"_s};
-    QVERIFY(finish(till.products.updateProduct(edit)).ok());
-    QCOMPARE(stored(store, owner, "Products/-a/serialNumber"), Json::array({"A", "D"}));
+    const Result<Done> done = finish(till.products.updateProduct(edit));
+    QVERIFY2(done.ok(), done.ok() ? "" : qPrintable(done.error().message));
+    QCOMPARE(landed, 1);
+    QCOMPARE(stored(store, owner, "Products/-a/serialNumber"), Json::array({"D"}));
     // Sent again after a lost answer, it changes nothing more.
     QVERIFY(finish(till.products.updateProduct(edit)).ok());
-    QCOMPARE(stored(store, owner, "Products/-a/serialNumber"), Json::array({"A", "D"}));
+    QCOMPARE(stored(store, owner, "Products/-a/serialNumber"), Json::array({"D"}));
 }
 
 void ProductRepoWriteTest::anEditOfAGoneProductIsRefused()

@@ -39,6 +39,8 @@ constexpr int kSuccessMs = 500;
 constexpr int kEmptyCategoryReloads = 3;
 constexpr int kEmptyCategoryReloadMs = 1000;
 constexpr int kCloseAfterMs = 100;
+// The category a product gets when the user chooses none, offered whether stored or not.
+const QString kGeneral = u"General"_s;
 
 template <typename T> QStringList namesOf(const Provider<RecordList<T>>& provider, QString T::*name)
 {
@@ -50,7 +52,6 @@ template <typename T> QStringList namesOf(const Provider<RecordList<T>>& provide
     return names;
 }
 
-// `dropDown` with the "+" that opens its pop-up at its right.
 } // namespace
 
 AddProduct::AddProduct(AppContext& app, QStringList productNameList, QStringList productCodeList,
@@ -83,9 +84,15 @@ AddProduct::AddProduct(AppContext& app, QStringList productNameList, QStringList
     , m_picture(new PicturePicker(app.overlay))
     , m_cancel(new ButtonGlobal(u"Annuler"_s, {theme::danger(), 8}, [this] { closeForm(false); }))
     , m_save(new ButtonGlobal(u"Enregistrer"_s, {theme::success(), 8}, [this] { onSaveClicked(); }))
+    , m_categorySlot(new productform::ChoiceSlot(
+          productform::withAddButton(m_category, [this] { addCategoryShowPopUp(); })))
+    , m_brandSlot(new productform::ChoiceSlot(
+          productform::withAddButton(m_brand, [this] { showBrandPopUp(); })))
+    , m_unitSlot(new productform::ChoiceSlot(
+          productform::withAddButton(m_unit, [this] { showUnitPopUp(); })))
 {
     setObjectName(u"addProduct"_s);
-    m_category->setValue(u"General"_s);
+    m_category->setValue(kGeneral);
     m_warrantyUnit->setItems(productchecks::warrantyUnits());
     m_warrantyUnit->setValue(u"Mois"_s);
     m_warrantyUnit->setFixedWidth(200);
@@ -129,8 +136,7 @@ AddProduct::AddProduct(AppContext& app, QStringList productNameList, QStringList
     top->setHorizontalSpacing(20);
     top->setVerticalSpacing(14);
     top->addWidget(m_name, 0, 0, Qt::AlignTop);
-    top->addWidget(productform::withAddButton(m_category, [this] { addCategoryShowPopUp(); }), 0, 1,
-                   Qt::AlignTop);
+    top->addWidget(m_categorySlot, 0, 1, Qt::AlignTop);
     form->addLayout(top);
     m_variationGrid = new QGridLayout;
     m_variationGrid->setHorizontalSpacing(20);
@@ -139,12 +145,10 @@ AddProduct::AddProduct(AppContext& app, QStringList productNameList, QStringList
     auto* rest = new QGridLayout;
     rest->setHorizontalSpacing(20);
     rest->setVerticalSpacing(14);
-    rest->addWidget(productform::withAddButton(m_brand, [this] { showBrandPopUp(); }), 0, 0,
-                    Qt::AlignTop);
+    rest->addWidget(m_brandSlot, 0, 0, Qt::AlignTop);
     rest->addWidget(m_code, 0, 1, Qt::AlignTop);
     rest->addWidget(m_stock, 1, 0, Qt::AlignTop);
-    rest->addWidget(productform::withAddButton(m_unit, [this] { showUnitPopUp(); }), 1, 1,
-                    Qt::AlignTop);
+    rest->addWidget(m_unitSlot, 1, 1, Qt::AlignTop);
     rest->addWidget(m_purchase, 2, 0, Qt::AlignTop);
     rest->addWidget(m_sale, 2, 1, Qt::AlignTop);
     rest->addWidget(m_dealer, 3, 0, Qt::AlignTop);
@@ -235,20 +239,38 @@ void AddProduct::onCategoriesChanged()
         // Another till may be adding the first categories: ask again a few times, a second
         // apart, then settle on the empty list.
         ++m_emptyCategoryReloads;
-        QTimer::singleShot(kEmptyCategoryReloadMs, this,
-                           [this] { m_app.providers.categoryProvider.refresh(); });
+        const auto reload = [this] {
+            m_app.providers.categoryProvider.refresh();
+        };
+        if (m_reloadTimer)
+            m_reloadTimer(kEmptyCategoryReloadMs, this, reload);
+        else
+            QTimer::singleShot(kEmptyCategoryReloadMs, this, reload);
     }
     refreshChoices();
+}
+
+void AddProduct::setReloadTimer(Overlay::Timer timer)
+{
+    m_reloadTimer = std::move(timer);
 }
 
 void AddProduct::refreshChoices()
 {
     ProviderScope& providers = m_app.providers;
-    m_category->setItems(namesOf(providers.categoryProvider, &CategoryModel::categoryName));
+    QStringList categories = namesOf(providers.categoryProvider, &CategoryModel::categoryName);
+    // What the form stores when nothing else is chosen stands in the list, so it shows.
+    if (!categories.contains(kGeneral))
+        categories.prepend(kGeneral);
+    m_category->setItems(categories);
     m_brand->setItems(namesOf(providers.brandProvider, &BrandsModel::brandName));
     QStringList units = productchecks::builtInUnits();
     units.append(namesOf(providers.unitProvider, &UnitModel::unitName));
     m_unit->setItems(units);
+    m_categorySlot->follow(providers.categoryProvider,
+                           providers.categoryProvider.data() != nullptr);
+    m_brandSlot->follow(providers.brandProvider, providers.brandProvider.data() != nullptr);
+    m_unitSlot->follow(providers.unitProvider, providers.unitProvider.data() != nullptr);
 }
 
 ChoicePopUp* AddProduct::popUp(ChoicePopUp*& popUp, int kind)
@@ -269,9 +291,12 @@ ChoicePopUp* AddProduct::popUp(ChoicePopUp*& popUp, int kind)
                     }
                 });
     }
-    const QStringList offered = which == ChoicePopUp::Kind::Unit    ? m_unit->items()
-                                : which == ChoicePopUp::Kind::Brand ? m_brand->items()
-                                                                    : m_category->items();
+    // The category pop-up refuses the stored names only: "General" is offered unstored.
+    const QStringList offered =
+        which == ChoicePopUp::Kind::Unit ? m_unit->items()
+        : which == ChoicePopUp::Kind::Brand
+            ? m_brand->items()
+            : namesOf(m_app.providers.categoryProvider, &CategoryModel::categoryName);
     QStringList keys;
     for (const QString& entry : offered)
         keys.append(text::duplicateKey(entry));
@@ -324,6 +349,8 @@ void AddProduct::chooseCategory(const QString& name)
             return;
         }
     }
+    // "General" chosen again without a stored record asks for no variation.
+    setVariations(false, false, false, false, false, false);
 }
 
 void AddProduct::setVariations(bool size, bool color, bool weight, bool capacity, bool type,
@@ -346,20 +373,10 @@ void AddProduct::layOutVariations()
         m_variationGrid->removeWidget(left);
         m_variationGrid->removeWidget(right);
     }
-    int row = 0;
-    // A line with one field shown gives it the whole width.
-    for (const auto& [left, right] : lines) {
-        const bool leftShown = !left->isHidden();
-        const bool rightShown = !right->isHidden();
-        if (leftShown && rightShown) {
-            m_variationGrid->addWidget(left, row, 0, Qt::AlignTop);
-            m_variationGrid->addWidget(right, row, 1, Qt::AlignTop);
-        } else if (leftShown || rightShown) {
-            m_variationGrid->addWidget(leftShown ? left : right, row, 0, 1, 2, Qt::AlignTop);
-        }
-        if (leftShown || rightShown)
-            ++row;
-    }
+    // A line with one field shown gives it the whole width. Each variation was shown or hidden
+    // by setVariations(), so its own flag is the rule.
+    productform::layLines(m_variationGrid, lines,
+                          [](const QWidget* field) { return !field->isHidden(); });
     m_variationGrid->setColumnStretch(0, 1);
     m_variationGrid->setColumnStretch(1, 1);
 }

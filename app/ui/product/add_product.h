@@ -2,6 +2,7 @@
 
 #include "model/product_model.h"
 #include "provider/provider.h"
+#include "ui/shell/overlay.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -23,6 +24,10 @@ class MainFrame;
 class PicturePicker;
 class ChoicePopUp;
 class SerialNumberBox;
+
+namespace productform {
+class ChoiceSlot;
+}
 
 // The page that adds a product to the catalogue: its category with the variations the category
 // asks for, brand, code, stock, unit, prices, maker, serial numbers and picture. Opened from
@@ -62,6 +67,13 @@ public:
     PicturePicker* picturePicker() const { return m_picture; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
+    // The places of the category, brand and unit drop-downs, which show their list's load.
+    productform::ChoiceSlot* categorySlot() const { return m_categorySlot; }
+    productform::ChoiceSlot* brandSlot() const { return m_brandSlot; }
+    productform::ChoiceSlot* unitSlot() const { return m_unitSlot; }
+
+    // The timer of the reloads of an empty category list; tests give a clock of their own.
+    void setReloadTimer(Overlay::Timer timer);
 
     // Chooses a category and shows the variation fields that its last stored record asks for.
     void chooseCategory(const QString& name);
@@ -127,6 +139,10 @@ private:
     ChoicePopUp* m_unitPopUp = nullptr;
     ChoicePopUp* m_brandPopUp = nullptr;
     ChoicePopUp* m_categoryPopUp = nullptr;
+    productform::ChoiceSlot* m_categorySlot;
+    productform::ChoiceSlot* m_brandSlot;
+    productform::ChoiceSlot* m_unitSlot;
+    Overlay::Timer m_reloadTimer;
 };
 
 } // namespace tq

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tq {
@@ -119,12 +121,17 @@ EditProduct::EditProduct(AppContext& app, ProductModel product, QStringList prod
     productform::layWarrantyRow(m_warrantyRow, m_warranty, m_warrantyUnit);
 
     // A variation shows only when the record has one; emptied by the user, it stays.
-    m_size->setVisible(!m_product.size.isEmpty());
-    m_color->setVisible(!m_product.color.isEmpty());
-    m_weight->setVisible(!m_product.weight.isEmpty());
-    m_capacity->setVisible(!m_product.capacity.isEmpty());
-    m_type->setVisible(!m_product.type.isEmpty());
-    m_warrantyRow->setVisible(!m_product.warranty.isEmpty());
+    QList<QWidget*> hidden;
+    for (const auto& [field, stored] : std::initializer_list<QPair<QWidget*, const QString*>>{
+             {m_size, &m_product.size},
+             {m_color, &m_product.color},
+             {m_weight, &m_product.weight},
+             {m_capacity, &m_product.capacity},
+             {m_type, &m_product.type},
+             {m_warrantyRow, &m_product.warranty}}) {
+        if (stored->isEmpty())
+            hidden.append(field);
+    }
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -148,21 +155,11 @@ EditProduct::EditProduct(AppContext& app, ProductModel product, QStringList prod
         {m_type, m_warrantyRow}, {m_brand, m_code},       {m_stock, m_unit},
         {m_purchase, m_sale},    {m_dealer, m_wholeSale}, {m_manufacturer, nullptr},
     };
-    int row = 0;
-    for (const auto& [left, right] : lines) {
-        const bool leftShown = !left->isHidden();
-        const bool rightShown = right != nullptr && !right->isHidden();
-        if (leftShown && rightShown) {
-            grid->addWidget(left, row, 0, Qt::AlignTop);
-            grid->addWidget(right, row, 1, Qt::AlignTop);
-        } else if (leftShown || rightShown) {
-            grid->addWidget(leftShown ? left : right, row, 0, 1, 2, Qt::AlignTop);
-        } else {
-            continue;
-        }
-        ++row;
-    }
     form->addLayout(grid);
+    // Decided by the record, not by the widgets: a field without a parent yet counts as hidden.
+    productform::layLines(grid, lines, [&hidden](const QWidget* field) {
+        return std::find(hidden.cbegin(), hidden.cend(), field) == hidden.cend();
+    });
 
     auto* serialLine = new QHBoxLayout;
     auto* serialCaption = new QLabel(u"Saisissez le numéro de série du produit:"_s);

@@ -42,6 +42,10 @@ public:
     FormField* typeField() const { return m_type; }
     FormField* warrantyField() const { return m_warranty; }
     DropDown* warrantyUnitDropDown() const { return m_warrantyUnit; }
+    FormField* brandField() const { return m_brand; }
+    FormField* codeField() const { return m_code; }
+    FormField* stockField() const { return m_stock; }
+    FormField* unitField() const { return m_unit; }
     FormField* purchasePriceField() const { return m_purchase; }
     FormField* salePriceField() const { return m_sale; }
     FormField* dealerPriceField() const { return m_dealer; }

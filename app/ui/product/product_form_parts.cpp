@@ -1,15 +1,20 @@
 #include "ui/product/product_form_parts.h"
 
+#include "provider/provider.h"
 #include "ui/shell/picture_loader.h"
 #include "ui/shell/picture_picker.h"
 #include "ui/shell/theme.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +44,77 @@ QWidget* withAddButton(QWidget* field, std::function<void()> open)
     QObject::connect(plus, &QToolButton::clicked, row, std::move(open));
     line->addWidget(plus, 0, Qt::AlignBottom);
     return row;
+}
+
+int layLines(QGridLayout* grid, const QList<QPair<QWidget*, QWidget*>>& lines,
+             const std::function<bool(const QWidget*)>& shown)
+{
+    int row = 0;
+    for (const auto& [left, right] : lines) {
+        const bool leftShown = left != nullptr && shown(left);
+        const bool rightShown = right != nullptr && shown(right);
+        for (QWidget* field : {leftShown ? nullptr : left, rightShown ? nullptr : right}) {
+            if (field == nullptr)
+                continue;
+            field->hide();
+            if (field->parentWidget() == nullptr)
+                field->setParent(grid->parentWidget());
+        }
+        if (leftShown && rightShown) {
+            grid->addWidget(left, row, 0, Qt::AlignTop);
+            grid->addWidget(right, row, 1, Qt::AlignTop);
+        } else if (leftShown || rightShown) {
+            grid->addWidget(leftShown ? left : right, row, 0, 1, 2, Qt::AlignTop);
+        } else {
+            continue;
+        }
+        ++row;
+    }
+    return row;
+}
+
+ChoiceSlot::ChoiceSlot(QWidget* choice, QWidget* parent)
+    : QWidget(parent)
+    , m_pages(new QStackedLayout(this))
+    , m_choice(choice)
+    , m_indicator(new QWidget)
+    , m_failure(new QLabel)
+{
+    auto* centre = new QVBoxLayout(m_indicator);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto* progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedSize(160, 6);
+    centre->addWidget(progress, 0, Qt::AlignCenter);
+    m_failure->setObjectName(u"choiceFailure"_s);
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setWordWrap(true);
+    m_failure->setAlignment(Qt::AlignCenter);
+    m_failure->setFont(theme::font(theme::manrope(), 13));
+    m_failure->setStyleSheet(u"color: %1;"_s.arg(theme::danger().name()));
+    m_pages->setContentsMargins(0, 0, 0, 0);
+    m_pages->addWidget(m_indicator);
+    m_pages->addWidget(m_failure);
+    m_pages->addWidget(m_choice);
+    m_pages->setCurrentWidget(m_indicator);
+}
+
+ChoiceSlot::~ChoiceSlot() = default;
+
+void ChoiceSlot::follow(const ProviderBase& provider, bool hasData)
+{
+    if (hasData) {
+        m_shown = Shown::Choice;
+    } else if (provider.state() == ProviderBase::State::Error) {
+        m_shown = Shown::Failed;
+        m_failure->setText(provider.error().message);
+    } else {
+        m_shown = Shown::Loading;
+    }
+    m_pages->setCurrentWidget(m_shown == Shown::Loading  ? m_indicator
+                              : m_shown == Shown::Failed ? static_cast<QWidget*>(m_failure)
+                                                         : m_choice);
 }
 
 QHBoxLayout* dialogTitleRow(QWidget* dialog, const QString& title, std::function<void()> close)

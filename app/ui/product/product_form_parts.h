@@ -1,22 +1,28 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 
 class QColor;
 class QFrame;
+class QGridLayout;
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
-class QWidget;
+class QStackedLayout;
 
 namespace tq {
 
 class PictureLoader;
 class PicturePicker;
+class ProviderBase;
 
 namespace productform {
 
@@ -24,6 +30,13 @@ namespace productform {
 QFrame* panel();
 // `field` with a plus button at its end that runs `open`.
 QWidget* withAddButton(QWidget* field, std::function<void()> open);
+
+// Lays `lines` into `grid` from its first row, one line a row: both fields side by side when
+// `shown` lets both show, the one it lets show across the whole line, none when it lets
+// neither (that line takes no row). A field left out is hidden and, when it has no parent,
+// given the grid's widget, so that it goes with the form. Gives the number of rows used.
+int layLines(QGridLayout* grid, const QList<QPair<QWidget*, QWidget*>>& lines,
+             const std::function<bool(const QWidget*)>& shown);
 
 // The pieces of the forms' small dialogs: the title row (a plus, the title, a close cross
 // that runs `close`), the thin divider, and the coloured buttons of the last row.
@@ -44,6 +57,35 @@ struct SerialChanges {
     QStringList removed;
 };
 SerialChanges serialChanges(const QStringList& before, const QStringList& after);
+
+// The place of a drop-down that a provider fills: a centred progress indicator while the
+// provider's first load runs, the read's error when it failed, the drop-down (with its plus
+// button) once the list is there. A reload keeps the drop-down, which holds the older list.
+class ChoiceSlot final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ChoiceSlot)
+
+public:
+    enum class Shown { Loading, Failed, Choice };
+
+    explicit ChoiceSlot(QWidget* choice, QWidget* parent = nullptr);
+    ~ChoiceSlot() override;
+
+    // Shows what `provider` holds now; `hasData`: whether it holds a list, older or not.
+    void follow(const ProviderBase& provider, bool hasData);
+
+    Shown shown() const { return m_shown; }
+    QWidget* indicator() const { return m_indicator; }
+    QLabel* failure() const { return m_failure; }
+    QWidget* choice() const { return m_choice; }
+
+private:
+    QStackedLayout* m_pages;
+    QWidget* m_choice;
+    QWidget* m_indicator;
+    QLabel* m_failure;
+    Shown m_shown = Shown::Loading;
+};
 
 } // namespace productform
 

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void nameChecksInOrder();
     void warrantyOpens_data();
     void warrantyOpens();
+    void warrantyIsWritten_data();
+    void warrantyIsWritten();
     void search_data();
     void search();
 };
@@ -110,12 +112,18 @@ void ProductChecksTest::warrantyOpens_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("unit");
-    QTest::newRow("months") << u"12 Mois"_s << u"12"_s << u"Mois"_s;
-    QTest::newRow("year") << u"1 Année"_s << u"1"_s << u"Année"_s;
-    QTest::newRow("other word") << u"2 ans"_s << u"2"_s << u"Jour"_s;
-    QTest::newRow("unit words are case-sensitive") << u"6 mois"_s << u"6"_s << u"Jour"_s;
-    QTest::newRow("a fraction keeps its whole part only") << u"1.5 Mois"_s << u"1"_s << u"Mois"_s;
-    QTest::newRow("null") << u"null"_s << QString() << u"Année"_s;
+    QTest::addColumn<QString>("written"); // what the form writes when saved as it opened
+    QTest::newRow("months") << u"12 Mois"_s << u"12"_s << u"Mois"_s << u"12 Mois"_s;
+    QTest::newRow("year") << u"1 Année"_s << u"1"_s << u"Année"_s << u"1 Année"_s;
+    QTest::newRow("other word") << u"2 ans"_s << u"2"_s << u"Jour"_s << u"2 Jour"_s;
+    QTest::newRow("unit words are case-sensitive")
+        << u"6 mois"_s << u"6"_s << u"Jour"_s << u"6 Jour"_s;
+    QTest::newRow("a fraction keeps its whole part only")
+        << u"1.5 Mois"_s << u"1"_s << u"Mois"_s << u"1 Mois"_s;
+    QTest::newRow("blanks around") << u" 3 Année "_s << u"3"_s << u"Année"_s << u"3 Année"_s;
+    QTest::newRow("a unit without a number") << u"Mois"_s << QString() << u"Mois"_s << QString();
+    QTest::newRow("null") << u"null"_s << QString() << u"Année"_s << QString();
+    QTest::newRow("empty") << QString() << QString() << u"Année"_s << QString();
 }
 
 void ProductChecksTest::warrantyOpens()
@@ -123,11 +131,31 @@ void ProductChecksTest::warrantyOpens()
     QFETCH(QString, stored);
     QFETCH(QString, number);
     QFETCH(QString, unit);
+    QFETCH(QString, written);
     const WarrantyParts parts = splitWarranty(stored);
     QCOMPARE(parts.number, number);
     QCOMPARE(parts.unit, unit);
-    QCOMPARE(warrantyText(parts.number, parts.unit),
-             number.isEmpty() ? QString() : number + u' ' + unit);
+    QCOMPARE(warrantyText(parts.number, parts.unit), written);
+}
+
+void ProductChecksTest::warrantyIsWritten_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("number and unit") << u"12"_s << u"Année"_s << u"12 Année"_s;
+    QTest::newRow("number trimmed") << u" 6 "_s << u"Jour"_s << u"6 Jour"_s;
+    QTest::newRow("no number, whatever the unit") << QString() << u"Mois"_s << QString();
+    QTest::newRow("blanks only") << u"  "_s << u"Mois"_s << QString();
+    QTest::newRow("null") << u"null"_s << u"Mois"_s << QString();
+}
+
+void ProductChecksTest::warrantyIsWritten()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, unit);
+    QFETCH(QString, written);
+    QCOMPARE(warrantyText(number, unit), written);
 }
 
 void ProductChecksTest::search_data()

@@ -4,16 +4,22 @@
 #include "ui/product/product_list.h"
 #include "ui/product/tablet_product.h"
 
+#include "http/fault_hooks.h"
+#include "ui/overlay/fake_clock.h"
 #include "ui/product/product_checks.h"
+#include "ui/product/product_form_parts.h"
 #include "ui/product/serial_number_box.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
+#include "ui/shell/picture_picker.h"
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -24,6 +30,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace tq;
@@ -78,9 +85,75 @@ QStringList namesShown(const Product& list)
     return names;
 }
 
+StoreSettings withFaults(std::shared_ptr<FaultHooks> faults)
+{
+    StoreSettings settings = testSettings();
+    settings.faults = std::move(faults);
+    return settings;
+}
+
+using NamedWidgets = QList<QPair<QString, const QWidget*>>;
+
+// The names of the widgets whose visibility is not what `shouldShow` says of their name.
+QStringList wronglyShown(const NamedWidgets& widgets,
+                         const std::function<bool(const QString&)>& shouldShow)
+{
+    QStringList wrong;
+    for (const auto& [name, widget] : widgets) {
+        if (widget->isVisible() != shouldShow(name))
+            wrong.append(name);
+    }
+    return wrong;
+}
+
+QStringList wronglyShown(const NamedWidgets& widgets, bool visible)
+{
+    return wronglyShown(widgets, [visible](const QString&) { return visible; });
+}
+
+// What the add and the edit forms both show whatever the product.
+template <typename Form> NamedWidgets fieldsOfEveryProduct(const Form& form)
+{
+    return {
+        {u"name"_s, form.nameField()},
+        {u"purchase price"_s, form.purchasePriceField()},
+        {u"sale price"_s, form.salePriceField()},
+        {u"dealer price"_s, form.dealerPriceField()},
+        {u"wholesale price"_s, form.wholeSalePriceField()},
+        {u"manufacturer"_s, form.manufacturerField()},
+        {u"serial switch"_s, form.serialSwitch()},
+        {u"cancel"_s, form.cancelButton()},
+        {u"save"_s, form.saveButton()},
+    };
+}
+
+// The variation fields of both forms, by the record's names of the variations.
+template <typename Form> NamedWidgets variationsOf(const Form& form)
+{
+    return {
+        {u"size"_s, form.sizeField()},
+        {u"color"_s, form.colorField()},
+        {u"weight"_s, form.weightField()},
+        {u"capacity"_s, form.capacityField()},
+        {u"type"_s, form.typeField()},
+        {u"warranty"_s, form.warrantyField()},
+        {u"warranty"_s, form.warrantyUnitDropDown()},
+    };
+}
+
+// Whether a write of `network` (any request but a read) has not had its answer yet.
+bool writesInFlight(const QNetworkAccessManager& network)
+{
+    const QList<QNetworkReply*> replies = network.findChildren<QNetworkReply*>();
+    return std::any_of(replies.cbegin(), replies.cend(), [](const QNetworkReply* reply) {
+        return !reply->isFinished() && reply->operation() != QNetworkAccessManager::GetOperation;
+    });
+}
+
 struct Shop {
     QTemporaryDir dir;
-    RunningStore store;
+    std::shared_ptr<FaultHooks> faults = std::make_shared<FaultHooks>();
+    RunningStore store{withFaults(faults)};
     Account owner = store.signUpOwner("patron@example.com");
     std::unique_ptr<TestApp> app;
 
@@ -88,6 +161,12 @@ struct Shop {
     {
         app = std::make_unique<TestApp>(store, dir.filePath(u"till.ini"_s));
         app->signIn(owner);
+    }
+    // The program's window on screen, at a shop's screen size, showing the router's page.
+    void showWindow(QSize size = {1440, 900})
+    {
+        app->window.resize(size);
+        app->window.show();
     }
     Json get(const std::string& path)
     {
@@ -108,6 +187,12 @@ private Q_SLOTS:
     void addFormChecksInOrder();
     void addFormStoresTheProduct_data();
     void addFormStoresTheProduct();
+    void addFormShowsItsFields_data();
+    void addFormShowsItsFields();
+    void addFormChoicesShowTheirLoad_data();
+    void addFormChoicesShowTheirLoad();
+    void addFormShowsGeneralUntilAnotherIsChosen_data();
+    void addFormShowsGeneralUntilAnotherIsChosen();
     void popUpsStoreAndChoose_data();
     void popUpsStoreAndChoose();
     void choosingShowsTheName_data();
@@ -117,11 +202,16 @@ private Q_SLOTS:
     void editNameChecks_data();
     void editNameChecks();
     void editWritesOnlyWhatChanged();
+    void editFormShowsTheRecord_data();
+    void editFormShowsTheRecord();
+    void editFormStoresATypedPrice();
     void addSearchEditThenRestart();
     void tabletList_data();
     void tabletList();
     void tabletDialogsOnlyClose_data();
     void tabletDialogsOnlyClose();
+    void tabletAddShowsItsFields_data();
+    void tabletAddShowsItsFields();
     void tabletVariationBoxesShareOneFlag();
 };
 
@@ -282,6 +372,182 @@ void ProductScreensTest::addFormStoresTheProduct()
     QCOMPARE(record["serialNumber"], Json::array({"SN 1"}));
 }
 
+void ProductScreensTest::addFormShowsItsFields_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QString>("chosen"); // the category chosen in the drop-down; "" for none
+    QTest::addColumn<QStringList>("variations");
+    QTest::addColumn<bool>("serials"); // the serial-number switch turned on
+
+    QTest::newRow("nothing chosen: no variation")
+        << QSize(1440, 900) << QString() << QStringList() << false;
+    QTest::newRow("a category asking for capacity and warranty")
+        << QSize(1440, 900) << u"Boissons"_s << QStringList{u"capacity"_s, u"warranty"_s} << false;
+    QTest::newRow("every variation and the serial numbers, on a small screen")
+        << QSize(1024, 768) << u"Habits"_s
+        << QStringList{u"size"_s, u"color"_s, u"weight"_s, u"capacity"_s, u"type"_s, u"warranty"_s}
+        << true;
+}
+
+void ProductScreensTest::addFormShowsItsFields()
+{
+    QFETCH(QSize, window);
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, variations);
+    QFETCH(bool, serials);
+    Shop shop;
+    shop.store.seed({shop.owner.uid, "Categories", "k1"},
+                    category("Boissons", {"capacity", "warranty"}));
+    shop.store.seed(
+        {shop.owner.uid, "Categories", "k2"},
+        category("Habits", {"size", "color", "weight", "capacity", "type", "warranty"}));
+    shop.open();
+    shop.showWindow(window);
+    Product list(shop.app->context);
+    QTRY_COMPARE(list.shown(), Product::Shown::Products);
+    auto* form = qobject_cast<AddProduct*>(list.openAdd());
+    QVERIFY(form != nullptr);
+    QVERIFY(form->isVisible());
+    for (const productform::ChoiceSlot* slot :
+         {form->categorySlot(), form->brandSlot(), form->unitSlot()})
+        QTRY_COMPARE(slot->shown(), productform::ChoiceSlot::Shown::Choice);
+    if (!chosen.isEmpty()) {
+        DropDown* choice = form->categoryDropDown();
+        choice->comboBox()->setCurrentIndex(int(choice->items().indexOf(chosen)));
+        QCOMPARE(choice->value(), chosen);
+    }
+    if (serials)
+        QTest::mouseClick(form->serialSwitch(), Qt::LeftButton);
+
+    NamedWidgets always = fieldsOfEveryProduct(*form);
+    always += NamedWidgets{
+        {u"category"_s, form->categoryDropDown()},
+        {u"brand"_s, form->brandDropDown()},
+        {u"code"_s, form->codeField()},
+        {u"stock"_s, form->stockField()},
+        {u"unit"_s, form->unitDropDown()},
+        {u"picture"_s, form->picturePicker()},
+    };
+    QCOMPARE(wronglyShown(always, true), QStringList());
+    QCOMPARE(wronglyShown(variationsOf(*form),
+                          [&variations](const QString& name) { return variations.contains(name); }),
+             QStringList());
+    QCOMPARE(form->serialBox()->isVisible(), serials);
+}
+
+void ProductScreensTest::addFormChoicesShowTheirLoad_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<std::string>("collection");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("failure"); // "" when the read succeeds
+
+    QTest::newRow("categories load")
+        << u"category"_s << std::string("Categories") << u"Boissons"_s << QString();
+    QTest::newRow("categories refused")
+        << u"category"_s << std::string("Categories") << u"Boissons"_s
+        << u"Impossible de lire les catégories (erreur 503)."_s;
+    QTest::newRow("brands load") << u"brand"_s << std::string("Brands") << u"Lux"_s << QString();
+    QTest::newRow("brands refused") << u"brand"_s << std::string("Brands") << u"Lux"_s
+                                    << u"Impossible de lire les marques (erreur 503)."_s;
+    QTest::newRow("units load") << u"unit"_s << std::string("Units") << u"Tas"_s << QString();
+    QTest::newRow("units refused") << u"unit"_s << std::string("Units") << u"Tas"_s
+                                   << u"Impossible de lire les unités (erreur 503)."_s;
+}
+
+void ProductScreensTest::addFormChoicesShowTheirLoad()
+{
+    QFETCH(QString, which);
+    QFETCH(std::string, collection);
+    QFETCH(QString, stored);
+    QFETCH(QString, failure);
+    Shop shop;
+    shop.store.seed({shop.owner.uid, "Categories", "k1"}, category("Boissons"));
+    shop.store.seed({shop.owner.uid, "Brands", "b1"}, {{"brandName", "Lux"}});
+    shop.store.seed({shop.owner.uid, "Units", "u1"}, {{"unitName", "Tas"}});
+    if (!failure.isEmpty())
+        shop.faults->refuseNextRead(503, collection);
+    shop.open();
+    shop.showWindow();
+    auto* form = new AddProduct(shop.app->context, {}, {}, 3);
+    shop.app->router.pushPage(form);
+    QVERIFY(form->isVisible());
+    const productform::ChoiceSlot* slot = which == u"category"_s ? form->categorySlot()
+                                          : which == u"brand"_s  ? form->brandSlot()
+                                                                 : form->unitSlot();
+    const DropDown* choice = which == u"category"_s ? form->categoryDropDown()
+                             : which == u"brand"_s  ? form->brandDropDown()
+                                                    : form->unitDropDown();
+
+    // The list has not come yet: the indicator stands in the drop-down's place.
+    QCOMPARE(slot->shown(), productform::ChoiceSlot::Shown::Loading);
+    QVERIFY(slot->indicator()->isVisible());
+    QVERIFY(!choice->isVisible());
+    QVERIFY(!slot->failure()->isVisible());
+
+    if (failure.isEmpty()) {
+        QTRY_COMPARE(slot->shown(), productform::ChoiceSlot::Shown::Choice);
+        QVERIFY(choice->isVisible());
+        QVERIFY(choice->items().contains(stored));
+        QVERIFY(!slot->failure()->isVisible());
+    } else {
+        QTRY_COMPARE(slot->shown(), productform::ChoiceSlot::Shown::Failed);
+        QVERIFY(slot->failure()->isVisible());
+        QCOMPARE(slot->failure()->text(), failure);
+        QVERIFY(!choice->isVisible());
+    }
+    QVERIFY(!slot->indicator()->isVisible());
+}
+
+void ProductScreensTest::addFormShowsGeneralUntilAnotherIsChosen_data()
+{
+    QTest::addColumn<bool>("generalStored"); // a stored category named "General", asking a size
+    QTest::addColumn<QStringList>("items");
+
+    QTest::newRow("no stored General: offered first")
+        << false << QStringList{u"General"_s, u"Boissons"_s};
+    QTest::newRow("a stored General: offered once, in store order")
+        << true << QStringList{u"Boissons"_s, u"General"_s};
+}
+
+void ProductScreensTest::addFormShowsGeneralUntilAnotherIsChosen()
+{
+    QFETCH(bool, generalStored);
+    QFETCH(QStringList, items);
+    Shop shop;
+    shop.store.seed({shop.owner.uid, "Categories", "k1"}, category("Boissons", {"capacity"}));
+    if (generalStored)
+        shop.store.seed({shop.owner.uid, "Categories", "k2"}, category("General", {"size"}));
+    shop.open();
+    shop.showWindow();
+    auto* form = new AddProduct(shop.app->context, {}, {}, 3);
+    shop.app->router.pushPage(form);
+    DropDown* choice = form->categoryDropDown();
+    QTRY_COMPARE(form->categorySlot()->shown(), productform::ChoiceSlot::Shown::Choice);
+    QCOMPARE(choice->items(), items);
+    QCOMPARE(choice->comboBox()->currentText(), u"General"_s);
+    QVERIFY(choice->comboBox()->isVisible());
+    // The variations wait for a choice, even those a stored "General" asks for.
+    QVERIFY(!form->sizeField()->isVisible());
+
+    choice->comboBox()->setCurrentIndex(int(items.indexOf(u"Boissons"_s)));
+    QVERIFY(form->capacityField()->isVisible());
+    choice->comboBox()->setCurrentIndex(int(items.indexOf(u"General"_s)));
+    QCOMPARE(choice->value(), u"General"_s);
+    QVERIFY(!form->capacityField()->isVisible());
+    QCOMPARE(form->sizeField()->isVisible(), generalStored);
+
+    form->nameField()->setText(u"Riz"_s);
+    form->codeField()->setText(u"R1"_s);
+    form->stockField()->setText(u"3"_s);
+    form->purchasePriceField()->setText(u"100"_s);
+    form->salePriceField()->setText(u"150"_s);
+    QVERIFY(finish(form->save()));
+    const Json products = shop.get("Products");
+    QCOMPARE(int(products.size()), 1);
+    QCOMPARE(products.begin().value()["productCategory"], Json("General"));
+}
+
 void ProductScreensTest::popUpsStoreAndChoose_data()
 {
     QTest::addColumn<int>("kind");
@@ -313,7 +579,7 @@ void ProductScreensTest::popUpsStoreAndChoose()
     shop.open();
     AddProduct form(shop.app->context, {}, {}, 3);
     QTRY_VERIFY(!form.brandDropDown()->items().isEmpty());
-    QTRY_VERIFY(!form.categoryDropDown()->items().isEmpty());
+    QTRY_VERIFY(form.categoryDropDown()->items().contains(u"Boissons"_s));
     ChoicePopUp* popUp = nullptr;
     switch (ChoicePopUp::Kind(kind)) {
     case ChoicePopUp::Kind::Unit:
@@ -412,17 +678,22 @@ void ProductScreensTest::emptyCategoriesReloadAFewTimes()
             ++started;
         loading = provider.isLoading();
     });
+    FakeClock clock;
     AddProduct form(shop.app->context, {}, {}, 3);
-    if (storedMeanwhile) {
-        QTRY_COMPARE(started, 1);
+    form.setReloadTimer(clock.timer());
+    QCOMPARE(started, 1);
+    for (int load = 1; load <= loads + 2; ++load) {
         QTRY_VERIFY(!provider.isLoading());
-        shop.store.seed({shop.owner.uid, "Categories", "k1"}, category("Outils"));
-        QTRY_VERIFY(form.categoryDropDown()->items().contains(u"Outils"_s));
+        QCOMPARE(started, std::min(load, loads));
+        if (storedMeanwhile && load == 1)
+            shop.store.seed({shop.owner.uid, "Categories", "k1"}, category("Outils"));
+        // A reload waits a second after the empty list came.
+        clock.advance(999);
+        QVERIFY(!provider.isLoading());
+        clock.advance(1);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(started, loads, 6000);
-    QTest::qWait(1300);
     QCOMPARE(started, loads);
-    QVERIFY(!provider.isLoading());
+    QCOMPARE(form.categoryDropDown()->items().contains(u"Outils"_s), storedMeanwhile);
 }
 
 void ProductScreensTest::editNameChecks_data()
@@ -491,6 +762,93 @@ void ProductScreensTest::editWritesOnlyWhatChanged()
     QCOMPARE(stored["color"], Json("Blanc"));
     QCOMPARE(stored["serialNumber"], Json::array({"SN3"}));
     QCOMPARE(shop.app->overlay.text(), u"Ajouté avec succès"_s);
+}
+
+void ProductScreensTest::editFormShowsTheRecord_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QStringList>("variations"); // those the record holds a text for
+
+    QTest::newRow("no variation") << QSize(1440, 900) << QStringList();
+    QTest::newRow("a colour alone") << QSize(1440, 900) << QStringList{u"color"_s};
+    QTest::newRow("a type and a warranty")
+        << QSize(1440, 900) << QStringList{u"type"_s, u"warranty"_s};
+    QTest::newRow("every variation, on a small screen")
+        << QSize(1024, 768)
+        << QStringList{u"size"_s, u"color"_s, u"weight"_s, u"capacity"_s, u"type"_s, u"warranty"_s};
+}
+
+void ProductScreensTest::editFormShowsTheRecord()
+{
+    QFETCH(QSize, window);
+    QFETCH(QStringList, variations);
+    Shop shop;
+    Json riz = product("Riz", "R1", "Uncle", "500");
+    const QHash<QString, std::string> texts = {{u"size"_s, "50 kg"},   {u"color"_s, "Blanc"},
+                                               {u"weight"_s, "50 kg"}, {u"capacity"_s, "1 sac"},
+                                               {u"type"_s, "Parfumé"}, {u"warranty"_s, "12 Mois"}};
+    for (const QString& variation : std::as_const(variations))
+        riz[variation.toStdString()] = texts.value(variation);
+    shop.store.seed({shop.owner.uid, "Products", "p1"}, riz);
+    shop.open();
+    shop.showWindow(window);
+    Product list(shop.app->context);
+    QTRY_COMPARE(list.shown(), Product::Shown::Products);
+    auto* form = qobject_cast<EditProduct*>(list.openEdit(0));
+    QVERIFY(form != nullptr);
+    QVERIFY(form->isVisible());
+
+    NamedWidgets always = fieldsOfEveryProduct(*form);
+    always += NamedWidgets{
+        {u"category"_s, form->categoryField()}, {u"brand"_s, form->brandField()},
+        {u"code"_s, form->codeField()},         {u"stock"_s, form->stockField()},
+        {u"unit"_s, form->unitField()},
+    };
+    QCOMPARE(wronglyShown(always, true), QStringList());
+    QCOMPARE(wronglyShown(variationsOf(*form),
+                          [&variations](const QString& name) { return variations.contains(name); }),
+             QStringList());
+    // A record without serial numbers keeps the box closed.
+    QVERIFY(!form->serialBox()->isVisible());
+
+    // What the form cannot change shows as stored.
+    const QList<QPair<const FormField*, QString>> readOnly = {
+        {form->categoryField(), u"General"_s},
+        {form->brandField(), u"Uncle"_s},
+        {form->codeField(), u"R1"_s},
+        {form->stockField(), u"5"_s},
+        {form->unitField(), u"Pièces (PC)"_s}};
+    for (const auto& [field, text] : readOnly) {
+        QCOMPARE(field->text(), text);
+        QVERIFY(field->lineEdit()->isReadOnly());
+    }
+    QCOMPARE(form->nameField()->text(), u"Riz"_s);
+    QCOMPARE(form->salePriceField()->text(), u"500"_s);
+}
+
+void ProductScreensTest::editFormStoresATypedPrice()
+{
+    Shop shop;
+    shop.store.seed({shop.owner.uid, "Products", "p1"}, product("Riz", "R1", "Uncle", "500"));
+    shop.open();
+    shop.showWindow({1024, 768});
+    Product list(shop.app->context);
+    QTRY_COMPARE(list.shown(), Product::Shown::Products);
+    auto* form = qobject_cast<EditProduct*>(list.openEdit(0));
+    QVERIFY(form != nullptr);
+    QLineEdit* sale = form->salePriceField()->lineEdit();
+    QVERIFY(sale->isVisible());
+    QVERIFY(form->saveButton()->isVisible());
+
+    sale->selectAll();
+    QTest::keyClicks(sale, u"650"_s);
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(shop.get("Products/p1/productSalePrice"), Json("650"));
+    const Json stored = shop.get("Products/p1");
+    QCOMPARE(stored["productName"], Json("Riz"));
+    QCOMPARE(stored["productPurchasePrice"], Json("100"));
+    QCOMPARE(stored["productStock"], Json("5"));
+    QTRY_COMPARE(shop.app->overlay.text(), u"Ajouté avec succès"_s);
 }
 
 void ProductScreensTest::addSearchEditThenRestart()
@@ -589,7 +947,8 @@ void ProductScreensTest::tabletList()
 
 void ProductScreensTest::tabletDialogsOnlyClose_data()
 {
-    QTest::addColumn<int>("which"); // 0 category, 1 brand, 2 unit
+    QTest::addColumn<int>("which");      // 0 category, 1 brand, 2 unit
+    QTest::addColumn<QString>("choice"); // the label of the drop-down it adds to
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("height");
     QTest::addColumn<bool>("tapOutsideCloses");
@@ -597,15 +956,18 @@ void ProductScreensTest::tabletDialogsOnlyClose_data()
 
     // The window is 1280 x 800.
     QTest::newRow("category, by Annuler")
-        << 0 << u"Ajouter la catégorie des articles"_s << 500 << false << u"Annuler"_s;
+        << 0 << u"Catégorie"_s << u"Ajouter la catégorie des articles"_s << 500 << false
+        << u"Annuler"_s;
     QTest::newRow("brand, by Soumettre")
-        << 1 << u"Ajouter la marque"_s << 320 << false << u"Soumettre"_s;
-    QTest::newRow("unit, by the cross") << 2 << u"Ajouter une unité"_s << 320 << true << QString();
+        << 1 << u"Marque"_s << u"Ajouter la marque"_s << 320 << false << u"Soumettre"_s;
+    QTest::newRow("unit, by the cross")
+        << 2 << u"Unité de produit"_s << u"Ajouter une unité"_s << 320 << true << QString();
 }
 
 void ProductScreensTest::tabletDialogsOnlyClose()
 {
     QFETCH(int, which);
+    QFETCH(QString, choice);
     QFETCH(QString, title);
     QFETCH(int, height);
     QFETCH(bool, tapOutsideCloses);
@@ -615,6 +977,14 @@ void ProductScreensTest::tabletDialogsOnlyClose()
     auto page = std::make_unique<TabletAddProduct>(shop.app->context);
     page->resize(1280, 800);
     page->show();
+    DropDown* offered = nullptr;
+    for (DropDown* dropDown : page->findChildren<DropDown*>()) {
+        if (dropDown->label()->text() == choice)
+            offered = dropDown;
+    }
+    QVERIFY(offered != nullptr);
+    const QStringList items = offered->items();
+    const QString value = offered->value();
     QPointer<QDialog> dialog = which == 0   ? page->showPopUp()
                                : which == 1 ? page->showBrandPopUp()
                                             : page->showUnitPopUp();
@@ -634,8 +1004,56 @@ void ProductScreensTest::tabletDialogsOnlyClose()
         }
     }
     QTRY_VERIFY(dialog.isNull()); // closed, and what was typed went with it
-    const QList<DropDown*> choices = page->findChildren<DropDown*>();
-    QCOMPARE(choices.at(which)->items().contains(u"Nouveau"_s), false);
+    // Nothing was added, chosen, shown or sent: no write waits for an answer and the store
+    // holds none of the three kinds.
+    QCOMPARE(offered->items(), items);
+    QCOMPARE(offered->value(), value);
+    QCOMPARE(shop.app->overlay.kind(), Overlay::Kind::None);
+    QVERIFY(!writesInFlight(shop.app->clients.network));
+    for (const char* collection : {"Categories", "Brands", "Units"})
+        QVERIFY2(shop.get(collection).is_null(), collection);
+}
+
+void ProductScreensTest::tabletAddShowsItsFields_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1440 x 900") << QSize(1440, 900);
+    QTest::newRow("1024 x 768") << QSize(1024, 768);
+}
+
+void ProductScreensTest::tabletAddShowsItsFields()
+{
+    QFETCH(QSize, window);
+    Shop shop;
+    shop.open();
+    shop.showWindow(window);
+    auto* page = new TabletAddProduct(shop.app->context);
+    shop.app->router.pushPage(page);
+    QVERIFY(page->isVisible());
+    const QStringList fields = {
+        u"Nom de produit*"_s, u"Code produit"_s, u"Stock"_s,        u"Prix de vente"_s,
+        u"Prix d'achat"_s,    u"Prix bas"_s,     u"Prix de gros"_s, u"Prix du Marchand"_s,
+        u"Fabricant"_s,       u"Catégorie"_s,    u"Marque"_s,       u"Unité de produit"_s,
+    };
+    NamedWidgets found;
+    for (const FormField* field : page->findChildren<FormField*>())
+        found.append({field->label()->text(), field});
+    for (const DropDown* choice : page->findChildren<DropDown*>())
+        found.append({choice->label()->text(), choice});
+    QStringList labels;
+    for (const auto& entry : std::as_const(found))
+        labels.append(entry.first);
+    QCOMPARE(QSet<QString>(labels.cbegin(), labels.cend()),
+             QSet<QString>(fields.cbegin(), fields.cend()));
+    QCOMPARE(labels.size(), fields.size());
+    QCOMPARE(wronglyShown(found, true), QStringList());
+    const QList<PicturePicker*> pictures = page->findChildren<PicturePicker*>();
+    QCOMPARE(pictures.size(), 1);
+    QVERIFY(pictures.constFirst()->isVisible());
+    bool saveShown = false;
+    for (const QPushButton* button : page->findChildren<QPushButton*>())
+        saveShown = saveShown || (button->text() == u"Enregistrer"_s && button->isVisible());
+    QVERIFY(saveShown);
 }
 
 void ProductScreensTest::tabletVariationBoxesShareOneFlag()

@@ -1,6 +1,8 @@
 #include "ui/roles/add_user_role.h"
 
+#include "http/fault_hooks.h"
 #include "role_test_support.h"
+#include "ui/roles/role_texts.h"
 #include "ui/roles/permission_grid.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/side_bar_widget.h"
@@ -26,6 +28,8 @@ private Q_SLOTS:
     void creationGivesTheSubUserTheShop();
     void refusedAccounts_data();
     void refusedAccounts();
+    void roleWriteWithoutAnAnswer_data();
+    void roleWriteWithoutAnAnswer();
 };
 
 void AddUserRoleTest::fieldChecks_data()
@@ -183,6 +187,66 @@ void AddUserRoleTest::refusedAccounts()
     QCOMPARE(app.clients.session.uid(), QString::fromStdString(owner.uid));
     QCOMPARE(app.router.depth(), depth);
     QVERIFY(rolesOf(store, owner).isEmpty());
+}
+
+void AddUserRoleTest::roleWriteWithoutAnAnswer_data()
+{
+    QTest::addColumn<QString>("fault"); // "refused" or "answer lost"
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("bar");
+
+    QTest::newRow("refused: the new account is taken back")
+        << u"refused"_s << false << roletexts::writeFailure(503);
+    QTest::newRow("stored but its answer lost: read back, the account kept")
+        << u"answer lost"_s << true << QString();
+}
+
+void AddUserRoleTest::roleWriteWithoutAnAnswer()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, stored);
+    QFETCH(QString, bar);
+    QTemporaryDir dir;
+    auto faults = std::make_shared<tq::store::FaultHooks>();
+    tq::store::StoreSettings settings = testSettings();
+    settings.faults = faults;
+    RunningStore store(settings);
+    const Account owner = store.signUpOwner("patron@example.com");
+    TestApp app(store, dir.filePath(u"till.ini"_s));
+    addDashboard(app);
+    app.signIn(owner);
+    const int depth = app.router.depth();
+    if (fault == u"refused"_s)
+        faults->refuseNextWrite(503, "User Role");
+    else
+        faults->dropAnswerOfNextWrite("User Role");
+
+    AddUserRole dialog(app.context);
+    dialog.grid()->box(u"Ventes"_s)->click();
+    dialog.emailField()->setText(u"caisse@example.com"_s);
+    dialog.passwordField()->setText(u"caisse123"_s);
+    dialog.confirmationField()->setText(u"caisse123"_s);
+    dialog.titleField()->setText(u"Caisse"_s);
+    QCOMPARE(finish(dialog.create()), stored);
+
+    QCOMPARE(app.clients.session.uid(), QString::fromStdString(owner.uid));
+    QCOMPARE(rolesOf(store, owner).size(), stored ? 1 : 0);
+    // The sign-in account stands only beside a stored role.
+    const Reply signIn = store.auth(
+        "signInWithPassword",
+        {{"email", "caisse@example.com"}, {"password", "caisse123"}, {"returnSecureToken", true}});
+    QCOMPARE(signIn.status, stored ? 200 : 400);
+    if (stored) {
+        QCOMPARE(app.overlay.text(), u"Ajouté avec succès"_s);
+        QCOMPARE(app.router.depth(), depth + 1);
+        return;
+    }
+    QCOMPARE(app.overlay.text(), u"Échec avec erreur"_s);
+    QCOMPARE(app.overlay.messageBarText(), bar);
+    QCOMPARE(app.router.depth(), depth);
+    // Nothing was left behind: the same account can be made again, with its role.
+    QVERIFY(finish(dialog.create()));
+    QCOMPARE(rolesOf(store, owner).size(), 1);
 }
 
 QTEST_MAIN(AddUserRoleTest)
