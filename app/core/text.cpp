@@ -2,8 +2,6 @@
 
 #include "core/money.h"
 
-#include <QJsonValue>
-#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -80,24 +78,6 @@ qint64 wholeOrZero(QStringView text)
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     return ok ? value : 0;
-}
-
-std::optional<Money> parseLooseAmount(QStringView text)
-{
-    const QStringView trimmed = text.trimmed();
-    if (std::optional<Money> plain = Money::parse(trimmed, Money::Grammar::Stored))
-        return plain;
-    bool ok = false;
-    const double number = QLocale::c().toDouble(trimmed, &ok);
-    if (!ok)
-        return std::nullopt;
-    // A JSON number is read with the same rounding and limits.
-    return Money::fromJson(QJsonValue(number));
-}
-
-Money looseAmountOrZero(QStringView text)
-{
-    return parseLooseAmount(text).value_or(Money());
 }
 
 QString duplicateKey(const std::optional<QString>& text)

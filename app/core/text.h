@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/money.h"
-
 #include <QString>
 #include <QStringView>
 
@@ -24,13 +22,6 @@ std::optional<qint64> parseTypedWhole(QStringView text);
 std::optional<qint64> parseStoredWhole(QStringView text);
 // The value when the text is digits only, otherwise 0.
 qint64 wholeOrZero(QStringView text);
-
-// A stored amount read leniently, as records written by other programs may hold it: trimmed,
-// with a sign, a decimal point and an exponent (" 150 ", "1e3"), rounded half away from zero
-// to hundredths. None for a text that does not read as a finite number within Money's range.
-std::optional<Money> parseLooseAmount(QStringView text);
-// The same, 0 for a text that does not read.
-Money looseAmountOrZero(QStringView text);
 
 // The key under which names, codes, serial numbers and phone numbers are compared for
 // duplicates: absent or "null" gives ""; otherwise every match of "\s+\b|\b\s" is removed

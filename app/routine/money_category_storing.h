@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/result.h"
-#include "model/expense_model.h"
+#include "model/money_entry.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "core/money.h"
 #include "core/result.h"
 #include "model/daily_transaction_model.h"
-#include "model/expense_model.h"
+#include "model/money_entry.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

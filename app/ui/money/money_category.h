@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/expense_model.h"
+#include "model/money_entry.h"
 #include "provider/provider.h"
 
 #include <QAbstractTableModel>

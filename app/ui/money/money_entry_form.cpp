@@ -7,6 +7,7 @@
 #include "ui/money/money_side.h"
 #include "ui/product/product_form_parts.h"
 #include "ui/shell/app_context.h"
+#include "ui/shell/calendar_picker.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/overlay.h"

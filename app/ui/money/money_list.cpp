@@ -1,6 +1,7 @@
 #include "ui/money/money_list.h"
 
 #include "core/store_date.h"
+#include "core/loose_amount.h"
 #include "core/text.h"
 #include "provider/provider_scope.h"
 #include "ui/customer/party_table.h"
@@ -10,6 +11,7 @@
 #include "ui/money/money_side.h"
 #include "ui/product/product_form_parts.h"
 #include "ui/shell/app_context.h"
+#include "ui/shell/calendar_picker.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/router.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/money.h"
-#include "model/expense_model.h"
+#include "model/money_entry.h"
 #include "provider/provider.h"
 
 #include <QAbstractTableModel>

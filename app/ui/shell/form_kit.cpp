@@ -4,21 +4,15 @@
 #include "core/text.h"
 #include "ui/shell/theme.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDialogButtonBox>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -402,114 +396,6 @@ void DropDown::select()
     m_selecting = true;
     m_combo->setCurrentIndex(m_combo->findText(m_value, Qt::MatchExactly | Qt::MatchCaseSensitive));
     m_selecting = false;
-}
-
-QDate CalendarPicker::clamped(QDate day)
-{
-    if (!day.isValid())
-        return QDate::currentDate();
-    return std::clamp(day, firstDay(), lastDay());
-}
-
-CalendarPicker::CalendarPicker(QDate initial, QWidget* parent)
-    : QDialog(parent)
-    , m_calendar(new QCalendarWidget(this))
-{
-    setObjectName(u"calendarPicker"_s);
-    setModal(true);
-    m_calendar->setDateRange(firstDay(), lastDay());
-    m_calendar->setSelectedDate(clamped(initial));
-    m_calendar->setGridVisible(false);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(u"OK"_s);
-    buttons->button(QDialogButtonBox::Cancel)->setText(u"Annuler"_s);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_calendar);
-    layout->addWidget(buttons);
-}
-
-CalendarPicker::~CalendarPicker() = default;
-
-QDate CalendarPicker::pickedDay() const
-{
-    return m_calendar->selectedDate();
-}
-
-void CalendarPicker::pick(QDate day)
-{
-    m_calendar->setSelectedDate(day);
-    accept();
-}
-
-DateBox::DateBox(const QString& label, const QString& hint, QWidget* parent)
-    : QWidget(parent)
-    , m_label(makeLabel(label, this))
-    , m_box(new QLineEdit(this))
-{
-    setStyleSheet(fieldSheet());
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(m_label);
-    m_label->setVisible(!label.isEmpty());
-    m_box->setPlaceholderText(hint);
-    m_box->setReadOnly(true);
-    m_box->setFont(editorFont());
-    m_box->setMinimumHeight(kEditorHeight);
-    m_box->setCursor(Qt::PointingHandCursor);
-    m_box->addAction(theme::icon(theme::Glyph::Calendar, theme::textMuted()),
-                     QLineEdit::TrailingPosition);
-    m_box->installEventFilter(this);
-    layout->addWidget(m_box);
-}
-
-DateBox::~DateBox() = default;
-
-void DateBox::setDay(QDate day)
-{
-    m_day = day;
-    m_box->setText(day.isValid() ? u"%1/%2/%3"_s.arg(day.day()).arg(day.month()).arg(day.year())
-                                 : QString());
-}
-
-void DateBox::setShownText(const QString& text)
-{
-    m_box->setText(text);
-}
-
-QString DateBox::shownText() const
-{
-    return m_box->text();
-}
-
-CalendarPicker* DateBox::openCalendar()
-{
-    if (m_picker)
-        return m_picker;
-    auto* picker = new CalendarPicker(m_day, window());
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    m_picker = picker;
-    connect(picker, &QDialog::accepted, this, [this, picker] {
-        const QDate day = picker->pickedDay();
-        setDay(day);
-        Q_EMIT dayPicked(day);
-    });
-    picker->open();
-    return picker;
-}
-
-bool DateBox::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_box && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        openCalendar();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tq

@@ -2,10 +2,10 @@
 #include "ui/money/money_details.h"
 #include "ui/money/money_entry_form.h"
 
+#include "ui/shell/calendar_picker.h"
 #include "ui/shell/form_kit.h"
-#include "ui/routes.h"
 #include "ui/shell/overlay.h"
-#include "ui/ui_test_support.h"
+#include "money_test_support.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -24,52 +24,7 @@ using namespace tq::store::test;
 
 namespace {
 
-const std::string kProfile = "Personal Information";
-
-// The page on top, found inside the sign-in guard of its route.
-template <typename T> T* top(Router& router)
-{
-    QWidget* page = router.current();
-    if (page == nullptr)
-        return nullptr;
-    if (auto* own = qobject_cast<T*>(page))
-        return own;
-    return page->findChild<T*>();
-}
-
-struct Shop {
-    QTemporaryDir dir;
-    RunningStore store;
-    Account owner = store.signUpOwner("patron@example.com");
-    std::unique_ptr<TestApp> app;
-
-    explicit Shop(bool profile = true)
-    {
-        if (!profile)
-            store.send(owner, "DELETE", "/" + owner.uid + "/Personal%20Information.json");
-        else
-            store.seed({owner.uid, kProfile}, Json{{"companyName", "Chez Awa"},
-                                                   {"saleInvoiceCounter", 1},
-                                                   {"purchaseInvoiceCounter", 1},
-                                                   {"dueInvoiceCounter", 1},
-                                                   {"shopOpeningBalance", 0},
-                                                   {"remainingShopBalance", 1000}});
-    }
-    void open()
-    {
-        app = std::make_unique<TestApp>(store, dir.filePath(u"till.ini"_s));
-        app->signIn(owner);
-        registerRoutes(app->context);
-        app->window.show();
-    }
-    Json get(const std::string& path)
-    {
-        std::string target = "/" + owner.uid + "/" + path;
-        for (std::size_t at = target.find(' '); at != std::string::npos; at = target.find(' '))
-            target.replace(at, 1, "%20");
-        return store.send(owner, "GET", target + ".json").json();
-    }
-};
+using Shop = MoneyShop;
 
 Json booked(const std::string& partyKey, const std::string& date, const std::string& category,
             const std::string& note = "Loyer de mai")

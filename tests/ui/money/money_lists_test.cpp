@@ -3,11 +3,9 @@
 #include "ui/money/money_entry_form.h"
 #include "ui/money/money_list.h"
 
-#include "http/fault_hooks.h"
 #include "ui/shell/form_kit.h"
-#include "ui/routes.h"
 #include "ui/shell/overlay.h"
-#include "ui/ui_test_support.h"
+#include "money_test_support.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -31,45 +29,24 @@ using moneylist::DayRange;
 
 namespace {
 
-StoreSettings settingsWith(const std::shared_ptr<FaultHooks>& faults)
+using Shop = MoneyShop;
+Account owner = store.signUpOwner("patron@example.com");
+std::unique_ptr<TestApp> app;
+
+void open()
 {
-    StoreSettings settings = testSettings();
-    settings.faults = faults;
-    return settings;
+    app = std::make_unique<TestApp>(store, dir.filePath(u"till.ini"_s));
+    app->signIn(owner);
+    registerRoutes(app->context);
+    app->window.show();
 }
-
-// The page on top, found inside the sign-in guard of its route.
-template <typename T> T* top(Router& router)
+Json get(const std::string& path)
 {
-    QWidget* page = router.current();
-    if (page == nullptr)
-        return nullptr;
-    if (auto* own = qobject_cast<T*>(page))
-        return own;
-    return page->findChild<T*>();
+    std::string target = "/" + owner.uid + "/" + path;
+    for (std::size_t at = target.find(' '); at != std::string::npos; at = target.find(' '))
+        target.replace(at, 1, "%20");
+    return store.send(owner, "GET", target + ".json").json();
 }
-
-struct Shop {
-    QTemporaryDir dir;
-    std::shared_ptr<FaultHooks> faults = std::make_shared<FaultHooks>();
-    RunningStore store{settingsWith(faults)};
-    Account owner = store.signUpOwner("patron@example.com");
-    std::unique_ptr<TestApp> app;
-
-    void open()
-    {
-        app = std::make_unique<TestApp>(store, dir.filePath(u"till.ini"_s));
-        app->signIn(owner);
-        registerRoutes(app->context);
-        app->window.show();
-    }
-    Json get(const std::string& path)
-    {
-        std::string target = "/" + owner.uid + "/" + path;
-        for (std::size_t at = target.find(' '); at != std::string::npos; at = target.find(' '))
-            target.replace(at, 1, "%20");
-        return store.send(owner, "GET", target + ".json").json();
-    }
 };
 
 std::string dayOf(QDate day, const char* time = " 10:00:00.000")
