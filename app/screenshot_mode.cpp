@@ -4,6 +4,7 @@
 #include "ui/invoice/invoice_samples.h"
 #include "ui/my_app.h"
 #include "ui/sale/pos_sale_sample.h"
+#include "ui/sale/sale_edit_sample.h"
 #include "ui/shell/main_frame.h"
 
 #include <QApplication>
@@ -43,6 +44,8 @@ QWidget* sampleScreen(AppContext& app, const QString& name)
         return invoice;
     if (QWidget* sale = posSaleSample(app, name))
         return sale;
+    if (QWidget* edit = saleEditSample(app, name))
+        return edit;
     if (name != u"shell"_s)
         return nullptr;
     auto* card = new QFrame;

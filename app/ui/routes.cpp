@@ -13,6 +13,7 @@
 #include "ui/report/tablet_home.h"
 #include "ui/roles/user_role_screen.h"
 #include "ui/sale/pos_sale.h"
+#include "ui/sale/sale_list.h"
 #include "ui/sale/show_payment_pop_up.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/router.h"
@@ -93,6 +94,7 @@ void registerRoutes(AppContext& app)
     add(app, u"/posSale"_s, [&app](const QVariant&) { return new PosSale(app); });
     add(app, QStringView(PosSale::kPaymentRoute).toString(),
         [&app](const QVariant& a) { return new ShowPaymentPopUp(app, a.value<SaleCheckout>()); });
+    add(app, u"/saleList"_s, [&app](const QVariant&) { return new SaleList(app); });
     add(app, u"/expenses"_s, [&app](const QVariant&) { return new ExpensesList(app); });
     add(app, u"/Income"_s, [&app](const QVariant&) { return new IncomeList(app); });
     add(app, u"/expenseslist/newexpense"_s,

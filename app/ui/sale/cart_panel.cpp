@@ -80,10 +80,11 @@ QLabel* unitMark(const QString& mark)
 
 } // namespace
 
-CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent)
+CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent, const CartPanelTexts& texts)
     : QFrame(parent)
     , m_cart(cart)
     , m_overlay(overlay)
+    , m_texts(texts)
     , m_lines(new QWidget)
     , m_linesLayout(new QVBoxLayout(m_lines))
     , m_emptyHint(text(u"Le panier est vide : touchez un produit ou scannez son code."_s, 13))
@@ -95,7 +96,7 @@ CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent)
     , m_discountPercent(numberEntry(u"discountPercent"_s))
     , m_discountAmount(numberEntry(u"discountAmount"_s))
     , m_cancel(new QPushButton(u"Annuler"_s))
-    , m_payment(new QPushButton(u"Paiement"_s))
+    , m_payment(new QPushButton(texts.payment))
 {
     setObjectName(u"cartPanel"_s);
     setProperty("card", true);
@@ -114,8 +115,8 @@ CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent)
         header->addWidget(label, width > 0 ? 0 : 1);
     };
     addHeading(u"Nom du produit"_s, 0);
-    addHeading(u"Quantité"_s, kQuantityWidth);
-    addHeading(u"Prix"_s, kPriceWidth);
+    addHeading(m_texts.quantity, kQuantityWidth);
+    addHeading(m_texts.price, kPriceWidth);
     addHeading(u"Total"_s, kTotalWidth);
     addHeading(u"Action"_s, kActionWidth);
     layout->addLayout(header);
@@ -123,6 +124,13 @@ CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent)
     rule->setFrameShape(QFrame::HLine);
     rule->setProperty("divider", true);
     layout->addWidget(rule);
+    if (!m_texts.note.isEmpty()) {
+        m_note = text(m_texts.note, 12);
+        m_note->setObjectName(u"cartNote"_s);
+        m_note->setWordWrap(true);
+        setColour(m_note, theme::danger());
+        layout->addWidget(m_note);
+    }
 
     m_linesLayout->setContentsMargins(0, 0, 0, 0);
     m_linesLayout->setSpacing(4);
@@ -152,7 +160,7 @@ CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent)
     entries->setColumnStretch(0, 1);
     m_service->setObjectName(u"serviceCharge"_s);
     m_service->setText(u"0"_s);
-    m_service->setPlaceholderText(u"Entrer le montant"_s);
+    m_service->setPlaceholderText(m_texts.serviceHint);
     m_service->setAlignment(Qt::AlignCenter);
     m_service->setMinimumHeight(32);
     entries->addWidget(text(u"Service/Expédition"_s, 14), 0, 0);
@@ -165,8 +173,8 @@ CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent)
         entries->addWidget(amount, row, 3);
         entries->addWidget(unitMark(u"X\nO\nF"_s), row, 4);
     };
-    addPair(1, u"TVA/TPS"_s, m_vatPercent, m_vatAmount);
-    addPair(2, u"Réduction (Remise)"_s, m_discountPercent, m_discountAmount);
+    addPair(1, m_texts.vat, m_vatPercent, m_vatAmount);
+    addPair(2, m_texts.discount, m_discountPercent, m_discountAmount);
     for (QLineEdit* entry : {m_vatPercent, m_vatAmount, m_discountPercent, m_discountAmount})
         entry->setFixedWidth(96);
     layout->addLayout(entries);
@@ -176,7 +184,7 @@ CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent)
     totalRow->setProperty("card", true);
     auto* totalLayout = new QHBoxLayout(totalRow);
     totalLayout->setContentsMargins(14, 8, 14, 8);
-    totalLayout->addWidget(text(u"Total"_s, 16, QFont::Bold));
+    totalLayout->addWidget(text(m_texts.total, 16, QFont::Bold));
     totalLayout->addStretch(1);
     m_total->setObjectName(u"cartTotal"_s);
     setColour(m_total, theme::primary());
@@ -294,7 +302,8 @@ CartPanel::Row CartPanel::makeRow(int row)
     controls.name->setWordWrap(true);
     controls.name->setMaximumHeight(controls.name->fontMetrics().lineSpacing() * 2 + 2);
     controls.name->setToolTip(controls.name->text());
-    if (m_cart.isSerialLine(row)) {
+    const bool serialLine = m_cart.isSerialLine(row);
+    if (serialLine) {
         auto* nameBox = new QWidget;
         auto* nameLayout = new QVBoxLayout(nameBox);
         nameLayout->setContentsMargins(0, 0, 0, 0);
@@ -321,7 +330,7 @@ CartPanel::Row CartPanel::makeRow(int row)
     controls.minus->setFont(theme::font(theme::manrope(), 16, QFont::Bold));
     controls.plus = iconButton(theme::Glyph::Add, theme::primary(), u"Plus"_s);
     quantityLayout->addWidget(controls.minus);
-    if (m_cart.isSerialLine(row)) {
+    if (serialLine && m_texts.serialCountOpensPicker) {
         controls.serialQuantity = new QPushButton(QString::number(line.quantity));
         controls.serialQuantity->setObjectName(u"serialQuantity"_s);
         controls.serialQuantity->setToolTip(u"Numéros de série"_s);

@@ -14,6 +14,21 @@ namespace tq {
 class Overlay;
 class SaleCart;
 
+// The panel's own texts, and how a serial line's quantity is changed: the sale screen's by
+// default.
+struct CartPanelTexts {
+    QString quantity = QStringLiteral("Quantité"); // the headings of the quantity and price
+    QString price = QStringLiteral("Prix");
+    QString serviceHint = QStringLiteral("Entrer le montant");
+    QString vat = QStringLiteral("TVA/TPS");
+    QString discount = QStringLiteral("Réduction (Remise)");
+    QString total = QStringLiteral("Total");
+    QString payment = QStringLiteral("Paiement");
+    QString note; // a line under the headings; none when empty
+    // A serial line's count opens the serial picker; otherwise it is edited as any line.
+    bool serialCountOpensPicker = true;
+};
+
 // The cart panel of the sale screen: one row per line (name, minus / quantity / plus, price,
 // line total, remove), the line count, the service charge, VAT and discount entries, the total
 // and the "Annuler" and "Paiement" buttons. It edits the cart it is given and shows the
@@ -35,7 +50,8 @@ public:
         QPushButton* remove = nullptr;
     };
 
-    CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent = nullptr);
+    CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent = nullptr,
+              const CartPanelTexts& texts = {});
     ~CartPanel() override;
 
     // Rebuilds the rows from the cart and shows its totals.
@@ -45,6 +61,7 @@ public:
 
     const QList<Row>& rows() const { return m_rows; }
     QLabel* countLabel() const { return m_count; }
+    QLabel* noteLabel() const { return m_note; }
     QLabel* totalLabel() const { return m_total; }
     QLineEdit* serviceEntry() const { return m_service; }
     QLineEdit* vatPercentEntry() const { return m_vatPercent; }
@@ -66,6 +83,8 @@ private:
 
     SaleCart& m_cart;
     Overlay& m_overlay;
+    CartPanelTexts m_texts;
+    QLabel* m_note = nullptr;
     QWidget* m_lines;
     QVBoxLayout* m_linesLayout;
     QLabel* m_emptyHint;

@@ -8,6 +8,7 @@
 #include "ui/product/add_product.h"
 #include "ui/sale/cart_panel.h"
 #include "ui/sale/product_grid.h"
+#include "ui/sale/sale_header.h"
 #include "ui/sale/sale_pricing.h"
 #include "ui/sale/serial_picker.h"
 #include "ui/shell/app_context.h"
@@ -18,7 +19,6 @@
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
@@ -43,50 +43,12 @@ namespace tq {
 
 namespace {
 
+using saleheader::card;
+using saleheader::cardButton;
+using saleheader::label;
+using saleheader::setColour;
+
 const QString kWalkIn = u"Indéfini"_s;
-constexpr int kMinimumWidth = 1080;
-constexpr int kCartWidth = 540;
-constexpr int kRowHeight = 44;
-
-void setColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
-QLabel* label(const QString& text, int size, QFont::Weight weight = QFont::Normal)
-{
-    auto* result = new QLabel(text);
-    result->setFont(theme::font(theme::manrope(), size, weight));
-    return result;
-}
-
-// A white rounded card holding `inner` in one row.
-QFrame* card(std::initializer_list<QWidget*> inner, int stretchOf = -1)
-{
-    auto* frame = new QFrame;
-    frame->setProperty("card", true);
-    frame->setMinimumHeight(kRowHeight);
-    auto* layout = new QHBoxLayout(frame);
-    layout->setContentsMargins(12, 4, 12, 4);
-    layout->setSpacing(8);
-    int i = 0;
-    for (QWidget* widget : inner)
-        layout->addWidget(widget, i++ == stretchOf ? 1 : 0);
-    return frame;
-}
-
-QPushButton* cardButton(const QString& text, const QIcon& icon = {})
-{
-    auto* button = new QPushButton(icon, text);
-    button->setProperty("card", true);
-    button->setMinimumHeight(kRowHeight);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(theme::font(theme::manrope(), 14, QFont::DemiBold));
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
 
 QStringList levels()
 {
@@ -187,35 +149,16 @@ void PosSale::onProfileChanged()
 
 void PosSale::build()
 {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(u"posSaleScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget;
-    page->setObjectName(u"posSalePage"_s);
-    page->setMinimumWidth(kMinimumWidth);
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, theme::page());
-    page->setPalette(palette);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(12);
+    QVBoxLayout* layout = nullptr;
+    QScrollArea* scroll = saleheader::screenPage(u"posSaleScroll"_s, layout);
+    scroll->widget()->setObjectName(u"posSalePage"_s);
     layout->addWidget(buildHeader());
     layout->addWidget(buildSecondRow());
-
-    auto* main = new QHBoxLayout;
-    main->setSpacing(12);
     m_cartPanel = new CartPanel(m_cart, m_app.overlay);
-    m_cartPanel->setFixedWidth(kCartWidth);
     m_categories = new CategoryPanel(m_app);
     m_categories->setSelected(m_category);
     m_grid = new ProductGrid(m_app);
-    main->addWidget(m_cartPanel);
-    main->addWidget(m_categories);
-    main->addWidget(m_grid, 1);
-    layout->addLayout(main, 1);
-    scroll->setWidget(page);
+    layout->addLayout(saleheader::mainRow(m_cartPanel, m_categories, m_grid), 1);
     m_content = scroll;
     m_stack->addWidget(m_content);
 
@@ -265,12 +208,7 @@ QWidget* PosSale::buildHeader()
     setColour(m_due, theme::danger());
     layout->addWidget(card({label(u"Impayé:"_s, 14), m_due}));
 
-    auto* calculator =
-        cardButton(QString(), theme::icon(theme::Glyph::Calculator, theme::primary(), 20));
-    calculator->setObjectName(u"calculatorCard"_s);
-    calculator->setToolTip(u"Calculatrice"_s);
-    connect(calculator, &QPushButton::clicked, this, [this] { showCalculator(this); });
-    layout->addWidget(card({label(u"Calculatrice:"_s, 14), calculator}));
+    layout->addWidget(saleheader::calculatorCard(this));
 
     auto* dashboard =
         cardButton(u"Tableau de bord"_s, theme::icon(theme::Glyph::Dashboard, theme::primary()));
@@ -278,11 +216,7 @@ QWidget* PosSale::buildHeader()
     connect(dashboard, &QPushButton::clicked, this, [this] { m_app.router.push(u"/dashBoard"_s); });
     layout->addWidget(dashboard);
 
-    m_welcome = new ElidedLabel;
-    m_welcome->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
-    m_welcome->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_welcome->setObjectName(u"welcome"_s);
-    m_welcome->setMinimumWidth(120);
+    m_welcome = saleheader::welcomeLabel();
     layout->addWidget(card({m_welcome}, 0), 1);
     return row;
 }
@@ -319,13 +253,7 @@ QWidget* PosSale::buildSecondRow()
     setColour(m_invoice, theme::primary());
     layout->addWidget(card({label(u"Facture:"_s, 14), m_invoice}));
 
-    m_code = new QLineEdit;
-    m_code->setObjectName(u"codeField"_s);
-    m_code->setPlaceholderText(u"Nom ou Code ou Catégorie"_s);
-    m_code->addAction(theme::icon(theme::Glyph::Barcode, theme::textMuted()),
-                      QLineEdit::LeadingPosition);
-    m_code->setMinimumHeight(34);
-    m_code->setClearButtonEnabled(true);
+    m_code = saleheader::codeField();
     m_addProduct = new QPushButton(theme::icon(theme::Glyph::Add, theme::card()), QString());
     m_addProduct->setObjectName(u"addProduct"_s);
     m_addProduct->setProperty("chip", true);
@@ -489,14 +417,7 @@ const QList<ProductModel>* PosSale::products() const
 
 const ProductModel* PosSale::productByKey(const QString& storeKey) const
 {
-    const QList<ProductModel>* all = products();
-    if (!all)
-        return nullptr;
-    for (const ProductModel& product : *all) {
-        if (product.storeKey == storeKey)
-            return &product;
-    }
-    return nullptr;
+    return saleheader::productWithKey(m_app.providers.productProvider, storeKey);
 }
 
 void PosSale::onProductTapped(const QString& storeKey)
@@ -507,31 +428,9 @@ void PosSale::onProductTapped(const QString& storeKey)
 
 void PosSale::onCodeSubmitted()
 {
-    const QString typed = m_code->text();
-    if (typed.isEmpty())
-        return;
-    const QList<ProductModel>* all = products();
-    if (!all) {
-        // Still loading: the code stays, so Enter can be pressed again once it is there.
-        const ProviderBase& provider = m_app.providers.productProvider;
-        if (provider.state() == ProviderBase::State::Error)
-            m_app.overlay.showError(provider.error().message);
-        return;
-    }
-    if (all->isEmpty()) {
-        m_app.overlay.showError(u"Aucun produit trouvé"_s);
-        return;
-    }
-    const auto found = std::find_if(all->cbegin(), all->cend(), [&typed](const ProductModel& p) {
-        return p.productCode == typed;
-    });
-    m_code->clear();
-    m_code->setFocus();
-    if (found == all->cend()) {
-        m_app.overlay.showError(u"Pas trouvé"_s);
-        return;
-    }
-    addProduct(*found);
+    if (const ProductModel* found =
+            saleheader::submitCode(m_code, m_app.providers.productProvider, m_app.overlay))
+        addProduct(*found);
 }
 
 void PosSale::addProduct(const ProductModel& product)
@@ -669,26 +568,12 @@ void PosSale::onAddProductClicked()
 
 void PosSale::onDateClicked()
 {
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(u"Date"_s);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* calendar = new QCalendarWidget;
-    calendar->setMinimumDate(QDate(2015, 8, 1));
-    calendar->setMaximumDate(QDate(2101, 1, 1));
-    calendar->setSelectedDate(m_shownDate.date());
-    layout->addWidget(calendar);
-    const auto pick = [this, dialog](QDate picked) {
+    saleheader::pickDate(this, m_shownDate.date(), [this](QDate picked) {
         if (picked != m_shownDate.date()) {
             m_shownDate = QDateTime(picked, QTime());
             m_date->setText(picked.toString(u"d/M/yyyy"_s));
         }
-        dialog->accept();
-    };
-    // A click picks the day, as Enter or a double click does.
-    connect(calendar, &QCalendarWidget::clicked, dialog, pick);
-    connect(calendar, &QCalendarWidget::activated, dialog, pick);
-    dialog->open();
+    });
 }
 
 } // namespace tq

@@ -217,7 +217,7 @@ private:
 
         const bool outOfStock = stock == u"0"_s;
         drawPill(painter, frame.adjusted(6, 6, -6, -6),
-                 outOfStock ? u"Rupture de stock"_s : stock + u" pc"_s,
+                 outOfStock ? m_grid->texts().outOfStock : stock + u" pc"_s,
                  outOfStock ? theme::danger() : theme::success(), theme::card(), m_badge,
                  Qt::AlignLeft);
 
@@ -230,7 +230,7 @@ private:
         const QFontMetrics priceMetrics(m_price);
         const QRect tag(frame.left(), card.bottom() - kPadding - priceMetrics.height() - 6,
                         textWidth, priceMetrics.height() + 6);
-        drawPill(painter, tag, u"Prix: XOF "_s + price, tint, theme::primary(), m_price,
+        drawPill(painter, tag, m_grid->texts().pricePrefix + price, tint, theme::primary(), m_price,
                  Qt::AlignLeft);
         return body;
     }
@@ -302,9 +302,10 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const
     }
 }
 
-ProductGrid::ProductGrid(AppContext& app, QWidget* parent)
+ProductGrid::ProductGrid(AppContext& app, QWidget* parent, const ProductGridTexts& texts)
     : QWidget(parent)
     , m_app(app)
+    , m_texts(texts)
     , m_category(salepricing::kAllCategories.toString())
     , m_level(salepricing::kRetail.toString())
     , m_pictures(kCachedPictures)
@@ -342,7 +343,8 @@ ProductGrid::ProductGrid(AppContext& app, QWidget* parent)
     m_empty = new QWidget;
     auto* emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addWidget(noDataFoundImage(QString()));
-    m_add = new QPushButton(u"Ajouter un produit"_s);
+    m_add = new QPushButton(m_texts.addProduct);
+    m_add->setEnabled(m_texts.canAddProduct);
     m_add->setObjectName(u"addProductButton"_s);
     m_add->setProperty("primary", true);
     m_add->setIcon(theme::icon(theme::Glyph::Add, theme::card(), 16));

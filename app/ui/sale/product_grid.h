@@ -55,6 +55,14 @@ private:
     QString m_level;
 };
 
+// The grid's own texts: the sale screen's by default.
+struct ProductGridTexts {
+    QString outOfStock = QStringLiteral("Rupture de stock"); // the badge of a stock of "0"
+    QString pricePrefix = QStringLiteral("Prix: XOF ");      // before the price text
+    QString addProduct = QStringLiteral("Ajouter un produit");
+    bool canAddProduct = true; // the button under an empty grid, otherwise shown disabled
+};
+
 // The product grid of the sale screen: one card per product kept by the filter (picture, stock
 // badge, name, price at the level), the pictures loaded only for the cards in sight. It
 // watches the product provider itself. A click, or Enter or Space on the current card, taps
@@ -69,8 +77,11 @@ public:
     static constexpr int kCardHeight = 200;
     static constexpr int kGap = 10;
 
-    explicit ProductGrid(AppContext& app, QWidget* parent = nullptr);
+    explicit ProductGrid(AppContext& app, QWidget* parent = nullptr,
+                         const ProductGridTexts& texts = {});
     ~ProductGrid() override;
+
+    const ProductGridTexts& texts() const { return m_texts; }
 
     void setFilter(const QString& search, const QString& category, const QString& level);
 
@@ -103,6 +114,7 @@ private:
     QCoro::Task<void> loadPicture(QString address);
 
     AppContext& m_app;
+    ProductGridTexts m_texts;
     ProviderWatch m_watch;
     Shown m_shown = Shown::Loading;
     QString m_search;

@@ -79,7 +79,7 @@ QStringList SaleCart::serialsOf(int row) const
 }
 
 AddToCartModel SaleCart::makeLine(const ProductModel& product, Money unitPrice,
-                                  const QStringList& serials) const
+                                  const QStringList& serials)
 {
     AddToCartModel line;
     line.uuid = QJsonValue();
@@ -102,12 +102,29 @@ AddToCartModel SaleCart::makeLine(const ProductModel& product, Money unitPrice,
     return line;
 }
 
+void SaleCart::setAmounts(Money serviceCharge, Money vat, Money discount)
+{
+    m_service = serviceCharge;
+    m_vat = vat;
+    m_discount = discount;
+}
+
 QString SaleCart::addOne(const ProductModel& product, Money unitPrice)
+{
+    return add(product, unitPrice, true);
+}
+
+QString SaleCart::addOneUnchecked(const ProductModel& product, Money unitPrice)
+{
+    return add(product, unitPrice, false);
+}
+
+QString SaleCart::add(const ProductModel& product, Money unitPrice, bool withinStock)
 {
     const int row = lineOf(product.productCode);
     if (row >= 0) {
         AddToCartModel& line = m_lines[row];
-        if (line.quantity >= line.stock.value_or(0))
+        if (withinStock && line.quantity >= line.stock.value_or(0))
             return message(salecart::kOutOfStock);
         ++line.quantity;
         return {};
@@ -132,6 +149,25 @@ QString SaleCart::submitSerials(const ProductModel& product, Money unitPrice,
     }
     if (product.productStock == u"0"_s)
         return message(salecart::kProductOutOfStock);
+    m_lines.append(makeLine(product, unitPrice, serials));
+    return {};
+}
+
+QString SaleCart::appendSerials(const ProductModel& product, Money unitPrice,
+                                const QStringList& serials)
+{
+    const int row = lineOf(product.productCode);
+    if (row >= 0) {
+        AddToCartModel& line = m_lines[row];
+        QJsonArray kept = line.serialNumber.value_or(QJsonArray());
+        for (const QString& serial : serials)
+            kept.append(serial);
+        line.serialNumber = kept;
+        line.quantity += serials.size();
+        return {};
+    }
+    if (product.productStock == u"0"_s)
+        return message(salecart::kSerialOutOfStock);
     m_lines.append(makeLine(product, unitPrice, serials));
     return {};
 }

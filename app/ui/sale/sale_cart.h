@@ -35,12 +35,20 @@ public:
     bool isSerialLine(int row) const;
     QStringList serialsOf(int row) const;
     void clear() { m_lines.clear(); }
+    // The lines and amounts of a stored sale reopened on screen.
+    void setLines(QList<AddToCartModel> lines) { m_lines = std::move(lines); }
+    void setAmounts(Money serviceCharge, Money vat, Money discount);
 
     // A tap on a card or a scanned code for a product without serial numbers: raises its line
     // within the stock, or appends a line of 1 at `unitPrice`.
     QString addOne(const ProductModel& product, Money unitPrice);
     // The serial picker's "Soumettre": the line takes `serials` and their count as quantity.
     QString submitSerials(const ProductModel& product, Money unitPrice, const QStringList& serials);
+    // The same two on the edit screen, whose stock is not the stored one: a tap raises an
+    // existing line whatever its stock, and the serial numbers chosen are added to the line's
+    // own, its quantity raised by their count (a new line takes 1 when none is chosen).
+    QString addOneUnchecked(const ProductModel& product, Money unitPrice);
+    QString appendSerials(const ProductModel& product, Money unitPrice, const QStringList& serials);
 
     void minus(int row);
     // The new quantity, or none with "Rupture de stock" in `error`.
@@ -82,9 +90,12 @@ public:
     // A typed amount of 0 or more; a trailing decimal mark, as while typing, reads as none.
     static std::optional<Money> parseEntry(const QString& text);
 
+    // A new line for `product` at `unitPrice`: quantity 1, or the number of `serials`.
+    static AddToCartModel makeLine(const ProductModel& product, Money unitPrice,
+                                   const QStringList& serials);
+
 private:
-    AddToCartModel makeLine(const ProductModel& product, Money unitPrice,
-                            const QStringList& serials) const;
+    QString add(const ProductModel& product, Money unitPrice, bool withinStock);
 
     QList<AddToCartModel> m_lines;
     Money m_service;
@@ -95,6 +106,7 @@ private:
 namespace salecart {
 inline constexpr char16_t kOutOfStock[] = u"Rupture de stock";
 inline constexpr char16_t kProductOutOfStock[] = u"Produit en rupture de stock";
+inline constexpr char16_t kSerialOutOfStock[] = u"Product Out Of Stock"; // the edit's picker
 inline constexpr char16_t kPickSerial[] = u"Sélectionnez au moins un numéro de série";
 inline constexpr char16_t kInvalidPrice[] = u"Entrez un prix valide";
 inline constexpr char16_t kInvalidAmount[] = u"Entrez un montant valide";

@@ -79,7 +79,12 @@ std::optional<Money> unitPrice(const QString& level, const ProductModel& product
     const QString* stored = storedPriceAt(level, product);
     if (stored == nullptr || stored->trimmed() == u"null")
         return std::nullopt;
-    const QString price = productPriceChecker(level, product).trimmed();
+    return readPrice(productPriceChecker(level, product));
+}
+
+std::optional<Money> readPrice(const QString& text)
+{
+    const QString price = text.trimmed();
     if (text::isEmptyOrNull(price))
         return std::nullopt;
     std::optional<Money> amount;

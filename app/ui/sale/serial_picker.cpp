@@ -30,7 +30,7 @@ QLabel* sectionLabel(const QString& text)
 } // namespace
 
 SerialPicker::SerialPicker(const QStringList& productSerials, const QStringList& selection,
-                           QWidget* parent)
+                           QWidget* parent, const SerialPickerTexts& texts)
     : QDialog(parent)
     , m_selection(selection)
     , m_search(new QLineEdit)
@@ -40,7 +40,7 @@ SerialPicker::SerialPicker(const QStringList& productSerials, const QStringList&
     , m_cancel(new QPushButton(u"Annuler"_s))
 {
     setObjectName(u"serialPicker"_s);
-    setWindowTitle(u"Sélectionnez le numéro de série"_s);
+    setWindowTitle(texts.title);
     setModal(true);
     setFixedWidth(500);
     for (const QString& serial : productSerials) {
@@ -53,7 +53,7 @@ SerialPicker::SerialPicker(const QStringList& productSerials, const QStringList&
     layout->setSpacing(10);
 
     auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(u"Sélectionnez le numéro de série"_s);
+    auto* title = new QLabel(texts.title);
     title->setFont(theme::font(theme::manrope(), 18, QFont::Bold));
     auto* close = new QToolButton;
     close->setObjectName(u"serialPickerClose"_s);
@@ -65,9 +65,9 @@ SerialPicker::SerialPicker(const QStringList& productSerials, const QStringList&
     titleRow->addWidget(close);
     layout->addLayout(titleRow);
 
-    layout->addWidget(sectionLabel(u"Rechercher le numéro de série"_s));
+    layout->addWidget(sectionLabel(texts.search));
     m_search->setObjectName(u"serialSearch"_s);
-    m_search->setPlaceholderText(u"Rechercher le numéro de série"_s);
+    m_search->setPlaceholderText(texts.search);
     m_search->addAction(theme::icon(theme::Glyph::Search, theme::textMuted()),
                         QLineEdit::LeadingPosition);
     m_search->setMinimumHeight(40);
@@ -77,12 +77,12 @@ SerialPicker::SerialPicker(const QStringList& productSerials, const QStringList&
     const int windowHeight = parent && parent->window() ? parent->window()->height()
                              : screen                   ? screen->availableGeometry().height()
                                                         : 800;
-    layout->addWidget(sectionLabel(u"Numéros de série"_s));
+    layout->addWidget(sectionLabel(texts.available));
     m_availableList->setObjectName(u"availableSerials"_s);
     m_availableList->setFixedHeight(qMax(120, windowHeight / 4));
     layout->addWidget(m_availableList);
 
-    layout->addWidget(sectionLabel(u"Numéros de série sélectionnés"_s));
+    layout->addWidget(sectionLabel(texts.selected));
     m_selectedList->setObjectName(u"selectedSerials"_s);
     m_selectedList->setViewMode(QListView::ListMode);
     m_selectedList->setFlow(QListView::LeftToRight);

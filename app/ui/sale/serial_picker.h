@@ -12,6 +12,14 @@ class QPushButton;
 
 namespace tq {
 
+// The picker's own texts: the sale screen's by default.
+struct SerialPickerTexts {
+    QString title = QStringLiteral("Sélectionnez le numéro de série");
+    QString search = QStringLiteral("Rechercher le numéro de série");
+    QString available = QStringLiteral("Numéros de série");
+    QString selected = QStringLiteral("Numéros de série sélectionnés");
+};
+
 // Picks which serial numbers of a product a cart line sells. The selection starts as the
 // line's numbers; the available list holds the product's other numbers, in the product's
 // order, filtered by the search (exact case). Enter on a number typed exactly, as a scanner
@@ -24,7 +32,7 @@ class SerialPicker final : public QDialog {
 
 public:
     SerialPicker(const QStringList& productSerials, const QStringList& selection,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, const SerialPickerTexts& texts = {});
     ~SerialPicker() override;
 
     QStringList available() const { return m_available; }

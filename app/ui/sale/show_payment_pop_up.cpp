@@ -66,18 +66,7 @@ ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidg
     setObjectName(u"showPaymentPopUp"_s);
     const SaleTransactionModel& sale = m_checkout.sale;
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* body = new QWidget;
-    body->setMinimumWidth(kMinimumWidth);
-    scroll->setWidget(body);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 20, 24, 24);
-
+    QVBoxLayout* column = paymentparts::scrollingColumn(this, kMinimumWidth);
     QToolButton* close = nullptr;
     column->addLayout(paymentparts::titleRow(u"Paiement"_s, close));
     connect(close, &QToolButton::clicked, this, &ShowPaymentPopUp::onCancelClicked);
@@ -85,64 +74,26 @@ ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidg
     auto* content = new QWidget;
     auto* blocks = new QHBoxLayout(content);
     blocks->setSpacing(24);
-
-    auto* entries = new QFrame;
-    entries->setObjectName(u"paymentEntries"_s);
-    entries->setStyleSheet(
-        u"QFrame#paymentEntries { border: 1px solid %1; border-radius: 8px; }"_s.arg(
-            theme::border().name()));
-    auto* grid = new QGridLayout(entries);
-    grid->setContentsMargins(20, 20, 20, 20);
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(14);
-    grid->addWidget(paymentparts::caption(u"Montant réçu"_s), 0, 0);
-    grid->addWidget(m_received, 0, 1);
-    grid->addWidget(paymentparts::caption(u"Monnaie rendue"_s), 1, 0);
-    grid->addWidget(m_change, 1, 1);
-    grid->addWidget(paymentparts::caption(u"Montant dû (Reste à payer)"_s), 2, 0);
-    grid->addWidget(m_due, 2, 1);
-    grid->addWidget(paymentparts::caption(u"Type de paiement"_s), 3, 0);
     m_payment->addItems(paymentparts::paymentMethods());
     m_payment->setFixedHeight(40);
-    grid->addWidget(m_payment, 3, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(40);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_submit);
-    buttons->addStretch(1);
-    grid->addLayout(buttons, 4, 0, 1, 2);
-    blocks->addWidget(entries, 3);
-
-    auto* summary = new QFrame;
-    summary->setObjectName(u"paymentSummary"_s);
-    summary->setStyleSheet(u"QFrame#paymentSummary { background: %1; border-radius: 8px; }"_s.arg(
-        theme::page().name()));
-    auto* rows = new QGridLayout(summary);
-    rows->setContentsMargins(20, 20, 20, 20);
-    rows->setVerticalSpacing(12);
+    blocks->addWidget(paymentparts::entryPanel({{u"Montant réçu"_s, m_received},
+                                                {u"Monnaie rendue"_s, m_change},
+                                                {u"Montant dû (Reste à payer)"_s, m_due},
+                                                {u"Type de paiement"_s, m_payment}},
+                                               m_cancel, m_submit),
+                      3);
     const qsizetype lines = sale.productList ? sale.productList->size() : 0;
-    const QList<QPair<QString, QString>> shown = {
-        {u"Produit total"_s, QString::number(lines)},
-        {u"Montant total"_s, xof(SaleStoring::subtotal(sale))},
-        {u"TVA / TPS"_s, xof(sale.vat)},
-        {u"Expédition et service"_s, xof(sale.serviceCharge)},
-        {u"Réduction"_s, xof(sale.discountAmount)},
-        {u"Total"_s, xof(sale.totalAmount)},
-    };
-    for (int row = 0; row < shown.size(); ++row) {
-        const bool total = row == shown.size() - 1;
-        auto* name = new QLabel(shown[row].first);
-        auto* value = new QLabel(shown[row].second);
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        for (QLabel* label : {name, value})
-            label->setFont(theme::font(theme::manrope(), 15, total ? QFont::Bold : QFont::Normal));
-        rows->addWidget(name, row, 0);
-        rows->addWidget(value, row, 1);
-        m_summary.insert(shown[row].first, value);
-    }
-    rows->setRowStretch(int(shown.size()), 1);
-    blocks->addWidget(summary, 2);
+    blocks->addWidget(paymentparts::summaryPanel(
+                          {
+                              {u"Produit total"_s, QString::number(lines)},
+                              {u"Montant total"_s, xof(SaleStoring::subtotal(sale))},
+                              {u"TVA / TPS"_s, xof(sale.vat)},
+                              {u"Expédition et service"_s, xof(sale.serviceCharge)},
+                              {u"Réduction"_s, xof(sale.discountAmount)},
+                              {u"Total"_s, xof(sale.totalAmount)},
+                          },
+                          m_summary),
+                      2);
 
     m_pages = new paymentparts::ProfilePages(content);
     column->addWidget(m_pages, 1);

@@ -3,10 +3,13 @@
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 
+#include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,6 +37,7 @@ QLabel* caption(const QString& text)
     auto* label = new QLabel(text);
     label->setFont(theme::font(theme::manrope(), 15));
     label->setFixedWidth(200);
+    label->setWordWrap(true); // "Montant de la monnaie rendue" takes two lines
     return label;
 }
 
@@ -66,6 +70,74 @@ QStringList paymentMethods()
 {
     return {u"Espèce (Cash)"_s, u"Virement bancaire"_s, u"Carte de crédit ou de débit"_s,
             u"Paiment Mobile"_s, u"Chèque"_s};
+}
+
+QFrame* entryPanel(const QList<QPair<QString, QWidget*>>& rows, QPushButton* cancel,
+                   QPushButton* submit)
+{
+    auto* entries = new QFrame;
+    entries->setObjectName(u"paymentEntries"_s);
+    entries->setStyleSheet(
+        u"QFrame#paymentEntries { border: 1px solid %1; border-radius: 8px; }"_s.arg(
+            theme::border().name()));
+    auto* grid = new QGridLayout(entries);
+    grid->setContentsMargins(20, 20, 20, 20);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(14);
+    int row = 0;
+    for (const auto& [label, field] : rows) {
+        grid->addWidget(caption(label), row, 0);
+        grid->addWidget(field, row, 1);
+        ++row;
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(40);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(submit);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, row, 0, 1, 2);
+    return entries;
+}
+
+QFrame* summaryPanel(const QList<QPair<QString, QString>>& rows, QHash<QString, QLabel*>& values)
+{
+    auto* summary = new QFrame;
+    summary->setObjectName(u"paymentSummary"_s);
+    summary->setStyleSheet(u"QFrame#paymentSummary { background: %1; border-radius: 8px; }"_s.arg(
+        theme::page().name()));
+    auto* grid = new QGridLayout(summary);
+    grid->setContentsMargins(20, 20, 20, 20);
+    grid->setVerticalSpacing(12);
+    for (int row = 0; row < rows.size(); ++row) {
+        const bool total = row == rows.size() - 1;
+        auto* name = new QLabel(rows[row].first);
+        auto* value = new QLabel(rows[row].second);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (QLabel* label : {name, value})
+            label->setFont(theme::font(theme::manrope(), 15, total ? QFont::Bold : QFont::Normal));
+        grid->addWidget(name, row, 0);
+        grid->addWidget(value, row, 1);
+        values.insert(rows[row].first, value);
+    }
+    grid->setRowStretch(int(rows.size()), 1);
+    return summary;
+}
+
+QVBoxLayout* scrollingColumn(QWidget* page, int minimumWidth)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* body = new QWidget;
+    body->setMinimumWidth(minimumWidth);
+    scroll->setWidget(body);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 20, 24, 24);
+    return column;
 }
 
 ProfilePages::ProfilePages(QWidget* content, QWidget* parent)

@@ -4,11 +4,16 @@
 #include "provider/provider.h"
 
 #include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStackedWidget>
 #include <QStringList>
 
+class QFrame;
 class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,6 +36,15 @@ QLineEdit* amountField(const QString& hint, bool readOnly, int width = 0);
 QPushButton* actionButton(const QString& label, const QColor& colour);
 // The five payment types, the first one the default.
 QStringList paymentMethods();
+// The entry column of a payment page: each caption beside its field, then `cancel` and
+// `submit` centred under them.
+QFrame* entryPanel(const QList<QPair<QString, QWidget*>>& rows, QPushButton* cancel,
+                   QPushButton* submit);
+// The summary beside it: each caption with its value at the right, the last row in bold;
+// `values` is given each value's label by its caption.
+QFrame* summaryPanel(const QList<QPair<QString, QString>>& rows, QHash<QString, QLabel*>& values);
+// The page's column inside a scroll area at least `minimumWidth` wide, filling `page`.
+QVBoxLayout* scrollingColumn(QWidget* page, int minimumWidth);
 // What a payment page shows while the shop profile is read: a running bar, the read's
 // failure, then `content`.
 class ProfilePages final : public QStackedWidget {

@@ -1,0 +1,485 @@
+#include "ui/sale/sale_edit.h"
+
+#include "core/text.h"
+#include "provider/provider_scope.h"
+#include "ui/sale/cart_panel.h"
+#include "ui/sale/product_grid.h"
+#include "ui/sale/sale_header.h"
+#include "ui/sale/sale_pricing.h"
+#include "ui/sale/show_edit_payment_pop_up.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/calc_button.h"
+#include "ui/shell/overlay.h"
+#include "ui/shell/router.h"
+#include "ui/shell/shared_widgets.h"
+#include "ui/shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QHash>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+using saleheader::card;
+using saleheader::cardButton;
+using saleheader::label;
+using saleheader::setColour;
+
+namespace saleedit {
+
+namespace {
+
+// A stored line's product code: other programs may have stored it as a number.
+QString codeOf(const AddToCartModel& line)
+{
+    return line.product_id.isString() ? line.product_id.toString()
+                                      : line.product_id.toVariant().toString();
+}
+
+QString orZero(const QString& price)
+{
+    return text::isEmptyOrNull(price) ? u"0"_s : price;
+}
+
+} // namespace
+
+QString level(const QString& customerType)
+{
+    return salepricing::effectiveLevel(customerType);
+}
+
+std::optional<Money> rebuiltPrice(const QString& customerType, const ProductModel& product)
+{
+    const QString* price = &product.productSalePrice;
+    QString zeroed;
+    if (customerType.contains(salepricing::kRetail)) {
+        price = &product.productSalePrice;
+    } else if (customerType.contains(salepricing::kDealer)) {
+        zeroed = orZero(product.productDealerPrice);
+        price = &zeroed;
+    } else if (customerType.contains(salepricing::kWholesale)) {
+        zeroed = orZero(product.productWholeSalePrice);
+        price = &zeroed;
+    } else if (customerType.contains(u"Fournisseur"_s)) {
+        price = &product.productPurchasePrice;
+    }
+    return salepricing::readPrice(*price);
+}
+
+QList<AddToCartModel> rebuildLines(const SaleTransactionModel& stored,
+                                   const QList<ProductModel>& products)
+{
+    if (!stored.productList)
+        return {};
+    // The first product of each code, by its place in the catalogue.
+    QHash<QString, int> firstOfCode;
+    firstOfCode.reserve(products.size());
+    for (int i = 0; i < products.size(); ++i) {
+        if (!firstOfCode.contains(products.at(i).productCode))
+            firstOfCode.insert(products.at(i).productCode, i);
+    }
+
+    struct Placed {
+        int product;
+        int line;
+    };
+    QList<Placed> found;
+    QList<AddToCartModel> gone;
+    const QList<AddToCartModel>& lines = *stored.productList;
+    for (int i = 0; i < lines.size(); ++i) {
+        const auto at = firstOfCode.constFind(codeOf(lines.at(i)));
+        if (at != firstOfCode.cend()) {
+            found.append({*at, i});
+            continue;
+        }
+        // No catalogue price: the price it was sold at, and nothing in stock.
+        AddToCartModel line = lines.at(i);
+        line.sub_total = SaleCart::priceText(line.unitPrice());
+        line.item_cart_index = -1;
+        line.stock = 0;
+        line.serialNumber = line.serialNumber.value_or(QJsonArray());
+        line.storeKey.clear();
+        gone.append(line);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Placed& a, const Placed& b) { return a.product < b.product; });
+
+    QList<AddToCartModel> rebuilt;
+    rebuilt.reserve(lines.size());
+    for (const Placed& placed : std::as_const(found)) {
+        const ProductModel& product = products.at(placed.product);
+        const AddToCartModel& was = lines.at(placed.line);
+        const Money price = rebuiltPrice(stored.customerType, product).value_or(was.unitPrice());
+        AddToCartModel line = SaleCart::makeLine(product, price, {});
+        line.quantity = was.quantity;
+        line.stock = text::parseStoredWhole(product.productStock.trimmed()).value_or(0);
+        line.productPurchasePrice = was.productPurchasePrice;
+        line.serialNumber = was.serialNumber.value_or(QJsonArray());
+        line.product_brand_name = product.brandName;
+        rebuilt.append(line);
+    }
+    rebuilt.append(gone);
+    return rebuilt;
+}
+
+Money storedSubtotal(const SaleTransactionModel& stored)
+{
+    return stored.totalAmount - stored.vat - stored.serviceCharge + stored.discountAmount;
+}
+
+SaleTransactionModel editedSale(const SaleTransactionModel& stored, const SaleCart& cart)
+{
+    SaleTransactionModel sale;
+    sale.customerName = stored.customerName;
+    sale.customerPhone = stored.customerPhone;
+    sale.customerType = stored.customerType;
+    sale.invoiceNumber = stored.invoiceNumber;
+    sale.purchaseDate = stored.purchaseDate;
+    sale.dueAmount = stored.dueAmount;
+    sale.vat = cart.vat();
+    sale.serviceCharge = cart.serviceCharge();
+    sale.discountAmount = cart.discount();
+    sale.totalAmount = cart.total();
+    sale.productList = cart.lines();
+    return sale;
+}
+
+Money previousPaid(const SaleTransactionModel& stored)
+{
+    return stored.totalAmount - stored.dueAmount;
+}
+
+} // namespace saleedit
+
+namespace {
+
+CartPanelTexts cartTexts()
+{
+    CartPanelTexts texts;
+    texts.quantity = u"Quantity"_s;
+    texts.price = u"Price"_s;
+    texts.serviceHint = u"Entrez le montant"_s;
+    texts.vat = u"TVA / TPS"_s;
+    texts.discount = u"Remise"_s;
+    texts.total = u"Sous-total"_s;
+    texts.payment = u"Payment"_s;
+    texts.note = QStringView(saleedit::kPricesNote).toString();
+    // The stock the sale screen guards is not changed here: a serial line's count is typed.
+    texts.serialCountOpensPicker = false;
+    return texts;
+}
+
+ProductGridTexts gridTexts()
+{
+    ProductGridTexts texts;
+    texts.outOfStock = u"Out of stock"_s;
+    texts.pricePrefix = QString();
+    texts.addProduct = u"Ajouter le produit"_s;
+    texts.canAddProduct = false;
+    return texts;
+}
+
+SerialPickerTexts pickerTexts()
+{
+    SerialPickerTexts texts;
+    texts.title = u"Select Serial Number"_s;
+    texts.search = u"Search Serial Number"_s;
+    texts.available = u"Serial Numbers"_s;
+    texts.selected = u"Selected Serial Numbers"_s;
+    return texts;
+}
+
+QLabel* plainCardText(const QString& text, const QString& objectName)
+{
+    QLabel* shown = label(text, 15, QFont::DemiBold);
+    shown->setObjectName(objectName);
+    shown->setTextFormat(Qt::PlainText);
+    return shown;
+}
+
+} // namespace
+
+SaleEdit::SaleEdit(AppContext& app, SaleTransactionModel saleTransaction, QWidget* parent)
+    : QWidget(parent)
+    , m_app(app)
+    , m_stored(std::move(saleTransaction))
+    , m_level(saleedit::level(m_stored.customerType))
+    , m_category(salepricing::kAllCategories.toString())
+    , m_pickedDate(QDate::currentDate())
+    , m_stack(new QStackedLayout(this))
+    , m_loading(loadingView())
+    , m_failure(failureView(QString()))
+{
+    setObjectName(u"saleEdit"_s);
+    m_failure->setObjectName(u"saleEditFailure"_s);
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_failure);
+    m_cart.setAmounts(m_stored.serviceCharge, m_stored.vat, m_stored.discountAmount);
+
+    Provider<PersonalInformationModel>& profile = m_app.providers.profileDetailsProvider;
+    connect(&profile, &ProviderBase::changed, this, &SaleEdit::onProfileChanged);
+    m_profileWatch = profile.watch();
+    onProfileChanged();
+}
+
+SaleEdit::~SaleEdit()
+{
+    disconnect(&m_app.providers.profileDetailsProvider, nullptr, this, nullptr);
+    disconnect(&m_app.providers.productProvider, nullptr, this, nullptr);
+}
+
+QString SaleEdit::failureText() const
+{
+    return m_stack->currentWidget() == m_failure ? m_failure->text() : QString();
+}
+
+void SaleEdit::onProfileChanged()
+{
+    const Provider<PersonalInformationModel>& provider = m_app.providers.profileDetailsProvider;
+    const PersonalInformationModel* profile = provider.data();
+    if (!profile) {
+        if (provider.state() == ProviderBase::State::Error) {
+            m_failure->setText(provider.error().message);
+            m_stack->setCurrentWidget(m_failure);
+        } else if (!m_content) {
+            m_stack->setCurrentWidget(m_loading);
+        }
+        return;
+    }
+    if (!m_content)
+        build();
+    m_welcome->setText(u"Bienvenu "_s + profile->companyName);
+    m_welcome->setToolTip(m_welcome->text());
+    m_stack->setCurrentWidget(m_content);
+}
+
+void SaleEdit::build()
+{
+    QVBoxLayout* layout = nullptr;
+    m_content = saleheader::screenPage(u"saleEditScroll"_s, layout);
+    layout->addWidget(buildHeader());
+    layout->addWidget(buildSecondRow());
+    m_cartPanel = new CartPanel(m_cart, m_app.overlay, nullptr, cartTexts());
+    m_categories = new CategoryPanel(m_app);
+    m_categories->setSelected(m_category);
+    m_grid = new ProductGrid(m_app, nullptr, gridTexts());
+    layout->addLayout(saleheader::mainRow(m_cartPanel, m_categories, m_grid), 1);
+    m_stack->addWidget(m_content);
+
+    // The amounts of the stored sale, the % fields worked out on its own subtotal.
+    const Money base = saleedit::storedSubtotal(m_stored);
+    m_cartPanel->serviceEntry()->setText(m_stored.serviceCharge.toString());
+    m_cartPanel->vatAmountEntry()->setText(m_stored.vat.toString());
+    m_cartPanel->vatPercentEntry()->setText(SaleCart::percentText(m_stored.vat, base));
+    m_cartPanel->discountAmountEntry()->setText(m_stored.discountAmount.toString());
+    m_cartPanel->discountPercentEntry()->setText(
+        SaleCart::percentText(m_stored.discountAmount, base));
+    m_cartPanel->refreshTotals();
+
+    connect(m_cartPanel, &CartPanel::paymentRequested, this, &SaleEdit::onPaymentClicked);
+    connect(m_cartPanel, &CartPanel::cancelRequested, this, [this] { m_app.router.pop(); });
+    connect(m_categories, &CategoryPanel::categoryChosen, this, &SaleEdit::onCategoryChosen);
+    connect(m_grid, &ProductGrid::productTapped, this, &SaleEdit::onProductTapped);
+
+    Provider<RecordList<ProductModel>>& products = m_app.providers.productProvider;
+    connect(&products, &ProviderBase::changed, this, &SaleEdit::rebuildCart);
+    m_productWatch = products.watch();
+    applyFilter();
+    rebuildCart();
+    m_code->setFocus();
+}
+
+QWidget* SaleEdit::buildHeader()
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    QPushButton* date = cardButton(m_stored.purchaseDate.left(10),
+                                   theme::icon(theme::Glyph::Calendar, theme::primary()));
+    date->setObjectName(u"dateCard"_s);
+    // The day picked changes nothing: the sale keeps its own date.
+    connect(date, &QPushButton::clicked, this, [this] {
+        saleheader::pickDate(this, m_pickedDate, [this](QDate picked) { m_pickedDate = picked; });
+    });
+    layout->addWidget(date);
+
+    m_due = label(m_stored.dueAmount.toString(), 15, QFont::Bold);
+    m_due->setObjectName(u"dueCard"_s);
+    setColour(m_due, theme::danger());
+    layout->addWidget(card({label(u"Échéance précédente:"_s, 14), m_due}));
+
+    layout->addWidget(saleheader::calculatorCard(this));
+
+    QPushButton* dashboard =
+        cardButton(u"Dashboard"_s, theme::icon(theme::Glyph::Dashboard, theme::primary()));
+    dashboard->setObjectName(u"dashboardCard"_s);
+    connect(dashboard, &QPushButton::clicked, this, [this] { m_app.router.push(u"/dashBoard"_s); });
+    layout->addWidget(dashboard);
+
+    m_welcome = saleheader::welcomeLabel();
+    layout->addWidget(card({m_welcome}, 0), 1);
+    return row;
+}
+
+QWidget* SaleEdit::buildSecondRow()
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    m_customer = plainCardText(m_stored.customerName, u"customerCard"_s);
+    m_customer->setMinimumWidth(200);
+    layout->addWidget(card({m_customer}, 0), 3);
+
+    m_invoice = label(u"#"_s + m_stored.invoiceNumber, 15, QFont::Bold);
+    m_invoice->setObjectName(u"invoiceCard"_s);
+    m_invoice->setTextFormat(Qt::PlainText);
+    setColour(m_invoice, theme::primary());
+    layout->addWidget(card({label(u"Facture:"_s, 14), m_invoice}));
+
+    m_code = saleheader::codeField();
+    connect(m_code, &QLineEdit::textChanged, this, [this](const QString& typed) {
+        m_search = typed;
+        m_category = salepricing::kAllCategories.toString();
+        m_categories->setSelected(m_category);
+        applyFilter();
+    });
+    connect(m_code, &QLineEdit::returnPressed, this, &SaleEdit::onCodeSubmitted);
+    layout->addWidget(card({m_code}, 0), 4);
+
+    m_type = plainCardText(m_stored.customerType, u"typeCard"_s);
+    m_type->setMinimumWidth(120);
+    layout->addWidget(card({m_type}, 0));
+    return row;
+}
+
+void SaleEdit::rebuildCart()
+{
+    // Once, from the first catalogue there is: a reload later leaves the cart as edited.
+    const QList<ProductModel>* all = products();
+    if (m_loaded || all == nullptr || m_cartPanel == nullptr)
+        return;
+    m_cart.setLines(saleedit::rebuildLines(m_stored, *all));
+    m_loaded = true;
+    m_cartPanel->redraw();
+}
+
+void SaleEdit::applyFilter()
+{
+    if (m_grid)
+        m_grid->setFilter(m_search, m_category, m_level);
+}
+
+void SaleEdit::onCategoryChosen(const QString& name)
+{
+    m_category = name;
+    m_categories->setSelected(name);
+    applyFilter();
+}
+
+const QList<ProductModel>* SaleEdit::products() const
+{
+    const RecordList<ProductModel>* list = m_app.providers.productProvider.data();
+    return list ? &list->records : nullptr;
+}
+
+const ProductModel* SaleEdit::productByKey(const QString& storeKey) const
+{
+    return saleheader::productWithKey(m_app.providers.productProvider, storeKey);
+}
+
+void SaleEdit::onProductTapped(const QString& storeKey)
+{
+    if (const ProductModel* product = productByKey(storeKey))
+        addProduct(*product);
+}
+
+void SaleEdit::onCodeSubmitted()
+{
+    if (const ProductModel* found =
+            saleheader::submitCode(m_code, m_app.providers.productProvider, m_app.overlay))
+        addProduct(*found);
+}
+
+void SaleEdit::addProduct(const ProductModel& product)
+{
+    const std::optional<Money> price = salepricing::unitPrice(m_level, product);
+    if (!price) {
+        m_app.overlay.showError(u"Prix invalide"_s);
+        return;
+    }
+    if (!product.serialNumber.isEmpty()) {
+        openSerialPicker(product);
+        return;
+    }
+    const QString error = m_cart.addOneUnchecked(product, *price);
+    if (!error.isEmpty()) {
+        m_app.overlay.showError(error);
+        return;
+    }
+    m_cartPanel->redraw();
+}
+
+void SaleEdit::openSerialPicker(const ProductModel& product)
+{
+    // The numbers already on the product's line are not offered again; none starts chosen.
+    const int row = m_cart.lineOf(product.productCode);
+    const QStringList onLine = row >= 0 ? m_cart.serialsOf(row) : QStringList();
+    QStringList offered;
+    for (const QString& serial : product.serialNumber) {
+        if (!onLine.contains(serial))
+            offered.append(serial);
+    }
+    auto* picker = new SerialPicker(offered, {}, this, pickerTexts());
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    m_picker = picker;
+    const QString key = product.storeKey;
+    connect(picker, &SerialPicker::submitted, this, [this, key](const QStringList& chosen) {
+        if (m_picker)
+            m_picker->accept();
+        const ProductModel* found = productByKey(key);
+        const std::optional<Money> price =
+            found ? salepricing::unitPrice(m_level, *found) : std::nullopt;
+        if (!found || !price) {
+            m_app.overlay.showError(u"Prix invalide"_s);
+            return;
+        }
+        const QString error = m_cart.appendSerials(*found, *price, chosen);
+        if (!error.isEmpty()) {
+            m_app.overlay.showError(error);
+            return;
+        }
+        m_cartPanel->redraw();
+    });
+    connect(picker, &QDialog::finished, this, [this] {
+        if (m_code)
+            m_code->setFocus();
+    });
+    picker->open();
+}
+
+void SaleEdit::onPaymentClicked()
+{
+    const QString refusal = m_cart.paymentRefusal();
+    if (!refusal.isEmpty()) {
+        m_app.overlay.showError(refusal);
+        return;
+    }
+    m_app.router.pushPage(new ShowEditPaymentPopUp(m_app, saleedit::editedSale(m_stored, m_cart),
+                                                   m_stored, saleedit::previousPaid(m_stored)));
+}
+
+} // namespace tq

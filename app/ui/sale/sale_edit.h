@@ -1,0 +1,137 @@
+#pragma once
+
+#include "core/money.h"
+#include "model/product_model.h"
+#include "model/transaction_model.h"
+#include "provider/provider.h"
+#include "ui/sale/sale_cart.h"
+#include "ui/sale/serial_picker.h"
+
+#include <QDate>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QStackedLayout;
+
+namespace tq {
+
+struct AppContext;
+class CartPanel;
+class CategoryPanel;
+class ProductGrid;
+
+// How a stored sale is reopened, apart from any widget.
+namespace saleedit {
+
+// The note under the cart's headings: the lines are priced anew.
+inline constexpr char16_t kPricesNote[] =
+    u"Prix actuels du catalogue : les montants peuvent différer de la vente enregistrée.";
+
+// The price level of the screen's grid, taps and codes: the stored customer type when it is a
+// price level, otherwise "Détaillant" ("Guest" among them, which the sale price serves too).
+QString level(const QString& customerType);
+// The catalogue price of a rebuilt line: the first of "Détaillant" (sale price), "Marchand"
+// (dealer price), "Grossiste" (wholesale price), "Fournisseur" (purchase price) and "Guest"
+// (sale price) that the stored type contains, the sale price when it holds none of them; an
+// empty wholesale or dealer price counts as 0. None when the catalogue's text is no price.
+std::optional<Money> rebuiltPrice(const QString& customerType, const ProductModel& product);
+// The stored lines again, each once: in the catalogue's order of the first product with its
+// code, priced at today's price of the stored level (the price it was sold at when the
+// catalogue has none), with its stored quantity, purchase price and serial numbers and the
+// product's signed stock; then, in stored order, the lines whose product is gone, at the price
+// they were sold at and with a stock of 0.
+QList<AddToCartModel> rebuildLines(const SaleTransactionModel& stored,
+                                   const QList<ProductModel>& products);
+// The stored subtotal that the opening % fields are worked out on: the total less VAT and
+// service charge, plus the discount.
+Money storedSubtotal(const SaleTransactionModel& stored);
+// What "Payment" hands on: the stored sale's customer, number, date and due with the edited
+// lines and amounts; the total with all its decimals; the payment fields unset.
+SaleTransactionModel editedSale(const SaleTransactionModel& stored, const SaleCart& cart);
+// The amount already paid on the stored sale: its total less its due.
+Money previousPaid(const SaleTransactionModel& stored);
+
+} // namespace saleedit
+
+// A stored sale reopened on screen (pushed by the sale list's "Modifier"): the sale screen's
+// cart panel, category panel and product grid in their edit texts, the header with the
+// stored date, due, customer, type and invoice number, and the cart rebuilt from the stored
+// lines at today's prices. Nothing of it is stored: "Payment" opens a payment page that only
+// works the amounts out. It works on its own copy of the sale.
+class SaleEdit final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SaleEdit)
+
+public:
+    SaleEdit(AppContext& app, SaleTransactionModel saleTransaction, QWidget* parent = nullptr);
+    ~SaleEdit() override;
+
+    const SaleTransactionModel& storedSale() const { return m_stored; }
+    bool isReady() const { return m_content != nullptr; }
+    // The cart has been rebuilt from the stored lines.
+    bool isLoaded() const { return m_loaded; }
+    QString failureText() const;
+    QString level() const { return m_level; }
+
+    const QList<AddToCartModel>& cart() const { return m_cart.lines(); }
+    SaleCart& saleCart() { return m_cart; }
+    CartPanel* cartPanel() const { return m_cartPanel; }
+    ProductGrid* grid() const { return m_grid; }
+    CategoryPanel* categoryPanel() const { return m_categories; }
+    QLineEdit* codeField() const { return m_code; }
+    QLabel* welcomeLabel() const { return m_welcome; }
+    QLabel* dueLabel() const { return m_due; }
+    QLabel* invoiceLabel() const { return m_invoice; }
+    QLabel* customerLabel() const { return m_customer; }
+    QLabel* typeLabel() const { return m_type; }
+    SerialPicker* serialPicker() const { return m_picker; }
+
+    void onCodeSubmitted();
+    void onProductTapped(const QString& storeKey);
+    void onCategoryChosen(const QString& name);
+    void onPaymentClicked();
+
+private:
+    void onProfileChanged();
+    void build();
+    QWidget* buildHeader();
+    QWidget* buildSecondRow();
+    void rebuildCart();
+    void applyFilter();
+    const QList<ProductModel>* products() const;
+    const ProductModel* productByKey(const QString& storeKey) const;
+    void addProduct(const ProductModel& product);
+    void openSerialPicker(const ProductModel& product);
+
+    AppContext& m_app;
+    SaleTransactionModel m_stored;
+    ProviderWatch m_profileWatch;
+    ProviderWatch m_productWatch;
+    SaleCart m_cart;
+    bool m_loaded = false;
+    QString m_level;
+    QString m_search;
+    QString m_category;
+    QDate m_pickedDate; // the date picker's; nothing shows or uses it
+
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_loading = nullptr;
+    QLabel* m_failure = nullptr;
+    QWidget* m_content = nullptr;
+    QLabel* m_welcome = nullptr;
+    QLabel* m_due = nullptr;
+    QLabel* m_invoice = nullptr;
+    QLabel* m_customer = nullptr;
+    QLabel* m_type = nullptr;
+    QLineEdit* m_code = nullptr;
+    CartPanel* m_cartPanel = nullptr;
+    CategoryPanel* m_categories = nullptr;
+    ProductGrid* m_grid = nullptr;
+    QPointer<SerialPicker> m_picker;
+};
+
+} // namespace tq

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDate>
+#include <QFont>
+#include <QIcon>
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+
+class QColor;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace tq {
+class ElidedLabel;
+class Overlay;
+class ProductModel;
+template <typename T> struct RecordList;
+template <typename T> class Provider;
+} // namespace tq
+
+namespace tq::saleheader {
+
+// The parts of the header rows that the sale and sale edit screens share.
+
+void setColour(QWidget* widget, const QColor& colour);
+QLabel* label(const QString& text, int size, QFont::Weight weight = QFont::Normal);
+// A white rounded card holding `inner` in one row; `stretchOf` takes the room left.
+QFrame* card(std::initializer_list<QWidget*> inner, int stretchOf = -1);
+QPushButton* cardButton(const QString& text, const QIcon& icon = {});
+// The calculator's card: "Calculatrice:" and the icon that opens it over `owner`.
+QFrame* calculatorCard(QWidget* owner);
+// The company name's label of the welcome card, cut to one line.
+ElidedLabel* welcomeLabel();
+// The screen's page, at least 1080 wide, in a scroll area named `name`; `rows` is its column.
+QScrollArea* screenPage(const QString& name, QVBoxLayout*& rows);
+// The row of the cart panel (540 wide), the category panel and the grid, which takes the rest.
+QHBoxLayout* mainRow(QWidget* cartPanel, QWidget* categoryPanel, QWidget* grid);
+
+// The product with the store key `key`, null when the catalogue is not there or lacks it.
+const ProductModel* productWithKey(const Provider<RecordList<ProductModel>>& products,
+                                   const QString& key);
+// Enter in the code field: the first product whose code is the field's text, the field then
+// emptied and focused; null, with the overlay's message, when there is none ("Aucun produit
+// trouvé" for an empty catalogue, which keeps the text, "Pas trouvé"). While the catalogue is
+// read the text stays, so Enter can be pressed again.
+const ProductModel* submitCode(QLineEdit* field, const Provider<RecordList<ProductModel>>& products,
+                               Overlay& overlay);
+
+// The code field: hint "Nom ou Code ou Catégorie", the barcode icon, a clear button.
+QLineEdit* codeField();
+// The calendar of the date card (1 August 2015 to 1 January 2101) on `shown`; `picked` is
+// given the day chosen by a click, Enter or a double click.
+void pickDate(QWidget* parent, QDate shown, std::function<void(QDate)> picked);
+
+} // namespace tq::saleheader

@@ -1,0 +1,235 @@
+#include "ui/sale/sale_list.h"
+
+#include "http/fault_hooks.h"
+#include "ui/invoice/sale_invoice.h"
+#include "ui/routes.h"
+#include "ui/sale/sale_edit.h"
+#include "ui/shell/main_frame.h"
+#include "ui/ui_test_support.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+using namespace tq::test;
+using namespace tq::store;
+using namespace tq::store::test;
+
+namespace {
+
+StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
+{
+    StoreSettings settings = testSettings();
+    settings.faults = faults;
+    return settings;
+}
+
+Json sale(const std::string& invoice, const std::string& date, double total, double due,
+          std::optional<bool> paid)
+{
+    Json record = {{"customerName", "Client " + invoice},
+                   {"customerPhone", "111"},
+                   {"customerType", "Détaillant"},
+                   {"invoiceNumber", invoice},
+                   {"purchaseDate", date},
+                   {"totalAmount", total},
+                   {"dueAmount", due},
+                   {"returnAmount", 0},
+                   {"discountAmount", 0},
+                   {"lossProfit", 0},
+                   {"paymentType", "Espèce (Cash)"},
+                   {"productList", Json::array()}};
+    if (paid)
+        record["isPaid"] = *paid;
+    return record;
+}
+
+// A signed-in shop whose sales are seeded before the list opens.
+struct Shop {
+    Shop()
+        : store(faultySettings(faults))
+        , owner(store.signUpOwner("ventes@example.com"))
+        , app(store, dir.filePath(u"till.ini"_s))
+    {
+        app.signIn(owner);
+        registerRoutes(app.context);
+        app.window.show();
+    }
+    void seedSale(const std::string& key, const Json& record)
+    {
+        store.seed({owner.uid, "Sales Transition", key}, record);
+    }
+    // "/saleList" as the sidebar opens it, once its sales are read.
+    SaleList* open()
+    {
+        QWidget* opened = app.router.push(u"/saleList"_s);
+        auto* list = opened != nullptr ? opened->findChild<SaleList*>() : nullptr;
+        if (list == nullptr ||
+            !QTest::qWaitFor([list] { return list->shown() != SaleList::Shown::Loading; }, 10000))
+            return nullptr;
+        return list;
+    }
+
+    const std::shared_ptr<FaultHooks> faults = std::make_shared<FaultHooks>();
+    QTemporaryDir dir;
+    RunningStore store;
+    Account owner;
+    TestApp app;
+};
+
+QString cell(const SaleList* list, int row, int column)
+{
+    return list->model()->index(row, column).data().toString();
+}
+
+} // namespace
+
+class SaleListTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void rows_data();
+    void rows();
+    void emptyStateHasNoHeader();
+    void unreadableSalesAreCounted();
+    void aFailedReadReplacesTheScreen();
+    void menuWaitsForTheProfile();
+};
+
+void SaleListTest::rows_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("cells"); // date, invoice, name, type, total, due, status
+
+    const QString cash = u"Espèce (Cash)"_s;
+    QTest::newRow("newest first: the last stored is row 1")
+        << 0 << QStringList{u"2024-03-09"_s, u"E"_s,   u"Client E"_s, cash,
+                            u"80.0"_s,       u"0.0"_s, u"Payé"_s};
+    QTest::newRow("no paid flag, something due")
+        << 1
+        << QStringList{u"2024-03-08"_s, u"D"_s, u"Client D"_s, cash, u"90.0"_s, u"25.0"_s, u"Du"_s};
+    QTest::newRow("flag false with nothing due; a short date whole")
+        << 2
+        << QStringList{u"2024-3-7"_s, u"C"_s, u"Client C"_s, cash, u"300.5"_s, u"0.0"_s, u"Du"_s};
+    QTest::newRow("flag false with a due")
+        << 3 << QStringList{u"2024-03-06"_s, u"B"_s,    u"Client B"_s, cash,
+                            u"200.0"_s,      u"50.0"_s, u"Du"_s};
+    QTest::newRow("oldest last; 150 and 0 with their point zero; the date's day part")
+        << 4 << QStringList{u"2024-03-05"_s, u"A"_s,   u"Client A"_s, cash,
+                            u"150.0"_s,      u"0.0"_s, u"Payé"_s};
+}
+
+void SaleListTest::rows()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, cells);
+
+    Shop shop;
+    shop.seedSale("-S1", sale("A", "2024-03-05 14:22:10.123456", 150, 0, true));
+    shop.seedSale("-S2", sale("B", "2024-03-06 09:00:00.000000", 200, 50, false));
+    shop.seedSale("-S3", sale("C", "2024-3-7", 300.5, 0, false));
+    shop.seedSale("-S4", sale("D", "2024-03-08 10:00:00.000000", 90, 25, std::nullopt));
+    shop.seedSale("-S5", sale("E", "2024-03-09 10:00:00.000000", 80, 0, std::nullopt));
+    SaleList* list = shop.open();
+    QVERIFY(list);
+    QCOMPARE(list->shown(), SaleList::Shown::Sales);
+    QVERIFY(list->table()->isVisible());
+    QVERIFY(!list->emptyView()->isVisible());
+    QVERIFY(!list->skippedLabel()->isVisible());
+    QCOMPARE(list->model()->rowCount(), 5);
+    QCOMPARE(cell(list, row, SaleListModel::Position), QString::number(row + 1));
+    QStringList shown;
+    for (int column = SaleListModel::Date; column <= SaleListModel::Status; ++column)
+        shown.append(cell(list, row, column));
+    QCOMPARE(shown, cells);
+    QCOMPARE(list->model()->headerData(SaleListModel::Total, Qt::Horizontal, Qt::DisplayRole),
+             QVariant(u"Montant"_s));
+}
+
+void SaleListTest::emptyStateHasNoHeader()
+{
+    Shop shop;
+    SaleList* list = shop.open();
+    QVERIFY(list);
+    QCOMPARE(list->shown(), SaleList::Shown::Empty);
+    QVERIFY(list->emptyView()->isVisible());
+    QVERIFY(!list->table()->isVisible());
+    auto* message = list->emptyView()->findChild<QLabel*>(u"noDataMessage"_s);
+    QVERIFY(message && message->isVisible());
+    QCOMPARE(message->text(), u"Aucune transaction de vente trouvée"_s);
+    QVERIFY(list->frame()->isVisible());
+}
+
+void SaleListTest::unreadableSalesAreCounted()
+{
+    Shop shop;
+    shop.seedSale("-S1", sale("1", "2024-03-05 10:00:00.000000", 100, 0, true));
+    Json damaged = sale("2", "2024-03-06 10:00:00.000000", 100, 0, true);
+    damaged.erase("customerName");
+    shop.seedSale("-S2", damaged);
+    SaleList* list = shop.open();
+    QVERIFY(list);
+    QCOMPARE(list->model()->rowCount(), 1);
+    QVERIFY(list->skippedLabel()->isVisible());
+    QCOMPARE(list->skippedLabel()->text(), u"Ventes illisibles non affichées : 1"_s);
+}
+
+void SaleListTest::aFailedReadReplacesTheScreen()
+{
+    Shop shop;
+    shop.faults->refuseNextRead(503, "Sales Transition");
+    SaleList* list = shop.open();
+    QVERIFY(list);
+    QCOMPARE(list->shown(), SaleList::Shown::Failed);
+    QVERIFY(!list->failureText().isEmpty());
+    QVERIFY(!list->frame()->isVisible());
+}
+
+void SaleListTest::menuWaitsForTheProfile()
+{
+    Shop shop;
+    shop.seedSale("-S1", sale("7", "2024-03-05 10:00:00.000000", 100, 0, true));
+    shop.faults->refuseNextRead(503, "Personal Information");
+    SaleList* list = shop.open();
+    QVERIFY(list);
+    ProviderBase& profile = shop.app.providers.profileDetailsProvider;
+    QVERIFY(QTest::qWaitFor([&profile] { return profile.state() == ProviderBase::State::Error; },
+                            10000));
+
+    QMenu* menu = list->rowMenu(0);
+    const QList<QAction*> entries = menu->actions();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0]->text(), u"Imprimer"_s);
+    QCOMPARE(entries[1]->text(), u"Modifier"_s);
+    QVERIFY(!entries[0]->isEnabled());
+    QVERIFY(!entries[1]->isEnabled());
+    QVERIFY(list->openInvoice(0) == nullptr);
+    QVERIFY(list->openEdit(0) == nullptr);
+
+    // The profile comes: the open menu's entries follow it.
+    profile.refresh();
+    QVERIFY(QTest::qWaitFor([&entries] { return entries[0]->isEnabled(); }, 10000));
+    QVERIFY(entries[1]->isEnabled());
+    entries[0]->trigger();
+    auto* invoice = qobject_cast<SaleInvoice*>(shop.app.router.current());
+    QVERIFY(invoice);
+    QVERIFY(invoice->isVisible());
+    shop.app.router.pop();
+    QVERIFY(list->isVisible());
+
+    menu = list->rowMenu(0);
+    menu->actions().at(1)->trigger();
+    auto* edit = qobject_cast<SaleEdit*>(shop.app.router.current());
+    QVERIFY(edit);
+    QCOMPARE(edit->storedSale().invoiceNumber, u"7"_s);
+    QVERIFY(edit->isVisible());
+}
+
+QTEST_MAIN(SaleListTest)
+#include "sale_list_test.moc"
