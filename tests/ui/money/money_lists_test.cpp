@@ -3,6 +3,7 @@
 #include "ui/money/money_entry_form.h"
 #include "ui/money/money_list.h"
 
+#include "ui/shell/calendar_picker.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
 #include "money_test_support.h"
@@ -30,24 +31,6 @@ using moneylist::DayRange;
 namespace {
 
 using Shop = MoneyShop;
-Account owner = store.signUpOwner("patron@example.com");
-std::unique_ptr<TestApp> app;
-
-void open()
-{
-    app = std::make_unique<TestApp>(store, dir.filePath(u"till.ini"_s));
-    app->signIn(owner);
-    registerRoutes(app->context);
-    app->window.show();
-}
-Json get(const std::string& path)
-{
-    std::string target = "/" + owner.uid + "/" + path;
-    for (std::size_t at = target.find(' '); at != std::string::npos; at = target.find(' '))
-        target.replace(at, 1, "%20");
-    return store.send(owner, "GET", target + ".json").json();
-}
-};
 
 std::string dayOf(QDate day, const char* time = " 10:00:00.000")
 {
