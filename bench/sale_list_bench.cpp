@@ -103,11 +103,13 @@ tq::SaleTransactionModel saleOf50(const QList<tq::ProductModel>& products)
 }
 
 QCoro::Task<tq::SaleEdit*> openEdit(tq::AppContext& app, QMainWindow& window,
-                                    const tq::SaleTransactionModel& sale, double& ms)
+                                    const tq::SaleTransactionModel& sale, double& ms,
+                                    double& built)
 {
     QElapsedTimer clock;
     clock.start();
     auto* edit = new tq::SaleEdit(app, sale);
+    built = since(clock);
     window.setCentralWidget(edit);
     edit->show();
     while (!edit->isLoaded()) {
@@ -136,6 +138,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     Figures scroll{"scroll from the first row to the last", {}};
     Figures editCold{"edit of 50 lines opened, products read first", {}};
     Figures editWarm{"edit of 50 lines opened, products loaded", {}};
+    Figures editBuilt{"  of which the screen built, cart included", {}};
     int rows = 0;
     int pages = 0;
     std::size_t products = 0;
@@ -180,15 +183,17 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         products = app.providers.productProvider.data()->records.size();
         products0.reset();
         app.providers.productProvider.reset();
-        tq::SaleEdit* edit = co_await openEdit(app, window, sale, ms);
+        double built = 0;
+        tq::SaleEdit* edit = co_await openEdit(app, window, sale, ms, built);
         if (!edit || edit->cart().size() != 50) {
             std::fprintf(stderr, "the edit did not show its 50 lines\n");
             co_return 1;
         }
         editCold.ms.push_back(ms);
         const tq::ProviderWatch keep = app.providers.productProvider.watch();
-        edit = co_await openEdit(app, window, sale, ms);
+        edit = co_await openEdit(app, window, sale, ms, built);
         editWarm.ms.push_back(ms);
+        editBuilt.ms.push_back(built);
         std::printf("run %d: list cold %.1f ms, warm %.1f ms; edit cold %.1f ms, warm %.1f ms\n",
                     i + 1, listCold.ms.back(), listWarm.ms.back(), editCold.ms.back(),
                     editWarm.ms.back());
@@ -196,7 +201,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         co_await pause(50);
     }
     std::printf("%d sales (%d pages scrolled), %zu products\n", rows, pages, products);
-    print({listCold, listWarm, scroll, editCold, editWarm});
+    print({listCold, listWarm, scroll, editCold, editWarm, editBuilt});
     co_return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "http/store_server.h"
 #include "rules/indexes.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -23,7 +24,12 @@ constexpr const char* kUsage =
     "usage: tallyquill-store --data DIR [--port N] [--listen ADDR] [--tls-cert FILE --tls-key "
     "FILE]\n"
     "                        [--project-id ID] [--pbkdf2-iterations N] [--token-lifetime SECONDS]\n"
-    "                        [--email-privacy]\n"
+    "                        [--email-privacy] [--threads N]\n"
+    "                        [--max-head-bytes N] [--head-timeout SECONDS]\n"
+    "                        [--handshake-timeout SECONDS] [--idle-timeout SECONDS]\n"
+    "                        [--max-connections N] [--max-connections-per-address N]\n"
+    "                        [--max-body-bytes N] [--max-bodies-in-flight N] [--body-wait "
+    "SECONDS]\n"
     "       tallyquill-store outbox --data DIR\n"
     "       tallyquill-store reset-password --data DIR -- CODE   (new password on standard input)\n"
     "       tallyquill-store import --data DIR NODE FILE.json\n";
@@ -41,6 +47,11 @@ long number(const std::string& option, const std::string& text, long low, long h
     if (text.empty() || *end != '\0' || value < low || value > high)
         usageError("bad value for " + option + ": " + text);
     return value;
+}
+
+std::chrono::milliseconds seconds(const std::string& option, const std::string& text)
+{
+    return std::chrono::seconds(number(option, text, 1, 3600));
 }
 
 struct CommandLine {
@@ -97,6 +108,28 @@ CommandLine parse(int argc, char** argv)
             s.auth.tokenLifetimeSeconds = number(arg, value(), 1, 86400);
         } else if (arg == "--email-privacy") {
             s.auth.emailPrivacy = true;
+        } else if (arg == "--threads") {
+            s.threads = static_cast<std::size_t>(number(arg, value(), 1, 1024));
+        } else if (arg == "--max-head-bytes") {
+            s.limits.maxHeadBytes = static_cast<std::size_t>(number(arg, value(), 1024, 1 << 24));
+        } else if (arg == "--head-timeout") {
+            s.limits.headTimeout = seconds(arg, value());
+        } else if (arg == "--handshake-timeout") {
+            s.limits.handshakeTimeout = seconds(arg, value());
+        } else if (arg == "--idle-timeout") {
+            s.limits.idleTimeout = seconds(arg, value());
+        } else if (arg == "--max-connections") {
+            s.limits.maxConnections = static_cast<std::size_t>(number(arg, value(), 1, 1 << 20));
+        } else if (arg == "--max-connections-per-address") {
+            s.limits.maxConnectionsPerAddress =
+                static_cast<std::size_t>(number(arg, value(), 1, 1 << 20));
+        } else if (arg == "--max-body-bytes") {
+            s.limits.maxBodyBytes = static_cast<std::size_t>(number(arg, value(), 1024, 1L << 32));
+        } else if (arg == "--max-bodies-in-flight") {
+            s.limits.maxBodiesInFlight =
+                static_cast<std::size_t>(number(arg, value(), 1024, 1L << 36));
+        } else if (arg == "--body-wait") {
+            s.limits.bodyWait = seconds(arg, value());
         } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             std::exit(0);
@@ -108,6 +141,8 @@ CommandLine parse(int argc, char** argv)
     }
     if (line.settings.dataDir.empty())
         usageError("--data DIR is required");
+    if (line.settings.limits.maxBodiesInFlight < line.settings.limits.maxBodyBytes)
+        usageError("--max-bodies-in-flight must be at least --max-body-bytes");
     return line;
 }
 

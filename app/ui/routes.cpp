@@ -10,7 +10,10 @@
 #include "ui/product/product_list.h"
 #include "ui/product/tablet_product.h"
 #include "ui/report/home_screen.h"
+#include "ui/report/sale_reports.h"
 #include "ui/report/tablet_home.h"
+#include "ui/purchase/purchase.h"
+#include "ui/purchase/purchase_show_payment_pop_up.h"
 #include "ui/roles/user_role_screen.h"
 #include "ui/sale/pos_sale.h"
 #include "ui/sale/sale_list.h"
@@ -71,6 +74,13 @@ QString reportTabOf(const QVariant& argument)
     return argument.toString();
 }
 
+QString reportArgumentOf(const QVariant& argument)
+{
+    if (!argument.isValid() || argument.isNull())
+        return u"null"_s;
+    return argument.toString();
+}
+
 void registerRoutes(AppContext& app)
 {
     // One line per screen; a name outside the table shows the unknown-route page.
@@ -94,7 +104,15 @@ void registerRoutes(AppContext& app)
     add(app, u"/posSale"_s, [&app](const QVariant&) { return new PosSale(app); });
     add(app, QStringView(PosSale::kPaymentRoute).toString(),
         [&app](const QVariant& a) { return new ShowPaymentPopUp(app, a.value<SaleCheckout>()); });
+    add(app, u"/purchase"_s, [&app](const QVariant&) { return new Purchase(app); });
+    add(app, QStringView(Purchase::kPaymentRoute).toString(), [&app](const QVariant& a) {
+        return new PurchaseShowPaymentPopUp(app, a.value<PurchaseCheckout>());
+    });
     add(app, u"/saleList"_s, [&app](const QVariant&) { return new SaleList(app); });
+    add(app, u"/reports"_s,
+        [&app](const QVariant& a) { return new SaleReports(app, reportArgumentOf(a)); });
+    add(app, u"/Daily_Traction"_s,
+        [&app](const QVariant&) { return new DailyTransactionScreen(app); });
     add(app, u"/expenses"_s, [&app](const QVariant&) { return new ExpensesList(app); });
     add(app, u"/Income"_s, [&app](const QVariant&) { return new IncomeList(app); });
     add(app, u"/expenseslist/newexpense"_s,

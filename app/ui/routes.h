@@ -12,5 +12,8 @@ void registerRoutes(AppContext& app);
 
 // The report tab that "/reports" opens: the argument's text, "Ventes" without one.
 QString reportTabOf(const QVariant& argument);
+// The text "/reports" gives its screen: the argument's text, "null" without one, so that the
+// screen opens on the first report the role may read.
+QString reportArgumentOf(const QVariant& argument);
 
 } // namespace tq

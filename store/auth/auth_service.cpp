@@ -53,13 +53,13 @@ std::string dump(const Json& json)
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void answer(httplib::Response& res, int status, const Json& body)
+void answer(StoreAnswer& res, int status, const Json& body)
 {
     res.status = status;
-    res.set_content(dump(body), kJsonType);
+    res.setContent(dump(body), kJsonType);
 }
 
-void answerError(httplib::Response& res, const AuthError& e)
+void answerError(StoreAnswer& res, const AuthError& e)
 {
     Json error = {
         {"code", e.code},
@@ -169,18 +169,14 @@ Json parseJsonBody(const std::string& text)
     return body;
 }
 
-// The query parameters of the request line alone: a form body's fields are merged into
-// req.params by the library, and the API key must not come from there.
-httplib::Params queryOf(const httplib::Request& req)
+// The query parameters of the request line alone: the API key never comes from a form body.
+StoreParams queryOf(const StoreRequest& req)
 {
-    httplib::Params params;
     const std::size_t q = req.target.find('?');
-    if (q != std::string::npos)
-        httplib::detail::parse_query_text(req.target.substr(q + 1), params);
-    return params;
+    return q == std::string::npos ? StoreParams{} : parseQueryText(req.target.substr(q + 1));
 }
 
-std::string paramValue(const httplib::Params& params, const std::string& name)
+std::string paramValue(const StoreParams& params, const std::string& name)
 {
     const auto it = params.find(name);
     return it == params.end() ? std::string() : it->second;
@@ -476,17 +472,16 @@ struct AuthService::Impl {
         return {{"kind", "identitytoolkit#DeleteAccountResponse"}};
     }
 
-    Json refresh(const httplib::Request& req)
+    Json refresh(const StoreRequest& req)
     {
         std::string grantType;
         std::string refreshToken;
-        if (req.get_header_value("Content-Type").starts_with("application/json")) {
+        if (req.header("Content-Type").starts_with("application/json")) {
             const Json body = parseJsonBody(req.body);
             grantType = textField(body, "grant_type");
             refreshToken = textField(body, "refresh_token");
         } else {
-            httplib::Params form;
-            httplib::detail::parse_query_text(req.body, form);
+            const StoreParams form = parseQueryText(req.body);
             grantType = paramValue(form, "grant_type");
             refreshToken = paramValue(form, "refresh_token");
         }
@@ -510,7 +505,7 @@ struct AuthService::Impl {
         };
     }
 
-    Json run(const std::string& op, const httplib::Request& req)
+    Json run(const std::string& op, const StoreRequest& req)
     {
         if (op == "token")
             return refresh(req);
@@ -518,7 +513,7 @@ struct AuthService::Impl {
         if (op == "signUp")
             return signUp(body);
         if (op == "signInWithPassword")
-            return signIn(body, req.remote_addr);
+            return signIn(body, req.remoteAddr);
         if (op == "sendOobCode")
             return sendOobCode(body);
         if (op == "resetPassword")
@@ -552,7 +547,7 @@ bool AuthService::isAuthPath(const std::string& path)
            path.starts_with("/securetoken.googleapis.com/");
 }
 
-void AuthService::handle(const httplib::Request& req, httplib::Response& res)
+void AuthService::handle(const StoreRequest& req, StoreAnswer& res)
 {
     static const std::vector<std::string> kOps = {
         "signUp", "signInWithPassword", "sendOobCode", "resetPassword", "update", "lookup",

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <httplib.h>
+#include "http/store_message.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -48,7 +48,7 @@ public:
     // "/identitytoolkit.googleapis.com/v1/accounts:<op>" and
     // "/securetoken.googleapis.com/v1/token".
     static bool isAuthPath(const std::string& path);
-    void handle(const httplib::Request& req, httplib::Response& res);
+    void handle(const StoreRequest& req, StoreAnswer& res);
 
     // The user of a database request's ID token, or the text of the 401 to answer.
     std::variant<TokenUser, std::string> verifyIdToken(std::string_view token);

@@ -60,7 +60,7 @@ std::size_t limitParam(const std::string& value, const std::string& name)
     return parsed.get<std::size_t>();
 }
 
-QuerySpec parseQuery(const httplib::Request& req, const Path& path, const Database& db,
+QuerySpec parseQuery(const StoreRequest& req, const Path& path, const Database& db,
                      Options& options)
 {
     QuerySpec q;
@@ -145,8 +145,7 @@ QuerySpec parseQuery(const httplib::Request& req, const Path& path, const Databa
 struct ClientGone {};
 
 void read(Database& db, const std::string& uid, FaultHooks* faults, const Path& path,
-          const QuerySpec& query, const Options& options, const httplib::Request& req,
-          httplib::Response& res)
+          const QuerySpec& query, const Options& options, const StoreRequest& req, StoreAnswer& res)
 {
     if (faults) {
         if (const auto refusal = faults->takeReadRefusal(joinPath(path))) {
@@ -156,19 +155,19 @@ void read(Database& db, const std::string& uid, FaultHooks* faults, const Path& 
     }
     std::shared_ptr<Snapshot> snapshot = db.read();
     checkRead(*snapshot, uid, path, query);
-    if (req.get_header_value("X-Firebase-ETag") == "true")
-        res.set_header("ETag", snapshot->etag(path));
+    if (req.header("X-Firebase-ETag") == "true")
+        res.setHeader("ETag", snapshot->etag(path));
     if (options.silent) {
         res.status = 204;
         return;
     }
     res.status = 200;
-    res.set_chunked_content_provider(kJsonType, [snapshot, path, query, pretty = options.pretty](
-                                                    std::size_t, httplib::DataSink& sink) {
+    res.contentType = kJsonType;
+    res.stream = [snapshot, path, query, pretty = options.pretty](const BodySink& sink) {
         try {
             JsonWriter out(
                 [&sink](std::string_view s) {
-                    if (!sink.write(s.data(), s.size()))
+                    if (!sink(s))
                         throw ClientGone{};
                 },
                 pretty);
@@ -182,9 +181,8 @@ void read(Database& db, const std::string& uid, FaultHooks* faults, const Path& 
         } catch (const ClientGone&) {
             return false;
         }
-        sink.done();
         return true;
-    });
+    };
 }
 
 // The paths a write touches, as fault patterns see them.
@@ -199,7 +197,7 @@ std::vector<std::string> touchedPaths(const WriteRequest& request)
 }
 
 void write(Database& db, const std::string& uid, FaultHooks* faults, const Path& path,
-           const Options& options, const httplib::Request& req, httplib::Response& res)
+           const Options& options, const StoreRequest& req, StoreAnswer& res)
 {
     WriteRequest request;
     request.path = path;
@@ -214,8 +212,8 @@ void write(Database& db, const std::string& uid, FaultHooks* faults, const Path&
     if (request.kind != WriteKind::Delete)
         request.body = parseBody(req.body, kMaxDepth + 1);
     if ((request.kind == WriteKind::Put || request.kind == WriteKind::Delete) &&
-        req.has_header("if-match"))
-        request.ifMatch = req.get_header_value("if-match");
+        req.hasHeader("if-match"))
+        request.ifMatch = req.header("if-match");
 
     bool drop = false;
     if (faults) {
@@ -234,11 +232,11 @@ void write(Database& db, const std::string& uid, FaultHooks* faults, const Path&
             checkWrite(current, uid, changes);
         });
     if (drop) {
-        FaultHooks::dropConnection(req);
+        res.drop = true;
         return;
     }
     if (outcome.etag)
-        res.set_header("ETag", *outcome.etag);
+        res.setHeader("ETag", *outcome.etag);
     if (outcome.status == 200 && options.silent) {
         res.status = 204;
         return;
@@ -254,14 +252,14 @@ bool DatabaseHandler::isDatabasePath(const std::string& path)
            path.compare(path.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
 }
 
-void DatabaseHandler::handle(const httplib::Request& req, httplib::Response& res)
+void DatabaseHandler::handle(const StoreRequest& req, StoreAnswer& res)
 {
     const Path path = parsePath(req.path);
     Options options;
     const QuerySpec query = parseQuery(req, path, m_db, options);
     std::string uid;
-    if (req.has_param("auth")) {
-        auto user = m_auth.verifyIdToken(req.get_param_value("auth"));
+    if (req.hasParam("auth")) {
+        auto user = m_auth.verifyIdToken(req.param("auth"));
         if (const auto* refusal = std::get_if<std::string>(&user))
             throw StoreError(401, *refusal);
         uid = std::get<TokenUser>(user).uid;

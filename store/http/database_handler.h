@@ -4,7 +4,7 @@
 #include "engine/database.h"
 #include "http/fault_hooks.h"
 
-#include <httplib.h>
+#include "http/store_message.h"
 
 namespace tq::store {
 
@@ -19,7 +19,7 @@ public:
     }
 
     static bool isDatabasePath(const std::string& path);
-    void handle(const httplib::Request& req, httplib::Response& res);
+    void handle(const StoreRequest& req, StoreAnswer& res);
 
 private:
     Database& m_db;

@@ -1,12 +1,5 @@
 #include "http/fault_hooks.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-
-#include <filesystem>
-
 namespace tq::store {
 
 namespace {
@@ -128,44 +121,6 @@ std::chrono::milliseconds FaultHooks::answerDelay() const
 {
     std::lock_guard lock(m_mutex);
     return m_delay;
-}
-
-void FaultHooks::dropConnection(const httplib::Request& req)
-{
-    // The library does not hand out the socket; find it by its peer address.
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-        int fd = -1;
-        try {
-            fd = std::stoi(entry.path().filename().string());
-        } catch (...) {
-            continue;
-        }
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
-            continue;
-        sockaddr_storage peer{};
-        socklen_t size = sizeof peer;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0)
-            continue;
-        char host[INET6_ADDRSTRLEN] = {};
-        int port = 0;
-        if (peer.ss_family == AF_INET) {
-            const auto* in = reinterpret_cast<const sockaddr_in*>(&peer);
-            inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
-            port = ntohs(in->sin_port);
-        } else if (peer.ss_family == AF_INET6) {
-            const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&peer);
-            inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host);
-            port = ntohs(in6->sin6_port);
-        } else {
-            continue;
-        }
-        if (req.remote_addr == host && req.remote_port == port) {
-            shutdown(fd, SHUT_RDWR);
-            return;
-        }
-    }
 }
 
 } // namespace tq::store

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -40,9 +38,6 @@ public:
     bool takeDrop(const std::vector<std::string>& paths);
     std::function<void()> takeBeforeWrite(const std::vector<std::string>& paths);
     std::chrono::milliseconds answerDelay() const;
-
-    // Closes the server side of the request's connection so that no answer reaches it.
-    static void dropConnection(const httplib::Request& req);
 
 private:
     struct Armed {

@@ -7,26 +7,26 @@
 
 namespace tq::store {
 
-void answerError(httplib::Response& res, int status, std::string_view message)
+void answerError(StoreAnswer& res, int status, std::string_view message)
 {
     answerJson(res, status, toJsonText(Json{{"error", std::string(message)}}));
 }
 
-void answerJson(httplib::Response& res, int status, std::string body)
+void answerJson(StoreAnswer& res, int status, std::string body)
 {
     res.status = status;
-    res.set_content(std::move(body), kJsonType);
+    res.setContent(std::move(body), kJsonType);
 }
 
-void setDateHeader(httplib::Response& res)
+void setDateHeader(StoreAnswer& res)
 {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);
     char buf[64];
     std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-    if (!res.has_header("Date"))
-        res.set_header("Date", buf);
+    if (!res.hasHeader("Date"))
+        res.setHeader("Date", buf);
 }
 
 std::int64_t nowMilliseconds()

@@ -7,28 +7,11 @@
 #include "http/http_util.h"
 #include "rules/indexes.h"
 
-#include <httplib.h>
-
 #include <arpa/inet.h>
 
-#include <atomic>
 #include <thread>
 
 namespace tq::store {
-
-namespace {
-
-constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
-
-using Handled = httplib::Server::HandlerResponse;
-
-bool hasBody(const httplib::Request& req)
-{
-    return req.get_header_value<uint64_t>("Content-Length") > 0 ||
-           req.has_header("Transfer-Encoding");
-}
-
-} // namespace
 
 bool isLoopbackAddress(const std::string& host)
 {
@@ -40,34 +23,42 @@ bool isLoopbackAddress(const std::string& host)
 
 struct StoreServer::Impl {
     explicit Impl(StoreSettings s)
-        : settings(std::move(s))
+        : settings(checked(std::move(s)))
         , db(Database::Options{settings.dataDir, declaredIndexes()})
         , auth(settings.dataDir, settings.auth)
         , databaseHandler(db, auth, settings.faults.get())
-        , http(makeServer(settings))
+        , front(frontOptions(settings),
+                [this](const StoreRequest& req, StoreAnswer& res) { dispatch(req, res); })
     {
     }
 
-    static std::unique_ptr<httplib::Server> makeServer(const StoreSettings& settings)
+    static StoreSettings checked(StoreSettings settings)
     {
+        if (settings.dataDir.empty())
+            throw std::runtime_error("no data folder given");
         const bool tls = !settings.tlsCert.empty() || !settings.tlsKey.empty();
-        if (!tls) {
-            if (!isLoopbackAddress(settings.host))
-                throw std::runtime_error(settings.host +
-                                         " is not a loopback address: serving it needs "
-                                         "--tls-cert and --tls-key");
-            return std::make_unique<httplib::Server>();
-        }
-        if (settings.tlsCert.empty() || settings.tlsKey.empty())
+        if (!tls && !isLoopbackAddress(settings.host))
+            throw std::runtime_error(settings.host + " is not a loopback address: serving it needs "
+                                                     "--tls-cert and --tls-key");
+        if (tls && (settings.tlsCert.empty() || settings.tlsKey.empty()))
             throw std::runtime_error("TLS needs both a certificate and its key");
-        auto server =
-            std::make_unique<httplib::SSLServer>(settings.tlsCert.c_str(), settings.tlsKey.c_str());
-        if (!server->is_valid())
-            throw std::runtime_error("cannot load the TLS certificate or key");
-        return server;
+        return settings;
     }
 
-    void dispatch(const httplib::Request& req, httplib::Response& res)
+    static HttpFront::Options frontOptions(const StoreSettings& settings)
+    {
+        HttpFront::Options o;
+        o.host = settings.host;
+        o.port = settings.port;
+        o.tlsCert = settings.tlsCert;
+        o.tlsKey = settings.tlsKey;
+        o.limits = settings.limits;
+        o.workers = settings.threads;
+        o.log = settings.log;
+        return o;
+    }
+
+    void dispatch(const StoreRequest& req, StoreAnswer& res)
     {
         setDateHeader(res);
         try {
@@ -83,6 +74,11 @@ struct StoreServer::Impl {
             }
         } catch (const StoreError& e) {
             answerError(res, e.status(), e.what());
+        } catch (const std::exception& e) {
+            // The path only: a query string can carry a token.
+            if (settings.log)
+                settings.log("error " + req.method + " " + req.path + ": " + e.what());
+            answerError(res, 500, "Internal server error");
         }
         if (settings.faults) {
             if (const auto delay = settings.faults->answerDelay(); delay.count() > 0)
@@ -90,109 +86,16 @@ struct StoreServer::Impl {
         }
     }
 
-    void configure()
-    {
-        const std::size_t threads = settings.threads;
-        http->new_task_queue = [threads] {
-            return new httplib::ThreadPool(threads);
-        };
-        // Without it every answer after the first on a kept-open connection waits ~40 ms.
-        http->set_tcp_nodelay(true);
-        http->set_keep_alive_timeout(5);
-        http->set_read_timeout(30);
-        http->set_write_timeout(30);
-        http->set_payload_max_length(kMaxBody);
-
-        // Paths are parsed here, not by the library's regular-expression routes. A request
-        // with a body comes back through the catch-all routes once its body has been read.
-        http->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-            if (req.get_header_value<uint64_t>("Content-Length") > kMaxBody) {
-                setDateHeader(res);
-                answerError(res, 413, "Payload too large");
-                return Handled::Handled;
-            }
-            if (hasBody(req))
-                return Handled::Unhandled;
-            dispatch(req, res);
-            return Handled::Handled;
-        });
-        const auto withBody = [this](const httplib::Request& req, httplib::Response& res) {
-            dispatch(req, res);
-        };
-        // The library caps a request target at 8 KB, so matching ".*" stays cheap.
-        http->Put(".*", withBody);
-        http->Post(".*", withBody);
-        http->Patch(".*", withBody);
-        http->Delete(".*", withBody);
-        http->Get(".*", withBody);
-
-        http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-            setDateHeader(res);
-            if (res.body.empty() && !res.is_chunked_content_provider_ && !res.content_provider_) {
-                const char* text = res.status == 413   ? "Payload too large"
-                                   : res.status == 414 ? "URI too long"
-                                   : res.status == 404 ? "Not Found"
-                                                       : "Bad request";
-                answerError(res, res.status, text);
-            }
-        });
-        http->set_exception_handler(
-            [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-                std::string what = "unknown";
-                try {
-                    std::rethrow_exception(ep);
-                } catch (const std::exception& e) {
-                    what = e.what();
-                } catch (...) {
-                }
-                if (settings.log)
-                    settings.log("error " + req.method + " " + req.path + ": " + what);
-                setDateHeader(res);
-                answerError(res, 500, "Internal server error");
-            });
-        if (settings.log) {
-            http->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-                // The path only: a query string can carry a token.
-                settings.log(req.method + " " + req.path + " " + std::to_string(res.status));
-            });
-        }
-    }
-
     StoreSettings settings;
     Database db;
     AuthService auth;
     DatabaseHandler databaseHandler;
-    std::unique_ptr<httplib::Server> http;
-    int port = 0;
-    std::atomic<bool> listenEnded = false;
-    std::thread thread;
+    HttpFront front;
 };
 
 StoreServer::StoreServer(StoreSettings settings)
+    : d(std::make_unique<Impl>(std::move(settings)))
 {
-    if (settings.dataDir.empty())
-        throw std::runtime_error("no data folder given");
-    d = std::make_unique<Impl>(std::move(settings));
-    d->configure();
-    const std::string& host = d->settings.host;
-    if (d->settings.port == 0) {
-        d->port = d->http->bind_to_any_port(host);
-        if (d->port <= 0)
-            throw std::runtime_error("cannot listen on " + host);
-    } else {
-        if (!d->http->bind_to_port(host, d->settings.port))
-            throw std::runtime_error("cannot listen on " + host + ":" +
-                                     std::to_string(d->settings.port));
-        d->port = d->settings.port;
-    }
-    d->thread = std::thread([this] {
-        d->http->listen_after_bind();
-        d->listenEnded = true;
-    });
-    // The library's stop() does nothing until its loop has started: a store stopped right
-    // after it was made would wait forever for its listening thread.
-    while (!d->http->is_running() && !d->listenEnded)
-        std::this_thread::yield();
 }
 
 StoreServer::~StoreServer()
@@ -202,7 +105,7 @@ StoreServer::~StoreServer()
 
 int StoreServer::port() const
 {
-    return d->port;
+    return d->front.port();
 }
 
 std::string StoreServer::address() const
@@ -211,15 +114,13 @@ std::string StoreServer::address() const
     const bool v6 = host.find(':') != std::string::npos;
     const bool tls = !d->settings.tlsCert.empty();
     return (tls ? "https://" : "http://") + (v6 ? "[" + host + "]" : host) + ":" +
-           std::to_string(d->port);
+           std::to_string(d->front.port());
 }
 
 void StoreServer::stop()
 {
-    if (d && d->thread.joinable()) {
-        d->http->stop();
-        d->thread.join();
-    }
+    if (d)
+        d->front.stop();
 }
 
 Database& StoreServer::database()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/auth_service.h"
+#include "http/http_front.h"
 
 #include <filesystem>
 #include <functional>
@@ -20,10 +21,13 @@ struct StoreSettings {
     std::filesystem::path tlsCert;
     std::filesystem::path tlsKey;
     AuthSettings auth;
+    FrontLimits limits;
+    // Workers that run the handlers; the connections themselves hold no thread.
     std::size_t threads = 16;
     // For tests only.
     std::shared_ptr<FaultHooks> faults;
-    // One line per request (method, path without its query, status); unset: silent.
+    // One line per request (method, path without its query, status) and per refusal of the
+    // front; unset: silent.
     std::function<void(const std::string&)> log;
 };
 

@@ -1,6 +1,6 @@
 // libFuzzer target over the store's request handling, without sockets: each input is one
-// request given to the same handlers the HTTP front calls, on a database reset to a small
-// shop before every input.
+// request, read by the same HTTP parser as the network front and given to the same handlers,
+// on a database reset to a small shop before every input.
 //
 // Input forms (the first word of the first line chooses):
 //   METHOD TARGET            a request: header lines follow, then an empty line and the body.
@@ -23,16 +23,20 @@
 #include "engine/json_value.h"
 #include "engine/key.h"
 #include "engine/store_error.h"
+#include "http/beast_request.h"
 #include "http/database_handler.h"
+#include "http/http_front.h"
 #include "rules/access_rules.h"
 #include "rules/indexes.h"
 
-#include <httplib.h>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/parser.hpp>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -96,13 +100,13 @@ struct World {
 
     Actor signUp(const std::string& email)
     {
-        httplib::Request req;
+        StoreRequest req;
         req.method = "POST";
         req.path = "/identitytoolkit.googleapis.com/v1/accounts:signUp";
         req.target = req.path + "?key=fuzz";
         req.body =
             Json{{"email", email}, {"password", "secret123"}, {"returnSecureToken", true}}.dump();
-        httplib::Response res;
+        StoreAnswer res;
         auth.handle(req, res);
         if (res.status != 200)
             fail("sign-up refused: " + res.body);
@@ -184,7 +188,7 @@ World& world()
 struct Input {
     std::string method;
     std::string target;
-    httplib::Headers headers;
+    std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
 };
 
@@ -214,52 +218,62 @@ Input split(std::string_view data)
         std::string_view value = header.substr(colon + 1);
         while (!value.empty() && value.front() == ' ')
             value.remove_prefix(1);
-        in.headers.emplace(std::string(header.substr(0, colon)), std::string(value));
+        in.headers.emplace_back(std::string(header.substr(0, colon)), std::string(value));
     }
     in.body = std::string(data);
     return in;
 }
 
-// The request as the HTTP library hands it to a handler: path decoded, query parsed.
-httplib::Request toRequest(const Input& in)
+// The request as the network front hands it to a handler, read from the bytes a client would
+// send by the front's parser with the front's bounds; none when the front refuses it.
+std::optional<StoreRequest> toRequest(const Input& in)
 {
-    httplib::Request req;
-    req.method = in.method;
-    req.target = in.target;
-    const std::size_t q = in.target.find('?');
-    req.path = httplib::detail::decode_url(in.target.substr(0, q), false);
-    if (q != std::string::npos)
-        httplib::detail::parse_query_text(in.target.substr(q + 1), req.params);
-    req.headers = in.headers;
-    req.body = in.body;
-    return req;
+    namespace http = boost::beast::http;
+    std::string raw = in.method + " " + in.target + " HTTP/1.1\r\n";
+    bool framed = false;
+    for (const auto& [name, value] : in.headers) {
+        raw += name + ": " + value + "\r\n";
+        framed = framed || boost::beast::iequals(name, "Content-Length") ||
+                 boost::beast::iequals(name, "Transfer-Encoding");
+    }
+    if (!framed)
+        raw += "Content-Length: " + std::to_string(in.body.size()) + "\r\n";
+    raw += "\r\n" + in.body;
+
+    const FrontLimits limits;
+    http::request_parser<http::string_body> parser;
+    parser.eager(true);
+    parser.header_limit(static_cast<std::uint32_t>(limits.maxHeadBytes));
+    parser.body_limit(limits.maxBodyBytes);
+    boost::beast::error_code ec;
+    std::string_view left = raw;
+    while (!parser.is_done()) {
+        const std::size_t used = parser.put(boost::asio::buffer(left.data(), left.size()), ec);
+        left.remove_prefix(used);
+        if (ec == http::error::need_more && used > 0)
+            continue;
+        if (ec == http::error::need_more)
+            parser.put_eof(ec);
+        if (ec || used == 0)
+            break;
+    }
+    if (!parser.is_done() || ambiguousFraming(parser.get()) ||
+        parser.get().target().size() > limits.maxTargetBytes)
+        return std::nullopt;
+    return toStoreRequest(parser.release());
 }
 
-// Streams an answer given by a content provider, as the library would send it.
-std::string drain(httplib::Response& res)
+// Makes an answer's streamed body, as the front sends it.
+std::string drain(StoreAnswer& res)
 {
-    std::string out;
-    if (!res.content_provider_)
+    if (!res.stream)
         return res.body;
-    httplib::DataSink sink;
-    bool done = false;
-    sink.write = [&out](const char* data, std::size_t size) {
-        out.append(data, size);
-        return true;
-    };
-    sink.done = [&done] {
-        done = true;
-    };
-    sink.is_writable = [] {
-        return true;
-    };
-    std::size_t offset = 0;
-    while (!done) {
-        const std::size_t before = out.size();
-        if (!res.content_provider_(offset, 0, sink))
-            fail("an answer's stream stopped without an error");
-        offset += out.size() - before;
-    }
+    std::string out;
+    if (!res.stream([&out](std::string_view s) {
+            out.append(s);
+            return true;
+        }))
+        fail("an answer's stream stopped without an error");
     return out;
 }
 
@@ -269,9 +283,9 @@ void expectJson(const std::string& text, const std::string& what)
         fail(what + " is not JSON: " + text.substr(0, 200));
 }
 
-void checkReadBack(World& w, const httplib::Request& req)
+void checkReadBack(World& w, const StoreRequest& req)
 {
-    if (req.body.find(".sv") != std::string::npos || req.has_header("if-match"))
+    if (req.body.find(".sv") != std::string::npos || req.hasHeader("if-match"))
         return;
     const Json written = normalize(parseBody(req.body, kMaxDepth + 1));
     const Path path = splitPath(std::string_view(req.path).substr(0, req.path.size() - 5));
@@ -295,10 +309,13 @@ void runRequest(Input in)
     w.reset();
     w.substituteIds(in.target);
     w.substituteIds(in.body);
-    httplib::Request req = toRequest(in);
+    std::optional<StoreRequest> parsed = toRequest(in);
+    if (!parsed)
+        return;
+    StoreRequest& req = *parsed;
     if (const auto it = req.params.find("auth"); it != req.params.end())
         it->second = w.tokenFor(it->second);
-    httplib::Response res;
+    StoreAnswer res;
     // The methods and paths the server's front lets through to the handlers.
     const bool isAuth = AuthService::isAuthPath(req.path);
     const std::string& m = req.method;

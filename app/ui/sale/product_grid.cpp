@@ -292,7 +292,8 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const
     case StockRole:
         return product->productStock;
     case PriceRole:
-        return salepricing::productPriceChecker(m_level, *product);
+        return m_purchasePrices ? product->productPurchasePrice
+                                : salepricing::productPriceChecker(m_level, *product);
     case PictureRole:
         return pictureAddress(*product);
     case OutOfStockRole:
@@ -312,6 +313,7 @@ ProductGrid::ProductGrid(AppContext& app, QWidget* parent, const ProductGridText
     , m_framed(kCachedPictures)
 {
     m_model = new ProductGridModel(this);
+    m_model->setPurchasePrices(m_texts.purchasePrices);
     m_view = new QListView;
     m_view->setObjectName(u"productGrid"_s);
     m_view->setViewMode(QListView::IconMode);
@@ -421,7 +423,9 @@ void ProductGrid::fill()
     if (list == nullptr)
         return;
     const bool hadFocus = m_view->hasFocus();
-    QList<int> rows = salepricing::gridRows(list->records, m_search, m_category, m_level);
+    // No level hides nothing.
+    QList<int> rows = salepricing::gridRows(list->records, m_search, m_category,
+                                            m_texts.purchasePrices ? QString() : m_level);
     const bool empty = rows.isEmpty();
     m_model->setRows(list->records, std::move(rows), m_level);
     m_shown = empty ? Shown::Empty : Shown::Products;

@@ -44,6 +44,8 @@ public:
 
     // `rows` are positions in `products`.
     void setRows(QList<ProductModel> products, QList<int> rows, QString level);
+    // The cards show the purchase price as stored instead of the price at the level.
+    void setPurchasePrices(bool shown) { m_purchasePrices = shown; }
     const ProductModel* productAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -53,6 +55,7 @@ private:
     QList<ProductModel> m_products;
     QList<int> m_rows;
     QString m_level;
+    bool m_purchasePrices = false;
 };
 
 // The grid's own texts: the sale screen's by default.
@@ -61,6 +64,9 @@ struct ProductGridTexts {
     QString pricePrefix = QStringLiteral("Prix: XOF ");      // before the price text
     QString addProduct = QStringLiteral("Ajouter un produit");
     bool canAddProduct = true; // the button under an empty grid, otherwise shown disabled
+    // Every product, with its purchase price as stored (the purchase screen); otherwise the
+    // price at the level, the products priced "0" at it hidden.
+    bool purchasePrices = false;
 };
 
 // The product grid of the sale screen: one card per product kept by the filter (picture, stock

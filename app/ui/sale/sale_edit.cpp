@@ -351,8 +351,8 @@ QWidget* SaleEdit::buildSecondRow()
     layout->addWidget(card({label(u"Facture:"_s, 14), m_invoice}));
 
     m_code = saleheader::codeField();
-    connect(m_code, &QLineEdit::textChanged, this, [this](const QString& typed) {
-        m_search = typed;
+    saleheader::onCodeTyped(m_code, this, [this] {
+        m_search = m_code->text();
         m_category = salepricing::kAllCategories.toString();
         m_categories->setSelected(m_category);
         applyFilter();

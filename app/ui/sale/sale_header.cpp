@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -172,6 +173,23 @@ QLineEdit* codeField()
     code->setMinimumHeight(34);
     code->setClearButtonEnabled(true);
     return code;
+}
+
+void onCodeTyped(QLineEdit* field, QObject* context, std::function<void()> filter)
+{
+    auto queued = std::make_shared<bool>(false);
+    QObject::connect(field, &QLineEdit::textChanged, context, [context, queued, filter] {
+        if (*queued)
+            return;
+        *queued = true;
+        QMetaObject::invokeMethod(
+            context,
+            [queued, filter] {
+                *queued = false;
+                filter();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void pickDate(QWidget* parent, QDate shown, std::function<void(QDate)> picked)

@@ -56,6 +56,10 @@ const ProductModel* submitCode(QLineEdit* field, const Provider<RecordList<Produ
 
 // The code field: hint "Nom ou Code ou Catégorie", the barcode icon, a clear button.
 QLineEdit* codeField();
+// Runs `filter` after the code field's text changes, once the key events already queued are
+// handled: a scanner sends a whole code and Enter at once, and the grid is then filtered once,
+// on what the field holds by then, not at each digit.
+void onCodeTyped(QLineEdit* field, QObject* context, std::function<void()> filter);
 // The calendar of the date card (1 August 2015 to 1 January 2101) on `shown`; `picked` is
 // given the day chosen by a click, Enter or a double click.
 void pickDate(QWidget* parent, QDate shown, std::function<void(QDate)> picked);

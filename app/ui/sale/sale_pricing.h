@@ -28,7 +28,8 @@ QString effectiveLevel(const QString& customerType);
 
 // The positions in `products`, in their order, of the cards the grid shows: with the category
 // "Catégories" the codes containing `search` (exact case), otherwise the products of that
-// category whatever the search; in both cases none whose price at `level` is the text "0".
+// category whatever the search; in both cases none whose price at `level` is the text "0" (a
+// text that is no level, such as "", hides none).
 QList<int> gridRows(const QList<ProductModel>& products, const QString& search,
                     const QString& category, const QString& level);
 

@@ -208,6 +208,7 @@ private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void rebuild_data();
     void rebuild();
+    void editedSaleKeepsEveryDecimal();
     void workOut_data();
     void workOut();
     void openingValues_data();
@@ -284,6 +285,38 @@ void SaleEditTest::rebuild()
         QCOMPARE(line.productPurchasePrice, QJsonValue(77)); // the stored line's
         QCOMPARE(line.item_cart_index, -1);
     }
+}
+
+void SaleEditTest::editedSaleKeepsEveryDecimal()
+{
+    SaleTransactionModel stored;
+    stored.customerName = u"Awa"_s;
+    stored.customerPhone = u"111"_s;
+    stored.customerType = u"Grossiste"_s;
+    stored.invoiceNumber = u"9"_s;
+    stored.purchaseDate = u"2024-03-05 14:22:10.123456"_s;
+    stored.totalAmount = money(u"1000"_s);
+    stored.dueAmount = money(u"150"_s);
+    stored.isPaid = false;
+    stored.paymentType = u"Chèque"_s;
+    SaleCart cart;
+    cart.setLines({storedLine(u"A1:1:800.25"_s)});
+    cart.setAmounts(money(u"50"_s), money(u"144"_s), money(u"100"_s));
+
+    const SaleTransactionModel sale = saleedit::editedSale(stored, cart);
+    QCOMPARE(sale.totalAmount, money(u"894.25"_s));
+    QCOMPARE(cart.total().toString(Money::Format::OneDecimal), u"894.3"_s); // the box's text
+    QCOMPARE(sale.serviceCharge, money(u"50"_s));
+    QCOMPARE(sale.vat, money(u"144"_s));
+    QCOMPARE(sale.discountAmount, money(u"100"_s));
+    QCOMPARE(sale.customerType, u"Grossiste"_s);
+    QCOMPARE(sale.invoiceNumber, u"9"_s);
+    QCOMPARE(sale.purchaseDate, stored.purchaseDate);
+    QCOMPARE(sale.dueAmount, money(u"150"_s));
+    QVERIFY(!sale.isPaid.has_value());
+    QVERIFY(sale.paymentType.isEmpty());
+    QCOMPARE(sale.productList->size(), 1);
+    QCOMPARE(saleedit::previousPaid(stored), money(u"850"_s));
 }
 
 void SaleEditTest::workOut_data()
@@ -377,6 +410,13 @@ void SaleEditTest::theEditScreenShowsTheStoredSale()
     QVERIFY(screen->cartPanel()->paymentButton()->isVisible());
 
     QCOMPARE(described(screen->cart()), u"A1:2:150:2,B2:1:25.5:4,GONE:1:5:0"_s);
+    // The grid at the stored level, filtered by what is typed once the keys are handled.
+    QTRY_COMPARE(screen->grid()->shownCount(), 4);
+    QVERIFY(screen->grid()->isVisible());
+    QTest::keyClicks(screen->codeField(), u"B2"_s);
+    QTRY_COMPARE(screen->grid()->shownCount(), 1);
+    screen->codeField()->clear();
+    QTRY_COMPARE(screen->grid()->shownCount(), 4);
     QTRY_COMPARE(screen->cartPanel()->rows().size(), 3);
     QCOMPARE(screen->cartPanel()->totalLabel()->text(), u"XOF 330.5"_s);
 

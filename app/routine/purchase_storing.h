@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/money.h"
+#include "core/result.h"
+#include "model/transaction_model.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace tq {
+
+class RestClient;
+class SignInState;
+class StoreRoutines;
+
+// One purchase stored as one update: the purchase record, the stock (and the serial numbers)
+// of every product bought, the supplier's due, the journal entry of type "Achat" and the move
+// of the shop's balance. The number is reserved first; the products, the supplier and the
+// balance are then read again by their store keys. One object serves the purchase screen until
+// a purchase is stored: a try known to have written nothing leaves its keys and its number to
+// the next one, whatever the cart, and a try whose outcome is unknown is settled by its journal
+// entry before anything else is sent, so a purchase is never stored twice.
+class PurchaseStoring final {
+public:
+    struct Request {
+        // As "Paiement" built it; each line carries the store key of its product and holds the
+        // quantity bought in `productStock`.
+        PurchaseTransactionModel purchase;
+        QString supplierKey; // in "Customers"
+        Money received;
+        QString paymentType;
+    };
+
+    // The sum of the lines' purchase prices times their quantities; a line whose price or
+    // quantity does not read counts 0.
+    static Money subtotal(const PurchaseTransactionModel& purchase);
+    // The purchase price and the quantity of a line, when they read.
+    static std::optional<Money> linePrice(const ProductModel& line);
+    static std::optional<qint64> lineQuantity(const ProductModel& line);
+
+    // The purchase with what the payment sets: the paid flag, the due, the change, the amount
+    // paid, the payment type and the buyer.
+    static PurchaseTransactionModel withPayment(PurchaseTransactionModel purchase, Money received,
+                                                const QString& paymentType,
+                                                const QString& sellerName);
+
+    PurchaseStoring(RestClient& rest, const SignInState& state, StoreRoutines& routines);
+
+    // Stores the purchase; gives it as stored, with its number and its store key.
+    QCoro::Task<Result<PurchaseTransactionModel>> store(Request request);
+
+    bool isStored() const { return m_stored.has_value(); }
+    // Whether the last try may have been stored without this object knowing: only the same
+    // purchase may then be asked again, to settle it.
+    bool isUnsettled() const { return m_unsettled; }
+    std::optional<qint64> invoiceNumber() const { return m_number; }
+    QString purchaseKey() const { return m_purchaseKey; }
+    const std::optional<QJsonObject>& lastUpdate() const { return m_lastUpdate; }
+
+private:
+    struct Fresh;
+    QCoro::Task<Result<Fresh>> readFresh(Request request, Money due);
+    QCoro::Task<Result<PurchaseTransactionModel>> attempt(Request request);
+    QCoro::Task<Result<std::optional<PurchaseTransactionModel>>> storedPurchase();
+
+    RestClient& m_rest;
+    const SignInState& m_state;
+    StoreRoutines& m_routines;
+    QString m_node;
+    QString m_purchaseKey;
+    QString m_journalKey;
+    std::optional<qint64> m_number;
+    bool m_tried = false;
+    bool m_unsettled = false;
+    std::optional<PurchaseTransactionModel> m_stored;
+    std::optional<QJsonObject> m_lastUpdate;
+};
+
+} // namespace tq

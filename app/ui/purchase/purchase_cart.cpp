@@ -1,0 +1,192 @@
+#include "ui/purchase/purchase_cart.h"
+
+#include "core/text.h"
+#include "routine/purchase_storing.h"
+#include "ui/product/product_checks.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+QString message(QStringView text)
+{
+    return text.toString();
+}
+
+} // namespace
+
+int PurchaseCart::lineOf(const QString& productCode) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].productCode == productCode)
+            return i;
+    }
+    return -1;
+}
+
+void PurchaseCart::add(const ProductModel& product)
+{
+    const int row = lineOf(product.productCode);
+    if (row >= 0) {
+        ProductModel& line = m_lines[row];
+        line.productStock = QString::number(quantityOf(row) + 1);
+        return;
+    }
+    ProductModel line = product;
+    line.productStock = u"1"_s;
+    line.serialNumber.clear();
+    m_lines.append(line);
+}
+
+void PurchaseCart::setQuantity(int row, const QString& text)
+{
+    const qint64 value = text::wholeOrZero(text);
+    m_lines[row].productStock = QString::number(value == 0 ? 1 : value);
+}
+
+void PurchaseCart::remove(int row)
+{
+    m_lines.removeAt(row);
+}
+
+void PurchaseCart::applyEdit(int row, const LineEdit& edit)
+{
+    ProductModel& line = m_lines[row];
+    line.productPurchasePrice = edit.purchasePrice.trimmed();
+    line.productSalePrice = edit.salePrice.trimmed();
+    line.productDealerPrice = edit.dealerPrice.trimmed();
+    line.productWholeSalePrice = edit.wholeSalePrice.trimmed();
+    line.serialNumber = edit.serials;
+}
+
+qint64 PurchaseCart::quantityOf(int row) const
+{
+    return PurchaseStoring::lineQuantity(m_lines.at(row)).value_or(0);
+}
+
+Money PurchaseCart::lineTotal(int row) const
+{
+    const std::optional<Money> price = PurchaseStoring::linePrice(m_lines.at(row));
+    return price ? price->times(quantityOf(row)) : Money();
+}
+
+Money PurchaseCart::total() const
+{
+    Money sum;
+    for (int i = 0; i < m_lines.size(); ++i)
+        sum += lineTotal(i);
+    return sum;
+}
+
+PurchaseCart::EntryEffect PurchaseCart::setDiscountPercent(const QString& text)
+{
+    if (text.isEmpty()) {
+        m_discount = Money();
+        return {{}, u"0"_s};
+    }
+    const std::optional<Money> rate = SaleCart::parseEntry(text);
+    if (!rate || *rate > Money::fromWhole(100)) {
+        m_discount = Money();
+        return {message(purchasecart::kInvalidDiscount), QString(), true};
+    }
+    m_discount = SaleCart::percentOf(total(), *rate);
+    return {{}, m_discount.toString(Money::Format::Shortest)};
+}
+
+PurchaseCart::EntryEffect PurchaseCart::setDiscountAmount(const QString& text)
+{
+    if (text.isEmpty()) {
+        m_discount = Money();
+        return {{}, u"0"_s};
+    }
+    const std::optional<Money> amount = SaleCart::parseEntry(text);
+    if (!amount || *amount > total()) {
+        m_discount = Money();
+        return {message(purchasecart::kInvalidDiscount), QString(), true};
+    }
+    m_discount = *amount;
+    return {{}, SaleCart::percentText(m_discount, total())};
+}
+
+QString PurchaseCart::paymentRefusal(bool hasSupplier, const QList<ProductModel>& catalogue) const
+{
+    if (m_lines.isEmpty())
+        return message(salecart::kEmptyCart);
+    if (!hasSupplier)
+        return message(purchasecart::kNoSupplier);
+    for (const ProductModel& line : m_lines) {
+        if (!PurchaseStoring::linePrice(line))
+            return message(purchasecart::kPriceNotNumber) + u" ("_s + line.productName + u')';
+    }
+    for (int row = 0; row < m_lines.size(); ++row) {
+        const ProductModel& line = m_lines.at(row);
+        const auto product =
+            std::find_if(catalogue.cbegin(), catalogue.cend(),
+                         [&line](const ProductModel& p) { return p.storeKey == line.storeKey; });
+        const bool serialProduct = product != catalogue.cend() && !product->serialNumber.isEmpty();
+        if ((serialProduct || !line.serialNumber.isEmpty()) &&
+            line.serialNumber.size() != quantityOf(row))
+            return u"Le nombre de numéros de série de %1 doit être égal à la quantité"_s.arg(
+                line.productName);
+    }
+    // The discount stays as entered while lines change: it may now exceed the cart.
+    if (m_discount > total() || toPay() < Money())
+        return message(purchasecart::kInvalidDiscount);
+    return {};
+}
+
+PurchaseTransactionModel PurchaseCart::purchaseRecord(const CustomerModel& supplier,
+                                                      qint64 invoiceCounter,
+                                                      const QString& purchaseDate) const
+{
+    PurchaseTransactionModel purchase;
+    purchase.customerName = supplier.customerName;
+    purchase.customerPhone = supplier.phoneNumber;
+    purchase.customerType = supplier.type;
+    purchase.invoiceNumber = QString::number(invoiceCounter);
+    purchase.purchaseDate = purchaseDate;
+    purchase.totalAmount = toPay();
+    purchase.discountAmount = m_discount;
+    purchase.productList = m_lines;
+    return purchase;
+}
+
+QString PurchaseCart::purchasePriceError(const QString& text)
+{
+    if (text::isEmptyOrNull(text.trimmed()))
+        return message(purchasecart::kNoPurchasePrice);
+    return productchecks::isPriceText(text.trimmed()) ? QString()
+                                                      : message(purchasecart::kPriceNotNumber);
+}
+
+QString PurchaseCart::salePriceError(const QString& text)
+{
+    if (text::isEmptyOrNull(text.trimmed()))
+        return message(purchasecart::kNoSalePrice);
+    return productchecks::isPriceText(text.trimmed()) ? QString()
+                                                      : message(purchasecart::kPriceNotNumber);
+}
+
+QString PurchaseCart::optionalPriceError(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (text::isEmptyOrNull(trimmed) || productchecks::isPriceText(trimmed))
+        return {};
+    return message(purchasecart::kPriceNotNumber);
+}
+
+QString PurchaseCart::serialError(const QStringList& serials, const QString& text)
+{
+    const QString key = text::duplicateKey(text.trimmed());
+    for (const QString& serial : serials) {
+        if (text::duplicateKey(serial) == key)
+            return message(purchasecart::kSerialTaken);
+    }
+    return {};
+}
+
+} // namespace tq

@@ -1,0 +1,258 @@
+#include "ui/report/report_table.h"
+
+#include "ui/shell/shared_widgets.h"
+#include "ui/shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+constexpr int kRowPadding = 14;
+
+void setColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+// Draws a cell's icon where its text would stand: at the right in a numeric column, else in
+// the middle.
+class IconCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto alignment = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        option->decorationAlignment =
+            (alignment & Qt::AlignRight) ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter;
+    }
+};
+
+} // namespace
+
+ReportTableModel::ReportTableModel(QList<Column> columns, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_columns(std::move(columns))
+{
+}
+
+ReportTableModel::~ReportTableModel() = default;
+
+void ReportTableModel::setRows(int count, Cell cell)
+{
+    beginResetModel();
+    m_count = count;
+    m_cell = std::move(cell);
+    endResetModel();
+}
+
+QString ReportTableModel::text(int row, int column) const
+{
+    return data(index(row, column), Qt::DisplayRole).toString();
+}
+
+int ReportTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+
+int ReportTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant ReportTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_count || index.column() >= m_columns.size() || !m_cell)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(
+            Qt::Alignment((m_columns.at(index.column()).numeric ? Qt::AlignRight : Qt::AlignLeft) |
+                          Qt::AlignVCenter));
+    if (role == Qt::ToolTipRole)
+        return m_cell(index.row(), index.column(), Qt::DisplayRole);
+    return m_cell(index.row(), index.column(), role);
+}
+
+QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_columns.at(section).header;
+    if (role == Qt::DecorationRole && !m_columns.at(section).icon.isNull())
+        return m_columns.at(section).icon;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(
+            (m_columns.at(section).numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    return {};
+}
+
+ReportTableView::ReportTableView(ReportTableModel* model, int lines, QWidget* parent)
+    : QTableView(parent)
+{
+    model->setParent(this);
+    setModel(model);
+    verticalHeader()->hide();
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setShowGrid(false);
+    setWordWrap(true);
+    setTextElideMode(Qt::ElideRight);
+    setFont(theme::font(theme::manrope(), 13));
+    setStyleSheet(u"QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; "
+                  "padding: 4px 6px; } QHeaderView::section { padding: 8px 6px; }"_s.arg(
+                      theme::border().name()));
+    QHeaderView* header = horizontalHeader();
+    header->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setHighlightSections(false);
+    header->setMinimumSectionSize(40);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() * lines + kRowPadding);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setItemDelegate(new IconCellDelegate(this));
+    connect(this, &QTableView::clicked, this, &ReportTableView::onClicked);
+    connect(model, &QAbstractItemModel::modelReset, this, &ReportTableView::fitRows);
+    fitRows();
+}
+
+ReportTableView::~ReportTableView() = default;
+
+void ReportTableView::setRowMenu(std::function<QMenu*(int row)> menu)
+{
+    m_menu = std::move(menu);
+}
+
+void ReportTableView::fitRows()
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    const qint64 height = qint64(horizontalHeader()->sizeHint().height()) +
+                          qint64(rows) * verticalHeader()->defaultSectionSize() + 2;
+    setFixedHeight(int(std::min<qint64>(height, QWIDGETSIZE_MAX)));
+}
+
+void ReportTableView::fixColumn(int column, int width)
+{
+    horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
+    setColumnWidth(column, width);
+}
+
+void ReportTableView::onClicked(const QModelIndex& index)
+{
+    if (!m_menu || !index.isValid() || index.column() != model()->columnCount() - 1)
+        return;
+    QMenu* menu = m_menu(index.row());
+    if (menu == nullptr)
+        return;
+    const QRect cell = visualRect(index);
+    menu->popup(viewport()->mapToGlobal(cell.bottomLeft()));
+}
+
+ReportCards::ReportCards(const QList<QPair<QString, QString>>& cards, QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(u"reportCards"_s);
+    setProperty("card", true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(16);
+    for (const auto& [value, label] : cards) {
+        auto* card = new QFrame;
+        card->setObjectName(u"reportCard"_s);
+        card->setStyleSheet(
+            u"#reportCard { background: %1; border-radius: 12px; }"_s.arg(theme::page().name()));
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(16, 14, 16, 14);
+        column->setSpacing(4);
+        auto* valueLabel = new QLabel(value);
+        valueLabel->setObjectName(u"cardValue"_s);
+        valueLabel->setTextFormat(Qt::PlainText);
+        valueLabel->setFont(theme::font(theme::manrope(), 22, QFont::Bold));
+        setColour(valueLabel, theme::textDark());
+        auto* labelLabel = new QLabel(label);
+        labelLabel->setObjectName(u"cardLabel"_s);
+        labelLabel->setFont(theme::font(theme::manrope(), 13));
+        setColour(labelLabel, theme::textMuted());
+        column->addWidget(valueLabel);
+        column->addWidget(labelLabel);
+        row->addWidget(card, 1);
+        m_values.append(valueLabel);
+        m_labels.append(labelLabel);
+    }
+}
+
+ReportCards::~ReportCards() = default;
+
+QStringList ReportCards::values() const
+{
+    QStringList texts;
+    for (const QLabel* label : m_values)
+        texts.append(label->text());
+    return texts;
+}
+
+QStringList ReportCards::labels() const
+{
+    QStringList texts;
+    for (const QLabel* label : m_labels)
+        texts.append(label->text());
+    return texts;
+}
+
+ReportBox::ReportBox(const QString& heading, QLabel* skipped, ReportTableView* table,
+                     const QString& emptyText, QWidget* parent)
+    : QFrame(parent)
+    , m_heading(new QLabel(heading))
+    , m_skipped(skipped)
+    , m_table(table)
+{
+    setObjectName(u"reportBox"_s);
+    setProperty("card", true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    m_heading->setObjectName(u"reportHeading"_s);
+    m_heading->setFont(theme::font(theme::manrope(), 18, QFont::Bold));
+    column->addWidget(m_heading);
+    if (m_skipped)
+        column->addWidget(m_skipped);
+    column->addWidget(m_table);
+    if (m_table->model()->rowCount() == 0) {
+        m_table->hide();
+        m_empty = noDataFoundImage(emptyText);
+        column->addWidget(m_empty);
+    }
+}
+
+ReportBox::~ReportBox() = default;
+
+QLabel* skippedRecordsLabel(const QString& words, int skipped)
+{
+    if (skipped <= 0)
+        return nullptr;
+    auto* label = new QLabel(u"%1 : %2"_s.arg(words).arg(skipped));
+    label->setObjectName(u"skippedRecords"_s);
+    label->setWordWrap(true);
+    setColour(label, theme::danger());
+    return label;
+}
+
+} // namespace tq

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QFrame>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTableView>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QMenu;
+
+namespace tq {
+
+// The rows of one report over records worked out beforehand: the cells come from `cell`, which
+// is asked only for the rows on screen, so a year's journal costs no widget and no text until
+// it is shown.
+class ReportTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReportTableModel)
+
+public:
+    struct Column {
+        QString header;
+        bool numeric = false; // aligned to the right
+        QIcon icon{};         // drawn in the heading, beside or in place of the text
+    };
+    // What a cell shows for a role: Qt::DisplayRole, Qt::ForegroundRole, Qt::FontRole.
+    using Cell = std::function<QVariant(int row, int column, int role)>;
+
+    ReportTableModel(QList<Column> columns, QObject* parent = nullptr);
+    ~ReportTableModel() override;
+
+    void setRows(int count, Cell cell);
+    // The shown text of a cell, for the tests.
+    QString text(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QList<Column> m_columns;
+    int m_count = 0;
+    Cell m_cell;
+};
+
+// A report's table: a grey heading row, rows of a fixed height whose cells wrap and end in an
+// ellipsis when they hold more, a thin divider under each row, no selection. It is as tall as
+// its rows, the page scrolling. A tap on the last column opens the row's menu.
+class ReportTableView final : public QTableView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReportTableView)
+
+public:
+    // `lines`: how many lines of text a row holds.
+    ReportTableView(ReportTableModel* model, int lines, QWidget* parent = nullptr);
+    ~ReportTableView() override;
+
+    // The menu of a row, built on demand; none for a table without one.
+    void setRowMenu(std::function<QMenu*(int row)> menu);
+    void fitRows();
+    // Gives `column` a fixed width; the others share what is left.
+    void fixColumn(int column, int width);
+
+private:
+    void onClicked(const QModelIndex& index);
+
+    std::function<QMenu*(int row)> m_menu;
+};
+
+// A box of summary cards side by side, each a large bold value over its label.
+class ReportCards final : public QFrame {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReportCards)
+
+public:
+    // Pairs of (value, label).
+    explicit ReportCards(const QList<QPair<QString, QString>>& cards, QWidget* parent = nullptr);
+    ~ReportCards() override;
+
+    QStringList values() const;
+    QStringList labels() const;
+
+private:
+    QList<QLabel*> m_values;
+    QList<QLabel*> m_labels;
+};
+
+// A white box with a bold heading over a table, or over the empty-state picture when there is
+// no row.
+class ReportBox final : public QFrame {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReportBox)
+
+public:
+    // The box takes `table` and `skipped` (the line on skipped records, or null) over; the
+    // table is shown only when its model has rows.
+    ReportBox(const QString& heading, QLabel* skipped, ReportTableView* table,
+              const QString& emptyText, QWidget* parent = nullptr);
+    ~ReportBox() override;
+
+    QLabel* heading() const { return m_heading; }
+    QLabel* skippedLabel() const { return m_skipped; }
+    ReportTableView* table() const { return m_table; }
+    // Null when the table has rows.
+    QWidget* emptyView() const { return m_empty; }
+
+private:
+    QLabel* m_heading;
+    QLabel* m_skipped;
+    ReportTableView* m_table;
+    QWidget* m_empty = nullptr;
+};
+
+// "Ventes illisibles non affichées : 3", or null when nothing was skipped.
+QLabel* skippedRecordsLabel(const QString& words, int skipped);
+
+} // namespace tq

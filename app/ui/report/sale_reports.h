@@ -1,0 +1,229 @@
+#pragma once
+
+#include "model/daily_transaction_model.h"
+#include "model/product_model.h"
+#include "model/transaction_model.h"
+#include "provider/provider.h"
+#include "ui/report/report_figures.h"
+#include "ui/report/report_table.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tq {
+
+struct AppContext;
+class MainFrame;
+class ProviderSlot;
+
+// One report of the reports screen: a progress indicator while its records load, their
+// failure's text, or the report made from them, made again each time they deliver. It only
+// reads.
+class ReportView : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReportView)
+
+public:
+    ~ReportView() override;
+
+    ProviderSlot* slot() const { return m_slot; }
+    // The parts of the report shown; null while it loads or failed, or when not shown.
+    ReportCards* cards() const { return m_cards; }
+    ReportBox* box() const { return m_box; }
+    ReportTableModel* model() const { return m_model; }
+    QWidget* emptyView() const;
+    QLabel* skippedLabel() const;
+
+    // The menu of row `row` (from 0, newest first), built but not shown: "Imprimer", disabled
+    // when it would open nothing. Null for a report without a menu.
+    QMenu* rowMenu(int row);
+    // What "Imprimer" of row `row` opens: the page pushed or the dialog shown; null for none.
+    QWidget* openPrint(int row);
+    // Whether "Imprimer" of row `row` opens something now.
+    virtual bool canPrint(int row) const;
+
+protected:
+    ReportView(AppContext& app, QWidget* parent);
+
+    // Watches `reads` (and the shop profile when the report prints) and shows what build()
+    // makes of them; to be called at the end of the report's constructor.
+    void start(QList<ProviderBase*> reads, bool prints);
+    virtual QWidget* build() = 0;
+    virtual QWidget* print(int row);
+    bool hasProfile() const;
+
+    AppContext& m_app;
+    QPointer<ReportCards> m_cards;
+    QPointer<ReportBox> m_box;
+    QPointer<ReportTableModel> m_model;
+    QPointer<QWidget> m_empty;
+
+private:
+    ProviderSlot* m_slot = nullptr;
+    ProviderWatch m_profileWatch;
+    bool m_prints = false;
+};
+
+// The sales, purchase and due reports: three cards over "Opérations de ventes", "Opérations
+// d'achats" or "Transactions dus", whose rows print their invoice.
+class TransactionReportView : public ReportView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TransactionReportView)
+
+public:
+    enum class Kind { Sales, Purchases, Dues };
+
+    ~TransactionReportView() override;
+    Kind kind() const { return m_kind; }
+    bool canPrint(int row) const override;
+
+protected:
+    TransactionReportView(AppContext& app, Kind kind, QWidget* parent);
+    QWidget* build() override;
+    QWidget* print(int row) override;
+
+private:
+    Kind m_kind;
+    TransactionReport m_report;
+    QList<SaleTransactionModel> m_sales;
+    QList<PurchaseTransactionModel> m_purchases;
+    QList<DueTransactionModel> m_dues;
+};
+
+// "Ventes": every stored sale.
+class SalesReportWidget final : public TransactionReportView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SalesReportWidget)
+
+public:
+    explicit SalesReportWidget(AppContext& app, QWidget* parent = nullptr);
+    ~SalesReportWidget() override;
+};
+
+// "Achats": every stored purchase.
+class PurchaseReportWidget final : public TransactionReportView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PurchaseReportWidget)
+
+public:
+    explicit PurchaseReportWidget(AppContext& app, QWidget* parent = nullptr);
+    ~PurchaseReportWidget() override;
+};
+
+// "Dus": every stored due collection.
+class DueReportWidget final : public TransactionReportView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DueReportWidget)
+
+public:
+    explicit DueReportWidget(AppContext& app, QWidget* parent = nullptr);
+    ~DueReportWidget() override;
+};
+
+// "Stock actuel": the catalogue in the store's order with each product's status and stock
+// value; no action.
+class CurrentStockWidget final : public ReportView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CurrentStockWidget)
+
+public:
+    explicit CurrentStockWidget(AppContext& app, QWidget* parent = nullptr);
+    ~CurrentStockWidget() override;
+
+protected:
+    QWidget* build() override;
+
+private:
+    QList<StockRow> m_rows;
+};
+
+// The shop's cash journal, newest first, with the balance after each entry; "Imprimer" opens
+// the entry's invoice or details by its type.
+class DailyTransaction final : public ReportView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DailyTransaction)
+
+public:
+    explicit DailyTransaction(AppContext& app, QWidget* parent = nullptr);
+    ~DailyTransaction() override;
+
+    bool canPrint(int row) const override;
+    // What "Imprimer" of row `row` opens, whatever the profile.
+    JournalPrint printOf(int row) const;
+
+protected:
+    QWidget* build() override;
+    QWidget* print(int row) override;
+
+private:
+    const DailyTransactionModel* entryAt(int row) const;
+
+    JournalReport m_report;
+    QList<DailyTransactionModel> m_entries;
+};
+
+// "/reports": the tabs of the reports the active role may read, beside the report of the
+// selected tab; only that report is built.
+class SaleReports final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SaleReports)
+
+public:
+    static const QStringList& tabs();
+
+    // `initialTab`: the tab to open on; "null" or empty for the default one.
+    SaleReports(AppContext& app, const QString& initialTab, QWidget* parent = nullptr);
+    ~SaleReports() override;
+
+    // The tabs the role may read, in order.
+    QStringList shownTabs() const;
+    // Empty when none is selected.
+    QString selectedTab() const { return m_selected; }
+    QPushButton* tabButton(const QString& name) const;
+    // Selects `name` as a tap on it does; a tab not shown is ignored.
+    void selectTab(const QString& name);
+    // The selected report; null when none.
+    ReportView* report() const { return m_report; }
+    // "Accès non autorisé!" when the role may read no report, else null.
+    QLabel* refusal() const { return m_refusal; }
+    MainFrame* frame() const { return m_frame; }
+
+private:
+    ReportView* buildReport(const QString& name);
+    void restyleTabs();
+
+    AppContext& m_app;
+    QList<QPair<QString, QPushButton*>> m_tabs;
+    QString m_selected;
+    QVBoxLayout* m_pane = nullptr;
+    QPointer<ReportView> m_report;
+    QLabel* m_refusal = nullptr;
+    MainFrame* m_frame = nullptr;
+};
+
+// "/Daily_Traction": the daily transactions report alone beside the sidebar.
+class DailyTransactionScreen final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DailyTransactionScreen)
+
+public:
+    explicit DailyTransactionScreen(AppContext& app, QWidget* parent = nullptr);
+    ~DailyTransactionScreen() override;
+
+    DailyTransaction* report() const { return m_report; }
+    MainFrame* frame() const { return m_frame; }
+
+private:
+    DailyTransaction* m_report;
+    MainFrame* m_frame;
+};
+
+} // namespace tq

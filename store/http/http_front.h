@@ -1,0 +1,68 @@
+#pragma once
+
+#include "http/store_message.h"
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tq::store {
+
+// What one client, or all of them together, may hold of the store's front. A client past a
+// bound is answered as HTTP says (408, 413, 414, 431, 503) or closed at once.
+struct FrontLimits {
+    // The request line and every header together.
+    std::size_t maxHeadBytes = 16 * 1024;
+    std::size_t maxTargetBytes = 8 * 1024;
+    std::chrono::milliseconds headTimeout{10'000};
+    std::chrono::milliseconds handshakeTimeout{10'000};
+    // A kept-open connection that sends nothing for this long is closed.
+    std::chrono::milliseconds idleTimeout{5'000};
+    std::size_t maxConnections = 1024;
+    std::size_t maxConnectionsPerAddress = 64;
+    std::size_t maxBodyBytes = 16 * 1024 * 1024;
+    // The bodies being read and parsed at one moment, all requests together.
+    std::size_t maxBodiesInFlight = 64 * 1024 * 1024;
+    // How long a body waits for room before its request is answered 503.
+    std::chrono::milliseconds bodyWait{10'000};
+    // A read of a body or a write of an answer that makes no progress for this long.
+    std::chrono::milliseconds ioTimeout{30'000};
+};
+
+// Called on a worker thread for each request read whole; it may block.
+using RequestHandler = std::function<void(const StoreRequest&, StoreAnswer&)>;
+
+// The HTTP/1.1 front (plain or TLS): event-driven connections on a few threads, handlers on a
+// pool of workers, so that idle, slow or many clients hold no thread.
+class HttpFront {
+public:
+    struct Options {
+        std::string host = "127.0.0.1";
+        int port = 0; // 0: a free port
+        std::filesystem::path tlsCert;
+        std::filesystem::path tlsKey;
+        FrontLimits limits;
+        std::size_t workers = 16;
+        std::size_t ioThreads = 2;
+        // One line per request and per refusal of the front; unset: silent.
+        std::function<void(const std::string&)> log;
+    };
+
+    // Listens at once; throws std::runtime_error with a readable reason.
+    HttpFront(Options options, RequestHandler handler);
+    ~HttpFront();
+    HttpFront(const HttpFront&) = delete;
+    HttpFront& operator=(const HttpFront&) = delete;
+
+    int port() const;
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace tq::store

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace tq::store {
+
+// Header names compare without regard to case, as HTTP says.
+struct HeaderNameLess {
+    bool operator()(std::string_view a, std::string_view b) const;
+    using is_transparent = void;
+};
+using StoreHeaders = std::multimap<std::string, std::string, HeaderNameLess>;
+using StoreParams = std::multimap<std::string, std::string>;
+
+// A request as the handlers see it, whatever the network front that read it.
+struct StoreRequest {
+    std::string method;
+    // As sent: path and query, still percent-encoded.
+    std::string target;
+    // The path of the target, percent-decoded.
+    std::string path;
+    // The query of the target, decoded.
+    StoreParams params;
+    StoreHeaders headers;
+    std::string body;
+    std::string remoteAddr;
+    int remotePort = 0;
+
+    bool hasHeader(std::string_view name) const { return headers.find(name) != headers.end(); }
+    // The first value of the header, empty when absent.
+    std::string header(std::string_view name) const;
+    bool hasParam(const std::string& name) const { return params.find(name) != params.end(); }
+    std::string param(const std::string& name) const;
+};
+
+// Receives the pieces of a body made while it is sent; false once the client is gone.
+using BodySink = std::function<bool(std::string_view)>;
+
+// An answer as the handlers make it.
+struct StoreAnswer {
+    int status = 200;
+    StoreHeaders headers;
+    std::string contentType;
+    std::string body;
+    // When set, makes the body piece by piece instead of `body` (a large read); false when it
+    // stopped because the sink refused a piece.
+    std::function<bool(const BodySink&)> stream;
+    // Send nothing and close the connection (a fault a test injects).
+    bool drop = false;
+
+    bool hasHeader(std::string_view name) const { return headers.find(name) != headers.end(); }
+    std::string header(std::string_view name) const;
+    // Replaces every value the header had.
+    void setHeader(const std::string& name, std::string value);
+    void setContent(std::string content, std::string type);
+};
+
+// %XX sequences decoded (a malformed one is kept as it is); with `plusIsSpace`, "+" too.
+std::string decodePercent(std::string_view text, bool plusIsSpace);
+// "a=1&b=2" into its decoded pairs.
+StoreParams parseQueryText(std::string_view text);
+
+} // namespace tq::store
