@@ -113,7 +113,7 @@ QCoro::Task<tq::PosSale*> openScreen(tq::AppContext& app, QMainWindow& window, d
     co_return screen;
 }
 
-// One key as a keyboard or a scanner sends it, then the events it causes.
+// One key as a keyboard sends it, then the events it causes.
 void type(QWidget* field, Qt::Key key, const QString& text)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -121,6 +121,13 @@ void type(QWidget* field, Qt::Key key, const QString& text)
     QApplication::sendEvent(field, &press);
     QApplication::sendEvent(field, &release);
     QApplication::processEvents();
+}
+
+// One key as a scanner sends it: queued behind the keys before it, handled with them.
+void queue(QWidget* field, Qt::Key key, const QString& text)
+{
+    QApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+    QApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
 }
 
 Qt::Key keyOf(QChar c)
@@ -166,8 +173,10 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     Figures screenCold{"sale screen opened, nothing loaded", {}};
     Figures screenWarm{"sale screen opened, providers loaded", {}};
     Figures typed{"screen: first character typed (\"6\")", {}};
-    Figures scan{"screen: a code scanned, line in the cart", {}};
-    Figures scanEnter{"  of which Enter to the line in the cart", {}};
+    Figures keyed{"screen: a code typed key by key, then Enter", {}};
+    Figures keyedEnter{"  of which Enter to the line in the cart", {}};
+    Figures scan{"screen: a code scanned (keys queued at once)", {}};
+    constexpr int kScans = 20; // over all the runs
     std::size_t products = 0;
 
     for (int i = 0; i < runs; ++i) {
@@ -259,8 +268,10 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         }
         field->clear();
         settle(window);
-        for (const QString& code :
-             scannableCodes(app.providers.productProvider.data()->records, 3)) {
+        const int scans = kScans * (i + 1) / runs - kScans * i / runs;
+        const QStringList codes =
+            scannableCodes(app.providers.productProvider.data()->records, std::max(scans, 3));
+        for (const QString& code : codes.mid(0, 3)) {
             const qsizetype lines = screen->cart().size();
             QElapsedTimer clock;
             clock.start();
@@ -269,9 +280,31 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
             const double typedCode = since(clock);
             type(field, Qt::Key_Return, u"\r"_s);
             settle(window);
-            scanEnter.ms.push_back(since(clock) - typedCode);
+            keyedEnter.ms.push_back(since(clock) - typedCode);
             if (screen->cart().size() != lines + 1) {
-                std::fprintf(stderr, "the scan of %s added no line\n", qPrintable(code));
+                std::fprintf(stderr, "the code %s added no line\n", qPrintable(code));
+                co_return 1;
+            }
+            keyed.ms.push_back(since(clock));
+        }
+        const auto units = [screen] {
+            qint64 sum = 0;
+            for (const tq::AddToCartModel& line : screen->cart())
+                sum += line.quantity;
+            return sum;
+        };
+        for (const QString& code : codes.mid(0, scans)) {
+            const qint64 before = units();
+            QElapsedTimer clock;
+            clock.start();
+            for (QChar c : code)
+                queue(field, keyOf(c), QString(c));
+            queue(field, Qt::Key_Return, u"\r"_s);
+            // The keys, then what they queued behind them (the grid's filter).
+            QApplication::processEvents();
+            settle(window);
+            if (!field->text().isEmpty() || units() != before + 1) {
+                std::fprintf(stderr, "the scan of %s was not handled\n", qPrintable(code));
                 co_return 1;
             }
             scan.ms.push_back(since(clock));
@@ -284,8 +317,9 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         co_await pause(50);
     }
     std::printf("%zu products\n", products);
+    std::printf("%zu scans\n", scan.ms.size());
     print({cold, warm, firstChar, narrowing, rare, category, level, screenCold, screenWarm, typed,
-           scan, scanEnter});
+           keyed, keyedEnter, scan});
     co_return 0;
 }
 

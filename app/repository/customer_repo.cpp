@@ -1,6 +1,7 @@
 #include "repository/customer_repo.h"
 
 #include "core/money.h"
+#include "core/text.h"
 
 #include <QJsonObject>
 
@@ -12,6 +13,7 @@ namespace {
 
 const QString kCustomers = u"Customers"_s;
 const QString kSupplierType = u"Fournisseur"_s;
+const QString kDuplicatePhone = u"DUPLICATE_PHONE"_s;
 // Conditional deletes that keep meeting another till's change give up after this many tries.
 constexpr int kDeleteAttempts = 4;
 
@@ -83,10 +85,25 @@ bool CustomerRepo::isZeroDue(const QString& due)
     return amount && *amount == Money();
 }
 
+bool CustomerRepo::isDuplicatePhone(const Error& error)
+{
+    return error.code == kDuplicatePhone;
+}
+
 QCoro::Task<Result<QString>> CustomerRepo::addCustomer(CustomerModel party)
 {
     if (!StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
         co_return StoreAddress::noShop();
+    // The parties as they stand just before the write: another till may have added the same
+    // number since the form opened.
+    const Result<RecordList<CustomerModel>> stored = co_await getAllCustomer();
+    if (!stored)
+        co_return stored.error();
+    const QString phone = text::duplicateKey(party.phoneNumber);
+    for (const CustomerModel& other : stored.value().records) {
+        if (text::duplicateKey(other.phoneNumber) == phone)
+            co_return Error{kDuplicatePhone, u"Le numéro de téléphone existe déjà"_s, 0};
+    }
     const QUrl url =
         StoreAddress::collection(m_state.databaseBaseUrl(), m_state.activeDatabaseId(), kCustomers);
     const QJsonValue body = party.toJson();

@@ -24,8 +24,10 @@ public:
     static bool isSupplier(const CustomerModel& party);
 
     // Writes. Each succeeds only once the store has acknowledged it.
-    // A new party under a key made by the store; gives that key.
+    // A new party under a key made by the store; gives that key. The parties are read again
+    // first: a phone number that one of them has is refused (see isDuplicatePhone()).
     QCoro::Task<Result<QString>> addCustomer(CustomerModel party);
+    static bool isDuplicatePhone(const Error& error);
     // The six fields a form edits, as leaf paths of the record at `key`: the due and the
     // balances stay as the store holds them, whatever a sale did meanwhile.
     QCoro::Task<Result<Done>> updateCustomer(QString key, CustomerModel party);

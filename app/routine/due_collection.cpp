@@ -148,8 +148,10 @@ QCoro::Task<Result<std::optional<DueTransactionModel>>> DueCollection::storedRec
     if (!read.value().isOk())
         co_return readFailed(read.value().status);
     const QJsonValue stored = read.value().json();
-    if (stored.isNull())
+    if (stored.isNull()) {
+        m_unsettled = false;
         co_return std::optional<DueTransactionModel>();
+    }
     Result<DueTransactionModel> record = DueTransactionModel::fromJson(stored);
     if (!record)
         co_return record.error();
@@ -163,15 +165,21 @@ QCoro::Task<Result<DueTransactionModel>> DueCollection::attempt(Request request)
     if (!read)
         co_return read.error();
     const Fresh& fresh = read.value();
+    m_freshDue = fresh.payable;
     if (fresh.payable <= Money())
         co_return failure(u"NOTHING_DUE"_s, u"Rien à encaisser : ce dû est déjà réglé."_s);
+    // Paid against a due that moved since it was shown, the change handed back would be wrong.
+    if (request.shownDue && *request.shownDue != fresh.payable)
+        co_return failure(u"DUE_CHANGED"_s, u"Le montant dû a changé : vérifiez le paiement."_s);
 
     if (!m_number) {
         const QString counter = kCounter;
+        const QString node = m_state.activeDatabaseId();
         const Result<qint64> number = co_await m_routines.reserveInvoiceNumber(counter);
         if (!number)
             co_return number.error();
         m_number = number.value();
+        m_node = node;
     }
     if (m_date.isEmpty())
         m_date = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
@@ -229,11 +237,35 @@ QCoro::Task<Result<DueTransactionModel>> DueCollection::attempt(Request request)
         update.set({kCustomers, request.partyKey, u"due"_s}, QString::number(lowered));
     }
 
+    const bool sentBefore = m_tried;
     m_tried = true;
+    m_unsettled = true;
     const Result<Done> stored = co_await update.commit(m_rest, m_state);
-    if (!stored)
+    if (!stored) {
+        // As for a sale: a refusal after an earlier send waits for the record's read.
+        const QString code = stored.error().code;
+        if (code == u"NOT_STORED"_s || (code != u"UNCERTAIN"_s && !sentBefore))
+            m_unsettled = false;
         co_return stored.error();
+    }
     co_return due;
+}
+
+std::optional<qint64> DueCollection::unusedNumber() const
+{
+    if (m_stored || m_running || m_unsettled)
+        return std::nullopt;
+    return m_number;
+}
+
+void DueCollection::takeUnusedNumber(DueCollection& earlier)
+{
+    const std::optional<qint64> unused = earlier.unusedNumber();
+    if (!unused || m_tried || m_running || m_number || earlier.m_node != m_state.activeDatabaseId())
+        return;
+    m_number = unused;
+    m_node = earlier.m_node;
+    earlier.m_number.reset();
 }
 
 QCoro::Task<Result<DueTransactionModel>> DueCollection::collect(Request request)
@@ -255,12 +287,45 @@ QCoro::Task<Result<DueTransactionModel>> DueCollection::collect(Request request)
         m_dueKey = m_rest.newPushId();
         m_journalKey = m_rest.newPushId();
     }
+    m_running = true;
     QCoro::Task<Result<DueTransactionModel>> storing = storeOnce<DueTransactionModel>(
         m_tried, [this] { return storedRecord(); }, [this, request] { return attempt(request); });
     const Result<DueTransactionModel> done = co_await storing;
+    m_running = false;
     if (done)
         m_stored = done.value();
     co_return done;
+}
+
+DueCollections::DueCollections(RestClient& rest, const SignInState& state, StoreRoutines& routines)
+    : m_rest(rest)
+    , m_state(state)
+    , m_routines(routines)
+{
+}
+
+std::shared_ptr<DueCollection> DueCollections::forTarget(const QString& partyKey,
+                                                         const QString& invoiceKey)
+{
+    const QString key = partyKey + u'\n' + invoiceKey;
+    const std::shared_ptr<DueCollection> kept = m_kept.value(key);
+    if (kept && !kept->isStored())
+        return kept;
+    auto fresh = std::make_shared<DueCollection>(m_rest, m_state, m_routines);
+    for (auto it = m_kept.begin(); it != m_kept.end();) {
+        const std::shared_ptr<DueCollection>& other = it.value();
+        // A stored collection is done with; one known to have written nothing gives its
+        // number up to the new one and is forgotten with it.
+        const bool unused = other->unusedNumber().has_value();
+        if (unused && !fresh->invoiceNumber())
+            fresh->takeUnusedNumber(*other);
+        if (other->isStored() || (unused && !other->unusedNumber()))
+            it = m_kept.erase(it);
+        else
+            ++it;
+    }
+    m_kept.insert(key, fresh);
+    return fresh;
 }
 
 } // namespace tq

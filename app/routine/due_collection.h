@@ -5,8 +5,10 @@
 #include "model/transaction_model.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tq {
@@ -35,6 +37,9 @@ public:
         QString invoiceKey; // in "Sales Transition" or "Purchase Transition"; "" for the balance
         Money received;     // what the party handed over (or the shop paid)
         QString paymentType;
+        // The due the cashier saw: when the due read afresh differs, nothing is stored and the
+        // collection fails with "DUE_CHANGED" (see freshDue()). None: no such check.
+        std::optional<Money> shownDue;
     };
 
     DueCollection(RestClient& rest, const SignInState& state, StoreRoutines& routines);
@@ -51,6 +56,16 @@ public:
 
     // The number reserved for this collection, once it has one.
     std::optional<qint64> invoiceNumber() const { return m_number; }
+    // Whether this collection is known to be stored.
+    bool isStored() const { return m_stored.has_value(); }
+    // The due as last read afresh, once read: what a "DUE_CHANGED" refusal found.
+    std::optional<Money> freshDue() const { return m_freshDue; }
+    // The reserved number while this collection is known to have written nothing and is not
+    // running; none once stored or while its outcome is unknown.
+    std::optional<qint64> unusedNumber() const;
+    // Before this collection's first try: takes the unused number of `earlier`, reserved for
+    // the shop in use; this collection then reserves none of its own.
+    void takeUnusedNumber(DueCollection& earlier);
 
 private:
     struct Fresh; // the party and the invoice as read just before the update
@@ -66,8 +81,29 @@ private:
     QString m_journalKey;
     QString m_date;
     std::optional<qint64> m_number;
+    QString m_node; // the shop m_number was reserved in
     bool m_tried = false;
+    bool m_running = false;
+    bool m_unsettled = false; // an update was sent and the store was not yet found without it
+    std::optional<Money> m_freshDue;
     std::optional<DueTransactionModel> m_stored;
+};
+
+// The due collections of one screen, kept across its payment dialogs. A collection is found
+// again by its party and invoice until it is known to be stored, so reopening the dialog after
+// an unknown outcome settles that try before anything is stored again; a number reserved by a
+// try known to have written nothing goes to the screen's next collection, whatever it pays.
+class DueCollections final {
+public:
+    DueCollections(RestClient& rest, const SignInState& state, StoreRoutines& routines);
+
+    std::shared_ptr<DueCollection> forTarget(const QString& partyKey, const QString& invoiceKey);
+
+private:
+    RestClient& m_rest;
+    const SignInState& m_state;
+    StoreRoutines& m_routines;
+    QHash<QString, std::shared_ptr<DueCollection>> m_kept;
 };
 
 } // namespace tq

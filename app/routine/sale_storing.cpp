@@ -237,8 +237,10 @@ QCoro::Task<Result<std::optional<SaleTransactionModel>>> SaleStoring::storedSale
     if (!read.value().isOk())
         co_return readFailed(u"la vente"_s, read.value().status);
     const QJsonValue stored = read.value().json();
-    if (stored.isNull())
+    if (stored.isNull()) {
+        m_unsettled = false;
         co_return std::optional<SaleTransactionModel>();
+    }
     const Result<DailyTransactionModel> entry = DailyTransactionModel::fromJson(stored);
     if (!entry)
         co_return entry.error();
@@ -299,11 +301,37 @@ QCoro::Task<Result<SaleTransactionModel>> SaleStoring::attempt(Request request)
     const Result<QJsonObject> body = update.body();
     if (body)
         m_lastUpdate = body.value();
+    const bool sentBefore = m_tried;
     m_tried = true;
+    m_unsettled = true;
     const Result<Done> stored = co_await update.commit(m_rest, m_state);
-    if (!stored)
+    if (!stored) {
+        // The store answered without storing, or was found without the update. A refusal
+        // after an earlier send may be that send landing late: the journal entry tells.
+        const QString code = stored.error().code;
+        if (code == u"NOT_STORED"_s || (code != u"UNCERTAIN"_s && !sentBefore))
+            m_unsettled = false;
         co_return stored.error();
+    }
     co_return sale;
+}
+
+std::optional<qint64> SaleStoring::unusedNumber() const
+{
+    if (m_stored || m_running || m_unsettled)
+        return std::nullopt;
+    return m_number;
+}
+
+void SaleStoring::takeUnusedNumber(SaleStoring& earlier)
+{
+    const std::optional<qint64> unused = earlier.unusedNumber();
+    if (!unused || m_tried || m_running || m_number || earlier.m_node.isEmpty() ||
+        earlier.m_node != m_state.activeDatabaseId())
+        return;
+    m_number = unused;
+    m_node = earlier.m_node;
+    earlier.m_number.reset();
 }
 
 QCoro::Task<Result<SaleTransactionModel>> SaleStoring::store(Request request)
@@ -342,9 +370,11 @@ QCoro::Task<Result<SaleTransactionModel>> SaleStoring::store(Request request)
         m_saleKey = m_rest.newPushId();
         m_journalKey = m_rest.newPushId();
     }
+    m_running = true;
     QCoro::Task<Result<SaleTransactionModel>> storing = storeOnce<SaleTransactionModel>(
         m_tried, [this] { return storedSale(); }, [this, request] { return attempt(request); });
     const Result<SaleTransactionModel> done = co_await storing;
+    m_running = false;
     if (done)
         m_stored = done.value();
     co_return done;

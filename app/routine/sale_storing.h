@@ -59,6 +59,13 @@ public:
     bool isStored() const { return m_stored.has_value(); }
     // The number reserved for this sale, once it has one.
     std::optional<qint64> invoiceNumber() const { return m_number; }
+    // The reserved number while this storing is known to have written nothing (no update sent,
+    // or the store found without it since) and is not running: the screen's next sale may
+    // bear it, so the numbering keeps no gap. None once stored or while its outcome is unknown.
+    std::optional<qint64> unusedNumber() const;
+    // Before this sale's first try: takes the unused number of `earlier`, a storing of the
+    // same screen, when it was for the shop in use; this sale then reserves none of its own.
+    void takeUnusedNumber(SaleStoring& earlier);
     // The key of the sale in "Sales Transition", once made.
     QString saleKey() const { return m_saleKey; }
     // The body of the update last sent, once one was.
@@ -79,6 +86,8 @@ private:
     QString m_journalKey;
     std::optional<qint64> m_number;
     bool m_tried = false;
+    bool m_running = false;
+    bool m_unsettled = false; // an update was sent and the store was not yet found without it
     std::optional<SaleTransactionModel> m_stored;
     std::optional<QJsonObject> m_lastUpdate;
 };

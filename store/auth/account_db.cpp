@@ -290,7 +290,7 @@ void AccountDb::changePassword(const std::string& uid, const PasswordHash& passw
         .blob(2, password.hash)
         .integer(3, password.iterations)
         .integer(4, nowMs)
-        .integer(5, nowMs / 1000)
+        .integer(5, validSinceAfterChange(nowMs))
         .text(6, uid)
         .run();
     Statement(m_db, "DELETE FROM refresh_tokens WHERE uid = ?1").text(1, uid).run();

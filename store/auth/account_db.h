@@ -15,6 +15,13 @@ struct sqlite3;
 
 namespace tq::store {
 
+// Token times are whole seconds: the first second after a password change, so that no token
+// issued before it, even within the same second, is taken for a newer one.
+inline std::int64_t validSinceAfterChange(std::int64_t nowMs)
+{
+    return nowMs / 1000 + 1;
+}
+
 struct AccountRecord {
     std::string uid;
     std::string email;

@@ -23,6 +23,8 @@ constexpr std::size_t kMinPasswordLength = 6;
 constexpr std::size_t kMaxBodyDepth = 8;
 
 constexpr const char* kWeakPassword = "WEAK_PASSWORD : Password should be at least 6 characters";
+constexpr const char* kTryLater = "TOO_MANY_ATTEMPTS_TRY_LATER";
+constexpr std::chrono::hours kHour{1};
 constexpr const char* kTooManyAttempts =
     "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled due to "
     "many failed login attempts. You can immediately restore it by resetting your password or "
@@ -245,7 +247,10 @@ struct AuthService::Impl {
     std::string idToken(const std::string& uid, const std::string& email, std::int64_t authTime,
                         std::int64_t now)
     {
-        return tokens.issue({uid, email, now, now + settings.tokenLifetimeSeconds, authTime});
+        // Never older than the account's last password change, which may lie in the next second.
+        const std::int64_t issuedAt = std::max(now, accounts.validSince(uid).value_or(now));
+        return tokens.issue(
+            {uid, email, issuedAt, issuedAt + settings.tokenLifetimeSeconds, authTime});
     }
 
     std::string expiresIn() const { return std::to_string(settings.tokenLifetimeSeconds); }
@@ -261,8 +266,10 @@ struct AuthService::Impl {
         return lowerAscii(email);
     }
 
-    Json signUp(const Json& body)
+    Json signUp(const Json& body, const std::string& address)
     {
+        if (signUps.isLocked({}, address, SignInThrottle::Clock::now()))
+            throw badRequest(kTryLater);
         const std::string email = emailOf(body);
         const std::string password = textField(body, "password");
         if (password.empty())
@@ -283,6 +290,7 @@ struct AuthService::Impl {
         const Issued issued = issue(account.uid, email, ms / 1000, ms / 1000);
         if (!accounts.create(account, issued.session))
             throw badRequest("EMAIL_EXISTS");
+        signUps.recordFailure({}, address, SignInThrottle::Clock::now());
         return {
             {"kind", "identitytoolkit#SignupNewUserResponse"},
             {"localId", account.uid},
@@ -306,7 +314,8 @@ struct AuthService::Impl {
         const std::string password = textField(body, "password");
         if (password.empty())
             throw badRequest("MISSING_PASSWORD");
-        if (throttle.isLocked(email, address, SignInThrottle::Clock::now()))
+        const auto now = SignInThrottle::Clock::now();
+        if (throttle.isLocked(email, address, now) || emailFailures.isLocked(email, {}, now))
             throw badRequest(kTooManyAttempts);
 
         const auto account = accounts.byEmail(email);
@@ -315,11 +324,11 @@ struct AuthService::Impl {
             // address from a known one when the answers do not.
             if (settings.emailPrivacy)
                 verifyPassword(password, {randomBytes(16), {}, settings.pbkdf2Iterations});
-            throttle.recordFailure(email, address, SignInThrottle::Clock::now());
+            recordFailure(email, address);
             throw wrongCredentials(true);
         }
         if (!verifyPassword(password, account->password)) {
-            throttle.recordFailure(email, address, SignInThrottle::Clock::now());
+            recordFailure(email, address);
             throw wrongCredentials(false);
         }
 
@@ -343,7 +352,14 @@ struct AuthService::Impl {
         };
     }
 
-    Json sendOobCode(const Json& body)
+    void recordFailure(const std::string& email, const std::string& address)
+    {
+        const auto now = SignInThrottle::Clock::now();
+        throttle.recordFailure(email, address, now);
+        emailFailures.recordFailure(email, {}, now);
+    }
+
+    Json sendOobCode(const Json& body, const std::string& address)
     {
         const std::string requestType = textField(body, "requestType");
         if (requestType.empty())
@@ -351,6 +367,12 @@ struct AuthService::Impl {
         if (requestType != "PASSWORD_RESET")
             throw badRequest("INVALID_REQ_TYPE : Only PASSWORD_RESET is supported.");
         const std::string email = emailOf(body);
+        // Counted whether or not the address has an account, so that the limit tells nothing.
+        const auto now = SignInThrottle::Clock::now();
+        if (resets.isLocked(email, address, now) || emailResets.isLocked(email, {}, now))
+            throw badRequest(kTryLater);
+        resets.recordFailure(email, address, now);
+        emailResets.recordFailure(email, {}, now);
         const Json done = {{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"},
                            {"email", email}};
         const auto account = accounts.byEmail(email);
@@ -388,6 +410,8 @@ struct AuthService::Impl {
             const ResetOutcome outcome = accounts.useReset(code, hash, nowMs(), email);
             if (outcome != ResetOutcome::Done)
                 throw badRequest(resetCode(outcome));
+            // A new password ends what the guesses at the old one set off.
+            emailFailures.recordSuccess(email, {});
         }
         return {{"kind", "identitytoolkit#ResetPasswordResponse"},
                 {"email", email},
@@ -430,7 +454,8 @@ struct AuthService::Impl {
         const std::int64_t ms = nowMs();
         std::optional<Issued> issued;
         if (returnTokens)
-            issued = issue(account.uid, account.email, ms / 1000, ms / 1000);
+            issued = issue(account.uid, account.email, ms / 1000,
+                           password.empty() ? ms / 1000 : validSinceAfterChange(ms));
         if (!password.empty()) {
             if (isWeakPassword(password))
                 throw badRequest(kWeakPassword);
@@ -511,11 +536,11 @@ struct AuthService::Impl {
             return refresh(req);
         const Json body = parseJsonBody(req.body);
         if (op == "signUp")
-            return signUp(body);
+            return signUp(body, req.remoteAddr);
         if (op == "signInWithPassword")
             return signIn(body, req.remoteAddr);
         if (op == "sendOobCode")
-            return sendOobCode(body);
+            return sendOobCode(body, req.remoteAddr);
         if (op == "resetPassword")
             return resetPassword(body);
         if (op == "update")
@@ -532,6 +557,12 @@ struct AuthService::Impl {
     AccountDb verifier;
     IdTokenCodec tokens;
     SignInThrottle throttle;
+    SignInThrottle emailFailures{settings.maxFailuresPerEmail, kHour, kHour};
+    SignInThrottle signUps{settings.maxSignUpsPerAddress, kHour, kHour};
+    SignInThrottle resets{settings.maxFailedSignIns,
+                          std::chrono::seconds(settings.failureWindowSeconds),
+                          std::chrono::seconds(settings.lockoutSeconds)};
+    SignInThrottle emailResets{settings.maxFailuresPerEmail, kHour, kHour};
 };
 
 AuthService::AuthService(const std::filesystem::path& dataDir, AuthSettings settings)

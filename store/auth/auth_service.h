@@ -19,9 +19,15 @@ struct AuthSettings {
     std::int64_t tokenLifetimeSeconds = 3600;
     // E-mail enumeration protection: one error for an unknown e-mail and a wrong password.
     bool emailPrivacy = false;
+    // Per pair of e-mail and client address; reset requests are counted the same way.
     int maxFailedSignIns = 5;
     std::int64_t failureWindowSeconds = 600;
     std::int64_t lockoutSeconds = 300;
+    // Within an hour: failed sign-ins (and reset requests) per e-mail from every address
+    // together, so that rotating addresses does not multiply the guesses, and new accounts
+    // per client address, as the hosted service allows.
+    int maxFailuresPerEmail = 50;
+    int maxSignUpsPerAddress = 100;
     std::int64_t resetCodeLifetimeSeconds = 3600;
 };
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace tq::store {
@@ -44,6 +46,63 @@ std::string base64(const unsigned char* data, std::size_t size)
     std::string out(4 * ((size + 2) / 3), '\0');
     EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
     return out;
+}
+
+// Files a store keeps in its folder: a folder that holds one of them is a store's.
+bool isStoreFile(const std::string& name)
+{
+    return name == "store.db" || name == "store.lock" || name == "accounts.db" ||
+           name == "token-secret";
+}
+
+std::string octal(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// The data folder: a new one is made private; an existing one is used as it is (its rights are
+// never changed) only when it is private, no symbolic link, and empty or already a store's.
+void prepareFolder(const std::filesystem::path& dir)
+{
+    namespace fs = std::filesystem;
+    const std::string name = dir.string();
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            throw std::runtime_error("cannot open the data folder " + name + ": " +
+                                     std::strerror(errno));
+        std::error_code ec;
+        if (dir.has_parent_path())
+            fs::create_directories(dir.parent_path(), ec);
+        if (ec || (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST))
+            throw std::runtime_error("cannot create the data folder " + name + ": " +
+                                     (ec ? ec.message() : std::string(std::strerror(errno))));
+        if (::lstat(dir.c_str(), &st) != 0)
+            throw std::runtime_error("cannot open the data folder " + name);
+    }
+    if (S_ISLNK(st.st_mode))
+        throw std::runtime_error("the data folder " + name +
+                                 " is a symbolic link: give the folder it points to");
+    if (!S_ISDIR(st.st_mode))
+        throw std::runtime_error("the data folder " + name + " is not a folder");
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        throw std::runtime_error("the data folder " + name + " is open to other users (mode " +
+                                 octal(st.st_mode) +
+                                 "): give a folder only its owner may enter (chmod 700)");
+    std::error_code ec;
+    bool empty = true;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        empty = false;
+        if (isStoreFile(entry.path().filename().string()))
+            return;
+    }
+    if (ec)
+        throw std::runtime_error("cannot open the data folder " + name + ": " + ec.message());
+    if (!empty)
+        throw std::runtime_error("the data folder " + name +
+                                 " holds other files: give an empty folder or a store's");
 }
 
 } // namespace
@@ -509,14 +568,9 @@ Database::Database(Options options)
     : m_options(std::move(options))
 {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::create_directories(m_options.dir, ec);
-    if (ec)
-        throw std::runtime_error("cannot create the data folder " + m_options.dir.string() + ": " +
-                                 ec.message());
-    ::chmod(m_options.dir.c_str(), 0700);
+    prepareFolder(m_options.dir);
     const fs::path lockFile = m_options.dir / "store.lock";
-    m_lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_lockFd < 0)
         throw std::runtime_error("cannot open " + lockFile.string());
     if (m_options.exclusive && ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -525,6 +579,11 @@ Database::Database(Options options)
                                  " is already used by another store");
     }
     m_file = m_options.dir / "store.db";
+    // Made private before SQLite opens it: its -wal and -shm files take the same rights.
+    if (const int fd =
+            ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd >= 0)
+        ::close(fd);
     try {
         m_writer = openConnection();
     } catch (...) {

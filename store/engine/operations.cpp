@@ -3,6 +3,7 @@
 #include "engine/store_error.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tq::store {
 
@@ -19,9 +20,12 @@ Json resolveAt(Snapshot& current, const Path& path, const Json& value, std::int6
 {
     return resolveServerValues(value, nowMs, [&](const Path& relative, const Json& delta) {
         const auto stored = current.leaf(concat(path, relative));
-        if (stored && stored->is_number())
-            return addNumbers(*stored, delta);
-        return canonicalNumber(delta);
+        Json result =
+            stored && stored->is_number() ? addNumbers(*stored, delta) : canonicalNumber(delta);
+        // Stored, it would read back as null.
+        if (result.is_number_float() && !std::isfinite(result.get<double>()))
+            throw StoreError(400, errors::kIncrementNotFinite);
+        return result;
     });
 }
 

@@ -29,6 +29,8 @@ inline constexpr const char* kBadKey =
 inline constexpr const char* kTooDeep = "Invalid data; the path is more than 32 levels deep.";
 inline constexpr const char* kStringTooLong = "Invalid data; a string value is longer than 10 MB.";
 inline constexpr const char* kBadServerValue = "Invalid data; unsupported server value.";
+inline constexpr const char* kIncrementNotFinite =
+    "Invalid data; the result of the increment is not a finite number.";
 inline constexpr const char* kPriority =
     "Invalid data; the keys .value and .priority are not supported.";
 inline constexpr const char* kAncestor =

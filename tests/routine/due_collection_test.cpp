@@ -118,6 +118,9 @@ private Q_SLOTS:
     void refusedBeforeAnythingIsWritten();
     void aRefusedWriteIsRetriedWithTheSameNumber();
     void aLostAnswerLeavesOneCollection();
+    void aDueThatMovedSinceShownStoresNothing_data();
+    void aDueThatMovedSinceShownStoresNothing();
+    void theCollectionsOfAScreen();
     void twoTillsCollectingAtOnce();
 
 private:
@@ -359,6 +362,98 @@ void DueCollectionTest::aLostAnswerLeavesOneCollection()
     QCOMPARE(countOf(store, owner, kJournal), std::size_t(1));
     QCOMPARE(storedAt(store, owner, "Customers/p1/due").get<std::string>(), std::string("500"));
     QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 500);
+}
+
+void DueCollectionTest::aDueThatMovedSinceShownStoresNothing_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<qint64>("shown");
+    QTest::addColumn<qint64>("fresh");
+
+    QTest::newRow("balance lowered by another till")
+        << int(Target::OpeningBalance) << qint64(900) << qint64(600);
+    QTest::newRow("balance raised") << int(Target::OpeningBalance) << qint64(900) << qint64(950);
+    QTest::newRow("sale paid in part elsewhere") << int(Target::Sale) << qint64(500) << qint64(200);
+}
+
+void DueCollectionTest::aDueThatMovedSinceShownStoresNothing()
+{
+    QFETCH(int, target);
+    QFETCH(qint64, shown);
+    QFETCH(qint64, fresh);
+
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    seedProfile(store, owner, 4, 0);
+    const bool sale = Target(target) == Target::Sale;
+    const std::string balance = std::to_string(sale ? 900 : fresh);
+    store.seed({owner.uid, "Customers", "p1"}, party("Awa", "7012", "Détaillant", "2000", balance));
+    store.seed({owner.uid, "Sales Transition", "s1"}, invoice("7012", sale ? fresh : 500));
+    Till till(store, m_dir.filePath(u"moved.ini"_s), owner);
+
+    DueCollection collection = collectionOf(till);
+    DueCollection::Request r = request(u"p1"_s, Target(target), sale ? u"s1"_s : QString(), shown);
+    r.shownDue = Money::fromWhole(shown);
+    const Result<DueTransactionModel> refused = finish(collection.collect(r));
+    QCOMPARE(refused ? QString() : refused.error().code, u"DUE_CHANGED"_s);
+    QCOMPARE(refused.error().message, u"Le montant dû a changé : vérifiez le paiement."_s);
+    QCOMPARE(collection.freshDue(), std::optional<Money>(Money::fromWhole(fresh)));
+    QCOMPARE(countOf(store, owner, kDues), std::size_t(0));
+    QCOMPARE(countOf(store, owner, kJournal), std::size_t(0));
+    QCOMPARE(storedAt(store, owner, kProfile + "/dueInvoiceCounter").get<int>(), 4);
+
+    // Confirmed on the due as it stands.
+    r.shownDue = Money::fromWhole(fresh);
+    const Result<DueTransactionModel> done = finish(collection.collect(r));
+    QVERIFY2(done.ok(), qPrintable(done ? QString() : done.error().message));
+    QCOMPARE(done.value().totalDue, Money::fromWhole(fresh));
+    QCOMPARE(done.value().payDueAmount, Money::fromWhole(std::min(shown, fresh)));
+    QCOMPARE(done.value().invoiceNumber, u"4"_s);
+}
+
+void DueCollectionTest::theCollectionsOfAScreen()
+{
+    const auto faults = std::make_shared<FaultHooks>();
+    RunningStore store(faultySettings(faults));
+    const Account owner = store.signUp("owner@example.com");
+    seedProfile(store, owner, 7, 0);
+    store.seed({owner.uid, "Customers", "p1"}, party("Awa", "7012", "Détaillant", "900", "900"));
+    store.seed({owner.uid, "Customers", "p2"}, party("Binta", "7013", "Détaillant", "500", "500"));
+    Till till(store, m_dir.filePath(u"screen.ini"_s), owner);
+    DueCollections collections(till.clients.rest, till.state, till.routines);
+
+    // The same party and invoice find the same collection until it is stored.
+    const std::shared_ptr<DueCollection> first = collections.forTarget(u"p1"_s, {});
+    QCOMPARE(collections.forTarget(u"p1"_s, {}), first);
+    QVERIFY(collections.forTarget(u"p1"_s, u"s1"_s) != first);
+
+    // Refused by the store: number 7 unused goes to the next collection, whoever it pays.
+    faults->refuseNextWrite(503, kDues);
+    QVERIFY(!finish(first->collect(request(u"p1"_s, Target::OpeningBalance, {}, 100))).ok());
+    QCOMPARE(first->unusedNumber(), std::optional<qint64>(7));
+    const std::shared_ptr<DueCollection> second = collections.forTarget(u"p2"_s, {});
+    const Result<DueTransactionModel> done =
+        finish(second->collect(request(u"p2"_s, Target::OpeningBalance, {}, 100)));
+    QVERIFY(done.ok());
+    QCOMPARE(done.value().invoiceNumber, u"7"_s);
+    QCOMPARE(storedAt(store, owner, kProfile + "/dueInvoiceCounter").get<int>(), 8);
+
+    // Stored, it gives way to a new collection; one whose outcome is unknown stays.
+    QVERIFY(collections.forTarget(u"p2"_s, {}) != second);
+    const std::shared_ptr<DueCollection> unknown = collections.forTarget(u"p1"_s, {});
+    faults->dropAnswerOfNextWrite(kDues);
+    faults->refuseNextRead(503, kJournal);
+    const Result<DueTransactionModel> lost =
+        finish(unknown->collect(request(u"p1"_s, Target::OpeningBalance, {}, 100)));
+    QCOMPARE(lost ? QString() : lost.error().code, u"UNCERTAIN"_s);
+    QCOMPARE(unknown->unusedNumber(), std::optional<qint64>());
+    QCOMPARE(collections.forTarget(u"p1"_s, {}), unknown);
+    // Asked again, it finds its record instead of booking a second one.
+    const Result<DueTransactionModel> settled =
+        finish(unknown->collect(request(u"p1"_s, Target::OpeningBalance, {}, 100)));
+    QVERIFY(settled.ok());
+    QCOMPARE(countOf(store, owner, kDues), std::size_t(2));
+    QCOMPARE(storedAt(store, owner, "Customers/p1/due").get<std::string>(), std::string("800"));
 }
 
 void DueCollectionTest::twoTillsCollectingAtOnce()

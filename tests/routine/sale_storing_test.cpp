@@ -161,6 +161,8 @@ private Q_SLOTS:
     void aSaleStaysWithItsShop();
     void aRefusalKeepsTheNumberForTheRetry();
     void aRefusedWriteIsRebuiltWithTheSameNumber();
+    void aNumberLeftUnusedGoesToTheNextSale_data();
+    void aNumberLeftUnusedGoesToTheNextSale();
     void aLostAnswerIsResolvedAsStored();
     void aResentUpdateIsRefusedWhole();
     void twoTillsSellingAtOnce();
@@ -584,6 +586,65 @@ void SaleStoringTest::aRefusedWriteIsRebuiltWithTheSameNumber()
     QCOMPARE(storedAt(store, owner, "Products/p1/productStock").get<std::string>(),
              std::string("2"));
     QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 400);
+}
+
+void SaleStoringTest::aNumberLeftUnusedGoesToTheNextSale_data()
+{
+    QTest::addColumn<QString>("first");     // how the first sale's try ends
+    QTest::addColumn<QString>("code");      // its error; "" when stored
+    QTest::addColumn<qint64>("unused");     // the number it leaves unused, 0 for none
+    QTest::addColumn<qint64>("nextNumber"); // the number the next sale bears
+    QTest::addColumn<int>("counterAfter");
+
+    QTest::newRow("refused before anything was sent")
+        << u"fraction"_s << u"INVALID_RECORD"_s << qint64(20) << qint64(20) << 21;
+    QTest::newRow("refused by the store")
+        << u"refused"_s << u"WRITE_FAILED"_s << qint64(20) << qint64(20) << 21;
+    QTest::newRow("outcome unknown: the number is given up")
+        << u"unknown"_s << u"UNCERTAIN"_s << qint64(0) << qint64(21) << 22;
+    QTest::newRow("stored") << u"stored"_s << QString() << qint64(0) << qint64(21) << 22;
+}
+
+void SaleStoringTest::aNumberLeftUnusedGoesToTheNextSale()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, code);
+    QFETCH(qint64, unused);
+    QFETCH(qint64, nextNumber);
+    QFETCH(int, counterAfter);
+
+    const auto faults = std::make_shared<FaultHooks>();
+    RunningStore store(faultySettings(faults));
+    const Account owner = store.signUp("owner@example.com");
+    seedProfile(store, owner, 20, 0);
+    store.seed({owner.uid, "Products", "p1"}, product("A1", first == u"fraction"_s ? "4.5" : "5"));
+    store.seed({owner.uid, "Products", "p2"}, product("B2", "5"));
+    Till till(store, m_dir.filePath(u"unused.ini"_s), owner);
+
+    SaleStoring storing = storingOf(till);
+    if (first == u"refused"_s)
+        faults->refuseNextWrite(503, kSales);
+    if (first == u"unknown"_s) {
+        faults->dropAnswerOfNextWrite(kSales);
+        faults->refuseNextRead(503, kJournal);
+    }
+    const Result<SaleTransactionModel> done = finish(storing.store(request(
+        {line(u"p1"_s, u"A1"_s, u"150"_s, 1)}, Money::fromWhole(150), Money::fromWhole(150))));
+    QCOMPARE(done ? QString() : done.error().code, code);
+    QCOMPARE(storing.invoiceNumber(), std::optional<qint64>(20));
+    QCOMPARE(storing.unusedNumber(),
+             unused ? std::optional<qint64>(unused) : std::optional<qint64>());
+
+    // The cashier mends the cart: another sale of the same screen.
+    SaleStoring next = storingOf(till);
+    next.takeUnusedNumber(storing);
+    const Result<SaleTransactionModel> stored = finish(next.store(request(
+        {line(u"p2"_s, u"B2"_s, u"150"_s, 1)}, Money::fromWhole(150), Money::fromWhole(150))));
+    QVERIFY2(stored.ok(), qPrintable(stored ? QString() : stored.error().message));
+    QCOMPARE(stored.value().invoiceNumber, QString::number(nextNumber));
+    QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<int>(), counterAfter);
+    // Taken, the number is no longer the first sale's to give.
+    QCOMPARE(storing.unusedNumber(), std::optional<qint64>());
 }
 
 void SaleStoringTest::aLostAnswerIsResolvedAsStored()

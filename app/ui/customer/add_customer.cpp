@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "model/customer_model.h"
 #include "provider/provider_scope.h"
+#include "repository/customer_repo.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
@@ -34,22 +35,27 @@ AddCustomer::AddCustomer(AppContext& app, const QString& customerKind,
     setPicture(defaultProfilePicture());
 
     nameField()->setValidator(validators::required(u"Le nom du client est obligatoire."_s));
-    QStringList taken = phoneNumbers;
-    taken.append(kWalkInPhone);
-    phoneField()->setValidator(validators::firstOf({
-        validators::required(u"Le numéro de téléphone est requis."_s),
-        validators::unique(taken, u"Le numéro de téléphone existe déjà"_s),
-        [](const QString& text) {
-            return isPhoneNumber(text) ? QString()
-                                       : u"S'il vous plait entrez un numéro de téléphone valide."_s;
-        },
-    }));
+    m_takenPhones = phoneNumbers;
+    m_takenPhones.append(kWalkInPhone);
+    setPhoneValidator();
     balanceField()->setValidator([](const QString& text) {
         return openingBalanceOf(text) ? QString() : u"Veuillez entrer un solde valide."_s;
     });
 }
 
 AddCustomer::~AddCustomer() = default;
+
+void AddCustomer::setPhoneValidator()
+{
+    phoneField()->setValidator(validators::firstOf({
+        validators::required(u"Le numéro de téléphone est requis."_s),
+        validators::unique(m_takenPhones, u"Le numéro de téléphone existe déjà"_s),
+        [](const QString& text) {
+            return isPhoneNumber(text) ? QString()
+                                       : u"S'il vous plait entrez un numéro de téléphone valide."_s;
+        },
+    }));
+}
 
 std::optional<QString> AddCustomer::openingBalanceOf(const QString& text)
 {
@@ -90,11 +96,20 @@ QCoro::Task<bool> AddCustomer::save()
     setSaving(true);
     context.overlay.showBusy(u"Chargement..."_s);
     const Result<QString> stored = co_await context.providers.customerRepo.addCustomer(party);
-    if (self)
-        self->setSaving(false);
+    // Once stored, the form stays saving until it closes: nothing may store it again.
     if (!stored) {
         context.overlay.dismiss();
-        context.overlay.showMessageBar(stored.error().message);
+        if (!self)
+            co_return false;
+        self->setSaving(false);
+        if (CustomerRepo::isDuplicatePhone(stored.error())) {
+            // Another till stored the number meanwhile: said under its field.
+            self->m_takenPhones.append(text::duplicateKey(party.phoneNumber));
+            self->setPhoneValidator();
+            self->phoneField()->check();
+        } else {
+            context.overlay.showMessageBar(stored.error().message);
+        }
         co_return false;
     }
     context.overlay.showSuccess(u"Ajouté avec succès!"_s);

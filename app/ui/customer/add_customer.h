@@ -23,6 +23,11 @@ public:
     static std::optional<QString> openingBalanceOf(const QString& text);
 
     QCoro::Task<bool> save() override;
+
+private:
+    void setPhoneValidator();
+
+    QStringList m_takenPhones; // duplicate keys
 };
 
 } // namespace tq

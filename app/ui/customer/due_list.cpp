@@ -2,6 +2,7 @@
 
 #include "provider/provider_scope.h"
 #include "repository/customer_repo.h"
+#include "routine/due_collection.h"
 #include "ui/customer/party_table.h"
 #include "ui/customer/show_due_payment_pop_up.h"
 #include "ui/shell/app_context.h"
@@ -55,6 +56,7 @@ void paintToggle(QPushButton* button, bool selected)
 DueList::DueList(AppContext& app, QWidget* parent)
     : QWidget(parent)
     , m_app(app)
+    , m_collections(std::make_shared<DueCollections>(app.rest, app.state, app.routines))
     , m_title(new QLabel)
     , m_customers(toggle(u"Clients"_s))
     , m_suppliers(toggle(u"Fournisseurs"_s))
@@ -181,7 +183,7 @@ ShowDuePaymentPopUp* DueList::openCollection(int row)
     const CustomerModel* party = partyAt(row);
     if (party == nullptr)
         return nullptr;
-    auto* dialog = new ShowDuePaymentPopUp(m_app, *party, window());
+    auto* dialog = new ShowDuePaymentPopUp(m_app, *party, window(), m_collections);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

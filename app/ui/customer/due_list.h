@@ -8,6 +8,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -16,6 +18,7 @@ class QVBoxLayout;
 namespace tq {
 
 struct AppContext;
+class DueCollections;
 class ShowDuePaymentPopUp;
 
 // "/Due_List": every party of one side, customers or suppliers, with its due and the way to
@@ -50,6 +53,7 @@ private:
     void clearBody();
 
     AppContext& m_app;
+    std::shared_ptr<DueCollections> m_collections; // across the collection dialogs it opens
     ProviderWatch m_watch;
     Side m_side = Side::Customers;
     Shown m_shown = Shown::Loading;

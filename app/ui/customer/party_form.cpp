@@ -158,6 +158,12 @@ QDialog* PartyForm::showAsDialog(QWidget* over)
     return dialog;
 }
 
+void PartyForm::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_save->setEnabled(!saving);
+}
+
 void PartyForm::closeForm(bool saved)
 {
     if (m_closed)

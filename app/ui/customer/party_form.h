@@ -62,7 +62,8 @@ protected:
 
     AppContext& app() const { return m_app; }
     bool isSaving() const { return m_saving; }
-    void setSaving(bool saving) { m_saving = saving; }
+    // "Enregistrer" stays disabled while saving: a second press would store the party twice.
+    void setSaving(bool saving);
     // Closes the dialog or takes the page off the stack.
     void closeForm(bool saved);
     // Closes 100 ms after the success message, as forms do.

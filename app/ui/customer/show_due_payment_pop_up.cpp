@@ -52,15 +52,19 @@ std::optional<ShowDuePaymentPopUp::Figures> ShowDuePaymentPopUp::figures(Money d
 }
 
 ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& customer,
-                                         QWidget* parent)
+                                         QWidget* parent,
+                                         std::shared_ptr<DueCollections> collections)
     : QDialog(parent)
     , m_app(app)
     , m_customer(customer)
     , m_supplier(customer.type == u"Fournisseur"_s)
-    , m_collection(std::make_shared<DueCollection>(app.rest, app.state, app.routines))
+    , m_collections(collections
+                        ? std::move(collections)
+                        : std::make_shared<DueCollections>(app.rest, app.state, app.routines))
     , m_invoice(new QComboBox)
     , m_invoiceState(new QLabel)
     , m_total(new QLabel)
+    , m_notice(new QLabel)
     , m_received(paymentparts::amountField(u"Entrez le montant réçu"_s, false, 400))
     , m_change(paymentparts::amountField(u"Monnaie rendue"_s, true, 400))
     , m_rest(paymentparts::amountField(u"Reste à payer"_s, true, 400))
@@ -118,6 +122,15 @@ ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& c
     m_payment->addItems(paymentparts::paymentMethods());
     m_payment->setFixedSize(400, 40);
     grid->addWidget(m_payment, 4, 1);
+    m_notice->setObjectName(u"dueNotice"_s);
+    m_notice->setWordWrap(true);
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setFont(theme::font(theme::manrope(), 14, QFont::Bold));
+    QPalette warning = m_notice->palette();
+    warning.setColor(QPalette::WindowText, theme::danger());
+    m_notice->setPalette(warning);
+    m_notice->hide();
+    grid->addWidget(m_notice, 5, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(40);
     QPushButton* cancel = paymentparts::actionButton(u"Annuler"_s, theme::danger());
@@ -130,7 +143,7 @@ ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& c
     buttons->addWidget(cancel);
     buttons->addWidget(m_submit);
     buttons->addStretch(1);
-    grid->addLayout(buttons, 5, 0, 1, 2);
+    grid->addLayout(buttons, 6, 0, 1, 2);
 
     m_pages = new paymentparts::ProfilePages(content);
     outer->addWidget(m_pages);
@@ -168,6 +181,8 @@ void ShowDuePaymentPopUp::refreshProfile()
 Money ShowDuePaymentPopUp::dueAmount() const
 {
     const QString key = m_invoice->currentData().toString();
+    if (const auto fresh = m_freshDues.constFind(key); fresh != m_freshDues.cend())
+        return fresh.value();
     if (key.isEmpty())
         return Money::parse(m_customer.remainedBalance, Money::Grammar::Stored).value_or(Money());
     if (m_supplier) {
@@ -221,6 +236,7 @@ void ShowDuePaymentPopUp::rebuildChoices()
 
 void ShowDuePaymentPopUp::onInvoiceChosen()
 {
+    m_notice->hide();
     m_received->clear();
     m_total->setText(u"XOF "_s + dueAmount().toString());
 }
@@ -258,17 +274,33 @@ QCoro::Task<bool> ShowDuePaymentPopUp::submit()
                                                                 : DueCollection::Target::Sale);
     request.received = Money::fromWhole(whole);
     request.paymentType = m_payment->currentText();
+    request.shownDue = due;
 
     QPointer<ShowDuePaymentPopUp> self(this);
     m_submitting = true;
+    m_notice->hide();
     app.overlay.showBusy(u"Chargement..."_s);
-    // The collection outlives the dialog until it ends.
-    const std::shared_ptr<DueCollection> collection = m_collection;
+    // The collection outlives the dialog until it ends, and the screen keeps it for the next.
+    const std::shared_ptr<DueCollection> collection =
+        m_collections->forTarget(request.partyKey, request.invoiceKey);
     const Result<DueTransactionModel> done = co_await collection->collect(request);
     if (self)
         self->m_submitting = false;
     if (!done) {
         app.overlay.dismiss();
+        const std::optional<Money> fresh = collection->freshDue();
+        if (done.error().code == u"DUE_CHANGED"_s && fresh && self) {
+            // The figures as they stand now, for the cashier to check before confirming.
+            self->m_freshDues.insert(request.invoiceKey, *fresh);
+            self->m_total->setText(u"XOF "_s + fresh->toString());
+            self->onReceivedEdited(self->m_received->text());
+            self->m_notice->setText(done.error().message);
+            self->m_notice->show();
+            app.providers.allCustomerProvider.refresh();
+            app.providers.transitionProvider.refresh();
+            app.providers.purchaseTransitionProvider.refresh();
+            co_return false;
+        }
         app.overlay.showMessageBar(done.error().message);
         co_return false;
     }

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -30,7 +31,10 @@ struct AppContext;
 // "Paiement": takes a payment against a party's due, on its remaining opening balance
 // ("Facture") or on one of its invoices that still has a due. The collection is stored as one
 // update (DueCollection); the dialog stays open with the error when it fails, and a second
-// "Soumettre" retries the same collection.
+// "Soumettre" retries the same collection. The screen that opens it keeps its collections
+// (DueCollections), so the dialog opened again for the same party and invoice settles a try
+// whose outcome was unknown first. A due that moved since it was shown stores nothing: the
+// dialog shows it and the cashier confirms again.
 class ShowDuePaymentPopUp final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ShowDuePaymentPopUp)
@@ -44,7 +48,9 @@ public:
     // None when `received` reads as no amount: the fields then keep what they show.
     static std::optional<Figures> figures(Money due, const QString& received);
 
-    ShowDuePaymentPopUp(AppContext& app, const CustomerModel& customer, QWidget* parent = nullptr);
+    // Without `collections`, the dialog keeps its own.
+    ShowDuePaymentPopUp(AppContext& app, const CustomerModel& customer, QWidget* parent = nullptr,
+                        std::shared_ptr<DueCollections> collections = {});
     ~ShowDuePaymentPopUp() override;
 
     QComboBox* invoiceChoice() const { return m_invoice; }
@@ -54,6 +60,8 @@ public:
     QLineEdit* restField() const { return m_rest; }
     QComboBox* paymentChoice() const { return m_payment; }
     QPushButton* submitButton() const { return m_submit; }
+    // Says that the due changed since it was shown.
+    QLabel* noticeLabel() const { return m_notice; }
     // The amount due for the current choice.
     Money dueAmount() const;
 
@@ -71,11 +79,13 @@ private:
     bool m_supplier;
     ProviderWatch m_profileWatch;
     ProviderWatch m_invoicesWatch;
-    std::shared_ptr<DueCollection> m_collection;
+    std::shared_ptr<DueCollections> m_collections;
+    QHash<QString, Money> m_freshDues; // by invoice key: the due as a refused try found it
     paymentparts::ProfilePages* m_pages = nullptr;
     QComboBox* m_invoice;
     QLabel* m_invoiceState;
     QLabel* m_total;
+    QLabel* m_notice;
     QLineEdit* m_received;
     QLineEdit* m_change;
     QLineEdit* m_rest;

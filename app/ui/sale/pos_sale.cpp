@@ -260,8 +260,8 @@ QWidget* PosSale::buildSecondRow()
     m_addProduct->setToolTip(u"Ajouter un produit"_s);
     m_addProduct->setFixedSize(34, 34);
     m_addProduct->setFocusPolicy(Qt::NoFocus);
-    connect(m_code, &QLineEdit::textChanged, this, [this](const QString& typed) {
-        m_search = typed;
+    saleheader::onCodeTyped(m_code, this, [this] {
+        m_search = m_code->text();
         m_category = QStringView(salepricing::kAllCategories).toString();
         m_categories->setSelected(m_category);
         applyFilter();
@@ -521,10 +521,14 @@ void PosSale::onPaymentClicked()
     checkout.sale =
         m_cart.saleRecord(m_customer, profile->saleInvoiceCounter,
                           QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s));
-    // The same sale asked for again keeps its storing until it is known to be stored.
+    // The same sale asked for again keeps its storing until it is known to be stored. Another
+    // sale bears the number that a try known to have written nothing left unused.
     const QByteArray signature = saleSignature(checkout);
     if (!m_storing || m_storing->isStored() || signature != m_storingFor) {
-        m_storing = std::make_shared<SaleStoring>(m_app.rest, m_app.state, m_app.routines);
+        auto next = std::make_shared<SaleStoring>(m_app.rest, m_app.state, m_app.routines);
+        if (m_storing)
+            next->takeUnusedNumber(*m_storing);
+        m_storing = std::move(next);
         m_storingFor = signature;
     }
     checkout.storing = m_storing;

@@ -75,11 +75,12 @@ QList<int> gridRows(const QList<ProductModel>& products, const QString& search,
 
 std::optional<Money> unitPrice(const QString& level, const ProductModel& product)
 {
-    // A price the record does not hold at all is no price, though the grid counts it as "0".
+    // A price the record leaves empty or does not hold at all is no price, though the grid
+    // counts it as "0" at the wholesale and dealer levels: the shop never set it.
     const QString* stored = storedPriceAt(level, product);
-    if (stored == nullptr || stored->trimmed() == u"null")
+    if (stored == nullptr)
         return std::nullopt;
-    return readPrice(productPriceChecker(level, product));
+    return readPrice(*stored);
 }
 
 std::optional<Money> readPrice(const QString& text)

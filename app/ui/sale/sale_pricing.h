@@ -34,7 +34,8 @@ QList<int> gridRows(const QList<ProductModel>& products, const QString& search,
                     const QString& category, const QString& level);
 
 // The unit price at `level` as an amount: a decimal of 0 or more with at most two decimals;
-// none for a missing, negative or non-numeric price, which cannot be sold ("Prix invalide").
+// none for an empty, missing, negative or non-numeric price, which cannot be sold ("Prix
+// invalide").
 std::optional<Money> unitPrice(const QString& level, const ProductModel& product);
 // A stored price text read as that amount, by the same rule.
 std::optional<Money> readPrice(const QString& text);

@@ -3,6 +3,7 @@
 #include "ui/shell/theme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,11 +113,14 @@ SerialPicker::SerialPicker(const QStringList& productSerials, const QStringList&
             const QString serial = item->data(kSerialRole).toString();
             list == m_availableList ? pick(serial) : unpick(serial);
         };
+        list->viewport()->installEventFilter(this);
         connect(list, &QListWidget::itemClicked, this, [this, move](QListWidgetItem* item) {
-            if (!isAfterRecentClick()) {
-                m_lastClickMove.start();
-                move(item);
+            if (m_doubleClickPress) {
+                m_doubleClickPress = false;
+                return;
             }
+            m_lastClickMove.start();
+            move(item);
         });
         // Enter on an item; the activation that comes with a click or a double click is
         // that click's.
@@ -160,6 +164,17 @@ void SerialPicker::unpick(const QString& serial)
     m_selection.removeAll(serial);
     m_available.append(serial);
     refresh();
+}
+
+bool SerialPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    // Another number clicked soon after is a pick of its own: only the press that the system
+    // makes a double click, on the same spot, belongs to the click before it.
+    if (event->type() == QEvent::MouseButtonDblClick)
+        m_doubleClickPress = true;
+    else if (event->type() == QEvent::MouseButtonPress)
+        m_doubleClickPress = false;
+    return QDialog::eventFilter(watched, event);
 }
 
 bool SerialPicker::isAfterRecentClick() const

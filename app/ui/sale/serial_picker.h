@@ -52,11 +52,13 @@ public:
 Q_SIGNALS:
     void submitted(const QStringList& selection);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onSearchSubmitted();
     void refresh();
-    // A click moves a number and the lists are rebuilt under the pointer: the clicks of a
-    // double click after the first would move the numbers that slid into its place.
+    // The activation that a style sends with a click comes right after the click's move.
     bool isAfterRecentClick() const;
 
     QStringList m_available;
@@ -67,6 +69,10 @@ private:
     QPushButton* m_submit;
     QPushButton* m_cancel;
     QElapsedTimer m_lastClickMove;
+    // A click moves a number and the lists are rebuilt under the pointer: the second click of
+    // a double click would move the number that slid into its place. Set by the press that
+    // makes a double click, until its click comes.
+    bool m_doubleClickPress = false;
 };
 
 } // namespace tq

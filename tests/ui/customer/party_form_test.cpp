@@ -6,6 +6,9 @@
 #include "ui/ui_test_support.h"
 
 #include <QJsonDocument>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +18,27 @@ using namespace tq;
 using namespace tq::test;
 using namespace tq::store;
 using namespace tq::store::test;
+
+namespace {
+
+// A signed-in shop with its window shown, for the forms pushed as pages.
+struct Shop {
+    Shop()
+        : owner(store.signUpOwner("patron@example.com"))
+        , app(store, dir.filePath(u"till.ini"_s))
+    {
+        app.signIn(owner);
+        app.window.show();
+    }
+    std::string customersPath() const { return "/" + owner.uid + "/Customers.json"; }
+
+    QTemporaryDir dir;
+    RunningStore store;
+    Account owner;
+    TestApp app;
+};
+
+} // namespace
 
 class PartyFormTest final : public QObject {
     Q_OBJECT
@@ -26,6 +50,8 @@ private Q_SLOTS:
     void editPhoneChecks_data();
     void editPhoneChecks();
     void saves();
+    void aSecondPressStoresOnePartyOnly();
+    void aNumberStoredMeanwhileIsRefused();
     void dueFigures_data();
     void dueFigures();
 };
@@ -139,6 +165,65 @@ void PartyFormTest::saves()
         store.send(owner, "GET", "/" + owner.uid + "/Customers/" + key + ".json").json();
     QCOMPARE(after.at("customerName").get<std::string>(), std::string("Binta Sow"));
     QCOMPARE(after.at("due").get<std::string>(), std::string("900"));
+}
+
+void PartyFormTest::aSecondPressStoresOnePartyOnly()
+{
+    Shop shop;
+    RunningStore& store = shop.store;
+    TestApp& app = shop.app;
+
+    QPointer<AddCustomer> add = new AddCustomer(app.context, u"Acheteur"_s, {}, 5);
+    QSignalSpy closed(add.data(), &PartyForm::finished);
+    app.router.pushPage(add);
+    QPushButton* save = add->saveButton();
+    QVERIFY(save->isVisible());
+    add->nameField()->setText(u"Awa"_s);
+    add->phoneField()->setText(u"7012"_s);
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(!save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton); // while the first save runs
+    QTRY_COMPARE(app.overlay.kind(), Overlay::Kind::Success);
+    // During the confirmation, before the form closes.
+    QVERIFY(!closed.count());
+    QVERIFY(!save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_COMPARE(closed.count(), 1);
+    QVERIFY(!app.overlay.isBusy());
+    const Json parties = store.send(shop.owner, "GET", shop.customersPath()).json();
+    QCOMPARE(parties.size(), std::size_t(1));
+}
+
+void PartyFormTest::aNumberStoredMeanwhileIsRefused()
+{
+    Shop shop;
+    RunningStore& store = shop.store;
+    TestApp& app = shop.app;
+
+    // The form knew no party; another till stored one with this number since.
+    auto* add = new AddCustomer(app.context, u"Fournisseur"_s, {}, 4);
+    app.router.pushPage(add);
+    store.seed({shop.owner.uid, "Customers", "c1"}, {{"customerName", "Binta"},
+                                                     {"phoneNumber", "70 13"},
+                                                     {"type", "Fournisseur"},
+                                                     {"profilePicture", ""},
+                                                     {"emailAddress", ""},
+                                                     {"customerAddress", ""},
+                                                     {"due", "0"}});
+    add->nameField()->setText(u"Binta Sow"_s);
+    add->phoneField()->setText(u"7013"_s);
+    QVERIFY(!finish(add->save()));
+    QCOMPARE(add->phoneField()->error(), u"Le numéro de téléphone existe déjà"_s);
+    QVERIFY(add->saveButton()->isVisible());
+    QVERIFY(add->saveButton()->isEnabled());
+    const Json parties = store.send(shop.owner, "GET", shop.customersPath()).json();
+    QCOMPARE(parties.size(), std::size_t(1));
+
+    // Another number goes through.
+    add->phoneField()->setText(u"7014"_s);
+    QVERIFY(finish(add->save()));
+    QCOMPARE(store.send(shop.owner, "GET", shop.customersPath()).json().size(), std::size_t(2));
 }
 
 void PartyFormTest::dueFigures_data()

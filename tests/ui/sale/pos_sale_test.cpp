@@ -1,15 +1,18 @@
 #include "ui/sale/pos_sale.h"
 
 #include "ui/sale/cart_panel.h"
+#include "ui/sale/product_grid.h"
 #include "ui/sale/serial_picker.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +47,10 @@ void seedShop(RunningStore& store, const Account& owner)
     product("-P3", "Z0", "0", "10", "8", Json::array());
     product("-P4", "SER", "3", "900", "850", Json::array({"S1", "S2", "S3"}));
     product("-P5", "NP", "4", "", "", Json::array());
+    product("-P6", "WS", "4", "300", "", Json::array());
+    product("-P7", "WSER", "2", "300", "", Json::array({"W1", "W2"}));
+    product("-P8", "6151234567890", "9", "500", "450", Json::array());
+    product("-P9", "6159999999999", "9", "500", "450", Json::array());
     for (const auto& [key, name, phone, type, due] :
          {std::tuple{"-C1", "Awa", "111", "Détaillant", "25"},
           {"-C2", "Bakary", "222", "Grossiste", "40"},
@@ -130,41 +137,57 @@ private Q_SLOTS:
     void cartPanelEntries_data();
     void cartPanelEntries();
     void strayInputChangesNothing();
+    void quickClicksOnTwoNumbersPickBoth();
+    void aScanFiltersTheGridOnce_data();
+    void aScanFiltersTheGridOnce();
     void aRefusedAmountShowsTheKeptOneOnLeaving();
 };
 
 void PosSaleTest::scanning_data()
 {
+    QTest::addColumn<QString>("level");
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<QString>("cart");
     QTest::addColumn<QString>("error");
 
+    const QString retail = u"Détaillant"_s;
+    const QString wholesale = u"Grossiste"_s;
     QTest::newRow("the same code twice with stock 5")
-        << QStringList{u"A1"_s, u"A1"_s} << u"A1:2"_s << QString();
+        << retail << QStringList{u"A1"_s, u"A1"_s} << u"A1:2"_s << QString();
     QTest::newRow("the same code twice with stock 1")
-        << QStringList{u"B2"_s, u"B2"_s} << u"B2:1"_s << u"Rupture de stock"_s;
+        << retail << QStringList{u"B2"_s, u"B2"_s} << u"B2:1"_s << u"Rupture de stock"_s;
     QTest::newRow("a code in another case is not found")
-        << QStringList{u"a1"_s} << QString() << u"Pas trouvé"_s;
+        << retail << QStringList{u"a1"_s} << QString() << u"Pas trouvé"_s;
     QTest::newRow("a stock of 0 is refused")
-        << QStringList{u"Z0"_s} << QString() << u"Produit en rupture de stock"_s;
+        << retail << QStringList{u"Z0"_s} << QString() << u"Produit en rupture de stock"_s;
     QTest::newRow("a product without a price cannot be sold")
-        << QStringList{u"NP"_s} << QString() << u"Prix invalide"_s;
+        << retail << QStringList{u"NP"_s} << QString() << u"Prix invalide"_s;
     QTest::newRow("two products make two lines")
-        << QStringList{u"A1"_s, u"B2"_s} << u"A1:1,B2:1"_s << QString();
+        << retail << QStringList{u"A1"_s, u"B2"_s} << u"A1:1,B2:1"_s << QString();
+    QTest::newRow("an empty wholesale price is refused, not sold at 0")
+        << wholesale << QStringList{u"WS"_s} << QString() << u"Prix invalide"_s;
+    QTest::newRow("an empty wholesale price of a serial product opens no picker")
+        << wholesale << QStringList{u"WSER"_s} << QString() << u"Prix invalide"_s;
+    QTest::newRow("the same product at retail sells")
+        << retail << QStringList{u"WS"_s} << u"WS:1"_s << QString();
 }
 
 void PosSaleTest::scanning()
 {
+    QFETCH(QString, level);
     QFETCH(QStringList, codes);
     QFETCH(QString, cart);
     QFETCH(QString, error);
 
     Counter counter;
     QTRY_VERIFY(counter.ready());
+    if (level != counter.screen->level())
+        counter.screen->onLevelChosen(level);
     for (const QString& code : std::as_const(codes))
         counter.scan(code);
     QCOMPARE(counter.quantities(), cart);
     QCOMPARE(counter.error(), error);
+    QVERIFY(!counter.screen->serialPicker());
     QCOMPARE(counter.screen->codeField()->text(), QString());
     QVERIFY(counter.screen->codeField()->hasFocus());
 }
@@ -445,6 +468,69 @@ void PosSaleTest::strayInputChangesNothing()
     QTest::mouseRelease(available->viewport(), Qt::LeftButton, Qt::NoModifier, first);
     QCOMPARE(picker->selection(), QStringList{u"S1"_s});
     QCOMPARE(picker->available(), (QStringList{u"S2"_s, u"S3"_s}));
+}
+
+void PosSaleTest::quickClicksOnTwoNumbersPickBoth()
+{
+    QWidget window;
+    SerialPicker picker({u"S1"_s, u"S2"_s, u"S3"_s, u"S4"_s}, {}, &window);
+    window.show();
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QListWidget* available = picker.availableList();
+    QVERIFY(available->isVisible());
+    const QPoint first = available->visualItemRect(available->item(0)).center();
+    const QPoint third = available->visualItemRect(available->item(2)).center();
+    // Well within the double-click interval of each other, on two spots: two picks. The
+    // third spot holds S4 once S1 has left the list.
+    QTest::mouseClick(available->viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    QTest::mouseClick(available->viewport(), Qt::LeftButton, Qt::NoModifier, third);
+    QCOMPARE(picker.selection(), (QStringList{u"S1"_s, u"S4"_s}));
+    QCOMPARE(picker.available(), (QStringList{u"S2"_s, u"S3"_s}));
+}
+
+void PosSaleTest::aScanFiltersTheGridOnce_data()
+{
+    QTest::addColumn<QString>("typed"); // sent at once, as a scanner does; "\r" is Enter
+    QTest::addColumn<QString>("cart");
+    QTest::addColumn<int>("cards");   // -1: all of them, as before
+    QTest::addColumn<int>("filters"); // at most
+
+    QTest::newRow("a code and Enter: the line, the grid as it was")
+        << u"6151234567890\r"_s << u"6151234567890:1"_s << -1 << 1;
+    QTest::newRow("a code without Enter: filtered once")
+        << u"6151234567890"_s << QString() << 1 << 1;
+    QTest::newRow("the start of two codes") << u"615"_s << QString() << 2 << 1;
+}
+
+void PosSaleTest::aScanFiltersTheGridOnce()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, cart);
+    QFETCH(int, cards);
+    QFETCH(int, filters);
+
+    Counter counter;
+    QTRY_VERIFY(counter.ready());
+    ProductGrid* grid = counter.screen->grid();
+    const int all = grid->shownCount();
+    QVERIFY(all > 2);
+    QVERIFY(grid->isVisible());
+    QSignalSpy resets(grid->model(), &QAbstractItemModel::modelReset);
+    QLineEdit* field = counter.screen->codeField();
+    for (QChar c : typed) {
+        const Qt::Key key = c == u'\r' ? Qt::Key_Return : Qt::Key(Qt::Key_0 + c.digitValue());
+        const QString text = c == u'\r' ? u"\r"_s : QString(c);
+        QCoreApplication::postEvent(field,
+                                    new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        QCoreApplication::postEvent(field,
+                                    new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    }
+    QTRY_COMPARE(field->text(), typed.endsWith(u'\r') ? QString() : typed);
+    QTRY_COMPARE(grid->shownCount(), cards < 0 ? all : cards);
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.quantities(), cart);
+    QVERIFY(resets.count() <= filters);
 }
 
 void PosSaleTest::aRefusedAmountShowsTheKeptOneOnLeaving()

@@ -213,7 +213,10 @@ void ProductGridTest::unitPriceReadsOnlyNumbers_data()
     QTest::newRow("blanks around") << u"Détaillant"_s << u" 12 "_s << true << qint64(1200);
     QTest::newRow("group blank, decimal comma")
         << u"Détaillant"_s << u"1 500,5"_s << true << qint64(150050);
-    QTest::newRow("empty wholesale reads 0") << u"Grossiste"_s << u""_s << true << qint64(0);
+    QTest::newRow("empty wholesale is no price") << u"Grossiste"_s << u""_s << false << qint64(0);
+    QTest::newRow("empty dealer is no price") << u"Marchand"_s << u""_s << false << qint64(0);
+    QTest::newRow("blank wholesale is no price") << u"Grossiste"_s << u" "_s << false << qint64(0);
+    QTest::newRow("wholesale set to 0") << u"Grossiste"_s << u"0"_s << true << qint64(0);
     QTest::newRow("absent wholesale") << u"Grossiste"_s << u"null"_s << false << qint64(0);
     QTest::newRow("absent dealer") << u"Marchand"_s << u"null"_s << false << qint64(0);
     QTest::newRow("three decimals") << u"Détaillant"_s << u"12.345"_s << false << qint64(0);

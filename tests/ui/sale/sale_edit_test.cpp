@@ -1,11 +1,14 @@
 #include "ui/sale/sale_edit.h"
 
 #include "ui/routes.h"
+#include "ui/invoice/sale_invoice.h"
 #include "ui/sale/cart_panel.h"
+#include "ui/sale/pos_sale.h"
 #include "ui/sale/product_grid.h"
 #include "ui/sale/sale_list.h"
 #include "ui/sale/serial_picker.h"
 #include "ui/sale/show_edit_payment_pop_up.h"
+#include "ui/sale/show_payment_pop_up.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>
@@ -15,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -218,6 +222,7 @@ private Q_SLOTS:
     void paymentPage_data();
     void paymentPage();
     void anEditStoresNothing();
+    void threeSalesThenAPriceChange();
 };
 
 void SaleEditTest::rebuild_data()
@@ -589,6 +594,66 @@ void SaleEditTest::anEditStoresNothing()
     emptyPage->onSubmitClicked();
     QCOMPARE(shop.error(), u"Ajoutez d'abord le produit"_s);
 
+    QTest::qWait(200);
+    QCOMPARE(shop.node(), before);
+}
+
+void SaleEditTest::threeSalesThenAPriceChange()
+{
+    Shop shop;
+    // Three sales through the sale screen, paid in full: one A1 at 150, then one and two B2 at
+    // 25.5.
+    const QList<QStringList> sales = {{u"-P1"_s}, {u"-P2"_s}, {u"-P2"_s, u"-P2"_s}};
+    for (const QStringList& taps : sales) {
+        QWidget* opened = shop.app.router.push(u"/posSale"_s);
+        auto* screen = opened != nullptr ? opened->findChild<PosSale*>() : nullptr;
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->isReady() && shop.app.providers.productProvider.data());
+        for (const QString& key : taps)
+            screen->onProductTapped(key);
+        screen->onPaymentClicked();
+        auto* page = shop.app.router.current()->findChild<ShowPaymentPopUp*>();
+        QVERIFY(page);
+        QTRY_VERIFY(page->isReady());
+        page->receivedField()->setText(u"200"_s);
+        QVERIFY(finish(page->submit()));
+        QVERIFY(qobject_cast<SaleInvoice*>(shop.app.router.current()));
+    }
+    // B2 costs 30 from now on.
+    shop.store.seed({shop.owner.uid, "Products", "-P2", "productSalePrice"}, "30");
+    shop.app.providers.productProvider.refresh();
+    const Json before = shop.node();
+
+    QWidget* opened = shop.app.router.push(u"/saleList"_s);
+    auto* list = opened != nullptr ? opened->findChild<SaleList*>() : nullptr;
+    QVERIFY(list);
+    QTRY_COMPARE(list->model()->rowCount(), 3);
+    QVERIFY(list->table()->isVisible());
+    const auto cell = [list](int row, int column) {
+        return list->model()->index(row, column).data().toString();
+    };
+    QCOMPARE((QStringList{cell(0, SaleListModel::Total), cell(1, SaleListModel::Total),
+                          cell(2, SaleListModel::Total)}),
+             (QStringList{u"51.0"_s, u"25.5"_s, u"150.0"_s}));
+    QTRY_VERIFY(shop.app.providers.profileDetailsProvider.data());
+    QVERIFY(qobject_cast<SaleInvoice*>(list->openInvoice(0)));
+    shop.app.router.pop();
+
+    QTRY_VERIFY(shop.app.providers.productProvider.data() &&
+                shop.app.providers.productProvider.data()->records.at(1).productSalePrice ==
+                    u"30"_s);
+    auto* screen = qobject_cast<SaleEdit*>(list->openEdit(0));
+    QVERIFY(screen);
+    QTRY_VERIFY(screen->isLoaded());
+    QCOMPARE(described(screen->cart()), u"B2:2:30:1"_s);
+    QVERIFY(screen->cartPanel()->noteLabel()->isVisible());
+    ShowEditPaymentPopUp* page = shop.pay(screen);
+    QVERIFY(page);
+    // 51 paid on the stored sale, 60 now: 9 left to pay.
+    QCOMPARE(page->paidField()->text(), u"51.0"_s);
+    QCOMPARE(page->dueField()->text(), u"9.0"_s);
+    QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+    QCOMPARE(shop.app.overlay.text(), u"Rien n'a été enregistré : la vente reste inchangée."_s);
     QTest::qWait(200);
     QCOMPARE(shop.node(), before);
 }

@@ -2,6 +2,7 @@
 
 #include "http/fault_hooks.h"
 #include "ui/invoice/sale_invoice.h"
+#include "ui/sale/cart_panel.h"
 #include "ui/routes.h"
 #include "ui/ui_test_support.h"
 
@@ -12,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <set>
 
 using namespace Qt::StringLiterals;
 using namespace tq;
@@ -182,6 +185,7 @@ private Q_SLOTS:
     void theRoadOfOneSale();
     void aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain();
     void aChangedCartAfterAnUnsettledTryIsANewSale();
+    void aNumberLeftUnusedStaysWithTheScreen();
 };
 
 void ShowPaymentPopUpTest::changeAndDue_data()
@@ -453,6 +457,51 @@ void ShowPaymentPopUpTest::aChangedCartAfterAnUnsettledTryIsANewSale()
     QCOMPARE(storedAt(shop.store, shop.owner, "Sales Transition").size(), std::size_t(2));
     QCOMPARE(storedAt(shop.store, shop.owner, "Products/p1/productStock").get<std::string>(),
              std::string("2"));
+    // The number of a try that may be stored is never given to another sale.
+    std::set<std::string> numbers;
+    for (const Json& sale : storedAt(shop.store, shop.owner, "Sales Transition"))
+        numbers.insert(sale.at("invoiceNumber").get<std::string>());
+    QCOMPARE(numbers, (std::set<std::string>{"1", "2"}));
+}
+
+void ShowPaymentPopUpTest::aNumberLeftUnusedStaysWithTheScreen()
+{
+    Shop shop;
+    shop.store.seed({shop.owner.uid, "Products", "p2"}, {{"productName", "Article B2"},
+                                                         {"productCode", "B2"},
+                                                         {"productStock", "5"},
+                                                         {"productSalePrice", "100"},
+                                                         {"productPurchasePrice", "60"}});
+    PosSale* screen = shop.openSaleScreen();
+    QVERIFY(screen != nullptr);
+    screen->onProductTapped(u"p1"_s);
+    screen->onProductTapped(u"p2"_s);
+    QCOMPARE(screen->cart().size(), 2);
+    ShowPaymentPopUp* page = shop.pay(screen, u"250"_s);
+    QVERIFY(page != nullptr);
+
+    // Removed by another till meanwhile: refused with nothing written, number 1 reserved.
+    shop.store.send(shop.owner, "DELETE", "/" + shop.owner.uid + "/Products/p2.json");
+    QVERIFY(!finish(page->submit()));
+    QVERIFY(shop.app.overlay.messageBarText().contains(u"n’existe plus"_s));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Personal Information/saleInvoiceCounter").get<int>(),
+             2);
+    QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+    QVERIFY(shop.app.router.current()->isAncestorOf(screen));
+
+    // The cashier takes the line out: another cart, the same number.
+    QTRY_COMPARE(screen->cartPanel()->rows().size(), 2);
+    QTest::mouseClick(screen->cartPanel()->rows().at(1).remove, Qt::LeftButton);
+    QCOMPARE(screen->cart().size(), 1);
+    page = shop.pay(screen, u"150"_s);
+    QVERIFY(page != nullptr);
+    QVERIFY(finish(page->submit()));
+    QVERIFY(qobject_cast<SaleInvoice*>(shop.app.router.current()) != nullptr);
+    const Json sales = storedAt(shop.store, shop.owner, "Sales Transition");
+    QCOMPARE(sales.size(), std::size_t(1));
+    QCOMPARE(sales.begin().value().at("invoiceNumber").get<std::string>(), std::string("1"));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Personal Information/saleInvoiceCounter").get<int>(),
+             2);
 }
 
 QTEST_MAIN(ShowPaymentPopUpTest)
