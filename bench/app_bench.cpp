@@ -8,6 +8,11 @@
 #include "ui/shell/theme.h"
 
 #include <QApplication>
+#include <QChildEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QUrl>
 #include <QCoroTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -104,6 +109,58 @@ int runAppBench(int argc, char** argv, const char* program, AppRun run)
         Q_UNUSED(task)
     });
     return QApplication::exec();
+}
+
+ReadMeter::ReadMeter(QNetworkAccessManager& network)
+{
+    network.installEventFilter(this);
+    connect(&network, &QNetworkAccessManager::finished, this,
+            [this](QNetworkReply* reply) { count(reply); });
+}
+
+void ReadMeter::reset()
+{
+    m_bytes.clear();
+    m_requests = 0;
+}
+
+qint64 ReadMeter::total() const
+{
+    qint64 sum = 0;
+    for (qint64 b : m_bytes)
+        sum += b;
+    return sum;
+}
+
+bool ReadMeter::eventFilter(QObject* watched, QEvent* event)
+{
+    // A reply is made as a child of the manager; it is a reply once its making is done.
+    if (event->type() == QEvent::ChildAdded) {
+        QPointer<QObject> child = static_cast<QChildEvent*>(event)->child();
+        QTimer::singleShot(0, this, [this, child] { follow(child); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ReadMeter::follow(QObject* child)
+{
+    auto* reply = qobject_cast<QNetworkReply*>(child);
+    if (reply == nullptr)
+        return;
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, reply](qint64 received, qint64) { m_received[reply] = received; });
+}
+
+void ReadMeter::count(QNetworkReply* reply)
+{
+    const QStringList segments =
+        reply->url().path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
+    QString collection = segments.value(1, u"(the update)"_s);
+    if (collection.endsWith(u".json"_s))
+        collection.chop(5);
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    m_bytes[collection] += std::max(length, m_received.take(reply));
+    ++m_requests;
 }
 
 } // namespace tq::bench

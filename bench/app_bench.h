@@ -1,8 +1,15 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QString>
 
 #include <string>
+
+class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace tq {
 class MyApp;
@@ -25,5 +32,27 @@ QCoro::Task<bool> signInBench(tq::MyApp* root, std::string uid);
 
 // Lets the event loop run for `ms`.
 QCoro::Task<void> pause(int ms);
+
+// The bytes of the store's answers, per collection of the shop's node. Large answers come in
+// chunks without a length, so the bytes each reply received are followed as they arrive.
+class ReadMeter final : public QObject {
+public:
+    explicit ReadMeter(QNetworkAccessManager& network);
+    void reset();
+    qint64 total() const;
+    int requests() const { return m_requests; }
+    const QMap<QString, qint64>& byCollection() const { return m_bytes; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow(QObject* child);
+    void count(QNetworkReply* reply);
+
+    QMap<QString, qint64> m_bytes;
+    QHash<QNetworkReply*, qint64> m_received;
+    int m_requests = 0;
+};
 
 } // namespace tq::bench

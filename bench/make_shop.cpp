@@ -126,6 +126,7 @@ enum Stream : uint64_t {
     kSimulationStream,
     kWriteStream,
     kKeyStream, // + collection number
+    kMoneyStream,
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -589,6 +590,22 @@ const std::array<const char*, 20> kPlaces{"Cocody Angré, Abidjan",
                                           "Gagnoa",
                                           "Grand-Bassam"};
 
+const std::array<const char*, 8> kExpenseCategories{
+    "Loyer", "Électricité", "Transport", "Salaires", "Fournitures de bureau",
+    "Eau",   "Internet",    "Entretien"};
+const std::array<const char*, 8> kExpenseDescriptions{
+    "Le local de la boutique", "Facture CIE",    "Taxis et livraisons", "Le personnel",
+    "Papier et stylos",        "Facture SODECI", "Abonnement mensuel",  "Réparations"};
+const std::array<const char*, 8> kExpenseParties{"Propriétaire", "CIE",    "Taxi",   "Employés",
+                                                 "Librairie",    "SODECI", "Orange", "Plombier"};
+const std::array<const char*, 5> kIncomeCategories{"Vente de cartons", "Location", "Commission",
+                                                   "Intérêts", "Dons"};
+const std::array<const char*, 5> kIncomeDescriptions{
+    "Cartons et emballages vides", "Un coin de la boutique", "Dépôts de transfert",
+    "Le compte d'épargne", "De la famille"};
+const std::array<const char*, 5> kIncomeParties{"Recycleur", "Voisin", "Opérateur mobile", "Banque",
+                                                "Famille"};
+
 const std::array<const char*, 5> kPaymentTypes{"Espèce (Cash)", "Virement bancaire",
                                                "Carte de crédit ou de débit", "Paiment Mobile",
                                                "Chèque"};
@@ -707,6 +724,8 @@ struct Options {
     int64_t products = -1;
     int64_t customers = -1;
     int64_t sales = -1;
+    int64_t expenses = 0;
+    int64_t income = 0;
     uint64_t seed = 1;
     int64_t days = 365;
     int64_t lastDay = daysFromCivil(2026, 11, 30);
@@ -715,10 +734,11 @@ struct Options {
 void usage(std::ostream& out)
 {
     out << "usage: tallyquill-make-shop --products N --customers M --sales K [--seed S] "
-           "[--days D] [--until YYYY-MM-DD]\n"
+           "[--days D] [--until YYYY-MM-DD] [--expenses E] [--income I]\n"
            "Writes a whole shop node as one JSON object on standard output.\n"
            "  --days D     spread the history over D days (365)\n"
-           "  --until DAY  last day of the history (2026-11-30)\n";
+           "  --until DAY  last day of the history (2026-11-30)\n"
+           "  --expenses E, --income I  booked expenses and income (none)\n";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -932,6 +952,17 @@ struct PurchasePlan {
     int64_t discount, total, received, due;
 };
 
+// An expense or an income, booked by its form at `commitMs`.
+struct MoneyPlan {
+    int64_t commitMs;
+    int64_t dateUs;
+    bool income;
+    uint8_t category;
+    uint8_t payment;
+    int64_t amount;
+    uint32_t number;
+};
+
 struct DuePlan {
     int64_t commitMs;
     int64_t dateUs;
@@ -950,6 +981,7 @@ struct Plan {
     std::vector<SalePlan> sales;
     std::vector<PurchasePlan> purchases;
     std::vector<DuePlan> dues;
+    std::vector<MoneyPlan> money; // in the order they were booked
     int64_t setupStartMs = 0;
     int64_t setupStepMs = 1000;
     int64_t openingBalance = 0;
@@ -978,6 +1010,7 @@ public:
     {
         setUp();
         simulate();
+        bookMoney();
         return std::move(m_plan);
     }
 
@@ -1111,6 +1144,43 @@ private:
                 duePayment(commit, delay(10000, 60000));
                 break;
             }
+        }
+        m_plan.finalBalance = m_balance;
+    }
+
+    // Expenses and income over the history, from a stream of their own so that the sales and
+    // dues of a seed stay the same; each moves the balance when it is booked.
+    void bookMoney()
+    {
+        Rng rng(m_o.seed, kMoneyStream);
+        const int64_t firstDay = m_o.lastDay - m_o.days + 1;
+        const int64_t count = m_o.expenses + m_o.income;
+        m_plan.money.reserve(static_cast<std::size_t>(count));
+        for (int64_t i = 0; i < count; ++i) {
+            MoneyPlan mp{};
+            mp.income = i >= m_o.expenses;
+            const int64_t day =
+                firstDay + static_cast<int64_t>(rng.below(static_cast<uint64_t>(m_o.days)));
+            const int64_t ms = day * kDayMs + 8 * 3'600'000 + rng.range(0, 10 * 3'600'000 - 1);
+            mp.dateUs = ms * 1000 + rng.range(0, 999);
+            mp.commitMs = ms + rng.range(20'000, 120'000);
+            mp.category = static_cast<uint8_t>(
+                rng.below(mp.income ? kIncomeCategories.size() : kExpenseCategories.size()));
+            mp.payment = static_cast<uint8_t>(rng.below(kPaymentTypes.size()));
+            mp.amount = mp.income ? roundTo(rng.range(1000, 100000), 500)
+                                  : roundTo(rng.range(500, 150000), 500);
+            m_plan.money.push_back(mp);
+        }
+        std::sort(m_plan.money.begin(), m_plan.money.end(),
+                  [](const MoneyPlan& a, const MoneyPlan& b) { return a.commitMs < b.commitMs; });
+        int64_t last = 0;
+        uint32_t expenses = 0;
+        uint32_t income = 0;
+        for (MoneyPlan& mp : m_plan.money) {
+            mp.commitMs = std::max(mp.commitMs, last + 1);
+            last = mp.commitMs;
+            mp.number = mp.income ? ++income : ++expenses;
+            m_balance += mp.income ? mp.amount : -mp.amount;
         }
         m_plan.finalBalance = m_balance;
     }
@@ -1504,6 +1574,9 @@ public:
         sales();
         purchases();
         dues();
+        moneyCategories();
+        money(false);
+        money(true);
         journal();
         m_out.finish();
     }
@@ -1812,11 +1885,67 @@ private:
         m_out.close();
     }
 
-    // One journal entry per sale and per due payment, in the order they happened, each with the
-    // shop's balance after it. Purchases move no cash through the journal.
+    // The categories of both sides, entered with the shop when it books expenses or income.
+    void moneyCategories()
+    {
+        if (m_plan.money.empty())
+            return;
+        int64_t at = m_plan.setupStartMs + m_plan.setupStepMs / 3;
+        const auto write = [&](uint64_t id, const char* name, const auto& names,
+                               const auto& descriptions) {
+            PushIds ids = keys(id);
+            m_out.open(name);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                at += 1 + static_cast<int64_t>(i);
+                Json r;
+                r["categoryName"] = names[i];
+                r["categoryDescription"] = descriptions[i];
+                r["time"] = at;
+                m_out.record(ids.next(at), r);
+            }
+            m_out.close();
+        };
+        write(10, "Expense Category", kExpenseCategories, kExpenseDescriptions);
+        write(11, "Income Category", kIncomeCategories, kIncomeDescriptions);
+    }
+
+    Json moneyRecord(const MoneyPlan& mp, int64_t timeMs) const
+    {
+        Rng rng(m_o.seed, kMoneyStream, 1 + mp.number * 2 + (mp.income ? 1 : 0));
+        Json r;
+        r[mp.income ? "incomeDate" : "expenseDate"] = localDateText(mp.dateUs);
+        r["category"] =
+            mp.income ? kIncomeCategories[mp.category] : kExpenseCategories[mp.category];
+        r["account"] = "";
+        r["amount"] = asText(mp.amount);
+        r[mp.income ? "incomeFor" : "expanseFor"] =
+            mp.income ? kIncomeParties[mp.category] : kExpenseParties[mp.category];
+        r["paymentType"] = kPaymentTypes[mp.payment];
+        r["referenceNo"] = rng.percent(40) ? "R-" + digits(mp.number, 5) : "";
+        r["note"] = rng.percent(30) ? "Payé au comptoir" : "";
+        r["time"] = timeMs;
+        return r;
+    }
+
+    // The records of one side under the keys their forms made when booking them.
+    void money(bool income)
+    {
+        if (income ? m_o.income == 0 : m_o.expenses == 0)
+            return;
+        PushIds ids = keys(income ? 13 : 12);
+        m_out.open(income ? "Income" : "Expense");
+        for (const MoneyPlan& mp : m_plan.money) {
+            if (mp.income == income)
+                m_out.record(ids.next(mp.commitMs), moneyRecord(mp, mp.commitMs));
+        }
+        m_out.close();
+    }
+
+    // One journal entry per sale, due payment, expense and income, in the order they happened,
+    // each with the shop's balance after it. Purchases move no cash through the journal.
     void journal()
     {
-        if (m_plan.sales.empty() && m_plan.dues.empty())
+        if (m_plan.sales.empty() && m_plan.dues.empty() && m_plan.money.empty())
             return;
         PushIds ids = keys(9);
         m_out.open("Daily Transaction");
@@ -1824,7 +1953,36 @@ private:
         int64_t lastMs = 0;
         std::size_t s = 0;
         std::size_t d = 0;
-        while (s < m_plan.sales.size() || d < m_plan.dues.size()) {
+        std::size_t mo = 0;
+        while (s < m_plan.sales.size() || d < m_plan.dues.size() || mo < m_plan.money.size()) {
+            if (mo < m_plan.money.size() &&
+                (s >= m_plan.sales.size() ||
+                 m_plan.money[mo].commitMs < m_plan.sales[s].commitMs) &&
+                (d >= m_plan.dues.size() || m_plan.money[mo].commitMs < m_plan.dues[d].commitMs)) {
+                // Booked by the form in the same update as its record.
+                const MoneyPlan& mp = m_plan.money[mo++];
+                const int64_t t = std::max(lastMs + 1, mp.commitMs);
+                lastMs = t;
+                balance += mp.income ? mp.amount : -mp.amount;
+                const std::string date = localDateText(mp.dateUs);
+                Json r;
+                r["name"] = mp.income ? kIncomeParties[mp.category] : kExpenseParties[mp.category];
+                r["date"] = date;
+                r["type"] = mp.income ? "Revenu" : "Dépense";
+                r["total"] = real(mp.amount);
+                r["paymentIn"] = real(mp.income ? mp.amount : 0);
+                r["paymentOut"] = real(mp.income ? 0 : mp.amount);
+                r["remainingBalance"] = real(balance);
+                r["id"] = date;
+                r["saleTransactionModel"] = nullptr;
+                r["purchaseTransactionModel"] = nullptr;
+                r["dueTransactionModel"] = nullptr;
+                r["incomeModel"] = mp.income ? moneyRecord(mp, mp.commitMs) : Json(nullptr);
+                r["expenseModel"] = mp.income ? Json(nullptr) : moneyRecord(mp, mp.commitMs);
+                r["time"] = t;
+                m_out.record(key(ids, t), r);
+                continue;
+            }
             const bool takeSale =
                 d >= m_plan.dues.size() ||
                 (s < m_plan.sales.size() && m_plan.sales[s].commitMs < m_plan.dues[d].commitMs);
@@ -1926,6 +2084,10 @@ int run(int argc, char** argv)
             o.customers = count(10'000'000);
         } else if (arg == "--sales") {
             o.sales = count(100'000'000);
+        } else if (arg == "--expenses") {
+            o.expenses = count(10'000'000);
+        } else if (arg == "--income") {
+            o.income = count(10'000'000);
         } else if (arg == "--seed") {
             o.seed = static_cast<uint64_t>(count(std::numeric_limits<int64_t>::max() / 10));
         } else if (arg == "--days") {
@@ -1964,7 +2126,8 @@ int run(int argc, char** argv)
     std::cerr << "tallyquill-make-shop: " << plan.products.size() << " products, "
               << plan.parties.size() << " customers and suppliers, " << plan.sales.size()
               << " sales, " << plan.purchases.size() << " purchases, " << plan.dues.size()
-              << " due payments, " << plan.sales.size() + plan.dues.size()
+              << " due payments, " << plan.money.size() << " expenses and income, "
+              << plan.sales.size() + plan.dues.size() + plan.money.size()
               << " journal entries; balance " << plan.finalBalance << " XOF\n";
     return 0;
 }

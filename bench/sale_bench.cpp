@@ -61,67 +61,7 @@ template <typename T> T percentile(std::vector<T> values, double p)
     return values[std::min(values.size() - 1, std::size_t(double(values.size()) * p))];
 }
 
-// The bytes of the store's answers, per collection of the shop's node. Large answers come in
-// chunks without a length, so the bytes each reply received are followed as they arrive.
-class ReadMeter final : public QObject {
-public:
-    explicit ReadMeter(QNetworkAccessManager& network)
-    {
-        network.installEventFilter(this);
-        connect(&network, &QNetworkAccessManager::finished, this,
-                [this](QNetworkReply* reply) { count(reply); });
-    }
-    void reset()
-    {
-        m_bytes.clear();
-        m_requests = 0;
-    }
-    qint64 total() const
-    {
-        qint64 sum = 0;
-        for (qint64 b : m_bytes)
-            sum += b;
-        return sum;
-    }
-    int requests() const { return m_requests; }
-    const QMap<QString, qint64>& byCollection() const { return m_bytes; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // A reply is made as a child of the manager; it is a reply once its making is done.
-        if (event->type() == QEvent::ChildAdded) {
-            QPointer<QObject> child = static_cast<QChildEvent*>(event)->child();
-            QTimer::singleShot(0, this, [this, child] { follow(child); });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void follow(QObject* child)
-    {
-        auto* reply = qobject_cast<QNetworkReply*>(child);
-        if (reply == nullptr)
-            return;
-        connect(reply, &QNetworkReply::downloadProgress, this,
-                [this, reply](qint64 received, qint64) { m_received[reply] = received; });
-    }
-    void count(QNetworkReply* reply)
-    {
-        const QStringList segments =
-            reply->url().path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
-        QString collection = segments.value(1, u"(the update)"_s);
-        if (collection.endsWith(u".json"_s))
-            collection.chop(5);
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        m_bytes[collection] += std::max(length, m_received.take(reply));
-        ++m_requests;
-    }
-
-    QMap<QString, qint64> m_bytes;
-    QHash<QNetworkReply*, qint64> m_received;
-    int m_requests = 0;
-};
+using tq::bench::ReadMeter;
 
 struct Goods {
     QList<tq::ProductModel> products; // sellable at retail, without serial numbers

@@ -5,6 +5,8 @@
 #include "ui/auth/sign_up_screens.h"
 #include "ui/customer/due_list.h"
 #include "ui/customer/party_list.h"
+#include "ui/money/money_entry_form.h"
+#include "ui/money/money_list.h"
 #include "ui/product/product_list.h"
 #include "ui/product/tablet_product.h"
 #include "ui/report/home_screen.h"
@@ -128,6 +130,11 @@ void registerRoutes(AppContext& app)
         [&app](const QVariant& a) { return new SaleReports(app, reportArgumentOf(a)); });
     add(app, u"/Daily_Traction"_s,
         [&app](const QVariant&) { return new DailyTransactionScreen(app); });
+    add(app, u"/expenses"_s, [&app](const QVariant&) { return new ExpensesList(app); });
+    add(app, u"/Income"_s, [&app](const QVariant&) { return new IncomeList(app); });
+    add(app, u"/expenseslist/newexpense"_s,
+        [&app](const QVariant&) { return new NewExpense(app); });
+    add(app, u"/IncomeList/NewIncome"_s, [&app](const QVariant&) { return new NewIncome(app); });
 }
 
 } // namespace tq
