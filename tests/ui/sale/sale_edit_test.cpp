@@ -36,9 +36,9 @@ Money money(const QString& text)
 }
 
 // "A1:150:5" and optional wholesale, dealer and purchase prices: "A1:150:5:120:130:90".
-ProductModel product(const QString& spec, const QStringList& serials = {})
+ProductModel product(const QString& fields, const QStringList& serials = {})
 {
-    const QStringList part = spec.split(u':');
+    const QStringList part = fields.split(u':');
     ProductModel p;
     p.productCode = part.value(0);
     p.productName = u"Article "_s + p.productCode;
@@ -53,9 +53,9 @@ ProductModel product(const QString& spec, const QStringList& serials = {})
 }
 
 // A stored line "code:quantity:price", with its serial numbers.
-AddToCartModel storedLine(const QString& spec, const QStringList& serials = {})
+AddToCartModel storedLine(const QString& fields, const QStringList& serials = {})
 {
-    const QStringList part = spec.split(u':');
+    const QStringList part = fields.split(u':');
     AddToCartModel line;
     line.product_id = part.value(0);
     line.product_name = u"Vendu "_s + part.value(0);
