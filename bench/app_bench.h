@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -29,6 +32,19 @@ int runAppBench(int argc, char** argv, const char* program, AppRun run);
 // Signs the bench account in on the node `uid`, as the sign-in screen leaves it; false, with
 // the reason on standard error, when refused.
 QCoro::Task<bool> signInBench(tq::MyApp* root, std::string uid);
+
+// The milliseconds since `clock` started.
+inline double since(const QElapsedTimer& clock)
+{
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// The middle value (the upper one of an even count); none of an empty list.
+template <typename T> T median(std::vector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? T() : values[values.size() / 2];
+}
 
 // Lets the event loop run for `ms`.
 QCoro::Task<void> pause(int ms);
