@@ -242,6 +242,7 @@ QWidget* LossProfitScreen::build()
                      });
     auto* table = new ReportTableView(m_model, kRowLines);
     table->fixColumn(0, 48);
+    table->fixColumn(kShowColumn, 96);
     connect(table, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == kShowColumn)
             showDetails(index.row());
