@@ -78,6 +78,20 @@ QCoro::Task<std::vector<double>> openings(tq::AppContext& app, QString route, in
         co_await pause(50); // the providers let go of their records
     }
     std::printf("%s opening: first %.1f ms, median %.1f ms\n", name, times.front(), median(times));
+    // The same screen made again from the lists in hand: what of an opening is not the reads.
+    T* screen = co_await open<T>(app, route);
+    std::vector<double> builds;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        Q_EMIT app.providers.transitionProvider.changed();
+        QApplication::processEvents();
+        builds.push_back(since(clock));
+    }
+    std::printf("%s made again from loaded lists: median %.1f ms (%d rows)\n", name, median(builds),
+                screen->model()->rowCount());
+    app.router.pop();
+    co_await pause(50);
     co_return times;
 }
 
