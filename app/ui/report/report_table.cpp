@@ -3,6 +3,7 @@
 #include "ui/product/product_form_parts.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
+#include "ui/shell/text_widgets.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -87,7 +88,7 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const
             Qt::Alignment((m_columns.at(index.column()).numeric ? Qt::AlignRight : Qt::AlignLeft) |
                           Qt::AlignVCenter));
     if (role == Qt::ToolTipRole)
-        return m_cell(index.row(), index.column(), Qt::DisplayRole);
+        return plaintext::cellToolTip(m_cell(index.row(), index.column(), Qt::DisplayRole));
     return m_cell(index.row(), index.column(), role);
 }
 
