@@ -5,6 +5,7 @@
 #include "ui/invoice/due_invoice.h"
 #include "ui/invoice/purchase_invoice.h"
 #include "ui/invoice/sale_invoice.h"
+#include "ui/money/money_details.h"
 #include "ui/report/dashboard_cards.h"
 #include "ui/report/report_table.h"
 #include "ui/shell/app_context.h"
@@ -34,6 +35,14 @@ constexpr int kStockLines = 2;
 template <typename T> RecordList<T> recordsOf(const Provider<RecordList<T>>& provider)
 {
     return provider.data() ? *provider.data() : RecordList<T>{};
+}
+
+// Shows `details` as a dialog of its own, gone once closed.
+QWidget* openDetails(MoneyDetails* details)
+{
+    details->setAttribute(Qt::WA_DeleteOnClose);
+    details->open();
+    return details;
 }
 
 QString xof(Money amount)
@@ -133,7 +142,7 @@ QWidget* ReportView::emptyView() const
 
 QLabel* ReportView::skippedLabel() const
 {
-    return m_box ? m_box->skippedLabel() : nullptr;
+    return m_box ? m_box->skippedLabel() : m_skipped.data();
 }
 
 bool ReportView::hasProfile() const
@@ -401,6 +410,8 @@ bool DailyTransaction::canPrint(int row) const
         return hasProfile();
     case JournalPrint::ExpenseDetails:
     case JournalPrint::IncomeDetails:
+        // The details show the embedded record alone: they need no profile.
+        return true;
     case JournalPrint::None:
         return false;
     }
@@ -423,7 +434,9 @@ QWidget* DailyTransaction::print(int row)
         page = new DueInvoice(m_app, *entry.dueTransactionModel, *profile);
         break;
     case JournalPrint::ExpenseDetails:
+        return openDetails(new ExpenseDetails(*entry.expenseModel, window()));
     case JournalPrint::IncomeDetails:
+        return openDetails(new IncomeDetails(*entry.incomeModel, window()));
     case JournalPrint::None:
         return nullptr;
     }
@@ -445,6 +458,7 @@ QWidget* DailyTransaction::build()
         layout->setContentsMargins(16, 16, 16, 16);
         if (skipped)
             layout->addWidget(skipped);
+        m_skipped = skipped;
         m_empty = noDataFoundImage(u"Aucune transaction trouvée"_s);
         layout->addWidget(m_empty);
         return column({box});

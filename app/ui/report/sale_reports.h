@@ -65,6 +65,7 @@ protected:
     QPointer<ReportBox> m_box;
     QPointer<ReportTableModel> m_model;
     QPointer<QWidget> m_empty;
+    QPointer<QLabel> m_skipped; // the count of damaged records over an empty report
 
 private:
     ProviderSlot* m_slot = nullptr;

@@ -3,6 +3,7 @@
 #include "ui/invoice/due_invoice.h"
 #include "ui/invoice/purchase_invoice.h"
 #include "ui/invoice/sale_invoice.h"
+#include "ui/money/money_details.h"
 #include "ui/report/dashboard_cards.h"
 #include "ui/report/home_screen.h"
 #include "ui/report/report_table.h"
@@ -10,11 +11,13 @@
 #include "ui/ui_test_support.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +32,8 @@ Q_DECLARE_METATYPE(tq::Permissions)
 namespace {
 
 enum class Report { Sales, Purchases, Dues, Stock };
+// A journal entry's record of its type: stored, missing, or stored but not a record.
+enum class Embedded { Present, Absent, Unreadable };
 
 Json sale(const std::string& name, double total, double due, std::optional<bool> paid)
 {
@@ -203,6 +208,7 @@ template <typename View> void showAndSettle(View& view)
 } // namespace
 
 Q_DECLARE_METATYPE(Report)
+Q_DECLARE_METATYPE(Embedded)
 
 class SaleReportsTest final : public QObject {
     Q_OBJECT
@@ -525,36 +531,53 @@ void SaleReportsTest::theJournalShowsEachEntry()
 void SaleReportsTest::printOpensByType_data()
 {
     QTest::addColumn<QString>("type");
-    QTest::addColumn<bool>("embedded");
+    QTest::addColumn<Embedded>("embedded");
     QTest::addColumn<bool>("profile");
     QTest::addColumn<QString>("opens"); // the class name of what opens; empty: disabled
 
-    QTest::newRow("Vente") << u"Vente"_s << true << true << u"tq::SaleInvoice"_s;
-    QTest::newRow("Vente without its sale") << u"Vente"_s << false << true << QString();
-    QTest::newRow("Vente without the profile") << u"Vente"_s << true << false << QString();
-    QTest::newRow("Achat") << u"Achat"_s << true << true << u"tq::PurchaseInvoice"_s;
-    QTest::newRow("Achat without the profile") << u"Achat"_s << true << false << QString();
-    QTest::newRow("Encaissement") << u"Encaissement"_s << true << true << u"tq::DueInvoice"_s;
-    QTest::newRow("Paiement dû") << u"Paiement dû"_s << true << true << u"tq::DueInvoice"_s;
-    QTest::newRow("Paiement dû without its record")
-        << u"Paiement dû"_s << false << true << QString();
-    QTest::newRow("another type") << u"Transfert"_s << true << true << QString();
+    const Embedded in = Embedded::Present;
+    const Embedded out = Embedded::Absent;
+    QTest::newRow("Vente") << u"Vente"_s << in << true << u"tq::SaleInvoice"_s;
+    QTest::newRow("Vente without its sale") << u"Vente"_s << out << true << QString();
+    QTest::newRow("Vente without the profile") << u"Vente"_s << in << false << QString();
+    QTest::newRow("Achat") << u"Achat"_s << in << true << u"tq::PurchaseInvoice"_s;
+    QTest::newRow("Achat without the profile") << u"Achat"_s << in << false << QString();
+    QTest::newRow("Encaissement") << u"Encaissement"_s << in << true << u"tq::DueInvoice"_s;
+    QTest::newRow("Paiement dû") << u"Paiement dû"_s << in << true << u"tq::DueInvoice"_s;
+    QTest::newRow("Paiement dû without its record") << u"Paiement dû"_s << out << true << QString();
+    QTest::newRow("Dépense") << u"Dépense"_s << in << true << u"tq::ExpenseDetails"_s;
+    // The details show the record alone: they open before the profile has loaded.
+    QTest::newRow("Dépense without the profile")
+        << u"Dépense"_s << in << false << u"tq::ExpenseDetails"_s;
+    QTest::newRow("Dépense without its expense") << u"Dépense"_s << out << true << QString();
+    QTest::newRow("Dépense whose expense is unreadable")
+        << u"Dépense"_s << Embedded::Unreadable << true << QString();
+    QTest::newRow("Revenu") << u"Revenu"_s << in << true << u"tq::IncomeDetails"_s;
+    QTest::newRow("Revenu without the profile")
+        << u"Revenu"_s << in << false << u"tq::IncomeDetails"_s;
+    QTest::newRow("Revenu without its income") << u"Revenu"_s << out << true << QString();
+    QTest::newRow("Revenu whose income is unreadable")
+        << u"Revenu"_s << Embedded::Unreadable << true << QString();
+    QTest::newRow("another type") << u"Transfert"_s << in << true << QString();
 }
 
 void SaleReportsTest::printOpensByType()
 {
     QFETCH(QString, type);
-    QFETCH(bool, embedded);
+    QFETCH(Embedded, embedded);
     QFETCH(bool, profile);
     QFETCH(QString, opens);
     Shop shop;
     Json json = entry(type.toStdString(), 10, 10, 0, 10);
-    if (embedded) {
+    if (embedded == Embedded::Present) {
         json["saleTransactionModel"] = sale("A", 10, 0, true);
         json["purchaseTransactionModel"] = purchase("P", 10, 0, true);
         json["dueTransactionModel"] = due("D", 10, 10, 0, true);
         json["expenseModel"] = expense();
         json["incomeModel"] = income();
+    } else if (embedded == Embedded::Unreadable) {
+        json["expenseModel"] = "Repas";
+        json["incomeModel"] = Json::array({1});
     }
     shop.seed("Daily Transaction", "-K1", json);
     shop.app.window.show();
@@ -564,6 +587,15 @@ void SaleReportsTest::printOpensByType()
     QTRY_VERIFY_WITH_TIMEOUT(shop.app.providers.profileDetailsProvider.data(), 10000);
     if (!profile)
         shop.app.providers.profileDetailsProvider.reset();
+    if (embedded == Embedded::Unreadable) {
+        // An entry whose record does not read is a damaged entry: skipped, counted, no row.
+        QVERIFY(!view->model());
+        QVERIFY(!view->rowMenu(0));
+        QVERIFY(!view->openPrint(0));
+        QVERIFY(view->skippedLabel()->isVisible());
+        QCOMPARE(view->skippedLabel()->text(), u"Écritures illisibles non affichées : 1"_s);
+        return;
+    }
 
     QMenu* menu = view->rowMenu(0);
     QCOMPARE(menu->actions().size(), 1);
@@ -582,8 +614,23 @@ void SaleReportsTest::printOpensByType()
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(print).center());
     // Choosing the entry closes the menu.
     QTRY_VERIFY(shown.isNull() || !shown->isVisible());
-    QCOMPARE(QString::fromLatin1(shop.app.router.current()->metaObject()->className()), opens);
-    QVERIFY(shop.app.router.current()->isVisible());
+    auto* details = qobject_cast<MoneyDetails*>(QApplication::activeModalWidget());
+    if (!details) {
+        QCOMPARE(QString::fromLatin1(shop.app.router.current()->metaObject()->className()), opens);
+        QVERIFY(shop.app.router.current()->isVisible());
+        return;
+    }
+    // The details of the record embedded in the entry, over the report, until their close icon.
+    QCOMPARE(QString::fromLatin1(details->metaObject()->className()), opens);
+    QVERIFY(details->isVisible());
+    QCOMPARE(details->values().at(1)->text(), type == u"Dépense"_s ? u"Repas"_s : u"Location"_s);
+    QCOMPARE(details->values().at(5)->text(), u"50"_s);
+    QCOMPARE(shop.app.router.current(), view);
+    QPointer<MoneyDetails> open(details);
+    details->closeButton()->click();
+    QTRY_VERIFY(open.isNull());
+    QCOMPARE(shop.app.router.current(), view);
+    QVERIFY(view->isVisible());
 }
 
 void SaleReportsTest::printOpensTheInvoice_data()
