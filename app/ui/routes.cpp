@@ -10,6 +10,8 @@
 #include "ui/product/product_list.h"
 #include "ui/product/tablet_product.h"
 #include "ui/report/home_screen.h"
+#include "ui/report/ledger_screen.h"
+#include "ui/report/loss_profit_screen.h"
 #include "ui/report/sale_reports.h"
 #include "ui/report/tablet_home.h"
 #include "ui/purchase/purchase.h"
@@ -132,6 +134,8 @@ void registerRoutes(AppContext& app)
         [&app](const QVariant& a) { return new SaleReports(app, reportArgumentOf(a)); });
     add(app, u"/Daily_Traction"_s,
         [&app](const QVariant&) { return new DailyTransactionScreen(app); });
+    add(app, u"/ledger"_s, [&app](const QVariant&) { return new LedgerScreen(app); });
+    add(app, u"/Loss_Profit"_s, [&app](const QVariant&) { return new LossProfitScreen(app); });
     add(app, u"/expenses"_s, [&app](const QVariant&) { return new ExpensesList(app); });
     add(app, u"/Income"_s, [&app](const QVariant&) { return new IncomeList(app); });
     add(app, u"/expenseslist/newexpense"_s,

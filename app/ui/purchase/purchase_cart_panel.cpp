@@ -5,6 +5,7 @@
 #include "ui/shell/overlay.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
+#include "ui/shell/text_widgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -236,7 +237,7 @@ PurchaseCartPanel::Row PurchaseCartPanel::makeRow(int row)
         controls.name = new ElidedLabel(line.productName);
         controls.name->setFont(theme::font(theme::manrope(), 13, QFont::DemiBold));
     }
-    controls.name->setToolTip(line.productName);
+    controls.name->setToolTip(plaintext::toolTip(line.productName));
     // Elided, the name gives the fixed columns their room.
     controls.name->setMinimumWidth(60);
     nameLayout->addWidget(controls.name);
@@ -257,7 +258,7 @@ PurchaseCartPanel::Row PurchaseCartPanel::makeRow(int row)
     if (!line.serialNumber.isEmpty()) {
         auto* serials = new ElidedLabel(line.serialNumber.join(u", "_s));
         serials->setFont(theme::font(theme::manrope(), 11));
-        serials->setToolTip(serials->text());
+        serials->setToolTip(plaintext::toolTip(serials->text()));
         serials->setMinimumWidth(60);
         QPalette muted = serials->palette();
         muted.setColor(QPalette::WindowText, theme::textMuted());
@@ -295,7 +296,7 @@ PurchaseCartPanel::Row PurchaseCartPanel::makeRow(int row)
     controls.unit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     controls.unit->setFixedWidth(kUnitWidth);
     controls.unit->setAlignment(Qt::AlignCenter);
-    controls.unit->setToolTip(controls.unit->text());
+    controls.unit->setToolTip(plaintext::toolTip(controls.unit->text()));
     layout->addWidget(controls.unit);
 
     controls.price = caption(line.productPurchasePrice, 13);
