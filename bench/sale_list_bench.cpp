@@ -148,7 +148,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
             provider->reset();
         double ms = 0;
         tq::SaleList* list = co_await openList(app, window, ms);
-        if (!list || list->shown() != tq::SaleList::Shown::Sales) {
+        if (!list || list->shown() != tq::SaleList::Shown::Records) {
             std::fprintf(stderr, "the sale list did not show its sales\n");
             co_return 1;
         }

@@ -3,6 +3,7 @@
 #include "ui/money/money_side.h"
 #include "ui/product/product_form_parts.h"
 #include "ui/shell/theme.h"
+#include "ui/shell/text_widgets.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -99,7 +100,7 @@ MoneyDetails::MoneyDetails(MoneySide side, const MoneyEntry& entry, QWidget* par
         shown->setTextFormat(Qt::PlainText);
         shown->setFixedWidth(valueWidth);
         if (note)
-            shown->setToolTip(value);
+            shown->setToolTip(plaintext::toolTip(value));
         m_values.append(shown);
         grid->addWidget(label, row, 0, Qt::AlignTop);
         grid->addWidget(colon, row, 1, Qt::AlignTop);

@@ -17,6 +17,7 @@
 #include "ui/shell/router.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
+#include "ui/shell/text_widgets.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -155,8 +156,9 @@ QVariant MoneyTableModel::data(const QModelIndex& index, int role) const
         return {};
     const int column = index.column();
     switch (role) {
-    case Qt::DisplayRole:
     case Qt::ToolTipRole:
+        return plaintext::cellToolTip(data(index, Qt::DisplayRole));
+    case Qt::DisplayRole:
         switch (column) {
         case Number:
             return QString::number(index.row() + 1);

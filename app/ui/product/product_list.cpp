@@ -73,8 +73,9 @@ QVariant ProductTableModel::data(const QModelIndex& index, int role) const
         return {};
     const int column = index.column();
     switch (role) {
-    case Qt::DisplayRole:
     case Qt::ToolTipRole:
+        return plaintext::cellToolTip(data(index, Qt::DisplayRole));
+    case Qt::DisplayRole:
         switch (column) {
         case 0:
             return QString::number(index.row() + 1);

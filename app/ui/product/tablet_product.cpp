@@ -82,7 +82,9 @@ public:
                                index.column() == 1 ? QFont::Bold : QFont::Normal);
         if (role == Qt::ForegroundRole && index.column() == 6)
             return theme::success();
-        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        if (role == Qt::ToolTipRole)
+            return plaintext::cellToolTip(data(index, Qt::DisplayRole));
+        if (role != Qt::DisplayRole)
             return {};
         switch (index.column()) {
         case 0:

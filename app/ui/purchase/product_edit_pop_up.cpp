@@ -4,6 +4,7 @@
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
 #include "ui/shell/theme.h"
+#include "ui/shell/text_widgets.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -226,7 +227,7 @@ void ProductEditPopUp::redrawSerials()
         label->setTextFormat(Qt::PlainText);
         label->setFont(font);
         label->setText(QFontMetrics(font).elidedText(m_serials.at(i) + u',', Qt::ElideRight, 110));
-        label->setToolTip(m_serials.at(i));
+        label->setToolTip(plaintext::toolTip(m_serials.at(i)));
         auto* remove = new QToolButton;
         remove->setAutoRaise(true);
         remove->setCursor(Qt::PointingHandCursor);

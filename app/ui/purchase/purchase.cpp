@@ -17,6 +17,7 @@
 #include "ui/shell/router.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
+#include "ui/shell/text_widgets.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -119,7 +120,7 @@ void Purchase::onProfileChanged()
     if (!m_content)
         build();
     m_welcome->setText(u"Bienvenue "_s + profile->companyName);
-    m_welcome->setToolTip(m_welcome->text());
+    m_welcome->setToolTip(plaintext::toolTip(m_welcome->text()));
     m_invoice->setText(u"#"_s + QString::number(profile->purchaseInvoiceCounter));
     m_stack->setCurrentWidget(m_content);
 }

@@ -282,8 +282,9 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return product->productName;
+    case Qt::ToolTipRole:
+        return plaintext::toolTip(product->productName);
     case Qt::AccessibleTextRole:
         return QString(product->productName + u", "_s + product->productCode);
     case StoreKeyRole:

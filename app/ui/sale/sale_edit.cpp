@@ -31,11 +31,6 @@ using namespace Qt::StringLiterals;
 
 namespace tq {
 
-using saleheader::card;
-using saleheader::cardButton;
-using saleheader::label;
-using saleheader::setColour;
-
 namespace saleedit {
 
 namespace {
@@ -82,44 +77,18 @@ QList<AddToCartModel> rebuildLines(const SaleTransactionModel& stored,
 {
     if (!stored.productList)
         return {};
-    // The first product of each code, by its place in the catalogue.
-    QHash<QString, int> firstOfCode;
-    firstOfCode.reserve(products.size());
-    for (int i = 0; i < products.size(); ++i) {
-        if (!firstOfCode.contains(products.at(i).productCode))
-            firstOfCode.insert(products.at(i).productCode, i);
-    }
-
-    struct Placed {
-        int product;
-        int line;
-    };
-    QList<Placed> found;
-    QList<AddToCartModel> gone;
     const QList<AddToCartModel>& lines = *stored.productList;
-    for (int i = 0; i < lines.size(); ++i) {
-        const auto at = firstOfCode.constFind(codeOf(lines.at(i)));
-        if (at != firstOfCode.cend()) {
-            found.append({*at, i});
-            continue;
-        }
-        // No catalogue price: the price it was sold at, and nothing in stock.
-        AddToCartModel line = lines.at(i);
-        line.sub_total = SaleCart::priceText(line.unitPrice());
-        line.item_cart_index = -1;
-        line.stock = 0;
-        line.serialNumber = line.serialNumber.value_or(QJsonArray());
-        line.storeKey.clear();
-        gone.append(line);
-    }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Placed& a, const Placed& b) { return a.product < b.product; });
+    QStringList codes;
+    codes.reserve(lines.size());
+    for (const AddToCartModel& line : lines)
+        codes.append(codeOf(line));
+    const StoredOrder order = storedOrder(codes, products);
 
     QList<AddToCartModel> rebuilt;
     rebuilt.reserve(lines.size());
-    for (const Placed& placed : std::as_const(found)) {
-        const ProductModel& product = products.at(placed.product);
-        const AddToCartModel& was = lines.at(placed.line);
+    for (const auto& [productAt, lineAt] : order.found) {
+        const ProductModel& product = products.at(productAt);
+        const AddToCartModel& was = lines.at(lineAt);
         const Money price = rebuiltPrice(stored.customerType, product).value_or(was.unitPrice());
         AddToCartModel line = SaleCart::makeLine(product, price, {});
         line.quantity = was.quantity;
@@ -129,8 +98,40 @@ QList<AddToCartModel> rebuildLines(const SaleTransactionModel& stored,
         line.product_brand_name = product.brandName;
         rebuilt.append(line);
     }
-    rebuilt.append(gone);
+    for (const int lineAt : order.gone) {
+        // No catalogue price: the price it was sold at, and nothing in stock.
+        AddToCartModel line = lines.at(lineAt);
+        line.sub_total = SaleCart::priceText(line.unitPrice());
+        line.item_cart_index = -1;
+        line.stock = 0;
+        line.serialNumber = line.serialNumber.value_or(QJsonArray());
+        line.storeKey.clear();
+        rebuilt.append(line);
+    }
     return rebuilt;
+}
+
+StoredOrder storedOrder(const QStringList& lineCodes, const QList<ProductModel>& products)
+{
+    // The first product of each code, by its place in the catalogue.
+    QHash<QString, int> firstOfCode;
+    firstOfCode.reserve(products.size());
+    for (int i = 0; i < products.size(); ++i) {
+        if (!firstOfCode.contains(products.at(i).productCode))
+            firstOfCode.insert(products.at(i).productCode, i);
+    }
+    StoredOrder order;
+    for (int i = 0; i < lineCodes.size(); ++i) {
+        const auto at = firstOfCode.constFind(lineCodes.at(i));
+        if (at != firstOfCode.cend())
+            order.found.append({*at, i});
+        else
+            order.gone.append(i);
+    }
+    std::stable_sort(
+        order.found.begin(), order.found.end(),
+        [](const QPair<int, int>& a, const QPair<int, int>& b) { return a.first < b.first; });
+    return order;
 }
 
 Money storedSubtotal(const SaleTransactionModel& stored)
@@ -200,14 +201,6 @@ SerialPickerTexts pickerTexts()
     return texts;
 }
 
-QLabel* plainCardText(const QString& text, const QString& objectName)
-{
-    QLabel* shown = label(text, 15, QFont::DemiBold);
-    shown->setObjectName(objectName);
-    shown->setTextFormat(Qt::PlainText);
-    return shown;
-}
-
 } // namespace
 
 SaleEdit::SaleEdit(AppContext& app, SaleTransactionModel saleTransaction, QWidget* parent)
@@ -216,7 +209,6 @@ SaleEdit::SaleEdit(AppContext& app, SaleTransactionModel saleTransaction, QWidge
     , m_stored(std::move(saleTransaction))
     , m_level(saleedit::level(m_stored.customerType))
     , m_category(salepricing::kAllCategories.toString())
-    , m_pickedDate(QDate::currentDate())
     , m_stack(new QStackedLayout(this))
     , m_loading(loadingView())
     , m_failure(failureView(QString()))
@@ -246,17 +238,11 @@ QString SaleEdit::failureText() const
 
 void SaleEdit::onProfileChanged()
 {
-    const Provider<PersonalInformationModel>& provider = m_app.providers.profileDetailsProvider;
-    const PersonalInformationModel* profile = provider.data();
-    if (!profile) {
-        if (provider.state() == ProviderBase::State::Error) {
-            m_failure->setText(provider.error().message);
-            m_stack->setCurrentWidget(m_failure);
-        } else if (!m_content) {
-            m_stack->setCurrentWidget(m_loading);
-        }
+    const PersonalInformationModel* profile =
+        saleheader::followProfile(m_app.providers.profileDetailsProvider, m_stack, m_loading,
+                                  m_failure, m_content != nullptr);
+    if (!profile)
         return;
-    }
     if (!m_content)
         build();
     m_welcome->setText(u"Bienvenu "_s + profile->companyName);
@@ -268,8 +254,7 @@ void SaleEdit::build()
 {
     QVBoxLayout* layout = nullptr;
     m_content = saleheader::screenPage(u"saleEditScroll"_s, layout);
-    layout->addWidget(buildHeader());
-    layout->addWidget(buildSecondRow());
+    buildRows(layout);
     m_cartPanel = new CartPanel(m_cart, m_app.overlay, nullptr, cartTexts());
     m_categories = new CategoryPanel(m_app);
     m_categories->setSelected(m_category);
@@ -300,58 +285,21 @@ void SaleEdit::build()
     m_code->setFocus();
 }
 
-QWidget* SaleEdit::buildHeader()
+void SaleEdit::buildRows(QVBoxLayout* layout)
 {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-
-    QPushButton* date = cardButton(m_stored.purchaseDate.left(10),
-                                   theme::icon(theme::Glyph::Calendar, theme::primary()));
-    date->setObjectName(u"dateCard"_s);
-    // The day picked changes nothing: the sale keeps its own date.
-    connect(date, &QPushButton::clicked, this, [this] {
-        saleheader::pickDate(this, m_pickedDate, [this](QDate picked) { m_pickedDate = picked; });
-    });
-    layout->addWidget(date);
-
-    m_due = label(m_stored.dueAmount.toString(), 15, QFont::Bold);
-    m_due->setObjectName(u"dueCard"_s);
-    setColour(m_due, theme::danger());
-    layout->addWidget(card({label(u"Échéance précédente:"_s, 14), m_due}));
-
-    layout->addWidget(saleheader::calculatorCard(this));
-
-    QPushButton* dashboard =
-        cardButton(u"Dashboard"_s, theme::icon(theme::Glyph::Dashboard, theme::primary()));
-    dashboard->setObjectName(u"dashboardCard"_s);
-    connect(dashboard, &QPushButton::clicked, this, [this] { m_app.router.push(u"/dashBoard"_s); });
-    layout->addWidget(dashboard);
-
-    m_welcome = saleheader::welcomeLabel();
-    layout->addWidget(card({m_welcome}, 0), 1);
-    return row;
-}
-
-QWidget* SaleEdit::buildSecondRow()
-{
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-
-    m_customer = plainCardText(m_stored.customerName, u"customerCard"_s);
-    m_customer->setMinimumWidth(200);
-    layout->addWidget(card({m_customer}, 0), 3);
-
-    m_invoice = label(u"#"_s + m_stored.invoiceNumber, 15, QFont::Bold);
-    m_invoice->setObjectName(u"invoiceCard"_s);
-    m_invoice->setTextFormat(Qt::PlainText);
-    setColour(m_invoice, theme::primary());
-    layout->addWidget(card({label(u"Facture:"_s, 14), m_invoice}));
-
-    m_code = saleheader::codeField();
+    const saleheader::EditRows rows =
+        saleheader::editRows(this,
+                             {m_stored.purchaseDate, m_stored.dueAmount.toString(),
+                              m_stored.customerName, m_stored.invoiceNumber, m_stored.customerType},
+                             u"Dashboard"_s);
+    m_due = rows.due;
+    m_welcome = rows.welcome;
+    m_customer = rows.party;
+    m_invoice = rows.invoice;
+    m_code = rows.code;
+    m_type = rows.type;
+    connect(rows.dashboard, &QPushButton::clicked, this,
+            [this] { m_app.router.push(u"/dashBoard"_s); });
     saleheader::onCodeTyped(m_code, this, [this] {
         m_search = m_code->text();
         m_category = salepricing::kAllCategories.toString();
@@ -359,12 +307,8 @@ QWidget* SaleEdit::buildSecondRow()
         applyFilter();
     });
     connect(m_code, &QLineEdit::returnPressed, this, &SaleEdit::onCodeSubmitted);
-    layout->addWidget(card({m_code}, 0), 4);
-
-    m_type = plainCardText(m_stored.customerType, u"typeCard"_s);
-    m_type->setMinimumWidth(120);
-    layout->addWidget(card({m_type}, 0));
-    return row;
+    layout->addWidget(rows.header);
+    layout->addWidget(rows.second);
 }
 
 void SaleEdit::rebuildCart()

@@ -16,6 +16,7 @@
 class QLabel;
 class QLineEdit;
 class QStackedLayout;
+class QVBoxLayout;
 
 namespace tq {
 
@@ -39,6 +40,15 @@ QString level(const QString& customerType);
 // (sale price) that the stored type contains, the sale price when it holds none of them; an
 // empty wholesale or dealer price counts as 0. None when the catalogue's text is no price.
 std::optional<Money> rebuiltPrice(const QString& customerType, const ProductModel& product);
+// Where an edit screen shows the stored lines, given their product codes: `found` pairs the
+// catalogue place of the first product of each line's code with the line's place, in the
+// catalogue's order (stored order among the lines of one product); `gone` lists, in stored
+// order, the lines whose code no product has.
+struct StoredOrder {
+    QList<QPair<int, int>> found;
+    QList<int> gone;
+};
+StoredOrder storedOrder(const QStringList& lineCodes, const QList<ProductModel>& products);
 // The stored lines again, each once: in the catalogue's order of the first product with its
 // code, priced at today's price of the stored level (the price it was sold at when the
 // catalogue has none), with its stored quantity, purchase price and serial numbers and the
@@ -98,8 +108,7 @@ public:
 private:
     void onProfileChanged();
     void build();
-    QWidget* buildHeader();
-    QWidget* buildSecondRow();
+    void buildRows(QVBoxLayout* layout);
     void rebuildCart();
     void applyFilter();
     const QList<ProductModel>* products() const;
@@ -116,7 +125,6 @@ private:
     QString m_level;
     QString m_search;
     QString m_category;
-    QDate m_pickedDate; // the date picker's; nothing shows or uses it
 
     QStackedLayout* m_stack = nullptr;
     QWidget* m_loading = nullptr;

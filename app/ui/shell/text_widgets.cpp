@@ -35,6 +35,11 @@ QString toolTip(const QString& text)
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text;
 }
 
+QVariant cellToolTip(const QVariant& shown)
+{
+    return shown.isValid() ? QVariant(toolTip(shown.toString())) : QVariant();
+}
+
 } // namespace plaintext
 
 FittedLabel::FittedLabel(const QString& text, int floorSize, QWidget* parent)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
@@ -22,6 +23,8 @@ QLabel* set(QLabel* label);
 QLabel* label(const QString& text = QString(), QWidget* parent = nullptr);
 // A tool tip that shows `text` as typed (a tool tip that looks like markup is read as such).
 QString toolTip(const QString& text);
+// The tool tip of a model cell that shows `shown`: its text as typed; nothing for no text.
+QVariant cellToolTip(const QVariant& shown);
 
 } // namespace plaintext
 

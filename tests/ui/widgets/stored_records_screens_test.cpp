@@ -56,6 +56,15 @@ Json saleOf(const std::string& customer)
                  {Json({{"product_id", "R1"}, {"quantity", 2}, {"item_cart_index", 0}}).dump()})}};
 }
 
+Json expenseOf(const std::string& name)
+{
+    const std::string now =
+        QDate::currentDate().toString(u"yyyy-MM-dd"_s).toStdString() + " 10:00:00.000";
+    return {{"expenseDate", now},  {"category", name},   {"account", ""},
+            {"amount", "150"},     {"expanseFor", name}, {"paymentType", "Chèque"},
+            {"referenceNo", name}, {"note", name}};
+}
+
 Json roleOf(const Account& owner, const std::string& title)
 {
     Json role = {{"email", "caisse@example.com"}, {"userTitle", title}, {"databaseId", owner.uid}};
@@ -75,6 +84,7 @@ void seedShop(RunningStore& store, const Account& owner, const std::string& name
     store.seed({owner.uid, "Customers", "-C1"}, party(name, "Détaillant"));
     store.seed({owner.uid, "Customers", "-C2"}, party(name, "Fournisseur"));
     store.seed({owner.uid, "Sales Transition", "-S1"}, saleOf(name));
+    store.seed({owner.uid, "Expense", "-E1"}, expenseOf(name));
     store.seed({"Admin Panel", "User Role", "roleKeyOfTheCashier0000001"}, roleOf(owner, name));
     if (!damaged)
         return;
@@ -169,9 +179,9 @@ void StoredRecordsScreensTest::damagedRecordsAreCounted()
 void StoredRecordsScreensTest::storedMarkupShowsAsTyped_data()
 {
     QTest::addColumn<QString>("route");
-    for (const QString& route :
-         {u"/dashBoard"_s, u"/product"_s, u"/mProduct"_s, u"/customerList"_s, u"/supplier"_s,
-          u"/Due_List"_s, u"/user_role"_s, u"/posSale"_s, u"/saleList"_s})
+    for (const QString& route : {u"/dashBoard"_s, u"/product"_s, u"/mProduct"_s, u"/customerList"_s,
+                                 u"/supplier"_s, u"/Due_List"_s, u"/user_role"_s, u"/posSale"_s,
+                                 u"/saleList"_s, u"/purchase"_s, u"/expenses"_s, u"/reports"_s})
         QTest::newRow(qPrintable(route)) << route;
 }
 
@@ -206,6 +216,8 @@ void StoredRecordsScreensTest::storedMarkupShowsAsTyped()
         return shownAsText > 0;
     };
     QTRY_VERIFY_WITH_TIMEOUT(seen(), 10000);
+    QVERIFY2(markupTips.isEmpty(),
+             qPrintable(u"cells whose tool tip is read as markup: "_s + markupTips.join(u" | "_s)));
     for (const QLabel* label : shop.page()->findChildren<QLabel*>()) {
         if (label->text().contains(markup))
             QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));

@@ -46,6 +46,9 @@ void TextWidgetsTest::aToolTipShowsAsTyped()
         shown.setPlainText(tip);
     QCOMPARE(shown.toPlainText(), text);
     QVERIFY(plaintext::toolTip(QString()).isEmpty());
+    // A table cell's tool tip is its shown text, made the same way; a cell without text has none.
+    QCOMPARE(plaintext::cellToolTip(text).toString(), tip);
+    QVERIFY(!plaintext::cellToolTip(QVariant()).isValid());
 }
 
 void TextWidgetsTest::aPlainLabelNeverReadsMarkup()
