@@ -150,6 +150,8 @@ class PurchaseTest final : public QObject {
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void theScreenShowsItsParts();
+    void theDiscountRowFitsItsPanel_data();
+    void theDiscountRowFitsItsPanel();
     void aSupplierIsChosenByItsKey();
     void tapsAndCodes();
     void theQuantityFieldTakesSixDigits();
@@ -200,6 +202,36 @@ void PurchaseTest::theScreenShowsItsParts()
     QTRY_COMPARE(grid->shown(), ProductGrid::Shown::Empty);
     QVERIFY(grid->addProductButton()->isVisible());
     QCOMPARE(grid->addProductButton()->text(), u"Ajouter le produit"_s);
+}
+
+void PurchaseTest::theDiscountRowFitsItsPanel_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1440x900") << QSize(1440, 900);
+}
+
+void PurchaseTest::theDiscountRowFitsItsPanel()
+{
+    QFETCH(QSize, window);
+    Shop shop;
+    shop.app.window.resize(window);
+    Purchase* screen = shop.open();
+    QVERIFY(screen != nullptr);
+    PurchaseCartPanel* panel = screen->cartPanel();
+    const auto* currency = panel->findChild<QLabel*>(u"discountCurrency"_s);
+    QVERIFY(currency != nullptr);
+    QTRY_VERIFY(currency->isVisible());
+    // "XOF" stands on one line, whole, beside the amount field and inside the panel.
+    QCOMPARE(currency->text(), u"XOF"_s);
+    QVERIFY2(currency->width() >= currency->fontMetrics().horizontalAdvance(currency->text()),
+             qPrintable(QString::number(currency->width())));
+    QVERIFY(currency->height() < 2 * currency->fontMetrics().height());
+    const QRect inPanel(currency->mapTo(panel, QPoint(0, 0)), currency->size());
+    QVERIFY(panel->rect().contains(inPanel));
+    QLineEdit* amount = panel->discountAmountEntry();
+    QVERIFY(amount->isVisible());
+    QVERIFY(amount->mapTo(panel, QPoint(amount->width(), 0)).x() <= inPanel.left());
 }
 
 void PurchaseTest::aSupplierIsChosenByItsKey()
