@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -72,6 +73,32 @@ void fixPrinters(tq::ProviderScope& providers)
         },
         [](const QString&, const tq::TicketContent&) { return tq::Result<tq::Done>(tq::Done{}); },
         &providers);
+}
+
+void settle(QWidget& window)
+{
+    QApplication::processEvents();
+    window.repaint();
+}
+
+void type(QWidget* field, Qt::Key key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+    QApplication::sendEvent(field, &release);
+    QApplication::processEvents();
+}
+
+void queue(QWidget* field, Qt::Key key, const QString& text)
+{
+    QApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+    QApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+
+Qt::Key keyOf(QChar c)
+{
+    return c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue()) : Qt::Key(c.toUpper().unicode());
 }
 
 double since(const QElapsedTimer& clock)

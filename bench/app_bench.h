@@ -26,7 +26,7 @@ namespace tq {
 struct AppContext;
 class MyApp;
 class ProviderScope;
-}
+} // namespace tq
 
 namespace tq::bench {
 
@@ -71,6 +71,18 @@ private:
 // Gives the program a fixed printer list (a receipt printer among two) that prints nothing, so
 // that the receipt printer lookup costs the same on every machine.
 void fixPrinters(tq::ProviderScope& providers);
+
+// What the user sees once the events are handled: the layout done and the window painted.
+void settle(QWidget& window);
+
+// One key as a keyboard sends it, then the events it causes.
+void type(QWidget* field, Qt::Key key, const QString& text);
+
+// One key as a scanner sends it: queued behind the keys before it, handled with them.
+void queue(QWidget* field, Qt::Key key, const QString& text);
+
+// The key that types `c` (a digit or a letter).
+Qt::Key keyOf(QChar c);
 
 // Milliseconds since `clock` started.
 double since(const QElapsedTimer& clock);

@@ -1,7 +1,8 @@
 // Times the storing of purchases on the embedded store holding a whole shop: from "Soumettre"
 // on the purchase payment page to the purchase invoice shown, and the bytes read from the store
 // for it; then the reloads behind the invoice until every provider has settled. The purchase
-// screen lies beneath the payment page; each purchase has five lines.
+// screen lies beneath the payment page; each purchase has five lines. Then, on the purchase
+// screen, one character typed in the code field and 20 codes scanned.
 //   tallyquill-bench-purchase --shop FILE.json [--purchases N]
 
 #include "app_bench.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QSet>
 
 #include <cstdio>
 #include <vector>
@@ -31,6 +33,7 @@ using tq::Money;
 namespace {
 
 constexpr int kLines = 5;
+constexpr int kScans = 20;
 
 struct Goods {
     QList<tq::ProductModel> products;   // with a whole stock, a purchase price and no serials
@@ -85,6 +88,66 @@ QCoro::Task<bool> buyOne(tq::AppContext& app, ReadMeter& meter, const Goods& goo
     co_return stored;
 }
 
+// The purchase screen's grid and code field on the catalogue: one character typed (every card
+// kept), and codes scanned (their keys and Enter queued at once, as a scanner sends them) until
+// the line is in the cart and the window painted.
+QCoro::Task<bool> timeTheScreen(tq::AppContext& app, QWidget& window, const Goods& goods)
+{
+    QWidget* top = app.router.current();
+    auto* screen = qobject_cast<tq::Purchase*>(top);
+    if (screen == nullptr && top != nullptr)
+        screen = top->findChild<tq::Purchase*>();
+    if (screen == nullptr)
+        co_return false;
+    while (!screen->isReady())
+        co_await pause(1);
+    settle(window);
+    QLineEdit* field = screen->codeField();
+    field->setFocus();
+    std::vector<double> typed;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        type(field, Qt::Key_6, u"6"_s);
+        settle(window);
+        typed.push_back(since(clock));
+        field->clear();
+        settle(window);
+    }
+    std::vector<double> scans;
+    QSet<QString> scanned;
+    for (const tq::ProductModel& product : goods.products) {
+        if (int(scans.size()) == kScans)
+            break;
+        if (product.productCode.isEmpty() || scanned.contains(product.productCode))
+            continue;
+        scanned.insert(product.productCode);
+        const int lines = screen->cart().lineCount();
+        QElapsedTimer clock;
+        clock.start();
+        for (QChar c : product.productCode)
+            queue(field, keyOf(c), QString(c));
+        queue(field, Qt::Key_Return, u"\r"_s);
+        QApplication::processEvents();
+        settle(window);
+        if (!field->text().isEmpty() || screen->cart().lineCount() != lines + 1) {
+            std::fprintf(stderr, "the scan of %s added no line\n", qPrintable(product.productCode));
+            co_return false;
+        }
+        scans.push_back(since(clock));
+    }
+    std::printf("\npurchase screen, %lld products\n",
+                static_cast<long long>(app.providers.productProvider.data()->records.size()));
+    std::printf("  first character typed (\"6\"): median %.1f ms, max %.1f ms (5 times)\n",
+                median(typed), *std::max_element(typed.begin(), typed.end()));
+    // The cart grows by a line a scan: the first and the last show what its rows cost.
+    std::printf("  a code scanned, to its line in the cart: median %.1f ms, max %.1f ms (%zu "
+                "scans; the first %.1f ms, the last %.1f ms)\n",
+                median(scans), *std::max_element(scans.begin(), scans.end()), scans.size(),
+                scans.front(), scans.back());
+    co_return true;
+}
+
 QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
 {
     const int purchases = std::max(1, option("--purchases", 1000));
@@ -125,6 +188,10 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
             std::printf("  %d purchases, median %.1f ms\n", i + 1, median(figures.ms));
     }
     figures.print("purchase");
+    if (!co_await timeTheScreen(app, root->window(), goods)) {
+        std::fprintf(stderr, "the purchase screen could not be timed\n");
+        co_return 1;
+    }
     std::printf("\n%lld purchases stored in all\n",
                 static_cast<long long>(
                     app.providers.profileDetailsProvider.data()->purchaseInvoiceCounter - 1));
