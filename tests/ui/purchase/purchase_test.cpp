@@ -150,8 +150,8 @@ class PurchaseTest final : public QObject {
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void theScreenShowsItsParts();
-    void theDiscountRowFitsItsPanel_data();
-    void theDiscountRowFitsItsPanel();
+    void theCartPartsFitTheWindow_data();
+    void theCartPartsFitTheWindow();
     void aSupplierIsChosenByItsKey();
     void tapsAndCodes();
     void theQuantityFieldTakesSixDigits();
@@ -204,14 +204,14 @@ void PurchaseTest::theScreenShowsItsParts()
     QCOMPARE(grid->addProductButton()->text(), u"Ajouter le produit"_s);
 }
 
-void PurchaseTest::theDiscountRowFitsItsPanel_data()
+void PurchaseTest::theCartPartsFitTheWindow_data()
 {
     QTest::addColumn<QSize>("window");
     QTest::newRow("1024x768") << QSize(1024, 768);
     QTest::newRow("1440x900") << QSize(1440, 900);
 }
 
-void PurchaseTest::theDiscountRowFitsItsPanel()
+void PurchaseTest::theCartPartsFitTheWindow()
 {
     QFETCH(QSize, window);
     Shop shop;
@@ -232,6 +232,17 @@ void PurchaseTest::theDiscountRowFitsItsPanel()
     QLineEdit* amount = panel->discountAmountEntry();
     QVERIFY(amount->isVisible());
     QVERIFY(amount->mapTo(panel, QPoint(amount->width(), 0)).x() <= inPanel.left());
+
+    // The line editor, its serial numbers shown, stands whole in the window.
+    screen->onProductTapped(u"-P1"_s);
+    QTest::mouseClick(panel->rows().at(0).edit, Qt::LeftButton);
+    ProductEditPopUp* editor = screen->lineEditor();
+    QVERIFY(editor != nullptr);
+    editor->serialSwitch()->setChecked(true);
+    QTRY_VERIFY(editor->serialEntry()->isVisible());
+    QVERIFY2(editor->sizeHint().height() <= window.height(),
+             qPrintable(QString::number(editor->sizeHint().height())));
+    QVERIFY(editor->submitButton()->isVisible());
 }
 
 void PurchaseTest::aSupplierIsChosenByItsKey()
