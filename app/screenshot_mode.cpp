@@ -3,7 +3,9 @@
 #include "cloud/store_address.h"
 #include "ui/invoice/invoice_samples.h"
 #include "ui/my_app.h"
+#include "ui/purchase/purchase_edit_sample.h"
 #include "ui/purchase/purchase_sample.h"
+#include "ui/report/report_samples.h"
 #include "ui/sale/pos_sale_sample.h"
 #include "ui/sale/sale_edit_sample.h"
 #include "ui/shell/main_frame.h"
@@ -14,6 +16,7 @@
 #include <QFrame>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -49,6 +52,10 @@ QWidget* sampleScreen(AppContext& app, const QString& name)
         return purchase;
     if (QWidget* edit = saleEditSample(app, name))
         return edit;
+    if (QWidget* edit = purchaseEditSample(app, name))
+        return edit;
+    if (QWidget* report = reportSample(app, name))
+        return report;
     if (name != u"shell"_s)
         return nullptr;
     auto* card = new QFrame;
@@ -107,7 +114,14 @@ QCoro::Task<void> run(MyApp* root, Request request)
     wait.setSingleShot(true);
     wait.start(2500);
     co_await wait;
-    if (!root->window().grab().save(request.file, "PNG")) {
+    QPixmap picture = root->window().grab();
+    // A dialog open over the screen is a window of its own: drawn where it stands.
+    if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != &root->window()) {
+        QPainter painter(&picture);
+        painter.drawPixmap(root->window().mapFromGlobal(dialog->mapToGlobal(QPoint(0, 0))),
+                           dialog->grab());
+    }
+    if (!picture.save(request.file, "PNG")) {
         fail(u"cannot write "_s + request.file);
         co_return;
     }

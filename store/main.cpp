@@ -30,6 +30,8 @@ constexpr const char* kUsage =
     "                        [--max-connections N] [--max-connections-per-address N]\n"
     "                        [--max-body-bytes N] [--max-bodies-in-flight N] [--body-wait "
     "SECONDS]\n"
+    "                        [--stream-keep-alive SECONDS] [--max-stream-backlog BYTES]\n"
+    "                        [--max-streams-per-account N]\n"
     "       tallyquill-store outbox --data DIR\n"
     "       tallyquill-store reset-password --data DIR -- CODE   (new password on standard input)\n"
     "       tallyquill-store import --data DIR NODE FILE.json\n";
@@ -130,6 +132,13 @@ CommandLine parse(int argc, char** argv)
                 static_cast<std::size_t>(number(arg, value(), 1024, 1L << 36));
         } else if (arg == "--body-wait") {
             s.limits.bodyWait = seconds(arg, value());
+        } else if (arg == "--stream-keep-alive") {
+            s.streams.keepAlive = seconds(arg, value());
+        } else if (arg == "--max-stream-backlog") {
+            s.streams.maxUnsentBytes =
+                static_cast<std::size_t>(number(arg, value(), 1024, 1L << 32));
+        } else if (arg == "--max-streams-per-account") {
+            s.streams.maxPerAccount = static_cast<std::size_t>(number(arg, value(), 1, 1 << 20));
         } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             std::exit(0);

@@ -10,9 +10,12 @@
 #include "ui/product/product_list.h"
 #include "ui/product/tablet_product.h"
 #include "ui/report/home_screen.h"
+#include "ui/report/ledger_screen.h"
+#include "ui/report/loss_profit_screen.h"
 #include "ui/report/sale_reports.h"
 #include "ui/report/tablet_home.h"
 #include "ui/purchase/purchase.h"
+#include "ui/purchase/purchase_list.h"
 #include "ui/purchase/purchase_show_payment_pop_up.h"
 #include "ui/roles/user_role_screen.h"
 #include "ui/sale/pos_sale.h"
@@ -126,10 +129,13 @@ void registerRoutes(AppContext& app)
         return new PurchaseShowPaymentPopUp(app, a.value<PurchaseCheckout>());
     });
     add(app, u"/saleList"_s, [&app](const QVariant&) { return new SaleList(app); });
+    add(app, u"/purchaseList"_s, [&app](const QVariant&) { return new PurchaseList(app); });
     add(app, u"/reports"_s,
         [&app](const QVariant& a) { return new SaleReports(app, reportArgumentOf(a)); });
     add(app, u"/Daily_Traction"_s,
         [&app](const QVariant&) { return new DailyTransactionScreen(app); });
+    add(app, u"/ledger"_s, [&app](const QVariant&) { return new LedgerScreen(app); });
+    add(app, u"/Loss_Profit"_s, [&app](const QVariant&) { return new LossProfitScreen(app); });
     add(app, u"/expenses"_s, [&app](const QVariant&) { return new ExpensesList(app); });
     add(app, u"/Income"_s, [&app](const QVariant&) { return new IncomeList(app); });
     add(app, u"/expenseslist/newexpense"_s,

@@ -412,6 +412,8 @@ struct AuthService::Impl {
                 throw badRequest(resetCode(outcome));
             // A new password ends what the guesses at the old one set off.
             emailFailures.recordSuccess(email, {});
+            if (const auto account = accounts.byEmail(email))
+                sessionsEnded(account->uid);
         }
         return {{"kind", "identitytoolkit#ResetPasswordResponse"},
                 {"email", email},
@@ -463,6 +465,7 @@ struct AuthService::Impl {
             const auto session = issued ? std::optional<NewSession>(issued->session) : std::nullopt;
             if (!accounts.setPassword(account.uid, hash, ms, session))
                 throw badRequest("USER_NOT_FOUND");
+            sessionsEnded(account.uid);
         } else if (issued && !accounts.addSession(account.uid, issued->session, ms)) {
             throw badRequest("USER_NOT_FOUND");
         }
@@ -494,6 +497,7 @@ struct AuthService::Impl {
         const AccountRecord account = authenticate(body);
         if (!accounts.remove(account.uid))
             throw badRequest("USER_NOT_FOUND");
+        sessionsEnded(account.uid);
         return {{"kind", "identitytoolkit#DeleteAccountResponse"}};
     }
 
@@ -530,6 +534,12 @@ struct AuthService::Impl {
         };
     }
 
+    void sessionsEnded(const std::string& uid) const
+    {
+        if (sessionsEndedListener)
+            sessionsEndedListener(uid);
+    }
+
     Json run(const std::string& op, const StoreRequest& req)
     {
         if (op == "token")
@@ -551,6 +561,7 @@ struct AuthService::Impl {
     }
 
     AuthSettings settings;
+    std::function<void(const std::string& uid)> sessionsEndedListener;
     // Account operations on one connection; token checks of database requests on their own,
     // so that they never wait behind a sign-in's commit.
     AccountDb accounts;
@@ -617,7 +628,12 @@ std::variant<TokenUser, std::string> AuthService::verifyIdToken(std::string_view
     // ended too.
     if (checked.claims.issuedAt < *validSince)
         return kExpired;
-    return TokenUser{checked.claims.uid, checked.claims.email};
+    return TokenUser{checked.claims.uid, checked.claims.email, checked.claims.expiresAt};
+}
+
+void AuthService::setSessionsEndedListener(std::function<void(const std::string& uid)> listener)
+{
+    d->sessionsEndedListener = std::move(listener);
 }
 
 std::vector<PendingReset> AuthService::pendingResets(const std::filesystem::path& dataDir)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ struct AuthSettings {
 struct TokenUser {
     std::string uid;
     std::string email;
+    // When the token expires, in seconds since the epoch.
+    std::int64_t expiresAt = 0;
 };
 
 struct PendingReset {
@@ -58,6 +61,10 @@ public:
 
     // The user of a database request's ID token, or the text of the 401 to answer.
     std::variant<TokenUser, std::string> verifyIdToken(std::string_view token);
+
+    // Told, after the change, of an account whose ID tokens no longer hold (its password
+    // changed, it was deleted); set before serving.
+    void setSessionsEndedListener(std::function<void(const std::string& uid)> listener);
 
     // For the command line; work whether or not a store serves the folder.
     static std::vector<PendingReset> pendingResets(const std::filesystem::path& dataDir);

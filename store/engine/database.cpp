@@ -501,8 +501,9 @@ ReadTxn::~ReadTxn()
     m_db.release(std::move(m_owned));
 }
 
-WriteTxn::WriteTxn(std::unique_lock<std::mutex> lock, Connection& connection)
+WriteTxn::WriteTxn(Database& db, std::unique_lock<std::mutex> lock, Connection& connection)
     : Snapshot(connection)
+    , m_db(&db)
     , m_lock(std::move(lock))
 {
     exec(m_connection.db, "BEGIN IMMEDIATE");
@@ -534,6 +535,8 @@ void WriteTxn::set(const Path& path, const Json& normalized)
     m_connection.removeRange->blob(1, encoded).blob(2, subtreeEnd(encoded)).run();
     if (!normalized.is_null())
         insert(encoded, normalized);
+    if (m_db && m_db->m_listener)
+        m_changes.push_back({path, normalized});
 }
 
 void WriteTxn::insert(std::string& encoded, const Json& value)
@@ -561,6 +564,9 @@ void WriteTxn::commit()
         throw std::logic_error("a grouped write cannot commit its group");
     exec(m_connection.db, "COMMIT");
     m_done = true;
+    // Before the next write may commit, so that listeners hear commits in their order.
+    if (m_db)
+        m_db->published(std::move(m_changes));
     m_lock.unlock();
 }
 
@@ -630,7 +636,19 @@ void Database::release(std::unique_ptr<Connection> connection)
 std::unique_ptr<WriteTxn> Database::write()
 {
     std::unique_lock lock(m_writeMutex);
-    return std::unique_ptr<WriteTxn>(new WriteTxn(std::move(lock), *m_writer));
+    return std::unique_ptr<WriteTxn>(new WriteTxn(*this, std::move(lock), *m_writer));
+}
+
+void Database::setCommitListener(CommitListener listener)
+{
+    std::lock_guard lock(m_writeMutex);
+    m_listener = std::move(listener);
+}
+
+void Database::published(std::vector<Change> changes)
+{
+    if (m_listener && !changes.empty())
+        m_listener(std::move(changes));
 }
 
 namespace {
@@ -695,6 +713,8 @@ void Database::commitGroup(std::vector<Queued*>& group)
         failAll("begin");
         return;
     }
+    // What the writes that stood changed, in their order.
+    std::vector<Change> changes;
     for (std::size_t i = 0; i < group.size(); ++i) {
         Queued* queued = group[i];
         if (sqlite3_exec(db, "SAVEPOINT grouped", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -703,7 +723,9 @@ void Database::commitGroup(std::vector<Queued*>& group)
         }
         try {
             WriteTxn txn(*m_writer);
+            txn.m_db = this;
             (*queued->work)(txn);
+            std::move(txn.m_changes.begin(), txn.m_changes.end(), std::back_inserter(changes));
         } catch (...) {
             queued->error = std::current_exception();
             // An I/O error may have rolled the whole transaction back already.
@@ -725,8 +747,12 @@ void Database::commitGroup(std::vector<Queued*>& group)
             m_queue.erase(m_queue.begin(), m_queue.begin() + taken);
         }
     }
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         failAll("commit");
+        return;
+    }
+    // Still under the writer's lock: the next group commits after this one is told.
+    published(std::move(changes));
 }
 
 bool Database::hasIndex(const Path& path, const Path& child) const

@@ -40,6 +40,16 @@ struct QuerySpec {
     bool isQuery() const { return order != Order::None; }
 };
 
+// One path a write replaces and the normalized value it puts there (null: removed).
+struct Change {
+    Path path;
+    Json value;
+};
+
+// Told of every commit once it is durable, with what the commit changed in the order it was
+// written; called in commit order while the next commit waits, so it must not block.
+using CommitListener = std::function<void(std::vector<Change> changes)>;
+
 struct ConnectionSettings {
     std::string journalMode;
     int synchronous = -1;
@@ -96,13 +106,16 @@ public:
 
 private:
     friend class Database;
-    WriteTxn(std::unique_lock<std::mutex> lock, Connection& connection);
+    WriteTxn(class Database& db, std::unique_lock<std::mutex> lock, Connection& connection);
     // One write inside a group's transaction, which it neither begins nor ends.
     explicit WriteTxn(Connection& connection);
     void insert(std::string& encoded, const Json& value);
+    class Database* m_db = nullptr;
     std::unique_lock<std::mutex> m_lock;
     bool m_done = false;
     bool m_grouped = false;
+    // What set() changed, for the commit listener (bulk loading tells it nothing).
+    std::vector<Change> m_changes;
 };
 
 // One write of a group commit. What it throws undoes its own changes, not its neighbours'.
@@ -144,8 +157,13 @@ public:
     // The pragmas of every open connection.
     std::vector<ConnectionSettings> connectionSettings();
 
+    // Set before the database serves writes; one listener.
+    void setCommitListener(CommitListener listener);
+
 private:
     friend class ReadTxn;
+    friend class WriteTxn;
+    void published(std::vector<Change> changes);
     std::unique_ptr<Connection> openConnection();
     void release(std::unique_ptr<Connection> connection);
     struct Queued;
@@ -165,6 +183,7 @@ private:
     std::mutex m_poolMutex;
     std::vector<std::unique_ptr<Connection>> m_idle;
     PushIdGenerator m_pushIds;
+    CommitListener m_listener;
 };
 
 } // namespace tq::store

@@ -18,12 +18,6 @@ struct WriteRequest {
     std::optional<std::string> ifMatch;
 };
 
-// One path a write replaces and the normalized value it puts there (null: removed).
-struct Change {
-    Path path;
-    Json value;
-};
-
 struct WriteOutcome {
     int status = 200;
     Json answer;

@@ -5,6 +5,9 @@
 #include "http/http_util.h"
 #include "rules/access_rules.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tq::store {
 
 namespace {
@@ -171,18 +174,46 @@ void read(Database& db, const std::string& uid, FaultHooks* faults, const Path& 
                         throw ClientGone{};
                 },
                 pretty);
-            if (query.shallow)
-                snapshot->writeShallow(path, out);
-            else if (query.isQuery())
-                snapshot->writeQuery(path, query, out);
-            else
-                snapshot->write(path, out);
+            writeReadValue(*snapshot, path, query, out);
             out.flush();
         } catch (const ClientGone&) {
             return false;
         }
         return true;
     };
+}
+
+bool wantsEvents(const StoreRequest& req)
+{
+    const auto range = req.headers.equal_range("Accept");
+    return std::any_of(range.first, range.second, [](const auto& header) {
+        std::string value = header.second;
+        std::transform(value.begin(), value.end(), value.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return value.find("text/event-stream") != std::string::npos;
+    });
+}
+
+// A GET that stays open and sends the changes under its path as events.
+void openStream(Database& db, ChangeStreams& streams, const TokenUser& user,
+                const std::string& token, const Path& path, const QuerySpec& query,
+                StoreAnswer& res)
+{
+    // Refused as the same GET would be, before the account's bound is looked at.
+    checkRead(*db.read(), user.uid, path, query);
+    std::shared_ptr<ChangeStream> stream = streams.open(user, token, path, query);
+    if (!stream)
+        throw StoreError(429, "Too many streams open for this account");
+    // Taken once the stream is registered: a commit after it reaches the stream as an event.
+    std::shared_ptr<Snapshot> snapshot = db.read();
+    checkRead(*snapshot, user.uid, path, query);
+    res.status = 200;
+    res.contentType = "text/event-stream";
+    res.setHeader("Cache-Control", "no-cache");
+    res.stream = [snapshot, path, query](const BodySink& sink) {
+        return ChangeStream::writeFirstEvent(*snapshot, path, query, sink);
+    };
+    res.events = std::move(stream);
 }
 
 // The paths a write touches, as fault patterns see them.
@@ -257,14 +288,17 @@ void DatabaseHandler::handle(const StoreRequest& req, StoreAnswer& res)
     const Path path = parsePath(req.path);
     Options options;
     const QuerySpec query = parseQuery(req, path, m_db, options);
-    std::string uid;
+    TokenUser user;
     if (req.hasParam("auth")) {
-        auto user = m_auth.verifyIdToken(req.param("auth"));
-        if (const auto* refusal = std::get_if<std::string>(&user))
+        auto verified = m_auth.verifyIdToken(req.param("auth"));
+        if (const auto* refusal = std::get_if<std::string>(&verified))
             throw StoreError(401, *refusal);
-        uid = std::get<TokenUser>(user).uid;
+        user = std::get<TokenUser>(verified);
     }
-    if (req.method == "GET")
+    const std::string& uid = user.uid;
+    if (req.method == "GET" && m_streams && wantsEvents(req))
+        openStream(m_db, *m_streams, user, req.param("auth"), path, query, res);
+    else if (req.method == "GET")
         read(m_db, uid, m_faults, path, query, options, req, res);
     else
         write(m_db, uid, m_faults, path, options, req, res);

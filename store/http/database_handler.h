@@ -2,6 +2,7 @@
 
 #include "auth/auth_service.h"
 #include "engine/database.h"
+#include "http/change_streams.h"
 #include "http/fault_hooks.h"
 
 #include "http/store_message.h"
@@ -11,10 +12,13 @@ namespace tq::store {
 // The Realtime Database REST interface on `<path>.json`.
 class DatabaseHandler {
 public:
-    DatabaseHandler(Database& db, AuthService& auth, FaultHooks* faults)
+    // Without `streams`, a GET asking for events is answered as any other.
+    DatabaseHandler(Database& db, AuthService& auth, FaultHooks* faults,
+                    ChangeStreams* streams = nullptr)
         : m_db(db)
         , m_auth(auth)
         , m_faults(faults)
+        , m_streams(streams)
     {
     }
 
@@ -25,6 +29,7 @@ private:
     Database& m_db;
     AuthService& m_auth;
     FaultHooks* m_faults;
+    ChangeStreams* m_streams;
 };
 
 } // namespace tq::store

@@ -2,6 +2,7 @@
 
 #include "http/beast_request.h"
 #include "http/http_util.h"
+#include "http/store_message.h"
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -181,7 +182,8 @@ struct HttpFront::Impl {
             res.insert(name, value);
         if (!answer.contentType.empty())
             res.set(http::field::content_type, answer.contentType);
-        res.keep_alive(keepAlive);
+        // A stream of events ends its connection.
+        res.keep_alive(keepAlive && !answer.events);
         const auto timeout = options.limits.ioTimeout;
         if (!answer.stream) {
             res.body() = std::move(answer.body);
@@ -238,7 +240,11 @@ struct HttpFront::Impl {
             sent = whole && (piece->empty() || flush());
         };
         co_await onWorker(produce);
+        // What it holds (a read's snapshot) goes now, not when a stream of events ends.
+        answer.stream = nullptr;
         if (!sent)
+            co_return false;
+        if (answer.events && !co_await sendEvents(stream, *answer.events, oldClient))
             co_return false;
         if (!oldClient) {
             lowest(stream).expires_after(timeout);
@@ -246,6 +252,95 @@ struct HttpFront::Impl {
             co_return !ec;
         }
         co_return true;
+    }
+
+    // The events of an answer that stays open, until its source ends it, the reader goes or
+    // falls too far behind, or the store stops. Nothing runs while it waits.
+    template <class Stream>
+    net::awaitable<bool> sendEvents(Stream& stream, EventSource& source, bool oldClient)
+    {
+        struct Waker {
+            explicit Waker(const net::any_io_executor& executor)
+                : timer(executor)
+            {
+            }
+            net::steady_timer timer;
+            bool woken = false;
+            bool dropped = false;
+            std::function<void()> abort;
+        };
+        const net::any_io_executor strand = co_await net::this_coro::executor;
+        auto waker = std::make_shared<Waker>(strand);
+        waker->abort = [&stream] {
+            lowest(stream).cancel();
+        };
+        const std::weak_ptr<Waker> weak = waker;
+        struct Detach {
+            EventSource& source;
+            ~Detach() { source.detach(); }
+        } detach{source};
+        const auto alert = [](Waker& w) {
+            w.woken = true;
+            w.timer.cancel();
+        };
+        source.attach([weak, strand, alert](bool closeNow) {
+            net::post(strand, [weak, closeNow, alert] {
+                const auto w = weak.lock();
+                if (!w)
+                    return;
+                if (closeNow && !w->dropped) {
+                    w->dropped = true;
+                    w->abort();
+                }
+                alert(*w);
+            });
+        });
+        // A reader that closes its side is noticed at once, not at the next event.
+        auto& socket = lowest(stream).socket();
+        socket.async_wait(tcp::socket::wait_read, [weak, &socket, alert](beast::error_code ec) {
+            const auto w = weak.lock();
+            if (!w || ec)
+                return;
+            char byte = 0;
+            beast::error_code peekError;
+            socket.non_blocking(true, peekError);
+            const std::size_t n =
+                socket.receive(net::buffer(&byte, 1), tcp::socket::message_peek, peekError);
+            if (n == 0 && peekError != net::error::would_block) {
+                w->dropped = true;
+                alert(*w);
+            }
+        });
+
+        auto wakeAt = Clock::now();
+        for (;;) {
+            if (!waker->woken) {
+                waker->timer.expires_at(wakeAt);
+                co_await waker->timer.async_wait(kAwait);
+            }
+            waker->woken = false;
+            if (waker->dropped || stopping)
+                co_return false;
+            EventBatch batch;
+            auto pull = [&source, &batch] {
+                batch = source.pull();
+            };
+            co_await onWorker(pull);
+            if (waker->dropped || stopping)
+                co_return false;
+            if (!batch.text.empty()) {
+                lowest(stream).expires_after(options.limits.ioTimeout);
+                const auto [ec, n] =
+                    oldClient ? co_await net::async_write(stream, net::buffer(batch.text), kAwait)
+                              : co_await net::async_write(
+                                    stream, http::make_chunk(net::buffer(batch.text)), kAwait);
+                if (ec)
+                    co_return false;
+            }
+            if (batch.end)
+                co_return true;
+            wakeAt = batch.wakeAt;
+        }
     }
 
     // Answers a request the front refuses itself, then the connection closes.
@@ -383,10 +478,14 @@ struct HttpFront::Impl {
             if (answer.drop)
                 co_return;
             const int status = answer.status;
+            const bool events = answer.events != nullptr;
+            if (events)
+                log(method + " " + req.path + " " + std::to_string(status) + " stream opened");
             const bool sent = co_await writeAnswer(stream, answer, keepAlive && !stopping,
                                                    method == "HEAD", oldClient);
-            log(method + " " + req.path + " " + std::to_string(status));
-            if (!sent || !keepAlive || stopping)
+            log(method + " " + req.path + " " + std::to_string(status) +
+                (events ? " stream ended" : ""));
+            if (!sent || !keepAlive || stopping || events)
                 co_return;
         }
     }

@@ -63,6 +63,7 @@ void StoreAnswer::setContent(std::string content, std::string type)
     body = std::move(content);
     contentType = std::move(type);
     stream = nullptr;
+    events = nullptr;
 }
 
 std::string decodePercent(std::string_view text, bool plusIsSpace)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,29 @@ struct StoreRequest {
 // Receives the pieces of a body made while it is sent; false once the client is gone.
 using BodySink = std::function<bool(std::string_view)>;
 
+// What an answer that stays open (an event stream) sends next.
+struct EventBatch {
+    std::string text;
+    // The stream ends once `text` is sent.
+    bool end = false;
+    // Pull again then at the latest, woken or not.
+    std::chrono::steady_clock::time_point wakeAt;
+};
+
+// The events of an answer that stays open, sent after its body. The front holds no thread
+// for it while nothing happens: it waits until woken or until the batch's `wakeAt`.
+class EventSource {
+public:
+    virtual ~EventSource() = default;
+    // `wake` may be called from any thread, also after detach(); with `closeNow` the reader
+    // is dropped at once, without what it has not read yet.
+    virtual void attach(std::function<void(bool closeNow)> wake) = 0;
+    // On a worker thread, may block; never called twice at once.
+    virtual EventBatch pull() = 0;
+    // The reader is gone or the store stops.
+    virtual void detach() = 0;
+};
+
 // An answer as the handlers make it.
 struct StoreAnswer {
     int status = 200;
@@ -48,6 +73,8 @@ struct StoreAnswer {
     // When set, makes the body piece by piece instead of `body` (a large read); false when it
     // stopped because the sink refused a piece.
     std::function<bool(const BodySink&)> stream;
+    // When set, the events that follow the body; the connection then ends with them.
+    std::shared_ptr<EventSource> events;
     // Send nothing and close the connection (a fault a test injects).
     bool drop = false;
 

@@ -26,7 +26,8 @@ struct StoreServer::Impl {
         : settings(checked(std::move(s)))
         , db(Database::Options{settings.dataDir, declaredIndexes()})
         , auth(settings.dataDir, settings.auth)
-        , databaseHandler(db, auth, settings.faults.get())
+        , streams(db, auth, settings.streams)
+        , databaseHandler(db, auth, settings.faults.get(), &streams)
         , front(frontOptions(settings),
                 [this](const StoreRequest& req, StoreAnswer& res) { dispatch(req, res); })
     {
@@ -89,6 +90,7 @@ struct StoreServer::Impl {
     StoreSettings settings;
     Database db;
     AuthService auth;
+    ChangeStreams streams;
     DatabaseHandler databaseHandler;
     HttpFront front;
 };

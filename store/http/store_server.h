@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/auth_service.h"
+#include "http/change_streams.h"
 #include "http/http_front.h"
 
 #include <filesystem>
@@ -22,6 +23,7 @@ struct StoreSettings {
     std::filesystem::path tlsKey;
     AuthSettings auth;
     FrontLimits limits;
+    StreamLimits streams;
     // Workers that run the handlers; the connections themselves hold no thread.
     std::size_t threads = 16;
     // For tests only.

@@ -1,14 +1,18 @@
 #include "ui/report/report_table.h"
 
+#include "ui/product/product_form_parts.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/text_widgets.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -210,6 +214,23 @@ QStringList ReportCards::values() const
     return texts;
 }
 
+void ReportCards::setValue(int card, const QString& value)
+{
+    m_values.at(card)->setText(value);
+}
+
+void ReportCards::setCardBackground(int card, const QColor& background)
+{
+    QWidget* frame = m_values.at(card)->parentWidget();
+    frame->setStyleSheet(
+        u"#reportCard { background: %1; border-radius: 12px; }"_s.arg(theme::rgba(background)));
+}
+
+QWidget* ReportCards::card(int card) const
+{
+    return m_values.at(card)->parentWidget();
+}
+
 QStringList ReportCards::labels() const
 {
     QStringList texts;
@@ -244,6 +265,37 @@ ReportBox::ReportBox(const QString& heading, QLabel* skipped, ReportTableView* t
 }
 
 ReportBox::~ReportBox() = default;
+
+QVBoxLayout* reportDialogColumn(QDialog* dialog, QLabel* title, QToolButton* close, int width)
+{
+    dialog->setModal(true);
+    dialog->setFixedWidth(width);
+    auto* outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* body = new QWidget;
+    scroll->setWidget(body);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 18, 24, 24);
+    column->setSpacing(14);
+
+    auto* header = new QHBoxLayout;
+    title->setWordWrap(true);
+    close->setObjectName(u"closeDetails"_s);
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setIcon(theme::icon(theme::Glyph::Close, theme::textDark(), 20));
+    QObject::connect(close, &QToolButton::clicked, dialog, &QDialog::accept);
+    header->addWidget(title, 1);
+    header->addWidget(close);
+    column->addLayout(header);
+    column->addWidget(productform::divider());
+    return column;
+}
 
 QLabel* skippedRecordsLabel(const QString& words, int skipped)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QFrame>
 #include <QIcon>
 #include <QList>
@@ -11,8 +12,11 @@
 
 #include <functional>
 
+class QDialog;
 class QLabel;
 class QMenu;
+class QToolButton;
+class QVBoxLayout;
 
 namespace tq {
 
@@ -86,6 +90,10 @@ public:
 
     QStringList values() const;
     QStringList labels() const;
+    void setValue(int card, const QString& value);
+    // Draws card `card` on `background` instead of the page colour.
+    void setCardBackground(int card, const QColor& background);
+    QWidget* card(int card) const;
 
 private:
     QList<QLabel*> m_values;
@@ -117,6 +125,11 @@ private:
     ReportTableView* m_table;
     QWidget* m_empty = nullptr;
 };
+
+// Lays out a report's details dialog, `width` wide, modal, that a tap outside does not close:
+// a scrolling body with `title` and the close icon `close` over a divider. Gives the body's
+// column for the rest.
+QVBoxLayout* reportDialogColumn(QDialog* dialog, QLabel* title, QToolButton* close, int width);
 
 // "Ventes illisibles non affichées : 3", or null when nothing was skipped.
 QLabel* skippedRecordsLabel(const QString& words, int skipped);

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/money.h"
+#include "model/customer_model.h"
+#include "model/transaction_model.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tq {
+
+// What the ledger shows of the shop's parties, sales and purchases, worked out in one pass over
+// each list when one of them changes; a change of party type or of period only looks it up.
+
+// The party types of the drop-down, in order: "Tout", "Détaillant", "Revendeur", "Grossiste",
+// "Fournisseur".
+const QStringList& ledgerPartyTypes();
+// The stored type a choice selects: "Revendeur" is the dealer type the forms store, "Marchand";
+// the others stand as they are ("Tout" selects every party).
+QString storedPartyType(const QString& choice);
+bool isSupplierParty(const CustomerModel& party);
+
+// A party's due text as the sums count it: read strictly (blanks around it allowed), 0 when it
+// does not read.
+Money partyDue(const QString& dueText);
+
+// The five cards for one party type; a card that is not shown for the type is none.
+struct LedgerCards {
+    std::optional<Money> totalSale;     // "Vente totale"
+    std::optional<Money> totalPurchase; // "Achat total"
+    std::optional<Money> received;      // "Montant reçu"
+    std::optional<Money> customerDue;   // "Client dû"
+    std::optional<Money> supplierDue;   // "Fournisseur dû"
+};
+
+// One row of the party table.
+struct LedgerRow {
+    int source = 0; // the party's place in the party list
+    QString name;
+    QString type; // as stored
+    Money total;  // its purchases for a supplier, its sales for a buyer
+    QString due;  // as stored
+};
+
+// The records of one party, in store order, as places in the sale or purchase list.
+struct PartyRecords {
+    QList<int> places;
+    Money total;
+};
+
+class LedgerFigures final {
+public:
+    LedgerFigures() = default;
+    LedgerFigures(const QList<CustomerModel>& parties, const QList<SaleTransactionModel>& sales,
+                  const QList<PurchaseTransactionModel>& purchases);
+
+    LedgerCards cards(const QString& choice) const;
+    // The parties of the type in store order, each with its total.
+    QList<LedgerRow> rows(const QList<CustomerModel>& parties, const QString& choice) const;
+    // The sales (a buyer) or the purchases (a supplier) bearing the party's phone number.
+    const PartyRecords& recordsOf(const CustomerModel& party) const;
+
+private:
+    // Sums by stored type (the sale's customerType, the party's type).
+    QHash<QString, Money> m_salesByType;
+    QHash<QString, Money> m_receivedByType;
+    QHash<QString, Money> m_dueByType;
+    Money m_allSales;
+    Money m_allReceived;
+    Money m_allPurchases;
+    Money m_buyerDue;
+    Money m_supplierDue;
+    QHash<QString, PartyRecords> m_salesByPhone;
+    QHash<QString, PartyRecords> m_purchasesByPhone;
+};
+
+// The periods of the details dialog: "Tout", "7", "15", "30".
+const QStringList& ledgerPeriods();
+// Whether `date` lies strictly after `now` less `days` days of 24 hours; a date that does not
+// read lies in no period.
+bool isInTime(const QString& date, int days, const QDateTime& now);
+
+// One row of the details dialog.
+struct LedgerDetailRow {
+    int source = 0; // the record's place in the sale or purchase list
+    QString date;   // already cut to ten characters
+    QString invoice;
+    QString name;
+    QString paymentType;
+    Money amount;
+    Money due;
+    bool paid = false;
+};
+
+struct LedgerDetails {
+    Money total;    // "Vente totale" or "Achat total"
+    Money received; // "Montant reçu" or "Montant payé"
+    QList<LedgerDetailRow> rows;
+};
+
+// The party's records in `period` ("Tout" or a number of days), in store order. Only the
+// party's own records are walked.
+LedgerDetails ledgerDetails(const PartyRecords& records, const QList<SaleTransactionModel>& sales,
+                            const QString& period, const QDateTime& now);
+LedgerDetails ledgerDetails(const PartyRecords& records,
+                            const QList<PurchaseTransactionModel>& purchases, const QString& period,
+                            const QDateTime& now);
+
+} // namespace tq

@@ -1,0 +1,445 @@
+#include "ui/report/ledger_screen.h"
+
+#include "provider/provider_scope.h"
+#include "ui/invoice/purchase_invoice.h"
+#include "ui/invoice/sale_invoice.h"
+#include "ui/report/dashboard_cards.h"
+#include "ui/report/report_table.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/overlay.h"
+#include "ui/shell/router.h"
+#include "ui/shell/theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+constexpr int kLedgerEntry = 9; // "Registre" in the sidebar
+constexpr int kDialogWidth = 820;
+constexpr int kPartyLines = 2;
+constexpr int kDetailLines = 2;
+constexpr int kShowColumn = 5;
+constexpr int kMenuColumn = 8;
+
+template <typename T> RecordList<T> recordsOf(const Provider<RecordList<T>>& provider)
+{
+    return provider.data() ? *provider.data() : RecordList<T>{};
+}
+
+QString xof(Money amount)
+{
+    return u"XOF "_s + amount.toString();
+}
+
+QVariant boldFont()
+{
+    return theme::font(theme::manrope(), 13, QFont::Bold);
+}
+
+QDateTime systemClock()
+{
+    return QDateTime::currentDateTime();
+}
+
+// A drop-down under its label, as the ledger and its dialog show their choices.
+QWidget* choiceRow(QComboBox* box, const QStringList& choices, const QString& shown)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* label = new QLabel(u"Sélectionnez les parties"_s);
+    label->setFont(theme::font(theme::manrope(), 14, QFont::Bold));
+    box->addItems(choices);
+    box->setCurrentText(shown);
+    box->setMinimumWidth(200);
+    box->setFont(theme::font(theme::manrope(), 14));
+    layout->addWidget(label);
+    layout->addWidget(box);
+    layout->addStretch(1);
+    return row;
+}
+
+QLabel* infoLine(const QString& label, const QString& value)
+{
+    auto* line = new QLabel(label + value);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setFont(theme::font(theme::manrope(), 14));
+    return line;
+}
+
+} // namespace
+
+// LedgerDetailsDialog
+
+LedgerDetailsDialog::LedgerDetailsDialog(AppContext& app, const CustomerModel& party,
+                                         const PersonalInformationModel& profile,
+                                         const QList<SaleTransactionModel>& sales,
+                                         const QList<PurchaseTransactionModel>& purchases,
+                                         const PartyRecords& records, LedgerClock clock,
+                                         QWidget* parent)
+    : QDialog(parent)
+    , m_app(app)
+    , m_party(party)
+    , m_profile(profile)
+    , m_sales(sales)
+    , m_purchases(purchases)
+    , m_records(records)
+    , m_clock(clock ? std::move(clock) : LedgerClock(systemClock))
+    , m_supplier(isSupplierParty(party))
+    , m_period(ledgerPeriods().constFirst())
+    , m_periods(new QComboBox)
+    , m_close(new QToolButton)
+{
+    setObjectName(u"ledgerDetails"_s);
+    setWindowTitle(u"Détails du régistre"_s);
+    auto* title = new QLabel(u"Détails du régistre"_s);
+    title->setFont(theme::font(theme::manrope(), 20, QFont::Bold));
+    QVBoxLayout* column = reportDialogColumn(this, title, m_close, kDialogWidth);
+
+    m_cards = new ReportCards({{QString(), m_supplier ? u"Achat total"_s : u"Vente totale"_s},
+                               {QString(), m_supplier ? u"Montant payé"_s : u"Montant reçu"_s},
+                               {u"XOF "_s + party.dueAmount, u"Total dû"_s},
+                               {u"XOF "_s + party.openingBalance, u"Solde d'ouverture"_s}});
+    column->addWidget(m_cards);
+    column->addWidget(choiceRow(m_periods, ledgerPeriods(), m_period));
+    connect(m_periods, &QComboBox::textActivated, this, &LedgerDetailsDialog::choosePeriod);
+    m_name = infoLine(u"Nom du client: "_s, party.customerName);
+    m_phone = infoLine(u"Téléphone du client: "_s, party.phoneNumber);
+    column->addWidget(m_name);
+    column->addWidget(m_phone);
+
+    const QIcon menu = theme::icon(theme::Glyph::MoreVertical, theme::textDark(), 16);
+    m_model = new ReportTableModel({{QString()},
+                                    {u"Date"_s},
+                                    {u"Facture"_s},
+                                    {u"Nom de la partie"_s},
+                                    {u"Type de paiement"_s},
+                                    {u"Montant"_s},
+                                    {u"dû"_s},
+                                    {u"Status"_s},
+                                    {QString(), false, menu}});
+    m_table = new ReportTableView(m_model, kDetailLines);
+    m_table->fixColumn(0, 40);
+    m_table->fixColumn(kMenuColumn, 40);
+    m_table->setRowMenu([this](int row) { return rowMenu(row); });
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() > 0 && index.column() < kMenuColumn)
+            openRecord(index.row());
+    });
+    column->addWidget(m_table);
+    column->addStretch(1);
+
+    connect(&app.router, &Router::currentChanged, this, &LedgerDetailsDialog::onRouterChanged);
+    showPeriod();
+    if (QWidget* window = parent ? parent->window() : nullptr)
+        resize(kDialogWidth, std::min(720, std::max(420, window->height() - 80)));
+    else
+        resize(kDialogWidth, 620);
+}
+
+LedgerDetailsDialog::~LedgerDetailsDialog() = default;
+
+void LedgerDetailsDialog::choosePeriod(const QString& period)
+{
+    if (!ledgerPeriods().contains(period))
+        return;
+    m_period = period;
+    m_periods->setCurrentText(period);
+    showPeriod();
+}
+
+void LedgerDetailsDialog::showPeriod()
+{
+    const QDateTime now = m_clock();
+    m_details = m_supplier ? ledgerDetails(m_records, m_purchases, m_period, now)
+                           : ledgerDetails(m_records, m_sales, m_period, now);
+    m_cards->setValue(0, xof(m_details.total));
+    m_cards->setValue(1, xof(m_details.received));
+    const QIcon menu = theme::icon(theme::Glyph::MoreVertical, theme::textDark(), 16);
+    m_model->setRows(int(m_details.rows.size()),
+                     [rows = m_details.rows, menu](int r, int c, int role) -> QVariant {
+                         const LedgerDetailRow& row = rows.at(r);
+                         if (role == Qt::DecorationRole)
+                             return c == kMenuColumn ? QVariant(menu) : QVariant();
+                         if (role == Qt::FontRole)
+                             return c == 1 ? boldFont() : QVariant();
+                         if (role != Qt::DisplayRole)
+                             return {};
+                         switch (c) {
+                         case 0:
+                             return QString::number(r + 1);
+                         case 1:
+                             return row.date;
+                         case 2:
+                             return row.invoice;
+                         case 3:
+                             return row.name;
+                         case 4:
+                             return row.paymentType;
+                         case 5:
+                             return row.amount.toString();
+                         case 6:
+                             return row.due.toString();
+                         case 7:
+                             return row.paid ? u"Payé"_s : u"Dû"_s;
+                         }
+                         return {};
+                     });
+}
+
+QMenu* LedgerDetailsDialog::rowMenu(int row)
+{
+    if (row < 0 || row >= m_details.rows.size())
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* action =
+        menu->addAction(theme::icon(theme::Glyph::Print, theme::textDark()), u"Imprimer"_s);
+    // A period chosen in between makes other rows: the entry then names another record.
+    connect(action, &QAction::triggered, this,
+            [this, row, period = m_period, count = m_details.rows.size()] {
+                if (period == m_period && count == m_details.rows.size())
+                    openRecord(row);
+            });
+    return menu;
+}
+
+QWidget* LedgerDetailsDialog::openRecord(int row)
+{
+    if (row < 0 || row >= m_details.rows.size())
+        return nullptr;
+    const int source = m_details.rows.at(row).source;
+    QWidget* page =
+        m_supplier
+            ? static_cast<QWidget*>(
+                  new PurchaseInvoice(m_app, m_purchases.at(source), m_profile, false))
+            : static_cast<QWidget*>(new SaleInvoice(m_app, m_sales.at(source), m_profile, false));
+    // The invoice shows on top: the dialog steps aside until its "Annuler" comes back here.
+    m_awaitingReturn = true;
+    hide();
+    m_app.router.pushPage(page);
+    return page;
+}
+
+void LedgerDetailsDialog::onRouterChanged(QWidget* page)
+{
+    if (!m_awaitingReturn || page == nullptr || parentWidget() == nullptr)
+        return;
+    if (page != parentWidget() && !page->isAncestorOf(parentWidget()))
+        return;
+    m_awaitingReturn = false;
+    show();
+}
+
+// LedgerScreen
+
+LedgerScreen::LedgerScreen(AppContext& app, QWidget* parent)
+    : QWidget(parent)
+    , m_app(app)
+    , m_clock(systemClock)
+    , m_type(ledgerPartyTypes().constFirst())
+{
+    ProviderScope& p = app.providers;
+    m_profileWatch = p.profileDetailsProvider.watch();
+    // The cards read the three lists: the content waits for all of them.
+    m_slot = new ProviderSlot(
+        {&p.allCustomerProvider, &p.transitionProvider, &p.purchaseTransitionProvider},
+        [this] { return build(); });
+    connect(&p.profileDetailsProvider, &ProviderBase::changed, this, [this] {
+        if (m_model)
+            Q_EMIT m_model->dataChanged(m_model->index(0, kShowColumn),
+                                        m_model->index(m_model->rowCount() - 1, kShowColumn));
+    });
+    m_frame = new MainFrame(app, kLedgerEntry, m_slot);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+}
+
+LedgerScreen::~LedgerScreen()
+{
+    delete m_details.data();
+}
+
+QWidget* LedgerScreen::emptyView() const
+{
+    return m_box ? m_box->emptyView() : nullptr;
+}
+
+QList<QLabel*> LedgerScreen::skippedLabels() const
+{
+    QList<QLabel*> labels;
+    for (const QPointer<QLabel>& label : m_skipped) {
+        if (label)
+            labels.append(label);
+    }
+    return labels;
+}
+
+QWidget* LedgerScreen::build()
+{
+    m_cards = nullptr;
+    m_box = nullptr;
+    m_model = nullptr;
+    const ProviderScope& p = m_app.providers;
+    RecordList<CustomerModel> parties = recordsOf(p.allCustomerProvider);
+    RecordList<SaleTransactionModel> sales = recordsOf(p.transitionProvider);
+    RecordList<PurchaseTransactionModel> purchases = recordsOf(p.purchaseTransitionProvider);
+    m_parties = std::move(parties.records);
+    m_sales = std::move(sales.records);
+    m_purchases = std::move(purchases.records);
+    m_figures = LedgerFigures(m_parties, m_sales, m_purchases);
+
+    auto* view = new QWidget;
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    m_cardsHolder = new QVBoxLayout;
+    m_cardsHolder->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_cardsHolder);
+
+    auto* panel = new QFrame;
+    panel->setObjectName(u"ledgerParties"_s);
+    panel->setProperty("card", true);
+    auto* inside = new QVBoxLayout(panel);
+    inside->setContentsMargins(16, 16, 16, 16);
+    inside->setSpacing(12);
+    m_typeBox = new QComboBox;
+    m_typeBox->setObjectName(u"ledgerPartyType"_s);
+    inside->addWidget(choiceRow(m_typeBox, ledgerPartyTypes(), m_type));
+    connect(m_typeBox, &QComboBox::textActivated, this, &LedgerScreen::selectType);
+    m_skipped.clear();
+    const QList<QPair<QString, int>> skipped = {
+        {u"Ventes illisibles non affichées"_s, sales.skipped},
+        {u"Achats illisibles non affichés"_s, purchases.skipped},
+        {u"Parties illisibles non affichées"_s, parties.skipped}};
+    for (const auto& [words, count] : skipped) {
+        if (QLabel* label = skippedRecordsLabel(words, count)) {
+            inside->addWidget(label);
+            m_skipped.append(label);
+        }
+    }
+    m_boxHolder = new QVBoxLayout;
+    m_boxHolder->setContentsMargins(0, 0, 0, 0);
+    inside->addLayout(m_boxHolder);
+    column->addWidget(panel);
+    column->addStretch(1);
+    showType();
+    return view;
+}
+
+void LedgerScreen::selectType(const QString& type)
+{
+    if (!ledgerPartyTypes().contains(type))
+        return;
+    m_type = type;
+    if (m_typeBox)
+        m_typeBox->setCurrentText(type);
+    showType();
+    m_app.overlay.showToast(type);
+}
+
+void LedgerScreen::showType()
+{
+    if (!m_cardsHolder || !m_boxHolder)
+        return;
+    const LedgerCards figures = m_figures.cards(m_type);
+    QList<QPair<QString, QString>> shown;
+    const QList<QPair<std::optional<Money>, QString>> all = {
+        {figures.totalSale, u"Vente totale"_s},
+        {figures.totalPurchase, u"Achat total"_s},
+        {figures.received, u"Montant reçu"_s},
+        {figures.customerDue, u"Client dû"_s},
+        {figures.supplierDue, u"Fournisseur dû"_s}};
+    for (const auto& [amount, label] : all) {
+        if (amount)
+            shown.append({xof(*amount), label});
+    }
+    delete m_cards.data();
+    m_cards = new ReportCards(shown);
+    m_cardsHolder->addWidget(m_cards);
+    m_cards->show(); // at once, not at the next turn of the event loop
+
+    m_rows = m_figures.rows(m_parties, m_type);
+    m_model = new ReportTableModel({{QString()},
+                                    {u"Nom"_s},
+                                    {u"Type de la partie"_s},
+                                    {u"Montant total"_s},
+                                    {u"Montant dû"_s},
+                                    {u"Détails >"_s}});
+    m_model->setRows(int(m_rows.size()), [this, rows = m_rows](int r, int c, int role) -> QVariant {
+        const LedgerRow& row = rows.at(r);
+        if (role == Qt::FontRole)
+            return c == 1 ? boldFont() : QVariant();
+        if (role == Qt::ForegroundRole) {
+            if (c != kShowColumn)
+                return {};
+            return canShowDetails(r) ? theme::primary() : theme::textMuted();
+        }
+        if (role != Qt::DisplayRole)
+            return {};
+        switch (c) {
+        case 0:
+            return QString::number(r + 1);
+        case 1:
+            return row.name;
+        case 2:
+            return row.type;
+        case 3:
+            return row.total.toString();
+        case 4:
+            return row.due;
+        case 5:
+            return u"Montrer >"_s;
+        }
+        return {};
+    });
+    auto* table = new ReportTableView(m_model, kPartyLines);
+    table->fixColumn(0, 48);
+    table->setCursor(Qt::PointingHandCursor);
+    connect(table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == kShowColumn)
+            showDetails(index.row());
+    });
+    delete m_box.data();
+    m_box = new ReportBox(QString(), nullptr, table, u"Aucune transaction trouvée"_s);
+    m_box->heading()->hide();
+    m_box->setProperty("card", false);
+    m_box->layout()->setContentsMargins(0, 0, 0, 0);
+    m_boxHolder->addWidget(m_box);
+    m_box->show();
+}
+
+bool LedgerScreen::canShowDetails(int row) const
+{
+    return row >= 0 && row < m_rows.size() && m_app.providers.profileDetailsProvider.data() &&
+           m_app.providers.transitionProvider.data();
+}
+
+LedgerDetailsDialog* LedgerScreen::showDetails(int row)
+{
+    if (!canShowDetails(row))
+        return nullptr;
+    delete m_details.data();
+    const CustomerModel& party = m_parties.at(m_rows.at(row).source);
+    m_details =
+        new LedgerDetailsDialog(m_app, party, *m_app.providers.profileDetailsProvider.data(),
+                                m_sales, m_purchases, m_figures.recordsOf(party), m_clock, this);
+    m_details->setAttribute(Qt::WA_DeleteOnClose);
+    m_details->open();
+    return m_details;
+}
+
+} // namespace tq

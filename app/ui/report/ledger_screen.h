@@ -1,0 +1,149 @@
+#pragma once
+
+#include "model/customer_model.h"
+#include "model/personal_information_model.h"
+#include "model/transaction_model.h"
+#include "provider/provider.h"
+#include "ui/report/ledger_figures.h"
+#include "ui/report/report_table.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QMenu;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tq {
+
+struct AppContext;
+class MainFrame;
+class ProviderSlot;
+
+// The present moment as the ledger's periods count from it; tests set their own.
+using LedgerClock = std::function<QDateTime()>;
+
+// "Détails du régistre": one party's sales (a buyer) or purchases (a supplier) over a period,
+// with their totals; each record opens its invoice. A modal dialog that a tap outside does
+// not close; it hides while the invoice it opened is shown and comes back with its "Annuler".
+class LedgerDetailsDialog final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LedgerDetailsDialog)
+
+public:
+    LedgerDetailsDialog(AppContext& app, const CustomerModel& party,
+                        const PersonalInformationModel& profile,
+                        const QList<SaleTransactionModel>& sales,
+                        const QList<PurchaseTransactionModel>& purchases,
+                        const PartyRecords& records, LedgerClock clock, QWidget* parent);
+    ~LedgerDetailsDialog() override;
+
+    bool isSupplier() const { return m_supplier; }
+    ReportCards* cards() const { return m_cards; }
+    QComboBox* periodBox() const { return m_periods; }
+    QLabel* nameLabel() const { return m_name; }
+    QLabel* phoneLabel() const { return m_phone; }
+    ReportTableModel* model() const { return m_model; }
+    ReportTableView* table() const { return m_table; }
+    QToolButton* closeButton() const { return m_close; }
+    QString period() const { return m_period; }
+
+    // Chooses a period as the drop-down does.
+    void choosePeriod(const QString& period);
+    // The menu of row `row`, built but not shown: "Imprimer".
+    QMenu* rowMenu(int row);
+    // Opens the invoice of row `row` on top, as a tap on its cells or "Imprimer" does; gives
+    // the page pushed, null for no such row.
+    QWidget* openRecord(int row);
+
+private:
+    void showPeriod();
+    void onRouterChanged(QWidget* page);
+
+    AppContext& m_app;
+    CustomerModel m_party;
+    PersonalInformationModel m_profile;
+    QList<SaleTransactionModel> m_sales;
+    QList<PurchaseTransactionModel> m_purchases;
+    PartyRecords m_records;
+    LedgerClock m_clock;
+    bool m_supplier;
+    QString m_period;
+    LedgerDetails m_details;
+    bool m_awaitingReturn = false;
+
+    ReportCards* m_cards;
+    QComboBox* m_periods;
+    QLabel* m_name;
+    QLabel* m_phone;
+    ReportTableModel* m_model;
+    ReportTableView* m_table;
+    QToolButton* m_close;
+};
+
+// "/ledger": the parties by type with what each bought from or sold to the shop and what each
+// owes, under the total cards of the type; "Montrer >" opens a party's details. It only reads.
+class LedgerScreen final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LedgerScreen)
+
+public:
+    explicit LedgerScreen(AppContext& app, QWidget* parent = nullptr);
+    ~LedgerScreen() override;
+
+    void setClock(LedgerClock clock) { m_clock = std::move(clock); }
+    MainFrame* frame() const { return m_frame; }
+    ProviderSlot* slot() const { return m_slot; }
+    // The parts shown; null while the lists load or failed.
+    QComboBox* typeBox() const { return m_typeBox; }
+    ReportCards* cards() const { return m_cards; }
+    ReportBox* box() const { return m_box; }
+    ReportTableModel* model() const { return m_model; }
+    QWidget* emptyView() const;
+    // The lines on damaged records, in the order sales, purchases, parties.
+    QList<QLabel*> skippedLabels() const;
+
+    QString selectedType() const { return m_type; }
+    // Chooses a party type as the drop-down does.
+    void selectType(const QString& type);
+    // Whether "Montrer >" of row `row` opens the details now: the shop profile has loaded.
+    bool canShowDetails(int row) const;
+    // "Montrer >" of row `row`: the dialog shown, or null when the tap does nothing.
+    LedgerDetailsDialog* showDetails(int row);
+    LedgerDetailsDialog* details() const { return m_details; }
+
+private:
+    QWidget* build();
+    void showType();
+
+    AppContext& m_app;
+    LedgerClock m_clock;
+    ProviderWatch m_profileWatch;
+    QString m_type;
+    QList<CustomerModel> m_parties;
+    QList<SaleTransactionModel> m_sales;
+    QList<PurchaseTransactionModel> m_purchases;
+    LedgerFigures m_figures;
+    QList<LedgerRow> m_rows;
+
+    MainFrame* m_frame = nullptr;
+    ProviderSlot* m_slot = nullptr;
+    QPointer<QComboBox> m_typeBox;
+    QPointer<QVBoxLayout> m_cardsHolder;
+    QPointer<QVBoxLayout> m_boxHolder;
+    QPointer<ReportCards> m_cards;
+    QPointer<ReportBox> m_box;
+    QPointer<ReportTableModel> m_model;
+    QList<QPointer<QLabel>> m_skipped;
+    QPointer<LedgerDetailsDialog> m_details;
+};
+
+} // namespace tq

@@ -1,0 +1,576 @@
+#include "ui/report/ledger_screen.h"
+
+#include "routine/due_collection.h"
+#include "ui/invoice/purchase_invoice.h"
+#include "ui/invoice/sale_invoice.h"
+#include "ui/report/dashboard_cards.h"
+#include "ui/report/report_table.h"
+#include "ui/routes.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/side_bar_widget.h"
+#include "ui/shell/theme.h"
+#include "ui/ui_test_support.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+using namespace tq::test;
+using namespace tq::store::test;
+using tq::store::Json;
+
+namespace {
+
+Json party(const std::string& name, const std::string& phone, const std::string& type,
+           const std::string& due, const std::string& opening = "0",
+           const std::string& remained = "0")
+{
+    return {{"customerName", name}, {"phoneNumber", phone},      {"type", type},
+            {"profilePicture", ""}, {"emailAddress", ""},        {"customerAddress", ""},
+            {"due", due},           {"openingBalance", opening}, {"remainedBalance", remained}};
+}
+
+Json sale(const std::string& invoice, const std::string& phone, const std::string& type,
+          double total, double due, const std::string& date = "2026-03-04 10:00:00.000",
+          std::optional<bool> paid = std::nullopt)
+{
+    Json json = {{"customerName", "Client " + phone},
+                 {"customerPhone", phone},
+                 {"customerType", type},
+                 {"invoiceNumber", invoice},
+                 {"purchaseDate", date},
+                 {"paymentType", "Espèces"},
+                 {"totalAmount", total},
+                 {"discountAmount", 0},
+                 {"lossProfit", 0},
+                 {"dueAmount", due},
+                 {"returnAmount", 0},
+                 {"productList", Json::array()}};
+    if (paid)
+        json["isPaid"] = *paid;
+    return json;
+}
+
+Json purchase(const std::string& invoice, const std::string& phone, double total, double due,
+              const std::string& date = "2026-03-05 09:00:00.000")
+{
+    return {{"customerName", "Fournisseur " + phone},
+            {"customerPhone", phone},
+            {"customerType", "Fournisseur"},
+            {"invoiceNumber", invoice},
+            {"purchaseDate", date},
+            {"paymentType", "Chèque"},
+            {"totalAmount", total},
+            {"discountAmount", 0},
+            {"dueAmount", due},
+            {"returnAmount", 0}};
+}
+
+Json profile()
+{
+    return {{"companyName", "Chez Awa"},   {"phoneNumber", "770000000"}, {"saleInvoiceCounter", 1},
+            {"purchaseInvoiceCounter", 1}, {"dueInvoiceCounter", 1},     {"shopOpeningBalance", 0},
+            {"remainingShopBalance", 1000}};
+}
+
+struct Shop {
+    Shop()
+        : owner(store.signUpOwner("owner@example.com"))
+        , app(store, dir.filePath(u"till.ini"_s))
+    {
+        app.signIn(owner);
+        seed("Personal Information", "", profile());
+    }
+    void seed(const char* collection, const std::string& key, const Json& value)
+    {
+        if (key.empty())
+            store.seed({owner.uid, collection}, value);
+        else
+            store.seed({owner.uid, collection, key}, value);
+    }
+    // Walk-in, retail, dealer and wholesale sales; two suppliers with their purchases.
+    void seedParties()
+    {
+        seed("Customers", "-P1", party("Awa", "111", "Détaillant", "100", "500", "500"));
+        seed("Customers", "-P2", party("Bakary", "222", "Marchand", "50"));
+        seed("Customers", "-P3", party("Coumba", "333", "Grossiste", "25.5"));
+        seed("Customers", "-P4", party("Sotiba", "444", "Fournisseur", "300"));
+        seed("Customers", "-P5", party("Nestlé", "555", "Fournisseur", "abc"));
+        seed("Customers", "-P6", party("Dior", "666", "Détaillant", "0"));
+        seed("Sales Transition", "-S1", sale("1", "00", "Détaillant", 40, 0));
+        seed("Sales Transition", "-S2", sale("2", "111", "Détaillant", 100, 30));
+        seed("Sales Transition", "-S3", sale("3", "222", "Marchand", 200, 50));
+        seed("Sales Transition", "-S4", sale("4", "333", "Grossiste", 300, 0));
+        // The supplier's phone on a sale: its details list its purchases all the same.
+        seed("Sales Transition", "-S5", sale("5", "444", "Détaillant", 7, 0));
+        seed("Purchase Transition", "-A1", purchase("A1", "444", 1000, 300));
+        seed("Purchase Transition", "-A2", purchase("A2", "555", 500, 0));
+    }
+
+    QTemporaryDir dir;
+    RunningStore store;
+    Account owner;
+    TestApp app;
+};
+
+bool settled(const LedgerScreen& screen)
+{
+    return screen.slot()->shown() != ProviderSlot::Shown::Loading && screen.box() && screen.cards();
+}
+
+void showAndSettle(LedgerScreen& screen, QSize size = {1440, 900})
+{
+    screen.resize(size);
+    screen.show();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(screen), 10000);
+}
+
+QStringList column(const ReportTableModel* model, int c)
+{
+    QStringList cells;
+    for (int r = 0; r < model->rowCount(); ++r)
+        cells.append(model->text(r, c));
+    return cells;
+}
+
+QStringList rowOf(const ReportTableModel* model, int r)
+{
+    QStringList cells;
+    for (int c = 0; c < model->columnCount(); ++c)
+        cells.append(model->text(r, c));
+    return cells;
+}
+
+int rowNamed(const LedgerScreen& screen, const QString& name)
+{
+    return int(column(screen.model(), 1).indexOf(name));
+}
+
+// A fixed present moment: 10 December 2026 at noon.
+QDateTime fixedNow()
+{
+    return QDateTime(QDate(2026, 12, 10), QTime(12, 0));
+}
+
+} // namespace
+
+class LedgerScreenTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void theCardsFollowThePartyType_data();
+    void theCardsFollowThePartyType();
+    void theRowsCarryEachPartysTotal();
+    void aPartyAddedWhileOpenAppears();
+    void aBuyersDetailsListItsSales();
+    void aSuppliersDetailsListItsPurchases();
+    void thePeriodsCountFromThePresentMoment_data();
+    void thePeriodsCountFromThePresentMoment();
+    void theOpeningBalanceStaysAfterACollection();
+    void withoutTheProfileMontrerDoesNothing();
+    void damagedRecordsAreCounted();
+    void aFailedReadShowsItsText();
+    void theRouteOpensTheScreen();
+};
+
+void LedgerScreenTest::theCardsFollowThePartyType_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QStringList>("names");
+
+    const QStringList buyerCards = {u"Vente totale"_s, u"Montant reçu"_s, u"Client dû"_s};
+    // The walk-in sale (40) counts under "Tout" and "Détaillant"; the unreadable due "abc"
+    // counts 0.
+    QTest::newRow("Tout") << u"Tout"_s
+                          << QStringList{u"XOF 647.0"_s, u"XOF 1500.0"_s, u"XOF 567.0"_s,
+                                         u"XOF 175.5"_s, u"XOF 300.0"_s}
+                          << QStringList{u"Vente totale"_s, u"Achat total"_s, u"Montant reçu"_s,
+                                         u"Client dû"_s, u"Fournisseur dû"_s}
+                          << QStringList{u"Awa"_s,    u"Bakary"_s, u"Coumba"_s,
+                                         u"Sotiba"_s, u"Nestlé"_s, u"Dior"_s};
+    QTest::newRow("Détaillant") << u"Détaillant"_s
+                                << QStringList{u"XOF 147.0"_s, u"XOF 117.0"_s, u"XOF 100.0"_s}
+                                << buyerCards << QStringList{u"Awa"_s, u"Dior"_s};
+    QTest::newRow("Revendeur selects Marchand")
+        << u"Revendeur"_s << QStringList{u"XOF 200.0"_s, u"XOF 150.0"_s, u"XOF 50.0"_s}
+        << buyerCards << QStringList{u"Bakary"_s};
+    QTest::newRow("Grossiste") << u"Grossiste"_s
+                               << QStringList{u"XOF 300.0"_s, u"XOF 300.0"_s, u"XOF 25.5"_s}
+                               << buyerCards << QStringList{u"Coumba"_s};
+    QTest::newRow("Fournisseur") << u"Fournisseur"_s << QStringList{u"XOF 1500.0"_s, u"XOF 300.0"_s}
+                                 << QStringList{u"Achat total"_s, u"Fournisseur dû"_s}
+                                 << QStringList{u"Sotiba"_s, u"Nestlé"_s};
+}
+
+void LedgerScreenTest::theCardsFollowThePartyType()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, labels);
+    QFETCH(QStringList, names);
+    Shop shop;
+    shop.seedParties();
+    LedgerScreen screen(shop.app.context);
+    showAndSettle(screen);
+
+    QVERIFY(screen.typeBox()->isVisible());
+    QStringList choices;
+    for (int i = 0; i < screen.typeBox()->count(); ++i)
+        choices.append(screen.typeBox()->itemText(i));
+    QCOMPARE(choices, (QStringList{u"Tout"_s, u"Détaillant"_s, u"Revendeur"_s, u"Grossiste"_s,
+                                   u"Fournisseur"_s}));
+    QCOMPARE(screen.typeBox()->currentText(), u"Tout"_s);
+    screen.typeBox()->setCurrentIndex(int(choices.indexOf(type)));
+    Q_EMIT screen.typeBox()->textActivated(type);
+
+    QCOMPARE(screen.selectedType(), type);
+    QVERIFY(screen.cards()->isVisible());
+    QCOMPARE(screen.cards()->values(), values);
+    QCOMPARE(screen.cards()->labels(), labels);
+    QVERIFY(screen.box()->table()->isVisible());
+    QCOMPARE(column(screen.model(), 1), names);
+    QCOMPARE(shop.app.overlay.toastText(), type);
+}
+
+void LedgerScreenTest::theRowsCarryEachPartysTotal()
+{
+    Shop shop;
+    shop.seedParties();
+    LedgerScreen screen(shop.app.context);
+    showAndSettle(screen);
+
+    QAbstractItemModelTester tester(screen.model());
+    QStringList headers;
+    for (int c = 0; c < screen.model()->columnCount(); ++c)
+        headers.append(screen.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    QCOMPARE(headers, (QStringList{QString(), u"Nom"_s, u"Type de la partie"_s, u"Montant total"_s,
+                                   u"Montant dû"_s, u"Détails >"_s}));
+    QCOMPARE(rowOf(screen.model(), 0), (QStringList{u"1"_s, u"Awa"_s, u"Détaillant"_s, u"100.0"_s,
+                                                    u"100"_s, u"Montrer >"_s}));
+    QCOMPARE(rowOf(screen.model(), 1)[3], u"200.0"_s);
+    // A supplier totals its purchases, not the sale bearing its phone.
+    QCOMPARE(rowOf(screen.model(), 3).mid(1, 4),
+             (QStringList{u"Sotiba"_s, u"Fournisseur"_s, u"1000.0"_s, u"300"_s}));
+    // The due shows as stored, even when it does not read.
+    QCOMPARE(rowOf(screen.model(), 4)[4], u"abc"_s);
+    // No sales: 0 with its point zero. The walk-in sales are in no row.
+    QCOMPARE(rowOf(screen.model(), 5)[3], u"0.0"_s);
+    QCOMPARE(screen.model()->rowCount(), 6);
+
+    // A type without parties shows the empty state.
+    Shop empty;
+    empty.seed("Customers", "-P1", party("Awa", "111", "Détaillant", "0"));
+    LedgerScreen other(empty.app.context);
+    showAndSettle(other);
+    other.selectType(u"Grossiste"_s);
+    QVERIFY(other.emptyView() && other.emptyView()->isVisible());
+    QCOMPARE(other.emptyView()->findChild<QLabel*>(u"noDataMessage"_s)->text(),
+             u"Aucune transaction trouvée"_s);
+    QVERIFY(!other.box()->table()->isVisible());
+    other.selectType(u"Tout"_s);
+    QVERIFY(other.box()->table()->isVisible());
+}
+
+void LedgerScreenTest::aPartyAddedWhileOpenAppears()
+{
+    Shop shop;
+    shop.seedParties();
+    LedgerScreen screen(shop.app.context);
+    showAndSettle(screen);
+    screen.selectType(u"Détaillant"_s);
+    QCOMPARE(column(screen.model(), 1), (QStringList{u"Awa"_s, u"Dior"_s}));
+
+    shop.seed("Customers", "-P7", party("Fatou", "777", "Détaillant", "10"));
+    shop.seed("Sales Transition", "-S6", sale("6", "777", "Détaillant", 60, 10));
+    shop.app.providers.allCustomerProvider.refresh();
+    shop.app.providers.transitionProvider.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.model() ? column(screen.model(), 1) : QStringList(),
+                              (QStringList{u"Awa"_s, u"Dior"_s, u"Fatou"_s}), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(screen), 10000);
+    QCOMPARE(screen.selectedType(), u"Détaillant"_s);
+    QCOMPARE(screen.typeBox()->currentText(), u"Détaillant"_s);
+    QCOMPARE(rowOf(screen.model(), 2)[3], u"60.0"_s);
+    QCOMPARE(screen.cards()->values(),
+             (QStringList{u"XOF 207.0"_s, u"XOF 167.0"_s, u"XOF 110.0"_s}));
+}
+
+void LedgerScreenTest::aBuyersDetailsListItsSales()
+{
+    Shop shop;
+    shop.seedParties();
+    shop.seed("Sales Transition", "-S7", sale("7", "111", "Détaillant", 50, 0, "2026-03-06", true));
+    shop.app.window.show();
+    auto* screen = new LedgerScreen(shop.app.context);
+    shop.app.router.pushPage(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*screen), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->canShowDetails(0), 10000);
+    QCOMPARE(
+        screen->model()->data(screen->model()->index(0, 5), Qt::ForegroundRole).value<QColor>(),
+        theme::primary());
+
+    LedgerDetailsDialog* dialog = screen->showDetails(rowNamed(*screen, u"Awa"_s));
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->isModal());
+    QCOMPARE(dialog->width(), 820);
+    QCOMPARE(dialog->windowTitle(), u"Détails du régistre"_s);
+    QVERIFY(!dialog->isSupplier());
+    QVERIFY(dialog->cards()->isVisible());
+    QCOMPARE(dialog->cards()->labels(), (QStringList{u"Vente totale"_s, u"Montant reçu"_s,
+                                                     u"Total dû"_s, u"Solde d'ouverture"_s}));
+    QCOMPARE(dialog->cards()->values(),
+             (QStringList{u"XOF 150.0"_s, u"XOF 120.0"_s, u"XOF 100"_s, u"XOF 500"_s}));
+    QVERIFY(dialog->nameLabel()->isVisible());
+    QCOMPARE(dialog->nameLabel()->text(), u"Nom du client: Awa"_s);
+    QCOMPARE(dialog->phoneLabel()->text(), u"Téléphone du client: 111"_s);
+    QVERIFY(dialog->periodBox()->isVisible());
+    QCOMPARE(dialog->periodBox()->currentText(), u"Tout"_s);
+    QVERIFY(dialog->table()->isVisible());
+    QAbstractItemModelTester tester(dialog->model());
+    QStringList headers;
+    for (int c = 0; c < dialog->model()->columnCount(); ++c)
+        headers.append(dialog->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    QCOMPARE(headers,
+             (QStringList{QString(), u"Date"_s, u"Facture"_s, u"Nom de la partie"_s,
+                          u"Type de paiement"_s, u"Montant"_s, u"dû"_s, u"Status"_s, QString()}));
+    // Store order; without the flag, a sale with a due is "Dû".
+    QCOMPARE(rowOf(dialog->model(), 0),
+             (QStringList{u"1"_s, u"2026-03-04"_s, u"2"_s, u"Client 111"_s, u"Espèces"_s,
+                          u"100.0"_s, u"30.0"_s, u"Dû"_s, QString()}));
+    QCOMPARE(rowOf(dialog->model(), 1).mid(1, 7),
+             (QStringList{u"2026-03-06"_s, u"7"_s, u"Client 111"_s, u"Espèces"_s, u"50.0"_s,
+                          u"0.0"_s, u"Payé"_s}));
+
+    // "Imprimer" opens the sale's invoice on top; its "Annuler" comes back to the dialog.
+    QMenu* menu = dialog->rowMenu(1);
+    QCOMPARE(menu->actions().constFirst()->text(), u"Imprimer"_s);
+    QVERIFY(menu->actions().constFirst()->isEnabled());
+    menu->actions().constFirst()->trigger();
+    auto* invoice = qobject_cast<SaleInvoice*>(shop.app.router.current());
+    QVERIFY(invoice);
+    QVERIFY(invoice->isVisible());
+    QVERIFY(!dialog->isVisible());
+    shop.app.router.pop();
+    QTRY_VERIFY(dialog->isVisible());
+    delete menu;
+
+    // A tap on a cell opens it too.
+    QTest::mouseClick(dialog->table()->viewport(), Qt::LeftButton, {},
+                      dialog->table()->visualRect(dialog->model()->index(0, 2)).center());
+    QVERIFY(qobject_cast<SaleInvoice*>(shop.app.router.current()));
+    shop.app.router.pop();
+    QTRY_VERIFY(dialog->isVisible());
+
+    dialog->closeButton()->click();
+    QTRY_VERIFY(!screen->details());
+}
+
+void LedgerScreenTest::aSuppliersDetailsListItsPurchases()
+{
+    Shop shop;
+    shop.seedParties();
+    shop.seed("Purchase Transition", "-A3", purchase("A3", "444", 200, 200));
+    shop.app.window.show();
+    auto* screen = new LedgerScreen(shop.app.context);
+    shop.app.router.pushPage(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*screen), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->canShowDetails(0), 10000);
+    screen->selectType(u"Fournisseur"_s);
+
+    LedgerDetailsDialog* dialog = screen->showDetails(rowNamed(*screen, u"Sotiba"_s));
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(dialog->isSupplier());
+    QCOMPARE(dialog->cards()->labels(), (QStringList{u"Achat total"_s, u"Montant payé"_s,
+                                                     u"Total dû"_s, u"Solde d'ouverture"_s}));
+    QCOMPARE(dialog->cards()->values(),
+             (QStringList{u"XOF 1200.0"_s, u"XOF 700.0"_s, u"XOF 300"_s, u"XOF 0"_s}));
+    // Its purchases, not the sale that bears its phone.
+    QCOMPARE(column(dialog->model(), 2), (QStringList{u"A1"_s, u"A3"_s}));
+    QCOMPARE(rowOf(dialog->model(), 1).mid(4, 4),
+             (QStringList{u"Chèque"_s, u"200.0"_s, u"200.0"_s, u"Dû"_s}));
+    QVERIFY(dialog->openRecord(0));
+    auto* invoice = qobject_cast<PurchaseInvoice*>(shop.app.router.current());
+    QVERIFY(invoice && invoice->isVisible());
+    shop.app.router.pop();
+    QTRY_VERIFY(dialog->isVisible());
+}
+
+void LedgerScreenTest::thePeriodsCountFromThePresentMoment_data()
+{
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QStringList>("invoices");
+    QTest::addColumn<QStringList>("cards");
+
+    QTest::newRow("Tout") << u"Tout"_s << QStringList{u"in"_s,    u"out"_s, u"edge"_s, u"bad"_s,
+                                                      u"today"_s, u"old"_s, u"micro"_s}
+                          << QStringList{u"XOF 95.0"_s, u"XOF 85.0"_s};
+    // 6 days 23 hours ago is in, 7 days 1 minute ago and the boundary moment are out.
+    QTest::newRow("7") << u"7"_s << QStringList{u"in"_s, u"today"_s, u"micro"_s}
+                       << QStringList{u"XOF 49.0"_s, u"XOF 49.0"_s};
+    QTest::newRow("15") << u"15"_s
+                        << QStringList{u"in"_s, u"out"_s, u"edge"_s, u"today"_s, u"micro"_s}
+                        << QStringList{u"XOF 63.0"_s, u"XOF 53.0"_s};
+    QTest::newRow("30") << u"30"_s
+                        << QStringList{u"in"_s, u"out"_s, u"edge"_s, u"today"_s, u"micro"_s}
+                        << QStringList{u"XOF 63.0"_s, u"XOF 53.0"_s};
+}
+
+void LedgerScreenTest::thePeriodsCountFromThePresentMoment()
+{
+    QFETCH(QString, period);
+    QFETCH(QStringList, invoices);
+    QFETCH(QStringList, cards);
+    Shop shop;
+    shop.seed("Customers", "-P1", party("Awa", "111", "Détaillant", "0"));
+    shop.seed("Sales Transition", "-S1",
+              sale("in", "111", "Détaillant", 1, 0, "2026-12-03 13:00:00.000"));
+    shop.seed("Sales Transition", "-S2",
+              sale("out", "111", "Détaillant", 2, 0, "2026-12-03 11:59:00.000"));
+    shop.seed("Sales Transition", "-S3",
+              sale("edge", "111", "Détaillant", 12, 10, "2026-12-03 12:00:00.000"));
+    shop.seed("Sales Transition", "-S4", sale("bad", "111", "Détaillant", 8, 0, "hier"));
+    shop.seed("Sales Transition", "-S5",
+              sale("today", "111", "Détaillant", 16, 0, "2026-12-10 11:59:59.999"));
+    shop.seed("Sales Transition", "-S6", sale("old", "111", "Détaillant", 24, 0, "2026-11-01"));
+    // A microsecond after the boundary is after it.
+    shop.seed("Sales Transition", "-S8",
+              sale("micro", "111", "Détaillant", 32, 0, "2026-12-03 12:00:00.000001"));
+    shop.seed("Sales Transition", "-S7",
+              sale("other", "222", "Détaillant", 1000, 0, "2026-12-09 12:00:00.000"));
+    LedgerScreen screen(shop.app.context);
+    screen.setClock(fixedNow);
+    showAndSettle(screen, {1024, 768});
+    QTRY_VERIFY_WITH_TIMEOUT(screen.canShowDetails(0), 10000);
+    LedgerDetailsDialog* dialog = screen.showDetails(0);
+    QVERIFY(dialog && dialog->isVisible());
+    const QStringList atOpening = dialog->cards()->values();
+    QCOMPARE(atOpening.mid(0, 2), (QStringList{u"XOF 95.0"_s, u"XOF 85.0"_s}));
+
+    dialog->periodBox()->setCurrentText(period);
+    Q_EMIT dialog->periodBox()->textActivated(period);
+    QCOMPARE(dialog->period(), period);
+    QCOMPARE(column(dialog->model(), 2), invoices);
+    QCOMPARE(dialog->cards()->values().mid(0, 2), cards);
+    QCOMPARE(dialog->cards()->values().mid(2), atOpening.mid(2));
+    // "Tout" afterwards restores the totals of the opening.
+    dialog->choosePeriod(u"Tout"_s);
+    QCOMPARE(dialog->cards()->values(), atOpening);
+    QCOMPARE(dialog->model()->rowCount(), 7);
+}
+
+void LedgerScreenTest::theOpeningBalanceStaysAfterACollection()
+{
+    Shop shop;
+    shop.seed("Customers", "-P1", party("Awa", "111", "Détaillant", "500", "500", "500"));
+    DueCollection collection(shop.app.clients.rest, shop.app.state, shop.app.routines);
+    DueCollection::Request request;
+    request.partyKey = u"-P1"_s;
+    request.target = DueCollection::Target::OpeningBalance;
+    request.received = Money::fromWhole(200);
+    request.paymentType = u"Espèce (Cash)"_s;
+    const Result<DueTransactionModel> done = finish(collection.collect(request));
+    QVERIFY2(done, done ? "" : qPrintable(done.error().message));
+    const Json stored =
+        shop.store.send(shop.owner, "GET", "/" + shop.owner.uid + "/Customers/-P1.json").json();
+    QCOMPARE(QString::fromStdString(stored["remainedBalance"].get<std::string>()), u"300"_s);
+
+    LedgerScreen screen(shop.app.context);
+    showAndSettle(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.canShowDetails(0), 10000);
+    LedgerDetailsDialog* dialog = screen.showDetails(0);
+    QVERIFY(dialog && dialog->cards()->isVisible());
+    QCOMPARE(dialog->cards()->labels()[3], u"Solde d'ouverture"_s);
+    QCOMPARE(dialog->cards()->values()[3], u"XOF 500"_s);
+    QCOMPARE(dialog->cards()->values()[2], u"XOF 300"_s);
+}
+
+void LedgerScreenTest::withoutTheProfileMontrerDoesNothing()
+{
+    Shop shop;
+    shop.seedParties();
+    LedgerScreen screen(shop.app.context);
+    showAndSettle(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(shop.app.providers.profileDetailsProvider.data(), 10000);
+    shop.app.providers.profileDetailsProvider.reset();
+    QVERIFY(!screen.canShowDetails(0));
+    QCOMPARE(screen.model()->data(screen.model()->index(0, 5), Qt::ForegroundRole).value<QColor>(),
+             theme::textMuted());
+    QVERIFY(!screen.showDetails(0));
+    QVERIFY(!screen.details());
+    // Watched, it loads again: the link works once it is there.
+    QTRY_VERIFY_WITH_TIMEOUT(screen.canShowDetails(0), 10000);
+    QVERIFY(screen.showDetails(0));
+}
+
+void LedgerScreenTest::damagedRecordsAreCounted()
+{
+    Shop shop;
+    shop.seedParties();
+    shop.seed("Sales Transition", "-X1", Json::array({1, 2}));
+    shop.seed("Purchase Transition", "-X1", 7);
+    shop.seed("Purchase Transition", "-X2", "illisible");
+    shop.seed("Customers", "-X1", Json{{"customerName", "Sans téléphone"}});
+    LedgerScreen screen(shop.app.context);
+    showAndSettle(screen);
+    QStringList texts;
+    for (QLabel* label : screen.skippedLabels()) {
+        QVERIFY(label->isVisible());
+        texts.append(label->text());
+    }
+    QCOMPARE(texts, (QStringList{u"Ventes illisibles non affichées : 1"_s,
+                                 u"Achats illisibles non affichés : 2"_s,
+                                 u"Parties illisibles non affichées : 1"_s}));
+    QCOMPARE(screen.model()->rowCount(), 6);
+}
+
+void LedgerScreenTest::aFailedReadShowsItsText()
+{
+    // Working on a node that is not the shop's own: every read is refused.
+    Shop shop;
+    RunningStore& store = shop.store;
+    const Account other = store.signUpOwner("other@example.com");
+    shop.app.signIn(shop.owner, QString::fromStdString(other.uid));
+    LedgerScreen screen(shop.app.context);
+    screen.resize(1024, 768);
+    screen.show();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.slot()->shown(), ProviderSlot::Shown::Error, 10000);
+    QVERIFY(!screen.slot()->errorText().isEmpty());
+    QVERIFY(!screen.typeBox());
+    QVERIFY(screen.frame()->sideBar()->isVisible());
+}
+
+void LedgerScreenTest::theRouteOpensTheScreen()
+{
+    Shop shop;
+    registerRoutes(shop.app.context);
+    shop.app.window.show();
+    QWidget* page = shop.app.router.push(u"/ledger"_s);
+    QVERIFY(page);
+    auto* screen = page->findChild<LedgerScreen*>();
+    if (!screen)
+        screen = qobject_cast<LedgerScreen*>(page);
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*screen), 10000);
+    QVERIFY(screen->isVisible());
+    QVERIFY(screen->frame()->sideBar()->isVisible());
+
+    Shop clerk;
+    Permissions role;
+    role.ledgerPermission = false;
+    clerk.app.signIn(clerk.owner, {}, role);
+    registerRoutes(clerk.app.context);
+    QCOMPARE(clerk.app.router.resolve(u"/ledger"_s), Router::Outcome::Refused);
+}
+
+QTEST_MAIN(LedgerScreenTest)
+#include "ledger_screen_test.moc"

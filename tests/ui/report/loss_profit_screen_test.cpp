@@ -1,0 +1,341 @@
+#include "ui/report/loss_profit_screen.h"
+
+#include "ui/report/dashboard_cards.h"
+#include "ui/report/report_table.h"
+#include "ui/routes.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/side_bar_widget.h"
+#include "ui/ui_test_support.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+using namespace tq::test;
+using namespace tq::store::test;
+using tq::store::Json;
+
+namespace {
+
+Json line(const std::string& name, qint64 quantity, const Json& salePrice,
+          const Json& purchasePrice)
+{
+    return Json{{"product_name", name},   {"product_id", name},
+                {"sub_total", salePrice}, {"productPurchasePrice", purchasePrice},
+                {"quantity", quantity},   {"item_cart_index", 0}}
+        .dump();
+}
+
+Json sale(const std::string& invoice, double total, double due, double lossProfit,
+          Json lines = Json::array(), double discount = 0, std::optional<qint64> quantity = {})
+{
+    Json json = {{"customerName", "Client " + invoice},
+                 {"customerPhone", "111"},
+                 {"customerType", "Détaillant"},
+                 {"invoiceNumber", invoice},
+                 {"purchaseDate", "2026-03-04 10:00:00.000"},
+                 {"paymentType", "Espèces"},
+                 {"totalAmount", total},
+                 {"discountAmount", discount},
+                 {"lossProfit", lossProfit},
+                 {"dueAmount", due},
+                 {"returnAmount", 0},
+                 {"productList", std::move(lines)}};
+    if (quantity)
+        json["totalQuantity"] = *quantity;
+    return json;
+}
+
+struct Shop {
+    explicit Shop(const Permissions& role = {})
+        : owner(store.signUpOwner("owner@example.com"))
+        , app(store, dir.filePath(u"till.ini"_s))
+    {
+        app.signIn(owner, {}, role);
+    }
+    void seed(const std::string& key, const Json& value)
+    {
+        store.seed({owner.uid, "Sales Transition", key}, value);
+    }
+
+    QTemporaryDir dir;
+    RunningStore store;
+    Account owner;
+    TestApp app;
+};
+
+bool settled(const LossProfitScreen& screen)
+{
+    return screen.slot()->shown() != ProviderSlot::Shown::Loading && screen.box();
+}
+
+void showAndSettle(LossProfitScreen& screen, QSize size = {1440, 900})
+{
+    screen.resize(size);
+    screen.show();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(screen), 10000);
+}
+
+QStringList rowOf(const ReportTableModel* model, int r)
+{
+    QStringList cells;
+    for (int c = 0; c < model->columnCount(); ++c)
+        cells.append(model->text(r, c));
+    return cells;
+}
+
+QStringList texts(const QList<QLabel*>& labels)
+{
+    QStringList shown;
+    for (const QLabel* label : labels)
+        shown.append(label->text());
+    return shown;
+}
+
+using Rows = QList<QStringList>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(tq::store::Json)
+
+class LossProfitScreenTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void withoutSalesTheCardsReadZero();
+    void theStoredResultsSplitBySign_data();
+    void theStoredResultsSplitBySign();
+    void whatWasPaidIsTheAmountLessTheDue();
+    void theDialogWorksOutEachLine_data();
+    void theDialogWorksOutEachLine();
+    void damagedSalesAreCounted();
+    void aFailedReadReplacesTheWholePage();
+    void theRouteOpensTheScreen();
+};
+
+void LossProfitScreenTest::withoutSalesTheCardsReadZero()
+{
+    Shop shop;
+    LossProfitScreen screen(shop.app.context);
+    showAndSettle(screen, {1024, 768});
+    QVERIFY(screen.frame()->sideBar()->isVisible());
+    QVERIFY(screen.cards()->isVisible());
+    QCOMPARE(screen.cards()->values(),
+             (QStringList{u"0"_s, u"XOF 0.0"_s, u"XOF 0.0"_s, u"XOF 0.0"_s, u"XOF 0.0"_s}));
+    QCOMPARE(screen.cards()->labels(),
+             (QStringList{u"Vente totale"_s, u"Non payé"_s, u"Montant total"_s, u"Bénéfice total"_s,
+                          u"Perte totale"_s}));
+    QVERIFY(screen.box()->heading()->isVisible());
+    QCOMPARE(screen.box()->heading()->text(), u"Perte/Bénéfice"_s);
+    QVERIFY(screen.emptyView() && screen.emptyView()->isVisible());
+    QCOMPARE(screen.emptyView()->findChild<QLabel*>(u"noDataMessage"_s)->text(),
+             u"Aucune transaction trouvée"_s);
+    QVERIFY(!screen.box()->table()->isVisible());
+}
+
+void LossProfitScreenTest::theStoredResultsSplitBySign_data()
+{
+    QTest::addColumn<QList<double>>("results"); // in store order
+    QTest::addColumn<QStringList>("cards");     // "Bénéfice total", "Perte totale"
+    QTest::addColumn<Rows>("cells");            // "Profit(+)" and "Perte(-)", newest first
+    QTest::addColumn<bool>("loss");             // the newest sale's result box
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("0 is a profit") << QList<double>{0} << QStringList{u"XOF 0.0"_s, u"XOF 0.0"_s}
+                                   << Rows{{u"0.0"_s, QString()}} << false << u"0.0"_s;
+    QTest::newRow("300") << QList<double>{300} << QStringList{u"XOF 300.0"_s, u"XOF 0.0"_s}
+                         << Rows{{u"300.0"_s, QString()}} << false << u"300.0"_s;
+    QTest::newRow("-120") << QList<double>{-120} << QStringList{u"XOF 0.0"_s, u"XOF 120.0"_s}
+                          << Rows{{QString(), u"-120.0"_s}} << true << u"120.0"_s;
+    QTest::newRow("300 and -120") << QList<double>{300, -120}
+                                  << QStringList{u"XOF 300.0"_s, u"XOF 120.0"_s}
+                                  << Rows{{QString(), u"-120.0"_s}, {u"300.0"_s, QString()}} << true
+                                  << u"120.0"_s;
+}
+
+void LossProfitScreenTest::theStoredResultsSplitBySign()
+{
+    QFETCH(QList<double>, results);
+    QFETCH(QStringList, cards);
+    QFETCH(Rows, cells);
+    QFETCH(bool, loss);
+    QFETCH(QString, result);
+    Shop shop;
+    for (int i = 0; i < results.size(); ++i)
+        shop.seed("-S" + std::to_string(i), sale(std::to_string(i + 1), 100, 0, results.at(i)));
+    LossProfitScreen screen(shop.app.context);
+    showAndSettle(screen);
+
+    QAbstractItemModelTester tester(screen.model());
+    QCOMPARE(screen.cards()->values().mid(3), cards);
+    QCOMPARE(screen.cards()->values()[0], QString::number(results.size()));
+    QVERIFY(screen.box()->table()->isVisible());
+    QStringList headers;
+    for (int c = 0; c < screen.model()->columnCount(); ++c)
+        headers.append(screen.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    QCOMPARE(headers, (QStringList{QString(), u"Date"_s, u"Facture"_s, u"Nom"_s,
+                                   u"Montant de vente"_s, u"Payer le montant"_s, u"Montant dû"_s,
+                                   u"Profit(+)"_s, u"Perte(-)"_s, u"Action"_s}));
+    QCOMPARE(screen.model()->rowCount(), int(cells.size()));
+    for (int r = 0; r < cells.size(); ++r) {
+        const QStringList row = rowOf(screen.model(), r);
+        QCOMPARE(row.mid(7, 2), cells.at(r));
+        QCOMPARE(row[0], QString::number(r + 1));
+        QCOMPARE(row[2], QString::number(results.size() - r)); // newest first
+        QCOMPARE(row[9], u"Montrer >"_s);
+    }
+
+    QTest::mouseClick(screen.box()->table()->viewport(), Qt::LeftButton, {},
+                      screen.box()->table()->visualRect(screen.model()->index(0, 9)).center());
+    LossProfitDetails* dialog = screen.details();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->isModal());
+    QCOMPARE(dialog->width(), 820);
+    QVERIFY(dialog->resultBox()->isVisible());
+    QCOMPARE(dialog->isLoss(), loss);
+    QCOMPARE(dialog->resultLabel()->text(), loss ? u"Perte totale"_s : u"Bénéfice total"_s);
+    QCOMPARE(dialog->resultValue()->text(), result);
+    dialog->closeButton()->click();
+    QTRY_VERIFY(!screen.details());
+}
+
+void LossProfitScreenTest::whatWasPaidIsTheAmountLessTheDue()
+{
+    Shop shop;
+    shop.seed("-S1", sale("1", 500, 200, 50));
+    LossProfitScreen screen(shop.app.context);
+    showAndSettle(screen);
+    QCOMPARE(
+        rowOf(screen.model(), 0).mid(1, 6),
+        (QStringList{u"2026-03-04"_s, u"1"_s, u"Client 1"_s, u"500.0"_s, u"300.0"_s, u"200.0"_s}));
+    QCOMPARE(screen.cards()->values().mid(0, 3),
+             (QStringList{u"1"_s, u"XOF 200.0"_s, u"XOF 500.0"_s}));
+}
+
+void LossProfitScreenTest::theDialogWorksOutEachLine_data()
+{
+    QTest::addColumn<Json>("stored");
+    QTest::addColumn<Rows>("rows"); // the lines, then "Total"
+    QTest::addColumn<QStringList>("summary");
+    QTest::addColumn<QString>("title");
+
+    const Json twoLines = Json::array({line("Riz", 2, "150", "100"), line("Sucre", 1, "80", "90")});
+    QTest::newRow("two lines and a discount")
+        << sale("12", 360, 0, 70, twoLines, 20, 3)
+        << Rows{{u"Riz"_s, u"2"_s, u"100"_s, u"150"_s, u"100.0"_s, QString()},
+                {u"Sucre"_s, u"1"_s, u"90"_s, u"80"_s, QString(), u"10.0"_s},
+                {u"Total"_s, u"3"_s, QString(), QString(), u"100.0"_s, u"10.0"_s}}
+        << QStringList{u"100.0"_s, u"- 10.0"_s, u"- 20.0"_s} << u"Facture: 12 - Client 12"_s;
+    QTest::newRow("0.1 x 3 bought at 0")
+        << sale("13", 0.3, 0, 0.3, Json::array({line("Bonbon", 3, "0.1", "0")}), 0, 3)
+        << Rows{{u"Bonbon"_s, u"3"_s, u"0"_s, u"0.1"_s, u"0.3"_s, QString()},
+                {u"Total"_s, u"3"_s, QString(), QString(), u"0.3"_s, u"0.0"_s}}
+        << QStringList{u"0.3"_s, u"- 0.0"_s, u"- 0.0"_s} << u"Facture: 13 - Client 13"_s;
+    QTest::newRow("numbers as stored prices")
+        << sale("14", 50, 0, 10, Json::array({line("Lait", 1, 50, 40)}), 0, 1)
+        << Rows{{u"Lait"_s, u"1"_s, u"40.0"_s, u"50.0"_s, u"10.0"_s, QString()},
+                {u"Total"_s, u"1"_s, QString(), QString(), u"10.0"_s, u"0.0"_s}}
+        << QStringList{u"10.0"_s, u"- 0.0"_s, u"- 0.0"_s} << u"Facture: 14 - Client 14"_s;
+    // A line whose price does not read shows its texts and counts in no total.
+    QTest::newRow("a line that does not read")
+        << sale("15", 90, 0, 5,
+                Json::array({line("Huile", 1, "abc", "100"), line("Sel", 1, "10", "5")}), 0, 2)
+        << Rows{{u"Huile"_s, u"1"_s, u"100"_s, u"abc"_s, QString(), QString()},
+                {u"Sel"_s, u"1"_s, u"5"_s, u"10"_s, u"5.0"_s, QString()},
+                {u"Total"_s, u"2"_s, QString(), QString(), u"5.0"_s, u"0.0"_s}}
+        << QStringList{u"5.0"_s, u"- 0.0"_s, u"- 0.0"_s} << u"Facture: 15 - Client 15"_s;
+    // Without lines: the heading row and "Total"; without a stored quantity its cell is empty.
+    QTest::newRow("a sale without lines")
+        << sale("16", 10, 0, 0)
+        << Rows{{u"Total"_s, QString(), QString(), QString(), u"0.0"_s, u"0.0"_s}}
+        << QStringList{u"0.0"_s, u"- 0.0"_s, u"- 0.0"_s} << u"Facture: 16 - Client 16"_s;
+}
+
+void LossProfitScreenTest::theDialogWorksOutEachLine()
+{
+    QFETCH(Json, stored);
+    QFETCH(Rows, rows);
+    QFETCH(QStringList, summary);
+    QFETCH(QString, title);
+    Shop shop;
+    shop.seed("-S1", stored);
+    LossProfitScreen screen(shop.app.context);
+    showAndSettle(screen, {1024, 768});
+    LossProfitDetails* dialog = screen.showDetails(0);
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(dialog->title()->isVisible());
+    QCOMPARE(dialog->title()->text(), title);
+    QVERIFY(dialog->table()->isVisible());
+    QAbstractItemModelTester tester(dialog->model());
+    QStringList headers;
+    for (int c = 0; c < dialog->model()->columnCount(); ++c)
+        headers.append(dialog->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    QCOMPARE(headers, (QStringList{u"Nom de l'article"_s, u"Quantité"_s, u"Prix d'achat"_s,
+                                   u"Prix de vente"_s, u"Profit"_s, u"Perte"_s}));
+    QCOMPARE(dialog->model()->rowCount(), int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        QCOMPARE(rowOf(dialog->model(), r), rows.at(r));
+    const QModelIndex total = dialog->model()->index(int(rows.size()) - 1, 0);
+    QVERIFY(dialog->model()->data(total, Qt::FontRole).value<QFont>().bold());
+    QCOMPARE(texts(dialog->summaryValues()), summary);
+    for (QLabel* value : dialog->summaryValues())
+        QVERIFY(value->isVisible());
+}
+
+void LossProfitScreenTest::damagedSalesAreCounted()
+{
+    Shop shop;
+    shop.seed("-S1", sale("1", 100, 0, 10));
+    shop.seed("-S2", Json::array({1, 2}));
+    LossProfitScreen screen(shop.app.context);
+    showAndSettle(screen);
+    QCOMPARE(screen.model()->rowCount(), 1);
+    QVERIFY(screen.skippedLabel() && screen.skippedLabel()->isVisible());
+    QCOMPARE(screen.skippedLabel()->text(), u"Ventes illisibles non affichées : 1"_s);
+}
+
+void LossProfitScreenTest::aFailedReadReplacesTheWholePage()
+{
+    Shop shop;
+    const Account other = shop.store.signUpOwner("other@example.com");
+    shop.app.signIn(shop.owner, QString::fromStdString(other.uid));
+    LossProfitScreen screen(shop.app.context);
+    screen.resize(1024, 768);
+    screen.show();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.slot()->shown(), ProviderSlot::Shown::Error, 10000);
+    QVERIFY(!screen.slot()->errorText().isEmpty());
+    // The sidebar goes with the rest of the page.
+    QVERIFY(!screen.frame());
+    QVERIFY(!screen.findChild<SideBarWidget*>());
+}
+
+void LossProfitScreenTest::theRouteOpensTheScreen()
+{
+    Shop shop;
+    registerRoutes(shop.app.context);
+    shop.app.window.show();
+    QWidget* page = shop.app.router.push(u"/Loss_Profit"_s);
+    QVERIFY(page);
+    auto* screen = qobject_cast<LossProfitScreen*>(page);
+    if (!screen)
+        screen = page->findChild<LossProfitScreen*>();
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*screen), 10000);
+    QVERIFY(screen->isVisible());
+
+    Permissions role;
+    role.lossProfitPermission = false;
+    Shop clerk(role);
+    registerRoutes(clerk.app.context);
+    QCOMPARE(clerk.app.router.resolve(u"/Loss_Profit"_s), Router::Outcome::Refused);
+}
+
+QTEST_MAIN(LossProfitScreenTest)
+#include "loss_profit_screen_test.moc"
