@@ -3,23 +3,18 @@
 #include "core/money.h"
 #include "model/product_model.h"
 #include "model/transaction_model.h"
-#include "provider/provider.h"
 #include "ui/purchase/purchase_cart.h"
+#include "ui/sale/edit_screen.h"
 
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
-class QLineEdit;
-class QStackedLayout;
-class QVBoxLayout;
 
 namespace tq {
 
 struct AppContext;
-class CategoryPanel;
-class ProductGrid;
 class PurchaseCartPanel;
 
 // How a stored purchase is reopened, apart from any widget.
@@ -47,7 +42,7 @@ Money previousPaid(const PurchaseTransactionModel& stored);
 // texts, the header with the stored date, due, supplier, type and invoice number, and the cart
 // loaded once from the stored lines. Nothing of it is stored: "Paiement" opens a payment page
 // that only works the amounts out. It works on its own copy of the purchase.
-class PurchaseEdit final : public QWidget {
+class PurchaseEdit final : public EditScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PurchaseEdit)
 
@@ -57,56 +52,23 @@ public:
     ~PurchaseEdit() override;
 
     const PurchaseTransactionModel& storedPurchase() const { return m_stored; }
-    bool isReady() const { return m_content != nullptr; }
-    // The cart has been loaded from the stored lines.
-    bool isLoaded() const { return m_loaded; }
-    QString failureText() const;
-
     PurchaseCart& cart() { return m_cart; }
     PurchaseCartPanel* cartPanel() const { return m_cartPanel; }
-    ProductGrid* grid() const { return m_grid; }
-    CategoryPanel* categoryPanel() const { return m_categories; }
-    QLineEdit* codeField() const { return m_code; }
-    QLabel* welcomeLabel() const { return m_welcome; }
-    QLabel* dueLabel() const { return m_due; }
-    QLabel* invoiceLabel() const { return m_invoice; }
-    QLabel* supplierLabel() const { return m_supplier; }
-    QLabel* typeLabel() const { return m_type; }
+    QLabel* supplierLabel() const { return partyLabel(); }
 
-    void onCodeSubmitted();
-    void onProductTapped(const QString& storeKey);
-    void onCategoryChosen(const QString& name);
-    void onPaymentClicked();
+    void onCodeSubmitted() override;
+    void onProductTapped(const QString& storeKey) override;
+    void onPaymentClicked() override;
+
+protected:
+    QWidget* makeCartPanel() override;
+    void pageBuilt() override;
+    void loadCart(const QList<ProductModel>& products) override;
 
 private:
-    void onProfileChanged();
-    void build();
-    void buildRows(QVBoxLayout* layout);
-    void loadCart();
-    void applyFilter();
-
-    AppContext& m_app;
     PurchaseTransactionModel m_stored;
-    ProviderWatch m_profileWatch;
-    ProviderWatch m_productWatch;
     PurchaseCart m_cart;
-    bool m_loaded = false;
-    QString m_search;
-    QString m_category;
-
-    QStackedLayout* m_stack = nullptr;
-    QWidget* m_loading = nullptr;
-    QLabel* m_failure = nullptr;
-    QWidget* m_content = nullptr;
-    QLabel* m_welcome = nullptr;
-    QLabel* m_due = nullptr;
-    QLabel* m_invoice = nullptr;
-    QLabel* m_supplier = nullptr;
-    QLabel* m_type = nullptr;
-    QLineEdit* m_code = nullptr;
     PurchaseCartPanel* m_cartPanel = nullptr;
-    CategoryPanel* m_categories = nullptr;
-    ProductGrid* m_grid = nullptr;
 };
 
 } // namespace tq

@@ -204,64 +204,33 @@ SerialPickerTexts pickerTexts()
 } // namespace
 
 SaleEdit::SaleEdit(AppContext& app, SaleTransactionModel saleTransaction, QWidget* parent)
-    : QWidget(parent)
-    , m_app(app)
+    : EditScreen(app,
+                 {u"saleEdit"_s,
+                  {saleTransaction.purchaseDate, saleTransaction.dueAmount.toString(),
+                   saleTransaction.customerName, saleTransaction.invoiceNumber,
+                   saleTransaction.customerType},
+                  u"Dashboard"_s,
+                  u"Bienvenu "_s,
+                  saleedit::level(saleTransaction.customerType),
+                  gridTexts()},
+                 parent)
     , m_stored(std::move(saleTransaction))
     , m_level(saleedit::level(m_stored.customerType))
-    , m_category(salepricing::kAllCategories.toString())
-    , m_stack(new QStackedLayout(this))
-    , m_loading(loadingView())
-    , m_failure(failureView(QString()))
 {
-    setObjectName(u"saleEdit"_s);
-    m_failure->setObjectName(u"saleEditFailure"_s);
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_failure);
     m_cart.setAmounts(m_stored.serviceCharge, m_stored.vat, m_stored.discountAmount);
-
-    Provider<PersonalInformationModel>& profile = m_app.providers.profileDetailsProvider;
-    connect(&profile, &ProviderBase::changed, this, &SaleEdit::onProfileChanged);
-    m_profileWatch = profile.watch();
-    onProfileChanged();
+    start();
 }
 
-SaleEdit::~SaleEdit()
-{
-    disconnect(&m_app.providers.profileDetailsProvider, nullptr, this, nullptr);
-    disconnect(&m_app.providers.productProvider, nullptr, this, nullptr);
-}
+SaleEdit::~SaleEdit() = default;
 
-QString SaleEdit::failureText() const
+QWidget* SaleEdit::makeCartPanel()
 {
-    return m_stack->currentWidget() == m_failure ? m_failure->text() : QString();
-}
-
-void SaleEdit::onProfileChanged()
-{
-    const PersonalInformationModel* profile =
-        saleheader::followProfile(m_app.providers.profileDetailsProvider, m_stack, m_loading,
-                                  m_failure, m_content != nullptr);
-    if (!profile)
-        return;
-    if (!m_content)
-        build();
-    m_welcome->setText(u"Bienvenu "_s + profile->companyName);
-    m_welcome->setToolTip(plaintext::toolTip(m_welcome->text()));
-    m_stack->setCurrentWidget(m_content);
-}
-
-void SaleEdit::build()
-{
-    QVBoxLayout* layout = nullptr;
-    m_content = saleheader::screenPage(u"saleEditScroll"_s, layout);
-    buildRows(layout);
     m_cartPanel = new CartPanel(m_cart, m_app.overlay, nullptr, cartTexts());
-    m_categories = new CategoryPanel(m_app);
-    m_categories->setSelected(m_category);
-    m_grid = new ProductGrid(m_app, nullptr, gridTexts());
-    layout->addLayout(saleheader::mainRow(m_cartPanel, m_categories, m_grid), 1);
-    m_stack->addWidget(m_content);
+    return m_cartPanel;
+}
 
+void SaleEdit::pageBuilt()
+{
     // The amounts of the stored sale, the % fields worked out on its own subtotal.
     const Money base = saleedit::storedSubtotal(m_stored);
     m_cartPanel->serviceEntry()->setText(m_stored.serviceCharge.toString());
@@ -271,79 +240,14 @@ void SaleEdit::build()
     m_cartPanel->discountPercentEntry()->setText(
         SaleCart::percentText(m_stored.discountAmount, base));
     m_cartPanel->refreshTotals();
-
     connect(m_cartPanel, &CartPanel::paymentRequested, this, &SaleEdit::onPaymentClicked);
     connect(m_cartPanel, &CartPanel::cancelRequested, this, [this] { m_app.router.pop(); });
-    connect(m_categories, &CategoryPanel::categoryChosen, this, &SaleEdit::onCategoryChosen);
-    connect(m_grid, &ProductGrid::productTapped, this, &SaleEdit::onProductTapped);
-
-    Provider<RecordList<ProductModel>>& products = m_app.providers.productProvider;
-    connect(&products, &ProviderBase::changed, this, &SaleEdit::rebuildCart);
-    m_productWatch = products.watch();
-    applyFilter();
-    rebuildCart();
-    m_code->setFocus();
 }
 
-void SaleEdit::buildRows(QVBoxLayout* layout)
+void SaleEdit::loadCart(const QList<ProductModel>& products)
 {
-    const saleheader::EditRows rows =
-        saleheader::editRows(this,
-                             {m_stored.purchaseDate, m_stored.dueAmount.toString(),
-                              m_stored.customerName, m_stored.invoiceNumber, m_stored.customerType},
-                             u"Dashboard"_s);
-    m_due = rows.due;
-    m_welcome = rows.welcome;
-    m_customer = rows.party;
-    m_invoice = rows.invoice;
-    m_code = rows.code;
-    m_type = rows.type;
-    connect(rows.dashboard, &QPushButton::clicked, this,
-            [this] { m_app.router.push(u"/dashBoard"_s); });
-    saleheader::onCodeTyped(m_code, this, [this] {
-        m_search = m_code->text();
-        m_category = salepricing::kAllCategories.toString();
-        m_categories->setSelected(m_category);
-        applyFilter();
-    });
-    connect(m_code, &QLineEdit::returnPressed, this, &SaleEdit::onCodeSubmitted);
-    layout->addWidget(rows.header);
-    layout->addWidget(rows.second);
-}
-
-void SaleEdit::rebuildCart()
-{
-    // Once, from the first catalogue there is: a reload later leaves the cart as edited.
-    const QList<ProductModel>* all = products();
-    if (m_loaded || all == nullptr || m_cartPanel == nullptr)
-        return;
-    m_cart.setLines(saleedit::rebuildLines(m_stored, *all));
-    m_loaded = true;
+    m_cart.setLines(saleedit::rebuildLines(m_stored, products));
     m_cartPanel->redraw();
-}
-
-void SaleEdit::applyFilter()
-{
-    if (m_grid)
-        m_grid->setFilter(m_search, m_category, m_level);
-}
-
-void SaleEdit::onCategoryChosen(const QString& name)
-{
-    m_category = name;
-    m_categories->setSelected(name);
-    applyFilter();
-}
-
-const QList<ProductModel>* SaleEdit::products() const
-{
-    const RecordList<ProductModel>* list = m_app.providers.productProvider.data();
-    return list ? &list->records : nullptr;
-}
-
-const ProductModel* SaleEdit::productByKey(const QString& storeKey) const
-{
-    return saleheader::productWithKey(m_app.providers.productProvider, storeKey);
 }
 
 void SaleEdit::onProductTapped(const QString& storeKey)
@@ -355,7 +259,7 @@ void SaleEdit::onProductTapped(const QString& storeKey)
 void SaleEdit::onCodeSubmitted()
 {
     if (const ProductModel* found =
-            saleheader::submitCode(m_code, m_app.providers.productProvider, m_app.overlay))
+            saleheader::submitCode(codeField(), m_app.providers.productProvider, m_app.overlay))
         addProduct(*found);
 }
 
@@ -410,8 +314,8 @@ void SaleEdit::openSerialPicker(const ProductModel& product)
         m_cartPanel->redraw();
     });
     connect(picker, &QDialog::finished, this, [this] {
-        if (m_code)
-            m_code->setFocus();
+        if (QLineEdit* code = codeField())
+            code->setFocus();
     });
     picker->open();
 }

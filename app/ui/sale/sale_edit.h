@@ -4,26 +4,21 @@
 #include "model/product_model.h"
 #include "model/transaction_model.h"
 #include "provider/provider.h"
+#include "ui/sale/edit_screen.h"
 #include "ui/sale/sale_cart.h"
 #include "ui/sale/serial_picker.h"
 
-#include <QDate>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
-class QLineEdit;
-class QStackedLayout;
-class QVBoxLayout;
 
 namespace tq {
 
 struct AppContext;
 class CartPanel;
-class CategoryPanel;
-class ProductGrid;
 
 // How a stored sale is reopened, apart from any widget.
 namespace saleedit {
@@ -72,7 +67,7 @@ Money previousPaid(const SaleTransactionModel& stored);
 // stored date, due, customer, type and invoice number, and the cart rebuilt from the stored
 // lines at today's prices. Nothing of it is stored: "Payment" opens a payment page that only
 // works the amounts out. It works on its own copy of the sale.
-class SaleEdit final : public QWidget {
+class SaleEdit final : public EditScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SaleEdit)
 
@@ -81,64 +76,31 @@ public:
     ~SaleEdit() override;
 
     const SaleTransactionModel& storedSale() const { return m_stored; }
-    bool isReady() const { return m_content != nullptr; }
-    // The cart has been rebuilt from the stored lines.
-    bool isLoaded() const { return m_loaded; }
-    QString failureText() const;
     QString level() const { return m_level; }
 
     const QList<AddToCartModel>& cart() const { return m_cart.lines(); }
     SaleCart& saleCart() { return m_cart; }
     CartPanel* cartPanel() const { return m_cartPanel; }
-    ProductGrid* grid() const { return m_grid; }
-    CategoryPanel* categoryPanel() const { return m_categories; }
-    QLineEdit* codeField() const { return m_code; }
-    QLabel* welcomeLabel() const { return m_welcome; }
-    QLabel* dueLabel() const { return m_due; }
-    QLabel* invoiceLabel() const { return m_invoice; }
-    QLabel* customerLabel() const { return m_customer; }
-    QLabel* typeLabel() const { return m_type; }
+    QLabel* customerLabel() const { return partyLabel(); }
     SerialPicker* serialPicker() const { return m_picker; }
 
-    void onCodeSubmitted();
-    void onProductTapped(const QString& storeKey);
-    void onCategoryChosen(const QString& name);
-    void onPaymentClicked();
+    void onCodeSubmitted() override;
+    void onProductTapped(const QString& storeKey) override;
+    void onPaymentClicked() override;
+
+protected:
+    QWidget* makeCartPanel() override;
+    void pageBuilt() override;
+    void loadCart(const QList<ProductModel>& products) override;
 
 private:
-    void onProfileChanged();
-    void build();
-    void buildRows(QVBoxLayout* layout);
-    void rebuildCart();
-    void applyFilter();
-    const QList<ProductModel>* products() const;
-    const ProductModel* productByKey(const QString& storeKey) const;
     void addProduct(const ProductModel& product);
     void openSerialPicker(const ProductModel& product);
 
-    AppContext& m_app;
     SaleTransactionModel m_stored;
-    ProviderWatch m_profileWatch;
-    ProviderWatch m_productWatch;
     SaleCart m_cart;
-    bool m_loaded = false;
     QString m_level;
-    QString m_search;
-    QString m_category;
-
-    QStackedLayout* m_stack = nullptr;
-    QWidget* m_loading = nullptr;
-    QLabel* m_failure = nullptr;
-    QWidget* m_content = nullptr;
-    QLabel* m_welcome = nullptr;
-    QLabel* m_due = nullptr;
-    QLabel* m_invoice = nullptr;
-    QLabel* m_customer = nullptr;
-    QLabel* m_type = nullptr;
-    QLineEdit* m_code = nullptr;
     CartPanel* m_cartPanel = nullptr;
-    CategoryPanel* m_categories = nullptr;
-    ProductGrid* m_grid = nullptr;
     QPointer<SerialPicker> m_picker;
 };
 
