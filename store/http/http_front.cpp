@@ -40,7 +40,7 @@ constexpr auto kAwait = net::as_tuple(net::use_awaitable);
 constexpr std::size_t kPieceBytes = 64 * 1024;
 // A stream's events that come this close together go out in one piece, so that a busy writer
 // costs each reader one wake-up per gathering instead of one per write.
-constexpr auto kEventGathering = 5ms;
+constexpr auto kEventGathering = 20ms;
 
 template <class Stream> beast::tcp_stream& lowest(Stream& stream)
 {
