@@ -3,6 +3,7 @@
 #include "cloud/store_address.h"
 #include "ui/invoice/invoice_samples.h"
 #include "ui/my_app.h"
+#include "ui/purchase/purchase_edit_sample.h"
 #include "ui/purchase/purchase_sample.h"
 #include "ui/report/report_samples.h"
 #include "ui/sale/pos_sale_sample.h"
@@ -50,6 +51,8 @@ QWidget* sampleScreen(AppContext& app, const QString& name)
     if (QWidget* purchase = purchaseSample(app, name))
         return purchase;
     if (QWidget* edit = saleEditSample(app, name))
+        return edit;
+    if (QWidget* edit = purchaseEditSample(app, name))
         return edit;
     if (QWidget* report = reportSample(app, name))
         return report;

@@ -724,6 +724,7 @@ struct Options {
     int64_t products = -1;
     int64_t customers = -1;
     int64_t sales = -1;
+    int64_t purchases = -1; // one for every 20 sales unless given
     int64_t expenses = 0;
     int64_t income = 0;
     uint64_t seed = 1;
@@ -734,11 +735,12 @@ struct Options {
 void usage(std::ostream& out)
 {
     out << "usage: tallyquill-make-shop --products N --customers M --sales K [--seed S] "
-           "[--days D] [--until YYYY-MM-DD] [--expenses E] [--income I]\n"
+           "[--days D] [--until YYYY-MM-DD] [--expenses E] [--income I] [--purchases P]\n"
            "Writes a whole shop node as one JSON object on standard output.\n"
            "  --days D     spread the history over D days (365)\n"
            "  --until DAY  last day of the history (2026-11-30)\n"
-           "  --expenses E, --income I  booked expenses and income (none)\n";
+           "  --expenses E, --income I  booked expenses and income (none)\n"
+           "  --purchases P  purchases from the suppliers (one for every 20 sales)\n";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1109,7 +1111,10 @@ private:
     void simulate()
     {
         const auto k = static_cast<uint64_t>(m_o.sales);
-        const uint64_t purchases = (k == 0 || m_suppliers.empty()) ? 0 : (k + 19) / 20;
+        const uint64_t purchases = m_suppliers.empty()  ? 0
+                                   : m_o.purchases >= 0 ? static_cast<uint64_t>(m_o.purchases)
+                                   : k == 0             ? 0
+                                                        : (k + 19) / 20;
         const uint64_t dues = (k == 0 || m_plan.parties.empty()) ? 0 : (k + 11) / 12;
         const uint64_t events = k + purchases + dues;
 
@@ -2084,6 +2089,8 @@ int run(int argc, char** argv)
             o.customers = count(10'000'000);
         } else if (arg == "--sales") {
             o.sales = count(100'000'000);
+        } else if (arg == "--purchases") {
+            o.purchases = count(100'000'000);
         } else if (arg == "--expenses") {
             o.expenses = count(10'000'000);
         } else if (arg == "--income") {
@@ -2113,8 +2120,8 @@ int run(int argc, char** argv)
         std::cerr << "tallyquill-make-shop: --days must be at least 1\n";
         return 2;
     }
-    if (o.sales > 0 && o.products == 0) {
-        std::cerr << "tallyquill-make-shop: sales need at least one product\n";
+    if ((o.sales > 0 || o.purchases > 0) && o.products == 0) {
+        std::cerr << "tallyquill-make-shop: sales and purchases need at least one product\n";
         return 2;
     }
 

@@ -1,12 +1,14 @@
 // Times the sale list and the sale edit screen on a whole shop, on the embedded store: the list
 // opened until its first rows show (every provider forgotten first, then with the sales and the
 // profile already loaded), a scroll from the first row to the last, page by page, and an edit of
-// 50 lines opened until its cart shows (the products read first, then already loaded).
+// 50 lines opened until its cart shows (the products read first, then already loaded); then the
+// purchase list opened the same two ways.
 //   tallyquill-bench-sale-list --shop FILE.json [--runs N]
 
 #include "app_bench.h"
 #include "provider/provider_scope.h"
 #include "ui/my_app.h"
+#include "ui/purchase/purchase_list.h"
 #include "ui/sale/cart_panel.h"
 #include "ui/sale/sale_edit.h"
 #include "ui/sale/sale_list.h"
@@ -62,14 +64,15 @@ double since(const QElapsedTimer& clock)
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
-QCoro::Task<tq::SaleList*> openList(tq::AppContext& app, QMainWindow& window, double& ms)
+template <class List>
+QCoro::Task<List*> openList(tq::AppContext& app, QMainWindow& window, double& ms)
 {
     QElapsedTimer clock;
     clock.start();
-    auto* list = new tq::SaleList(app);
+    auto* list = new List(app);
     window.setCentralWidget(list);
     list->show();
-    while (list->shown() == tq::SaleList::Shown::Loading) {
+    while (list->shown() == List::Shown::Loading) {
         co_await pause(1);
         if (clock.elapsed() > 60000)
             co_return nullptr;
@@ -103,8 +106,7 @@ tq::SaleTransactionModel saleOf50(const QList<tq::ProductModel>& products)
 }
 
 QCoro::Task<tq::SaleEdit*> openEdit(tq::AppContext& app, QMainWindow& window,
-                                    const tq::SaleTransactionModel& sale, double& ms,
-                                    double& built)
+                                    const tq::SaleTransactionModel& sale, double& ms, double& built)
 {
     QElapsedTimer clock;
     clock.start();
@@ -139,7 +141,10 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     Figures editCold{"edit of 50 lines opened, products read first", {}};
     Figures editWarm{"edit of 50 lines opened, products loaded", {}};
     Figures editBuilt{"  of which the screen built, cart included", {}};
+    Figures purchasesCold{"purchase list opened, nothing loaded", {}};
+    Figures purchasesWarm{"purchase list, purchases and profile loaded", {}};
     int rows = 0;
+    int purchases = 0;
     int pages = 0;
     std::size_t products = 0;
 
@@ -147,8 +152,8 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         for (tq::ProviderBase* provider : app.providers.all())
             provider->reset();
         double ms = 0;
-        tq::SaleList* list = co_await openList(app, window, ms);
-        if (!list || list->shown() != tq::SaleList::Shown::Sales) {
+        tq::SaleList* list = co_await openList<tq::SaleList>(app, window, ms);
+        if (!list || list->shown() != tq::SaleList::Shown::Records) {
             std::fprintf(stderr, "the sale list did not show its sales\n");
             co_return 1;
         }
@@ -156,7 +161,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         std::vector<tq::ProviderWatch> kept;
         kept.push_back(app.providers.transitionProvider.watch());
         kept.push_back(app.providers.profileDetailsProvider.watch());
-        list = co_await openList(app, window, ms);
+        list = co_await openList<tq::SaleList>(app, window, ms);
         listWarm.ms.push_back(ms);
         rows = list->model()->rowCount();
 
@@ -199,9 +204,30 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
                     editWarm.ms.back());
         window.setCentralWidget(new QWidget);
         co_await pause(50);
+
+        for (tq::ProviderBase* provider : app.providers.all())
+            provider->reset();
+        tq::PurchaseList* bought = co_await openList<tq::PurchaseList>(app, window, ms);
+        if (!bought || bought->shown() != tq::PurchaseList::Shown::Records) {
+            std::fprintf(stderr, "the purchase list did not show its purchases\n");
+            co_return 1;
+        }
+        purchasesCold.ms.push_back(ms);
+        std::vector<tq::ProviderWatch> held;
+        held.push_back(app.providers.purchaseTransitionProvider.watch());
+        held.push_back(app.providers.profileDetailsProvider.watch());
+        bought = co_await openList<tq::PurchaseList>(app, window, ms);
+        purchasesWarm.ms.push_back(ms);
+        purchases = bought->model()->rowCount();
+        std::printf("run %d: purchase list cold %.1f ms, warm %.1f ms\n", i + 1,
+                    purchasesCold.ms.back(), purchasesWarm.ms.back());
+        window.setCentralWidget(new QWidget);
+        co_await pause(50);
     }
-    std::printf("%d sales (%d pages scrolled), %zu products\n", rows, pages, products);
-    print({listCold, listWarm, scroll, editCold, editWarm, editBuilt});
+    std::printf("%d sales (%d pages scrolled), %d purchases, %zu products\n", rows, pages,
+                purchases, products);
+    print(
+        {listCold, listWarm, scroll, editCold, editWarm, editBuilt, purchasesCold, purchasesWarm});
     co_return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "ui/report/sale_reports.h"
 #include "ui/report/tablet_home.h"
 #include "ui/purchase/purchase.h"
+#include "ui/purchase/purchase_list.h"
 #include "ui/purchase/purchase_show_payment_pop_up.h"
 #include "ui/roles/user_role_screen.h"
 #include "ui/sale/pos_sale.h"
@@ -128,6 +129,7 @@ void registerRoutes(AppContext& app)
         return new PurchaseShowPaymentPopUp(app, a.value<PurchaseCheckout>());
     });
     add(app, u"/saleList"_s, [&app](const QVariant&) { return new SaleList(app); });
+    add(app, u"/purchaseList"_s, [&app](const QVariant&) { return new PurchaseList(app); });
     add(app, u"/reports"_s,
         [&app](const QVariant& a) { return new SaleReports(app, reportArgumentOf(a)); });
     add(app, u"/Daily_Traction"_s,

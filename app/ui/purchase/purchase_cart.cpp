@@ -28,7 +28,7 @@ int PurchaseCart::lineOf(const QString& productCode) const
     return -1;
 }
 
-void PurchaseCart::add(const ProductModel& product)
+void PurchaseCart::add(const ProductModel& product, bool keepSerials)
 {
     const int row = lineOf(product.productCode);
     if (row >= 0) {
@@ -38,7 +38,8 @@ void PurchaseCart::add(const ProductModel& product)
     }
     ProductModel line = product;
     line.productStock = u"1"_s;
-    line.serialNumber.clear();
+    if (!keepSerials)
+        line.serialNumber.clear();
     m_lines.append(line);
 }
 
@@ -91,7 +92,7 @@ PurchaseCart::EntryEffect PurchaseCart::setDiscountPercent(const QString& text)
     const std::optional<Money> rate = SaleCart::parseEntry(text);
     if (!rate || *rate > Money::fromWhole(100)) {
         m_discount = Money();
-        return {message(purchasecart::kInvalidDiscount), QString(), true};
+        return {discountRefusal(), QString(), true};
     }
     m_discount = SaleCart::percentOf(total(), *rate);
     return {{}, m_discount.toString(Money::Format::Shortest)};
@@ -106,7 +107,7 @@ PurchaseCart::EntryEffect PurchaseCart::setDiscountAmount(const QString& text)
     const std::optional<Money> amount = SaleCart::parseEntry(text);
     if (!amount || *amount > total()) {
         m_discount = Money();
-        return {message(purchasecart::kInvalidDiscount), QString(), true};
+        return {discountRefusal(), QString(), true};
     }
     m_discount = *amount;
     return {{}, SaleCart::percentText(m_discount, total())};
@@ -135,8 +136,22 @@ QString PurchaseCart::paymentRefusal(bool hasSupplier, const QList<ProductModel>
     }
     // The discount stays as entered while lines change: it may now exceed the cart.
     if (m_discount > total() || toPay() < Money())
-        return message(purchasecart::kInvalidDiscount);
+        return discountRefusal();
     return {};
+}
+
+QString PurchaseCart::editRefusal() const
+{
+    if (m_lines.isEmpty())
+        return message(salecart::kEmptyCart);
+    if (m_discount > total() || toPay() < Money())
+        return discountRefusal();
+    return {};
+}
+
+QString PurchaseCart::discountRefusal() const
+{
+    return m_discountError.isEmpty() ? message(purchasecart::kInvalidDiscount) : m_discountError;
 }
 
 PurchaseTransactionModel PurchaseCart::purchaseRecord(const CustomerModel& supplier,

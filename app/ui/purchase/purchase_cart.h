@@ -37,10 +37,17 @@ public:
     // The first line of the product code, -1 without one.
     int lineOf(const QString& productCode) const;
     void clear() { m_lines.clear(); }
+    // The lines as given (the edit screen's stored lines).
+    void setLines(QList<ProductModel> lines) { m_lines = std::move(lines); }
+    // The discount as stored, unchecked (the edit screen's opening).
+    void setDiscount(Money discount) { m_discount = discount; }
+    // The message of a refused discount; "Entrez une remise valide" unless set.
+    void setDiscountError(const QString& message) { m_discountError = message; }
 
     // A tap on a card or an exact code: one more on the product's line, else a copy of the
-    // product with the quantity "1" and no serial numbers. No stock is checked.
-    void add(const ProductModel& product);
+    // product with the quantity "1" and no serial numbers (all of the product's with
+    // `keepSerials`). No stock is checked.
+    void add(const ProductModel& product, bool keepSerials = false);
     // The quantity field: "" or "0" stores "1"; the field takes up to six digits only.
     void setQuantity(int row, const QString& text);
     void remove(int row);
@@ -64,6 +71,9 @@ public:
     // `catalogue`) whose count of numbers is not its quantity, a discount above the total or a
     // total below 0.
     QString paymentRefusal(bool hasSupplier, const QList<ProductModel>& catalogue) const;
+    // What the edit screen's "Paiement" refuses: an empty cart, a discount above the total or
+    // a total below 0.
+    QString editRefusal() const;
     // The purchase "Paiement" hands to the payment page; the lines are copies.
     PurchaseTransactionModel purchaseRecord(const CustomerModel& supplier, qint64 invoiceCounter,
                                             const QString& purchaseDate) const;
@@ -77,12 +87,16 @@ public:
     static QString serialError(const QStringList& serials, const QString& text);
 
 private:
+    QString discountRefusal() const;
+
     QList<ProductModel> m_lines;
     Money m_discount;
+    QString m_discountError;
 };
 
 namespace purchasecart {
 inline constexpr char16_t kInvalidDiscount[] = u"Entrez une remise valide";
+inline constexpr char16_t kInvalidEditDiscount[] = u"Entrez un code de réduction valide";
 inline constexpr char16_t kNoSupplier[] = u"Sélectioner ou ajouter le Fournisseur";
 inline constexpr char16_t kPriceNotNumber[] = u"Entrez le prix en nombre.";
 inline constexpr char16_t kNoPurchasePrice[] = u"Veuillez saisir le prix d'achat";

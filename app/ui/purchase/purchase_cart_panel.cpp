@@ -63,6 +63,20 @@ QLineEdit* discountEntry(const QString& objectName)
     return entry;
 }
 
+// A name wrapped on up to `lines` lines; a longer one is clipped, and its tool tip is whole.
+QLabel* wrappedName(const QString& name, int lines)
+{
+    const QFont font = theme::font(theme::manrope(), 13, QFont::DemiBold);
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setMaximumHeight(QFontMetrics(font).lineSpacing() * lines + 2);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setText(name);
+    return label;
+}
+
 // Shown as stored; an absent value reads as nothing.
 QString stored(const QString& value)
 {
@@ -71,10 +85,12 @@ QString stored(const QString& value)
 
 } // namespace
 
-PurchaseCartPanel::PurchaseCartPanel(PurchaseCart& cart, Overlay& overlay, QWidget* parent)
+PurchaseCartPanel::PurchaseCartPanel(PurchaseCart& cart, Overlay& overlay, QWidget* parent,
+                                     PurchaseCartPanelTexts texts)
     : QFrame(parent)
     , m_cart(cart)
     , m_overlay(overlay)
+    , m_texts(std::move(texts))
     , m_lines(new QWidget)
     , m_linesLayout(new QVBoxLayout(m_lines))
     , m_emptyHint(caption(u"Le panier est vide : touchez un produit ou scannez son code."_s, 13,
@@ -95,8 +111,9 @@ PurchaseCartPanel::PurchaseCartPanel(PurchaseCart& cart, Overlay& overlay, QWidg
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     const QList<QPair<QString, int>> headings = {
-        {u"Nom de produit"_s, 0}, {u"Quantité"_s, kQuantityWidth}, {u"Unité"_s, kUnitWidth},
-        {u"Prix"_s, kPriceWidth}, {u"Total"_s, kTotalWidth},       {u"Action"_s, kActionWidth},
+        {m_texts.name, 0},         {u"Quantité"_s, kQuantityWidth},
+        {u"Unité"_s, kUnitWidth},  {m_texts.price, kPriceWidth},
+        {u"Total"_s, kTotalWidth}, {u"Action"_s, kActionWidth},
     };
     for (const auto& [title, width] : headings) {
         QLabel* label = caption(title, 13, QFont::Bold, theme::textMuted());
@@ -138,7 +155,7 @@ PurchaseCartPanel::PurchaseCartPanel(PurchaseCart& cart, Overlay& overlay, QWidg
     m_count->setObjectName(u"purchaseCount"_s);
     footerLayout->addWidget(m_count);
     footerLayout->addStretch(1);
-    footerLayout->addWidget(caption(u"Total"_s, 16, QFont::Bold));
+    footerLayout->addWidget(caption(m_texts.total, 16, QFont::Bold));
     footerLayout->addSpacing(12);
     m_total->setObjectName(u"purchaseTotal"_s);
     footerLayout->addWidget(m_total);
@@ -146,12 +163,16 @@ PurchaseCartPanel::PurchaseCartPanel(PurchaseCart& cart, Overlay& overlay, QWidg
 
     auto* discount = new QHBoxLayout;
     discount->setSpacing(8);
-    discount->addWidget(caption(u"Réduction (remise)"_s, 14), 1);
+    discount->addWidget(caption(m_texts.discount, 14), 1);
     discount->addWidget(m_discountPercent);
     discount->addWidget(caption(u"%"_s, 14, QFont::Bold, theme::textMuted()));
     discount->addWidget(m_discountAmount);
-    QLabel* xof = caption(u"X\nO\nF"_s, 9, QFont::Bold, theme::textMuted());
+    // The currency of the amount field, on one line: it keeps its width when the row is narrow.
+    QLabel* xof = caption(u"XOF"_s, 12, QFont::Bold, theme::textMuted());
+    xof->setObjectName(u"discountCurrency"_s);
     xof->setAlignment(Qt::AlignCenter);
+    xof->setMinimumWidth(xof->sizeHint().width());
+    xof->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     discount->addWidget(xof);
     layout->addLayout(discount);
 
@@ -214,22 +235,30 @@ PurchaseCartPanel::Row PurchaseCartPanel::makeRow(int row)
     auto* nameLayout = new QVBoxLayout(nameBox);
     nameLayout->setContentsMargins(0, 0, 0, 0);
     nameLayout->setSpacing(0);
-    controls.name = new ElidedLabel(line.productName);
-    controls.name->setFont(theme::font(theme::manrope(), 13, QFont::DemiBold));
+    if (m_texts.nameLines > 1) {
+        controls.name = wrappedName(line.productName, m_texts.nameLines);
+    } else {
+        controls.name = new ElidedLabel(line.productName);
+        controls.name->setFont(theme::font(theme::manrope(), 13, QFont::DemiBold));
+    }
     controls.name->setToolTip(plaintext::toolTip(line.productName));
     // Elided, the name gives the fixed columns their room.
     controls.name->setMinimumWidth(60);
-    auto* editRow = new QHBoxLayout;
-    editRow->setSpacing(2);
-    QLabel* editCaption =
-        caption(u"Éditer/ Ajouter la série:"_s, 11, QFont::Normal, theme::textMuted());
-    controls.edit = glyphButton(theme::Glyph::Edit, theme::primary(), u"Éditer la ligne"_s);
-    controls.edit->setObjectName(u"editLine"_s);
-    editRow->addWidget(editCaption);
-    editRow->addWidget(controls.edit);
-    editRow->addStretch(1);
     nameLayout->addWidget(controls.name);
-    nameLayout->addLayout(editRow);
+    if (m_texts.lineEditor) {
+        auto* editRow = new QHBoxLayout;
+        editRow->setSpacing(2);
+        QLabel* editCaption =
+            caption(u"Éditer/ Ajouter la série:"_s, 11, QFont::Normal, theme::textMuted());
+        controls.edit = glyphButton(theme::Glyph::Edit, theme::primary(), u"Éditer la ligne"_s);
+        controls.edit->setObjectName(u"editLine"_s);
+        editRow->addWidget(editCaption);
+        editRow->addWidget(controls.edit);
+        editRow->addStretch(1);
+        nameLayout->addLayout(editRow);
+        connect(controls.edit, &QPushButton::clicked, this,
+                [this, row] { Q_EMIT editRequested(row); });
+    }
     if (!line.serialNumber.isEmpty()) {
         auto* serials = new ElidedLabel(line.serialNumber.join(u", "_s));
         serials->setFont(theme::font(theme::manrope(), 11));
@@ -242,7 +271,6 @@ PurchaseCartPanel::Row PurchaseCartPanel::makeRow(int row)
         nameLayout->addWidget(serials);
     }
     layout->addWidget(nameBox, 1);
-    connect(controls.edit, &QPushButton::clicked, this, [this, row] { Q_EMIT editRequested(row); });
 
     controls.quantity = new QLineEdit(line.productStock);
     controls.quantity->setObjectName(u"quantity"_s);
@@ -326,7 +354,7 @@ void PurchaseCartPanel::refreshTotals()
     for (int i = 0; i < m_rows.size() && i < m_cart.lineCount(); ++i)
         m_rows[i].total->setText(m_cart.lineTotal(i).toString(Money::Format::Shortest));
     m_count->setText(u"Article total: "_s + QString::number(m_cart.lineCount()));
-    m_total->setText(u"XOF  "_s + m_cart.toPay().toString(Money::Format::Shortest));
+    m_total->setText(m_texts.totalPrefix + m_cart.toPay().toString(Money::Format::Shortest));
 }
 
 } // namespace tq

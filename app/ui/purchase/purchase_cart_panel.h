@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QList>
+#include <QString>
 
 class QLabel;
 class QLineEdit;
@@ -12,6 +13,19 @@ namespace tq {
 
 class Overlay;
 class PurchaseCart;
+
+// The texts and parts that tell the purchase screen's cart panel from the edit screen's.
+struct PurchaseCartPanelTexts {
+    QString name = QStringLiteral("Nom de produit");
+    QString price = QStringLiteral("Prix");
+    QString total = QStringLiteral("Total");
+    QString totalPrefix = QStringLiteral("XOF  ");
+    QString discount = QStringLiteral("Réduction (remise)");
+    // "Éditer/ Ajouter la série:" with the line editor's icon under each name.
+    bool lineEditor = true;
+    // The lines a product's name may take before it is cut.
+    int nameLines = 1;
+};
 
 // The cart panel of the purchase screen: one row per line (name with the line editor's icon,
 // quantity, unit, purchase price, line total, remove), the line count, the amount to pay, the
@@ -32,7 +46,8 @@ public:
         QPushButton* remove = nullptr;
     };
 
-    PurchaseCartPanel(PurchaseCart& cart, Overlay& overlay, QWidget* parent = nullptr);
+    PurchaseCartPanel(PurchaseCart& cart, Overlay& overlay, QWidget* parent = nullptr,
+                      PurchaseCartPanelTexts texts = {});
     ~PurchaseCartPanel() override;
 
     // Rebuilds the rows from the cart and shows its totals.
@@ -59,6 +74,7 @@ private:
 
     PurchaseCart& m_cart;
     Overlay& m_overlay;
+    PurchaseCartPanelTexts m_texts;
     QWidget* m_lines;
     QVBoxLayout* m_linesLayout;
     QLabel* m_emptyHint;

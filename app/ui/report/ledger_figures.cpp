@@ -78,6 +78,9 @@ LedgerFigures::LedgerFigures(const QList<CustomerModel>& parties,
                              const QList<SaleTransactionModel>& sales,
                              const QList<PurchaseTransactionModel>& purchases)
 {
+    // About one phone a party: no table grows while the records are walked.
+    m_salesByPhone.reserve(parties.size() + 1);
+    m_purchasesByPhone.reserve(parties.size() + 1);
     for (int i = 0; i < sales.size(); ++i) {
         const SaleTransactionModel& sale = sales.at(i);
         const Money received = sale.totalAmount - sale.dueAmount;

@@ -31,11 +31,6 @@ using namespace Qt::StringLiterals;
 
 namespace tq {
 
-using saleheader::card;
-using saleheader::cardButton;
-using saleheader::label;
-using saleheader::setColour;
-
 namespace saleedit {
 
 namespace {
@@ -82,44 +77,18 @@ QList<AddToCartModel> rebuildLines(const SaleTransactionModel& stored,
 {
     if (!stored.productList)
         return {};
-    // The first product of each code, by its place in the catalogue.
-    QHash<QString, int> firstOfCode;
-    firstOfCode.reserve(products.size());
-    for (int i = 0; i < products.size(); ++i) {
-        if (!firstOfCode.contains(products.at(i).productCode))
-            firstOfCode.insert(products.at(i).productCode, i);
-    }
-
-    struct Placed {
-        int product;
-        int line;
-    };
-    QList<Placed> found;
-    QList<AddToCartModel> gone;
     const QList<AddToCartModel>& lines = *stored.productList;
-    for (int i = 0; i < lines.size(); ++i) {
-        const auto at = firstOfCode.constFind(codeOf(lines.at(i)));
-        if (at != firstOfCode.cend()) {
-            found.append({*at, i});
-            continue;
-        }
-        // No catalogue price: the price it was sold at, and nothing in stock.
-        AddToCartModel line = lines.at(i);
-        line.sub_total = SaleCart::priceText(line.unitPrice());
-        line.item_cart_index = -1;
-        line.stock = 0;
-        line.serialNumber = line.serialNumber.value_or(QJsonArray());
-        line.storeKey.clear();
-        gone.append(line);
-    }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Placed& a, const Placed& b) { return a.product < b.product; });
+    QStringList codes;
+    codes.reserve(lines.size());
+    for (const AddToCartModel& line : lines)
+        codes.append(codeOf(line));
+    const StoredOrder order = storedOrder(codes, products);
 
     QList<AddToCartModel> rebuilt;
     rebuilt.reserve(lines.size());
-    for (const Placed& placed : std::as_const(found)) {
-        const ProductModel& product = products.at(placed.product);
-        const AddToCartModel& was = lines.at(placed.line);
+    for (const auto& [productAt, lineAt] : order.found) {
+        const ProductModel& product = products.at(productAt);
+        const AddToCartModel& was = lines.at(lineAt);
         const Money price = rebuiltPrice(stored.customerType, product).value_or(was.unitPrice());
         AddToCartModel line = SaleCart::makeLine(product, price, {});
         line.quantity = was.quantity;
@@ -129,8 +98,40 @@ QList<AddToCartModel> rebuildLines(const SaleTransactionModel& stored,
         line.product_brand_name = product.brandName;
         rebuilt.append(line);
     }
-    rebuilt.append(gone);
+    for (const int lineAt : order.gone) {
+        // No catalogue price: the price it was sold at, and nothing in stock.
+        AddToCartModel line = lines.at(lineAt);
+        line.sub_total = SaleCart::priceText(line.unitPrice());
+        line.item_cart_index = -1;
+        line.stock = 0;
+        line.serialNumber = line.serialNumber.value_or(QJsonArray());
+        line.storeKey.clear();
+        rebuilt.append(line);
+    }
     return rebuilt;
+}
+
+StoredOrder storedOrder(const QStringList& lineCodes, const QList<ProductModel>& products)
+{
+    // The first product of each code, by its place in the catalogue.
+    QHash<QString, int> firstOfCode;
+    firstOfCode.reserve(products.size());
+    for (int i = 0; i < products.size(); ++i) {
+        if (!firstOfCode.contains(products.at(i).productCode))
+            firstOfCode.insert(products.at(i).productCode, i);
+    }
+    StoredOrder order;
+    for (int i = 0; i < lineCodes.size(); ++i) {
+        const auto at = firstOfCode.constFind(lineCodes.at(i));
+        if (at != firstOfCode.cend())
+            order.found.append({*at, i});
+        else
+            order.gone.append(i);
+    }
+    std::stable_sort(
+        order.found.begin(), order.found.end(),
+        [](const QPair<int, int>& a, const QPair<int, int>& b) { return a.first < b.first; });
+    return order;
 }
 
 Money storedSubtotal(const SaleTransactionModel& stored)
@@ -200,83 +201,36 @@ SerialPickerTexts pickerTexts()
     return texts;
 }
 
-QLabel* plainCardText(const QString& text, const QString& objectName)
-{
-    QLabel* shown = label(text, 15, QFont::DemiBold);
-    shown->setObjectName(objectName);
-    shown->setTextFormat(Qt::PlainText);
-    return shown;
-}
-
 } // namespace
 
 SaleEdit::SaleEdit(AppContext& app, SaleTransactionModel saleTransaction, QWidget* parent)
-    : QWidget(parent)
-    , m_app(app)
+    : EditScreen(app,
+                 {u"saleEdit"_s,
+                  {saleTransaction.purchaseDate, saleTransaction.dueAmount.toString(),
+                   saleTransaction.customerName, saleTransaction.invoiceNumber,
+                   saleTransaction.customerType},
+                  u"Dashboard"_s,
+                  u"Bienvenu "_s,
+                  saleedit::level(saleTransaction.customerType),
+                  gridTexts()},
+                 parent)
     , m_stored(std::move(saleTransaction))
     , m_level(saleedit::level(m_stored.customerType))
-    , m_category(salepricing::kAllCategories.toString())
-    , m_pickedDate(QDate::currentDate())
-    , m_stack(new QStackedLayout(this))
-    , m_loading(loadingView())
-    , m_failure(failureView(QString()))
 {
-    setObjectName(u"saleEdit"_s);
-    m_failure->setObjectName(u"saleEditFailure"_s);
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_failure);
     m_cart.setAmounts(m_stored.serviceCharge, m_stored.vat, m_stored.discountAmount);
-
-    Provider<PersonalInformationModel>& profile = m_app.providers.profileDetailsProvider;
-    connect(&profile, &ProviderBase::changed, this, &SaleEdit::onProfileChanged);
-    m_profileWatch = profile.watch();
-    onProfileChanged();
+    start();
 }
 
-SaleEdit::~SaleEdit()
-{
-    disconnect(&m_app.providers.profileDetailsProvider, nullptr, this, nullptr);
-    disconnect(&m_app.providers.productProvider, nullptr, this, nullptr);
-}
+SaleEdit::~SaleEdit() = default;
 
-QString SaleEdit::failureText() const
+QWidget* SaleEdit::makeCartPanel()
 {
-    return m_stack->currentWidget() == m_failure ? m_failure->text() : QString();
-}
-
-void SaleEdit::onProfileChanged()
-{
-    const Provider<PersonalInformationModel>& provider = m_app.providers.profileDetailsProvider;
-    const PersonalInformationModel* profile = provider.data();
-    if (!profile) {
-        if (provider.state() == ProviderBase::State::Error) {
-            m_failure->setText(provider.error().message);
-            m_stack->setCurrentWidget(m_failure);
-        } else if (!m_content) {
-            m_stack->setCurrentWidget(m_loading);
-        }
-        return;
-    }
-    if (!m_content)
-        build();
-    m_welcome->setText(u"Bienvenu "_s + profile->companyName);
-    m_welcome->setToolTip(plaintext::toolTip(m_welcome->text()));
-    m_stack->setCurrentWidget(m_content);
-}
-
-void SaleEdit::build()
-{
-    QVBoxLayout* layout = nullptr;
-    m_content = saleheader::screenPage(u"saleEditScroll"_s, layout);
-    layout->addWidget(buildHeader());
-    layout->addWidget(buildSecondRow());
     m_cartPanel = new CartPanel(m_cart, m_app.overlay, nullptr, cartTexts());
-    m_categories = new CategoryPanel(m_app);
-    m_categories->setSelected(m_category);
-    m_grid = new ProductGrid(m_app, nullptr, gridTexts());
-    layout->addLayout(saleheader::mainRow(m_cartPanel, m_categories, m_grid), 1);
-    m_stack->addWidget(m_content);
+    return m_cartPanel;
+}
 
+void SaleEdit::pageBuilt()
+{
     // The amounts of the stored sale, the % fields worked out on its own subtotal.
     const Money base = saleedit::storedSubtotal(m_stored);
     m_cartPanel->serviceEntry()->setText(m_stored.serviceCharge.toString());
@@ -286,120 +240,14 @@ void SaleEdit::build()
     m_cartPanel->discountPercentEntry()->setText(
         SaleCart::percentText(m_stored.discountAmount, base));
     m_cartPanel->refreshTotals();
-
     connect(m_cartPanel, &CartPanel::paymentRequested, this, &SaleEdit::onPaymentClicked);
     connect(m_cartPanel, &CartPanel::cancelRequested, this, [this] { m_app.router.pop(); });
-    connect(m_categories, &CategoryPanel::categoryChosen, this, &SaleEdit::onCategoryChosen);
-    connect(m_grid, &ProductGrid::productTapped, this, &SaleEdit::onProductTapped);
-
-    Provider<RecordList<ProductModel>>& products = m_app.providers.productProvider;
-    connect(&products, &ProviderBase::changed, this, &SaleEdit::rebuildCart);
-    m_productWatch = products.watch();
-    applyFilter();
-    rebuildCart();
-    m_code->setFocus();
 }
 
-QWidget* SaleEdit::buildHeader()
+void SaleEdit::loadCart(const QList<ProductModel>& products)
 {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-
-    QPushButton* date = cardButton(m_stored.purchaseDate.left(10),
-                                   theme::icon(theme::Glyph::Calendar, theme::primary()));
-    date->setObjectName(u"dateCard"_s);
-    // The day picked changes nothing: the sale keeps its own date.
-    connect(date, &QPushButton::clicked, this, [this] {
-        saleheader::pickDate(this, m_pickedDate, [this](QDate picked) { m_pickedDate = picked; });
-    });
-    layout->addWidget(date);
-
-    m_due = label(m_stored.dueAmount.toString(), 15, QFont::Bold);
-    m_due->setObjectName(u"dueCard"_s);
-    setColour(m_due, theme::danger());
-    layout->addWidget(card({label(u"Échéance précédente:"_s, 14), m_due}));
-
-    layout->addWidget(saleheader::calculatorCard(this));
-
-    QPushButton* dashboard =
-        cardButton(u"Dashboard"_s, theme::icon(theme::Glyph::Dashboard, theme::primary()));
-    dashboard->setObjectName(u"dashboardCard"_s);
-    connect(dashboard, &QPushButton::clicked, this, [this] { m_app.router.push(u"/dashBoard"_s); });
-    layout->addWidget(dashboard);
-
-    m_welcome = saleheader::welcomeLabel();
-    layout->addWidget(card({m_welcome}, 0), 1);
-    return row;
-}
-
-QWidget* SaleEdit::buildSecondRow()
-{
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-
-    m_customer = plainCardText(m_stored.customerName, u"customerCard"_s);
-    m_customer->setMinimumWidth(200);
-    layout->addWidget(card({m_customer}, 0), 3);
-
-    m_invoice = label(u"#"_s + m_stored.invoiceNumber, 15, QFont::Bold);
-    m_invoice->setObjectName(u"invoiceCard"_s);
-    m_invoice->setTextFormat(Qt::PlainText);
-    setColour(m_invoice, theme::primary());
-    layout->addWidget(card({label(u"Facture:"_s, 14), m_invoice}));
-
-    m_code = saleheader::codeField();
-    saleheader::onCodeTyped(m_code, this, [this] {
-        m_search = m_code->text();
-        m_category = salepricing::kAllCategories.toString();
-        m_categories->setSelected(m_category);
-        applyFilter();
-    });
-    connect(m_code, &QLineEdit::returnPressed, this, &SaleEdit::onCodeSubmitted);
-    layout->addWidget(card({m_code}, 0), 4);
-
-    m_type = plainCardText(m_stored.customerType, u"typeCard"_s);
-    m_type->setMinimumWidth(120);
-    layout->addWidget(card({m_type}, 0));
-    return row;
-}
-
-void SaleEdit::rebuildCart()
-{
-    // Once, from the first catalogue there is: a reload later leaves the cart as edited.
-    const QList<ProductModel>* all = products();
-    if (m_loaded || all == nullptr || m_cartPanel == nullptr)
-        return;
-    m_cart.setLines(saleedit::rebuildLines(m_stored, *all));
-    m_loaded = true;
+    m_cart.setLines(saleedit::rebuildLines(m_stored, products));
     m_cartPanel->redraw();
-}
-
-void SaleEdit::applyFilter()
-{
-    if (m_grid)
-        m_grid->setFilter(m_search, m_category, m_level);
-}
-
-void SaleEdit::onCategoryChosen(const QString& name)
-{
-    m_category = name;
-    m_categories->setSelected(name);
-    applyFilter();
-}
-
-const QList<ProductModel>* SaleEdit::products() const
-{
-    const RecordList<ProductModel>* list = m_app.providers.productProvider.data();
-    return list ? &list->records : nullptr;
-}
-
-const ProductModel* SaleEdit::productByKey(const QString& storeKey) const
-{
-    return saleheader::productWithKey(m_app.providers.productProvider, storeKey);
 }
 
 void SaleEdit::onProductTapped(const QString& storeKey)
@@ -411,7 +259,7 @@ void SaleEdit::onProductTapped(const QString& storeKey)
 void SaleEdit::onCodeSubmitted()
 {
     if (const ProductModel* found =
-            saleheader::submitCode(m_code, m_app.providers.productProvider, m_app.overlay))
+            saleheader::submitCode(codeField(), m_app.providers.productProvider, m_app.overlay))
         addProduct(*found);
 }
 
@@ -466,8 +314,8 @@ void SaleEdit::openSerialPicker(const ProductModel& product)
         m_cartPanel->redraw();
     });
     connect(picker, &QDialog::finished, this, [this] {
-        if (m_code)
-            m_code->setFocus();
+        if (QLineEdit* code = codeField())
+            code->setFocus();
     });
     picker->open();
 }

@@ -4,25 +4,21 @@
 #include "model/product_model.h"
 #include "model/transaction_model.h"
 #include "provider/provider.h"
+#include "ui/sale/edit_screen.h"
 #include "ui/sale/sale_cart.h"
 #include "ui/sale/serial_picker.h"
 
-#include <QDate>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
-class QLineEdit;
-class QStackedLayout;
 
 namespace tq {
 
 struct AppContext;
 class CartPanel;
-class CategoryPanel;
-class ProductGrid;
 
 // How a stored sale is reopened, apart from any widget.
 namespace saleedit {
@@ -39,6 +35,15 @@ QString level(const QString& customerType);
 // (sale price) that the stored type contains, the sale price when it holds none of them; an
 // empty wholesale or dealer price counts as 0. None when the catalogue's text is no price.
 std::optional<Money> rebuiltPrice(const QString& customerType, const ProductModel& product);
+// Where an edit screen shows the stored lines, given their product codes: `found` pairs the
+// catalogue place of the first product of each line's code with the line's place, in the
+// catalogue's order (stored order among the lines of one product); `gone` lists, in stored
+// order, the lines whose code no product has.
+struct StoredOrder {
+    QList<QPair<int, int>> found;
+    QList<int> gone;
+};
+StoredOrder storedOrder(const QStringList& lineCodes, const QList<ProductModel>& products);
 // The stored lines again, each once: in the catalogue's order of the first product with its
 // code, priced at today's price of the stored level (the price it was sold at when the
 // catalogue has none), with its stored quantity, purchase price and serial numbers and the
@@ -62,7 +67,7 @@ Money previousPaid(const SaleTransactionModel& stored);
 // stored date, due, customer, type and invoice number, and the cart rebuilt from the stored
 // lines at today's prices. Nothing of it is stored: "Payment" opens a payment page that only
 // works the amounts out. It works on its own copy of the sale.
-class SaleEdit final : public QWidget {
+class SaleEdit final : public EditScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SaleEdit)
 
@@ -71,66 +76,31 @@ public:
     ~SaleEdit() override;
 
     const SaleTransactionModel& storedSale() const { return m_stored; }
-    bool isReady() const { return m_content != nullptr; }
-    // The cart has been rebuilt from the stored lines.
-    bool isLoaded() const { return m_loaded; }
-    QString failureText() const;
     QString level() const { return m_level; }
 
     const QList<AddToCartModel>& cart() const { return m_cart.lines(); }
     SaleCart& saleCart() { return m_cart; }
     CartPanel* cartPanel() const { return m_cartPanel; }
-    ProductGrid* grid() const { return m_grid; }
-    CategoryPanel* categoryPanel() const { return m_categories; }
-    QLineEdit* codeField() const { return m_code; }
-    QLabel* welcomeLabel() const { return m_welcome; }
-    QLabel* dueLabel() const { return m_due; }
-    QLabel* invoiceLabel() const { return m_invoice; }
-    QLabel* customerLabel() const { return m_customer; }
-    QLabel* typeLabel() const { return m_type; }
+    QLabel* customerLabel() const { return partyLabel(); }
     SerialPicker* serialPicker() const { return m_picker; }
 
-    void onCodeSubmitted();
-    void onProductTapped(const QString& storeKey);
-    void onCategoryChosen(const QString& name);
-    void onPaymentClicked();
+    void onCodeSubmitted() override;
+    void onProductTapped(const QString& storeKey) override;
+    void onPaymentClicked() override;
+
+protected:
+    QWidget* makeCartPanel() override;
+    void pageBuilt() override;
+    void loadCart(const QList<ProductModel>& products) override;
 
 private:
-    void onProfileChanged();
-    void build();
-    QWidget* buildHeader();
-    QWidget* buildSecondRow();
-    void rebuildCart();
-    void applyFilter();
-    const QList<ProductModel>* products() const;
-    const ProductModel* productByKey(const QString& storeKey) const;
     void addProduct(const ProductModel& product);
     void openSerialPicker(const ProductModel& product);
 
-    AppContext& m_app;
     SaleTransactionModel m_stored;
-    ProviderWatch m_profileWatch;
-    ProviderWatch m_productWatch;
     SaleCart m_cart;
-    bool m_loaded = false;
     QString m_level;
-    QString m_search;
-    QString m_category;
-    QDate m_pickedDate; // the date picker's; nothing shows or uses it
-
-    QStackedLayout* m_stack = nullptr;
-    QWidget* m_loading = nullptr;
-    QLabel* m_failure = nullptr;
-    QWidget* m_content = nullptr;
-    QLabel* m_welcome = nullptr;
-    QLabel* m_due = nullptr;
-    QLabel* m_invoice = nullptr;
-    QLabel* m_customer = nullptr;
-    QLabel* m_type = nullptr;
-    QLineEdit* m_code = nullptr;
     CartPanel* m_cartPanel = nullptr;
-    CategoryPanel* m_categories = nullptr;
-    ProductGrid* m_grid = nullptr;
     QPointer<SerialPicker> m_picker;
 };
 

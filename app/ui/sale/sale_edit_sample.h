@@ -1,8 +1,16 @@
 #pragma once
 
-#include <QString>
+#include "provider/provider.h"
+#include "repository/collection_read.h"
 
-class QWidget;
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
 
 namespace tq {
 
@@ -12,5 +20,55 @@ struct AppContext;
 // newest sale of several lines reopened, "sale-edit-payment" its payment page over it. Null for
 // any other name.
 QWidget* saleEditSample(AppContext& app, const QString& name);
+
+namespace editsample {
+
+// A page holding the edit screen that `open` makes of the newest stored record of more than
+// two lines (else the newest), once `records` are read; with `pay`, the screen's "Paiement"
+// once its cart is loaded.
+template <class Record, class Screen>
+QWidget* newestRecord(Provider<RecordList<Record>>& records,
+                      std::function<Screen*(const Record&)> open, bool pay)
+{
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto watch = std::make_shared<ProviderWatch>(records.watch());
+    auto opened = std::make_shared<bool>(false);
+    const auto show = [&records, open, layout, pay, watch, opened] {
+        const RecordList<Record>* stored = records.data();
+        if (!stored || *opened)
+            return;
+        *opened = true;
+        const Record* chosen = nullptr;
+        for (auto it = stored->records.crbegin(); it != stored->records.crend(); ++it) {
+            if (!chosen)
+                chosen = &*it;
+            if (it->productList && it->productList->size() > 2) {
+                chosen = &*it;
+                break;
+            }
+        }
+        if (!chosen)
+            return;
+        Screen* edit = open(*chosen);
+        layout->addWidget(edit);
+        if (!pay)
+            return;
+        auto* poll = new QTimer(edit);
+        QObject::connect(poll, &QTimer::timeout, edit, [edit, poll] {
+            if (!edit->isLoaded())
+                return;
+            poll->stop();
+            edit->onPaymentClicked();
+        });
+        poll->start(50);
+    };
+    QObject::connect(&records, &ProviderBase::changed, holder, show);
+    show();
+    return holder;
+}
+
+} // namespace editsample
 
 } // namespace tq

@@ -1,5 +1,6 @@
 #include "ui/sale/sale_header.h"
 
+#include "model/personal_information_model.h"
 #include "model/product_model.h"
 #include "provider/provider.h"
 #include "repository/collection_read.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -110,6 +112,83 @@ QScrollArea* screenPage(const QString& name, QVBoxLayout*& rows)
     rows->setSpacing(12);
     scroll->setWidget(page);
     return scroll;
+}
+
+namespace {
+
+QLabel* plainCardText(const QString& text, const QString& objectName)
+{
+    QLabel* shown = label(text, 15, QFont::DemiBold);
+    shown->setObjectName(objectName);
+    return shown;
+}
+
+QHBoxLayout* rowLayout(QWidget* row)
+{
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    return layout;
+}
+
+} // namespace
+
+const PersonalInformationModel* followProfile(const Provider<PersonalInformationModel>& provider,
+                                              QStackedLayout* stack, QWidget* loading,
+                                              QLabel* failure, bool built)
+{
+    const PersonalInformationModel* profile = provider.data();
+    if (profile == nullptr) {
+        if (provider.state() == ProviderBase::State::Error) {
+            failure->setText(provider.error().message);
+            stack->setCurrentWidget(failure);
+        } else if (!built) {
+            stack->setCurrentWidget(loading);
+        }
+    }
+    return profile;
+}
+
+EditRows editRows(QWidget* owner, const EditRecord& record, const QString& dashboard)
+{
+    EditRows rows;
+    rows.header = new QWidget;
+    QHBoxLayout* first = rowLayout(rows.header);
+    QPushButton* date =
+        cardButton(record.date.left(10), theme::icon(theme::Glyph::Calendar, theme::primary()));
+    date->setObjectName(u"dateCard"_s);
+    // The day picked changes nothing: the record keeps its own date.
+    auto picked = std::make_shared<QDate>(QDate::currentDate());
+    QObject::connect(date, &QPushButton::clicked, owner, [owner, picked] {
+        pickDate(owner, *picked, [picked](QDate day) { *picked = day; });
+    });
+    first->addWidget(date);
+    rows.due = label(record.due, 15, QFont::Bold);
+    rows.due->setObjectName(u"dueCard"_s);
+    setColour(rows.due, theme::danger());
+    first->addWidget(card({label(u"Échéance précédente:"_s, 14), rows.due}));
+    first->addWidget(calculatorCard(owner));
+    rows.dashboard = cardButton(dashboard, theme::icon(theme::Glyph::Dashboard, theme::primary()));
+    rows.dashboard->setObjectName(u"dashboardCard"_s);
+    first->addWidget(rows.dashboard);
+    rows.welcome = welcomeLabel();
+    first->addWidget(card({rows.welcome}, 0), 1);
+
+    rows.second = new QWidget;
+    QHBoxLayout* second = rowLayout(rows.second);
+    rows.party = plainCardText(record.party, u"customerCard"_s);
+    rows.party->setMinimumWidth(200);
+    second->addWidget(card({rows.party}, 0), 3);
+    rows.invoice = label(u"#"_s + record.invoiceNumber, 15, QFont::Bold);
+    rows.invoice->setObjectName(u"invoiceCard"_s);
+    setColour(rows.invoice, theme::primary());
+    second->addWidget(card({label(u"Facture:"_s, 14), rows.invoice}));
+    rows.code = codeField();
+    second->addWidget(card({rows.code}, 0), 4);
+    rows.type = plainCardText(record.type, u"typeCard"_s);
+    rows.type->setMinimumWidth(120);
+    second->addWidget(card({rows.type}, 0));
+    return rows;
 }
 
 QHBoxLayout* mainRow(QWidget* cartPanel, QWidget* categoryPanel, QWidget* grid)

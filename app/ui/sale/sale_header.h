@@ -15,11 +15,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QStackedLayout;
 class QVBoxLayout;
 class QWidget;
 
 namespace tq {
 class ElidedLabel;
+class PersonalInformationModel;
 class Overlay;
 class ProductModel;
 template <typename T> struct RecordList;
@@ -43,6 +45,38 @@ ElidedLabel* welcomeLabel();
 QScrollArea* screenPage(const QString& name, QVBoxLayout*& rows);
 // The row of the cart panel (540 wide), the category panel and the grid, which takes the rest.
 QHBoxLayout* mainRow(QWidget* cartPanel, QWidget* categoryPanel, QWidget* grid);
+
+// The two header rows of an edit screen, built from the stored record: the stored date (its
+// calendar opens but changes nothing), "Échéance précédente:" with the stored due without
+// "XOF ", the calculator, the dashboard card (`dashboard` its text), the welcome card; then
+// the party as plain text, "Facture:" with "#" and the stored number, the code field
+// (without "+") and the stored party type as plain text.
+struct EditRows {
+    QWidget* header = nullptr;
+    QWidget* second = nullptr;
+    QLabel* due = nullptr;
+    ElidedLabel* welcome = nullptr;
+    QLabel* party = nullptr;
+    QLabel* invoice = nullptr;
+    QLineEdit* code = nullptr;
+    QLabel* type = nullptr;
+    QPushButton* dashboard = nullptr;
+};
+struct EditRecord {
+    QString date;
+    QString due;
+    QString party;
+    QString invoiceNumber;
+    QString type;
+};
+EditRows editRows(QWidget* owner, const EditRecord& record, const QString& dashboard);
+
+// A screen that waits for the shop profile: `stack` shows `loading` while it is read and the
+// screen is not built yet, `failure` with the read's error when it failed. The profile once
+// it is there, for the caller to build and show its content.
+const PersonalInformationModel* followProfile(const Provider<PersonalInformationModel>& provider,
+                                              QStackedLayout* stack, QWidget* loading,
+                                              QLabel* failure, bool built);
 
 // The product with the store key `key`, null when the catalogue is not there or lacks it.
 const ProductModel* productWithKey(const Provider<RecordList<ProductModel>>& products,

@@ -1,20 +1,7 @@
 #include "ui/sale/show_edit_payment_pop_up.h"
 
-#include "provider/provider_scope.h"
 #include "routine/sale_storing.h"
-#include "ui/shell/app_context.h"
-#include "ui/shell/overlay.h"
-#include "ui/shell/payment_parts.h"
-#include "ui/shell/router.h"
-#include "ui/shell/theme.h"
-
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include "ui/invoice/invoice_sheet.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,145 +9,45 @@ namespace tq {
 
 namespace {
 
-constexpr int kMinimumWidth = 750;
-
-QString xof(Money amount)
+EditPaymentTexts saleTexts(const SaleTransactionModel& sale)
 {
-    return u"XOF "_s + amount.toString(Money::Format::Shortest);
+    EditPaymentTexts texts;
+    texts.objectName = u"showEditPaymentPopUp"_s;
+    texts.note = u"Aperçu : ce règlement n'est pas enregistré et ne modifie pas la vente."_s;
+    texts.paidLabel = u"Montant à payer"_s;
+    texts.paidHint = u"Entrez le montant payé"_s;
+    const qsizetype lines = sale.productList ? sale.productList->size() : 0;
+    texts.summary = {
+        {u"Produit total"_s, QString::number(lines)},
+        {u"Montant total"_s, screenAmount(SaleStoring::subtotal(sale))},
+        {u"TVA/TPS"_s, screenAmount(sale.vat)},
+        {u"Expédition/Service"_s, screenAmount(sale.serviceCharge)},
+        {u"Réduction"_s, screenAmount(sale.discountAmount)},
+        {u"Total"_s, screenAmount(sale.totalAmount)},
+    };
+    texts.unchanged = u"Rien n'a été enregistré : la vente reste inchangée."_s;
+    return texts;
 }
 
 } // namespace
 
-ShowEditPaymentPopUp::Outcome ShowEditPaymentPopUp::workOut(Money total, Money paid)
-{
-    if (paid > total)
-        return {(paid - total).toString(), u"0"_s, Money()};
-    const Money rest = total - paid;
-    return {u"0"_s, rest.toString(), rest};
-}
-
-std::optional<Money> ShowEditPaymentPopUp::paidAmount(const QString& text)
-{
-    const std::optional<Money> amount = Money::parse(text.trimmed(), Money::Grammar::Typed);
-    if (!amount || *amount < Money())
-        return std::nullopt;
-    return amount;
-}
-
 ShowEditPaymentPopUp::ShowEditPaymentPopUp(AppContext& app, SaleTransactionModel saleTransaction,
                                            SaleTransactionModel previousTransaction,
                                            Money previousPaid, QWidget* parent)
-    : QWidget(parent)
-    , m_app(app)
+    : EditPaymentPage(app, saleTexts(saleTransaction), saleTransaction.totalAmount, previousPaid,
+                      parent)
     , m_sale(std::move(saleTransaction))
     , m_previous(std::move(previousTransaction))
-    , m_note(
-          new QLabel(u"Aperçu : ce règlement n'est pas enregistré et ne modifie pas la vente."_s))
-    , m_paid(paymentparts::amountField(u"Entrez le montant payé"_s, false))
-    , m_change(paymentparts::amountField(u"Montant de la monnaie rendue"_s, true))
-    , m_due(paymentparts::amountField(u"Montant dû (Total à payer)"_s, true))
-    , m_payment(new QComboBox)
-    , m_cancel(paymentparts::actionButton(u"Annuler"_s, theme::danger()))
-    , m_submit(paymentparts::actionButton(u"Soumettre"_s, theme::primary()))
 {
-    setObjectName(u"showEditPaymentPopUp"_s);
-    QVBoxLayout* column = paymentparts::scrollingColumn(this, kMinimumWidth);
-    QToolButton* close = nullptr;
-    column->addLayout(paymentparts::titleRow(u"Créer un paiement"_s, close));
-    connect(close, &QToolButton::clicked, this, &ShowEditPaymentPopUp::onCancelClicked);
-    m_note->setObjectName(u"previewNote"_s);
-    m_note->setWordWrap(true);
-    m_note->setFont(theme::font(theme::manrope(), 14, QFont::DemiBold));
-    QPalette palette = m_note->palette();
-    palette.setColor(QPalette::WindowText, theme::danger());
-    m_note->setPalette(palette);
-    column->addWidget(m_note);
-    column->addSpacing(8);
-
-    auto* content = new QWidget;
-    auto* blocks = new QHBoxLayout(content);
-    blocks->setContentsMargins(0, 0, 0, 0);
-    blocks->setSpacing(24);
-    m_payment->addItems(paymentparts::paymentMethods());
-    m_payment->setFixedHeight(40);
-    blocks->addWidget(paymentparts::entryPanel({{u"Montant à payer"_s, m_paid},
-                                                {u"Montant de la monnaie rendue"_s, m_change},
-                                                {u"Montant dû (Total à payer)"_s, m_due},
-                                                {u"Type de paiement"_s, m_payment}},
-                                               m_cancel, m_submit),
-                      3);
-    const qsizetype lines = m_sale.productList ? m_sale.productList->size() : 0;
-    blocks->addWidget(paymentparts::summaryPanel(
-                          {
-                              {u"Produit total"_s, QString::number(lines)},
-                              {u"Montant total"_s, xof(SaleStoring::subtotal(m_sale))},
-                              {u"TVA/TPS"_s, xof(m_sale.vat)},
-                              {u"Expédition/Service"_s, xof(m_sale.serviceCharge)},
-                              {u"Réduction"_s, xof(m_sale.discountAmount)},
-                              {u"Total"_s, xof(m_sale.totalAmount)},
-                          },
-                          m_summary),
-                      2);
-    m_pages = new paymentparts::ProfilePages(content);
-    column->addWidget(m_pages, 1);
-
-    // Opening: what was paid on the stored sale, set against the edited total.
-    m_paid->setText(previousPaid.toString());
-    onPaidEdited(m_paid->text());
-
-    connect(m_paid, &QLineEdit::textChanged, this, &ShowEditPaymentPopUp::onPaidEdited);
-    connect(m_cancel, &QPushButton::clicked, this, &ShowEditPaymentPopUp::onCancelClicked);
-    connect(m_submit, &QPushButton::clicked, this, &ShowEditPaymentPopUp::onSubmitClicked);
-    Provider<PersonalInformationModel>& profile = app.providers.profileDetailsProvider;
-    connect(&profile, &ProviderBase::changed, this,
-            [this] { m_pages->follow(m_app.providers.profileDetailsProvider); });
-    m_profileWatch = profile.watch();
-    m_pages->follow(profile);
 }
 
-ShowEditPaymentPopUp::~ShowEditPaymentPopUp()
-{
-    disconnect(&m_app.providers.profileDetailsProvider, nullptr, this, nullptr);
-    m_profileWatch.reset();
-}
+ShowEditPaymentPopUp::~ShowEditPaymentPopUp() = default;
 
-bool ShowEditPaymentPopUp::isReady() const
+QString ShowEditPaymentPopUp::refusal() const
 {
-    return m_pages->showsContent();
-}
-
-QString ShowEditPaymentPopUp::summaryValue(const QString& caption) const
-{
-    const QLabel* label = m_summary.value(caption);
-    return label != nullptr ? label->text() : QString();
-}
-
-void ShowEditPaymentPopUp::onPaidEdited(const QString& text)
-{
-    const std::optional<Money> paid = paidAmount(text);
-    if (!paid)
-        return;
-    const Outcome outcome = workOut(m_sale.totalAmount, *paid);
-    m_change->setText(outcome.change);
-    m_due->setText(outcome.due);
-    m_dueAmount = outcome.dueAmount;
-}
-
-void ShowEditPaymentPopUp::onSubmitClicked()
-{
-    if (!m_sale.productList || m_sale.productList->isEmpty()) {
-        m_app.overlay.showError(u"Ajoutez d'abord le produit"_s);
-        return;
-    }
-    // A preview: the stored sale, its stock, dues and journal stay as they are.
-    m_app.overlay.showInfo(u"Rien n'a été enregistré : la vente reste inchangée."_s);
-}
-
-void ShowEditPaymentPopUp::onCancelClicked()
-{
-    const QWidget* top = m_app.router.current();
-    if (top == this || (top != nullptr && top->isAncestorOf(this)))
-        m_app.router.pop();
+    if (!m_sale.productList || m_sale.productList->isEmpty())
+        return u"Ajoutez d'abord le produit"_s;
+    return {};
 }
 
 } // namespace tq

@@ -411,16 +411,18 @@ void LedgerScreenTest::thePeriodsCountFromThePresentMoment_data()
     QTest::addColumn<QStringList>("invoices");
     QTest::addColumn<QStringList>("cards");
 
-    QTest::newRow("Tout") << u"Tout"_s << QStringList{u"in"_s,  u"out"_s,   u"edge"_s,
-                                                      u"bad"_s, u"today"_s, u"old"_s}
-                          << QStringList{u"XOF 63.0"_s, u"XOF 53.0"_s};
+    QTest::newRow("Tout") << u"Tout"_s << QStringList{u"in"_s,    u"out"_s, u"edge"_s, u"bad"_s,
+                                                      u"today"_s, u"old"_s, u"micro"_s}
+                          << QStringList{u"XOF 95.0"_s, u"XOF 85.0"_s};
     // 6 days 23 hours ago is in, 7 days 1 minute ago and the boundary moment are out.
-    QTest::newRow("7") << u"7"_s << QStringList{u"in"_s, u"today"_s}
-                       << QStringList{u"XOF 17.0"_s, u"XOF 17.0"_s};
-    QTest::newRow("15") << u"15"_s << QStringList{u"in"_s, u"out"_s, u"edge"_s, u"today"_s}
-                        << QStringList{u"XOF 31.0"_s, u"XOF 21.0"_s};
-    QTest::newRow("30") << u"30"_s << QStringList{u"in"_s, u"out"_s, u"edge"_s, u"today"_s}
-                        << QStringList{u"XOF 31.0"_s, u"XOF 21.0"_s};
+    QTest::newRow("7") << u"7"_s << QStringList{u"in"_s, u"today"_s, u"micro"_s}
+                       << QStringList{u"XOF 49.0"_s, u"XOF 49.0"_s};
+    QTest::newRow("15") << u"15"_s
+                        << QStringList{u"in"_s, u"out"_s, u"edge"_s, u"today"_s, u"micro"_s}
+                        << QStringList{u"XOF 63.0"_s, u"XOF 53.0"_s};
+    QTest::newRow("30") << u"30"_s
+                        << QStringList{u"in"_s, u"out"_s, u"edge"_s, u"today"_s, u"micro"_s}
+                        << QStringList{u"XOF 63.0"_s, u"XOF 53.0"_s};
 }
 
 void LedgerScreenTest::thePeriodsCountFromThePresentMoment()
@@ -440,6 +442,9 @@ void LedgerScreenTest::thePeriodsCountFromThePresentMoment()
     shop.seed("Sales Transition", "-S5",
               sale("today", "111", "Détaillant", 16, 0, "2026-12-10 11:59:59.999"));
     shop.seed("Sales Transition", "-S6", sale("old", "111", "Détaillant", 24, 0, "2026-11-01"));
+    // A microsecond after the boundary is after it.
+    shop.seed("Sales Transition", "-S8",
+              sale("micro", "111", "Détaillant", 32, 0, "2026-12-03 12:00:00.000001"));
     shop.seed("Sales Transition", "-S7",
               sale("other", "222", "Détaillant", 1000, 0, "2026-12-09 12:00:00.000"));
     LedgerScreen screen(shop.app.context);
@@ -449,7 +454,7 @@ void LedgerScreenTest::thePeriodsCountFromThePresentMoment()
     LedgerDetailsDialog* dialog = screen.showDetails(0);
     QVERIFY(dialog && dialog->isVisible());
     const QStringList atOpening = dialog->cards()->values();
-    QCOMPARE(atOpening.mid(0, 2), (QStringList{u"XOF 63.0"_s, u"XOF 53.0"_s}));
+    QCOMPARE(atOpening.mid(0, 2), (QStringList{u"XOF 95.0"_s, u"XOF 85.0"_s}));
 
     dialog->periodBox()->setCurrentText(period);
     Q_EMIT dialog->periodBox()->textActivated(period);
@@ -460,7 +465,7 @@ void LedgerScreenTest::thePeriodsCountFromThePresentMoment()
     // "Tout" afterwards restores the totals of the opening.
     dialog->choosePeriod(u"Tout"_s);
     QCOMPARE(dialog->cards()->values(), atOpening);
-    QCOMPARE(dialog->model()->rowCount(), 6);
+    QCOMPARE(dialog->model()->rowCount(), 7);
 }
 
 void LedgerScreenTest::theOpeningBalanceStaysAfterACollection()

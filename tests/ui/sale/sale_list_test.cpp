@@ -138,7 +138,7 @@ void SaleListTest::rows()
     shop.seedSale("-S5", sale("E", "2024-03-09 10:00:00.000000", 80, 0, std::nullopt));
     SaleList* list = shop.open();
     QVERIFY(list);
-    QCOMPARE(list->shown(), SaleList::Shown::Sales);
+    QCOMPARE(list->shown(), SaleList::Shown::Records);
     QVERIFY(list->table()->isVisible());
     QVERIFY(!list->emptyView()->isVisible());
     QVERIFY(!list->skippedLabel()->isVisible());

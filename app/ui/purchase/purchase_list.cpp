@@ -1,0 +1,66 @@
+#include "ui/purchase/purchase_list.h"
+
+#include "provider/provider_scope.h"
+#include "ui/invoice/purchase_invoice.h"
+#include "ui/purchase/purchase_edit.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/router.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+TransactionListTexts purchaseListTexts()
+{
+    TransactionListTexts texts;
+    texts.objectName = u"purchaseList"_s;
+    texts.title = u"Liste d'achat"_s;
+    texts.empty = u"Aucune transaction d'achat trouvée"_s;
+    texts.dueHeader = u"dû"_s;
+    texts.unpaid = u"Dû"_s;
+    texts.skipped = u"Achats illisibles non affichés : %1"_s;
+    texts.sideBarEntry = 7; // "Liste d'achat"
+    texts.cellLines = 2;
+    return texts;
+}
+
+} // namespace
+
+PurchaseList::PurchaseList(AppContext& app, QWidget* parent)
+    : PurchaseList(app, new PurchaseListModel(u"dû"_s, u"Dû"_s), parent)
+{
+}
+
+PurchaseList::PurchaseList(AppContext& app, PurchaseListModel* model, QWidget* parent)
+    : TransactionList(app, purchaseListTexts(), model, parent)
+    , m_model(model)
+{
+    follow(m_app.providers.purchaseTransitionProvider, m_model);
+}
+
+PurchaseList::~PurchaseList() = default;
+
+QWidget* PurchaseList::openInvoice(int row)
+{
+    const PurchaseTransactionModel* purchase = m_model->recordAt(row);
+    const PersonalInformationModel* profile = m_app.providers.profileDetailsProvider.data();
+    if (purchase == nullptr || profile == nullptr)
+        return nullptr;
+    auto* invoice = new PurchaseInvoice(m_app, *purchase, *profile, false);
+    m_app.router.pushPage(invoice);
+    return invoice;
+}
+
+QWidget* PurchaseList::openEdit(int row)
+{
+    const PurchaseTransactionModel* purchase = m_model->recordAt(row);
+    if (purchase == nullptr || !profileLoaded())
+        return nullptr;
+    auto* edit = new PurchaseEdit(m_app, *purchase);
+    m_app.router.pushPage(edit);
+    return edit;
+}
+
+} // namespace tq

@@ -1,0 +1,257 @@
+#include "ui/sale/transaction_list.h"
+
+#include "provider/provider_scope.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/shared_widgets.h"
+#include "ui/shell/text_widgets.h"
+#include "ui/shell/theme.h"
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedLayout>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <iterator>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+constexpr int kLineHeight = 20;
+// Within the 840 of a narrow window's content area; the name takes what a wider one adds.
+constexpr int kWidths[] = {34, 100, 70, 114, 130, 96, 90, 66, 36};
+
+} // namespace
+
+TransactionListModelBase::TransactionListModelBase(QString dueHeader, QString unpaid,
+                                                   QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_dueHeader(std::move(dueHeader))
+    , m_unpaid(std::move(unpaid))
+{
+}
+
+TransactionListModelBase::~TransactionListModelBase() = default;
+
+QString TransactionListModelBase::status(std::optional<bool> isPaid, Money due,
+                                         const QString& unpaid)
+{
+    // Records stored by this program carry the flag; one without it is told by its due.
+    return isPaid.value_or(due <= Money()) ? u"Payé"_s : unpaid;
+}
+
+int TransactionListModelBase::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Menu + 1;
+}
+
+QVariant TransactionListModelBase::data(const QModelIndex& index, int role) const
+{
+    const int column = index.column();
+    const std::optional<QString> text = textAt(index.row(), column);
+    if (!text)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return *text;
+    case Qt::ToolTipRole:
+        return column == Position ? *text : plaintext::toolTip(*text);
+    case Qt::DecorationRole:
+        if (column == Menu)
+            return theme::icon(theme::Glyph::MoreVertical, theme::textDark(), 18);
+        return {};
+    case Qt::ForegroundRole:
+        if (column == Status)
+            return *text == u"Payé"_s ? theme::success() : theme::danger();
+        return {};
+    case Qt::FontRole:
+        return theme::font(theme::manrope(), 14,
+                           column == Name || column == Status ? QFont::DemiBold : QFont::Normal);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
+QVariant TransactionListModelBase::headerData(int section, Qt::Orientation orientation,
+                                              int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    const QStringList headers = {
+        QString(),    u"Date"_s,   u"Facture"_s, u"Nom"_s, u"Type de paiement"_s,
+        u"Montant"_s, m_dueHeader, u"Status"_s,  QString()};
+    return headers.value(section);
+}
+
+TransactionList::TransactionList(AppContext& app, const TransactionListTexts& texts,
+                                 TransactionListModelBase* model, QWidget* parent)
+    : QWidget(parent)
+    , m_app(app)
+    , m_texts(texts)
+    , m_stack(new QStackedLayout(this))
+    , m_loading(loadingView())
+    , m_failure(failureView(QString()))
+{
+    const QString name = texts.objectName;
+    setObjectName(name);
+    m_failure->setObjectName(name + u"Failure"_s);
+
+    auto* title = new QLabel(texts.title);
+    title->setFont(theme::font(theme::manrope(), 18, QFont::Bold));
+    m_skipped = new QLabel;
+    m_skipped->setObjectName(name + u"Skipped"_s);
+    m_skipped->setFont(theme::font(theme::manrope(), 13));
+    QPalette warning = m_skipped->palette();
+    warning.setColor(QPalette::WindowText, theme::danger());
+    m_skipped->setPalette(warning);
+    m_skipped->hide();
+
+    model->setParent(this);
+    m_table = new QTableView;
+    m_table->setObjectName(name + u"Table"_s);
+    m_table->setModel(model);
+    m_table->verticalHeader()->hide();
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setShowGrid(false);
+    // A wrapped cell is cut on its last line.
+    m_table->setWordWrap(texts.cellLines > 1);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setStyleSheet(
+        u"QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; "
+        "padding: 4px 6px; } QHeaderView::section { padding: 8px 6px; }"_s.arg(
+            theme::border().name()));
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setHighlightSections(false);
+    // Every row is as high as the others: the view never measures the rows it does not show.
+    const int rowHeight = 28 + kLineHeight * std::max(1, texts.cellLines);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    int width = 0;
+    for (int c = 0; c < int(std::size(kWidths)); ++c) {
+        m_table->setColumnWidth(c, kWidths[c]);
+        width += kWidths[c];
+    }
+    header->setSectionResizeMode(TransactionListModelBase::Name, QHeaderView::Stretch);
+    m_table->setMinimumWidth(width + 2);
+    m_table->setMinimumHeight(header->sizeHint().height() + 4 * rowHeight);
+    connect(m_table, &QTableView::clicked, this, &TransactionList::onClicked);
+
+    m_empty = noDataFoundImage(texts.empty);
+    if (auto* message = m_empty->findChild<QLabel*>(u"noDataMessage"_s))
+        message->setFont(theme::font(theme::manrope(), 16, QFont::Bold));
+
+    // The card fills the content area, and the table scrolls inside it under its header.
+    auto* content = new QWidget;
+    auto* outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 16);
+    auto* card = new QFrame;
+    card->setObjectName(name + u"Card"_s);
+    card->setProperty("card", true);
+    auto* inside = new QVBoxLayout(card);
+    inside->setContentsMargins(24, 20, 24, 24);
+    inside->setSpacing(10);
+    inside->addWidget(title);
+    inside->addWidget(m_skipped);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(u"color: %1;"_s.arg(theme::border().name()));
+    inside->addWidget(divider);
+    inside->addWidget(m_table, 1);
+    inside->addWidget(m_empty, 1);
+    outer->addWidget(card, 1);
+
+    m_frame = new MainFrame(app, texts.sideBarEntry, content);
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_failure);
+    m_stack->addWidget(m_frame);
+    m_profileWatch = m_app.providers.profileDetailsProvider.watch();
+}
+
+TransactionList::~TransactionList()
+{
+    // Letting go of a provider may make it change; this page no longer listens by then.
+    if (m_records != nullptr)
+        disconnect(m_records, nullptr, this, nullptr);
+    m_recordsWatch.reset();
+    m_profileWatch.reset();
+}
+
+QString TransactionList::failureText() const
+{
+    return m_shown == Shown::Failed ? m_failure->text() : QString();
+}
+
+bool TransactionList::profileLoaded() const
+{
+    return m_app.providers.profileDetailsProvider.data() != nullptr;
+}
+
+void TransactionList::showPending(const ProviderBase& provider)
+{
+    if (provider.state() == ProviderBase::State::Error) {
+        m_shown = Shown::Failed;
+        m_failure->setText(provider.error().message);
+        m_stack->setCurrentWidget(m_failure);
+    } else {
+        m_shown = Shown::Loading;
+        m_stack->setCurrentWidget(m_loading);
+    }
+}
+
+void TransactionList::showLoaded(bool empty, int skipped)
+{
+    m_skipped->setText(m_texts.skipped.arg(skipped));
+    m_skipped->setVisible(skipped > 0);
+    m_shown = empty ? Shown::Empty : Shown::Records;
+    m_table->setVisible(!empty);
+    m_empty->setVisible(empty);
+    m_stack->setCurrentWidget(m_frame);
+}
+
+void TransactionList::onClicked(const QModelIndex& index)
+{
+    if (index.column() != TransactionListModelBase::Menu)
+        return;
+    QMenu* menu = rowMenu(index.row());
+    const QRect cell = m_table->visualRect(index);
+    menu->popup(m_table->viewport()->mapToGlobal(cell.bottomLeft()));
+}
+
+QMenu* TransactionList::rowMenu(int row)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* print =
+        menu->addAction(theme::icon(theme::Glyph::Print, theme::textDark()), u"Imprimer"_s);
+    connect(print, &QAction::triggered, this, [this, row] { openInvoice(row); });
+    QAction* edit =
+        menu->addAction(theme::icon(theme::Glyph::Edit, theme::textDark()), u"Modifier"_s);
+    connect(edit, &QAction::triggered, this, [this, row] { openEdit(row); });
+    // Both wait for the shop profile, and follow it while the menu is open.
+    const Provider<PersonalInformationModel>& profile = m_app.providers.profileDetailsProvider;
+    const auto follow = [&profile, print, edit] {
+        const bool loaded = profile.data() != nullptr;
+        print->setEnabled(loaded);
+        edit->setEnabled(loaded);
+    };
+    connect(&profile, &ProviderBase::changed, menu, follow);
+    follow();
+    return menu;
+}
+
+} // namespace tq

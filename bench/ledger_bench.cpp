@@ -1,0 +1,245 @@
+// Times the ledger and the loss and profit screens on the embedded store holding a whole shop:
+// each opened from the sidebar until its table shows, a change of party type, the details of
+// the party with the most sales and a change of their period; then the ledger's computation
+// alone (cards, party totals, rows) over 5,000 to 40,000 sales with 250 to 2,000 parties.
+//   tallyquill-bench-ledger --shop FILE.json [--runs N]
+
+#include "app_bench.h"
+#include "provider/provider_scope.h"
+#include "ui/my_app.h"
+#include "ui/report/dashboard_cards.h"
+#include "ui/report/ledger_screen.h"
+#include "ui/report/loss_profit_screen.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/router.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using tq::bench::pause;
+
+double since(const QElapsedTimer& clock)
+{
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+template <typename T> T median(std::vector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? T() : values[values.size() / 2];
+}
+
+template <typename T> T* topPage(tq::Router& router)
+{
+    QWidget* page = router.current();
+    if (page == nullptr)
+        return nullptr;
+    if (auto* own = qobject_cast<T*>(page))
+        return own;
+    return page->findChild<T*>();
+}
+
+// Opens `route` from the sidebar and waits until the screen's table (or its empty state) shows.
+template <typename T> QCoro::Task<T*> open(tq::AppContext& app, QString route)
+{
+    app.router.openFromSidebar(route);
+    T* screen = topPage<T>(app.router);
+    while (screen != nullptr && screen->slot()->shown() == tq::ProviderSlot::Shown::Loading)
+        co_await pause(1);
+    QApplication::processEvents(); // laid out and painted
+    co_return screen;
+}
+
+template <typename T>
+QCoro::Task<std::vector<double>> openings(tq::AppContext& app, QString route, int runs,
+                                          const char* name)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        T* screen = co_await open<T>(app, route);
+        if (screen == nullptr || !screen->box()) {
+            std::fprintf(stderr, "%s did not open\n", name);
+            co_return {};
+        }
+        times.push_back(since(clock));
+        std::printf("%s opening %d: %.1f ms, %d rows\n", name, i + 1, times.back(),
+                    screen->model()->rowCount());
+        app.router.pop();
+        co_await pause(50); // the providers let go of their records
+    }
+    std::printf("%s opening: first %.1f ms, median %.1f ms\n", name, times.front(), median(times));
+    // The same screen made again from the lists in hand: what of an opening is not the reads.
+    T* screen = co_await open<T>(app, route);
+    std::vector<double> builds;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        Q_EMIT app.providers.transitionProvider.changed();
+        QApplication::processEvents();
+        builds.push_back(since(clock));
+    }
+    std::printf("%s made again from loaded lists: median %.1f ms (%d rows)\n", name, median(builds),
+                screen->model()->rowCount());
+    app.router.pop();
+    co_await pause(50);
+    co_return times;
+}
+
+// The row of the party with the most sales.
+int busiestRow(const tq::LedgerScreen& screen, const tq::ProviderScope& providers)
+{
+    QHash<QString, int> counts;
+    for (const tq::SaleTransactionModel& sale : providers.transitionProvider.data()->records)
+        ++counts[sale.customerPhone];
+    const QList<tq::CustomerModel>& parties = providers.allCustomerProvider.data()->records;
+    int best = 0;
+    int most = -1;
+    for (int row = 0; row < screen.model()->rowCount(); ++row) {
+        const tq::CustomerModel& party = parties.at(row);
+        if (party.type != u"Fournisseur"_s && counts.value(party.phoneNumber) > most) {
+            most = counts.value(party.phoneNumber);
+            best = row;
+        }
+    }
+    return best;
+}
+
+// The ledger's figures over `sales` sales and `parties` parties, one in ten a supplier with
+// a purchase for every twenty sales.
+void linear()
+{
+    std::printf("cards, party totals and rows (median of 31):\n");
+    const QStringList types = {u"Détaillant"_s, u"Marchand"_s, u"Grossiste"_s};
+    for (const auto& [n, p] : {std::pair{5000, 250}, std::pair{10000, 500}, std::pair{20000, 1000},
+                               std::pair{40000, 2000}}) {
+        QList<tq::CustomerModel> parties;
+        for (int i = 0; i < p; ++i) {
+            tq::CustomerModel party;
+            party.customerName = u"Partie %1"_s.arg(i);
+            party.phoneNumber = u"07%1"_s.arg(i, 8, 10, QChar(u'0'));
+            party.type = i % 10 == 0 ? u"Fournisseur"_s : types.at(i % 3);
+            party.dueAmount = QString::number(i * 25);
+            parties.append(party);
+        }
+        QList<tq::SaleTransactionModel> sales;
+        for (int i = 0; i < n; ++i) {
+            tq::SaleTransactionModel sale;
+            const bool walkIn = i % 3 == 0;
+            const tq::CustomerModel& party = parties.at((i * 7) % p);
+            sale.customerPhone = walkIn ? u"00"_s : party.phoneNumber;
+            sale.customerType = walkIn ? types.at(0) : party.type;
+            sale.totalAmount = tq::Money::fromWhole(1000 + i % 500);
+            sale.dueAmount = tq::Money::fromWhole(i % 4 == 0 ? 200 : 0);
+            sales.append(sale);
+        }
+        QList<tq::PurchaseTransactionModel> purchases;
+        for (int i = 0; i < n / 20; ++i) {
+            tq::PurchaseTransactionModel purchase;
+            purchase.customerPhone = parties.at((i * 10) % p).phoneNumber;
+            purchase.totalAmount = tq::Money::fromWhole(50000);
+            purchases.append(purchase);
+        }
+        std::vector<double> ms;
+        qsizetype rows = 0;
+        for (int r = 0; r < 31; ++r) {
+            QElapsedTimer clock;
+            clock.start();
+            const tq::LedgerFigures figures(parties, sales, purchases);
+            const tq::LedgerCards cards = figures.cards(u"Tout"_s);
+            rows = figures.rows(parties, u"Tout"_s).size();
+            ms.push_back(since(clock));
+            if (!cards.totalSale)
+                std::printf("no cards\n");
+        }
+        std::printf("  %6d sales, %5d parties: %.2f ms (%lld rows)\n", n, p, median(ms),
+                    static_cast<long long>(rows));
+    }
+}
+
+QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
+{
+    tq::AppContext& app = root->context();
+    if (!co_await tq::bench::signInBench(root, uid))
+        co_return 1;
+
+    if ((co_await openings<tq::LedgerScreen>(app, u"/ledger"_s, runs, "ledger")).empty())
+        co_return 1;
+    tq::LedgerScreen* ledger = co_await open<tq::LedgerScreen>(app, u"/ledger"_s);
+    while (!ledger->canShowDetails(0))
+        co_await pause(5);
+    std::vector<double> types;
+    for (int round = 0; round < runs; ++round) {
+        for (const QString& type : tq::ledgerPartyTypes().mid(1) + QStringList{u"Tout"_s}) {
+            QElapsedTimer clock;
+            clock.start();
+            ledger->selectType(type);
+            QApplication::processEvents();
+            types.push_back(since(clock));
+        }
+    }
+    std::printf("type change: median %.2f ms (max %.2f)\n", median(types),
+                *std::max_element(types.begin(), types.end()));
+
+    const int row = busiestRow(*ledger, app.providers);
+    std::vector<double> dialogs;
+    std::vector<double> periods;
+    int listed = 0;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        tq::LedgerDetailsDialog* dialog = ledger->showDetails(row);
+        QApplication::processEvents();
+        dialogs.push_back(since(clock));
+        listed = dialog->model()->rowCount();
+        for (const QString& period : {u"7"_s, u"15"_s, u"30"_s, u"Tout"_s}) {
+            QElapsedTimer step;
+            step.start();
+            dialog->choosePeriod(period);
+            QApplication::processEvents();
+            periods.push_back(since(step));
+        }
+        dialog->close();
+        co_await pause(20);
+    }
+    std::printf("details of the busiest party (%d sales): median %.1f ms (max %.1f)\n", listed,
+                median(dialogs), *std::max_element(dialogs.begin(), dialogs.end()));
+    std::printf("period change: median %.2f ms (max %.2f)\n", median(periods),
+                *std::max_element(periods.begin(), periods.end()));
+    app.router.pop();
+    co_await pause(50);
+
+    if ((co_await openings<tq::LossProfitScreen>(app, u"/Loss_Profit"_s, runs, "loss and profit"))
+            .empty())
+        co_return 1;
+    tq::LossProfitScreen* lossProfit = co_await open<tq::LossProfitScreen>(app, u"/Loss_Profit"_s);
+    std::vector<double> details;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        tq::LossProfitDetails* dialog = lossProfit->showDetails(i);
+        QApplication::processEvents();
+        details.push_back(since(clock));
+        dialog->close();
+        co_await pause(20);
+    }
+    std::printf("loss and profit details: median %.1f ms\n", median(details));
+    linear();
+    co_return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return tq::bench::runAppBench(argc, argv, "tallyquill-bench-ledger", run);
+}
