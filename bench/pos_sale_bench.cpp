@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
@@ -34,14 +33,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using tq::bench::keyOf;
 using tq::bench::pause;
-
-// What the user sees once the events are handled: the layout done and the window painted.
-void settle(QWidget& window)
-{
-    QApplication::processEvents();
-    window.repaint();
-}
+using tq::bench::queue;
+using tq::bench::settle;
+using tq::bench::type;
 
 struct Figures {
     const char* name;
@@ -111,28 +107,6 @@ QCoro::Task<tq::PosSale*> openScreen(tq::AppContext& app, QMainWindow& window, d
     settle(window);
     ms = since(clock);
     co_return screen;
-}
-
-// One key as a keyboard sends it, then the events it causes.
-void type(QWidget* field, Qt::Key key, const QString& text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &press);
-    QApplication::sendEvent(field, &release);
-    QApplication::processEvents();
-}
-
-// One key as a scanner sends it: queued behind the keys before it, handled with them.
-void queue(QWidget* field, Qt::Key key, const QString& text)
-{
-    QApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-    QApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
-}
-
-Qt::Key keyOf(QChar c)
-{
-    return c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue()) : Qt::Key(c.toUpper().unicode());
 }
 
 // A product a scan adds a line for: in stock, no serial numbers, a valid retail price.

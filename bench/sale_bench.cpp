@@ -6,9 +6,7 @@
 //   tallyquill-bench-sale --shop FILE.json [--sales N] [--dashboard-sales M]
 
 #include "app_bench.h"
-#include "document/receipt_printer.h"
 #include "provider/provider_scope.h"
-#include "ui/invoice/sale_invoice.h"
 #include "ui/my_app.h"
 #include "ui/sale/pos_sale.h"
 #include "ui/sale/sale_cart.h"
@@ -18,20 +16,10 @@
 #include "ui/shell/router.h"
 
 #include <QApplication>
-#include <QChildEvent>
-#include <QHash>
-#include <QPointer>
-#include <QCoroTimer>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMap>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
-#include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,26 +30,7 @@ using tq::Money;
 
 namespace {
 
-double since(const QElapsedTimer& clock)
-{
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-}
-
-template <typename T> T median(std::vector<T> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? T() : values[values.size() / 2];
-}
-
-template <typename T> T percentile(std::vector<T> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    if (values.empty())
-        return T();
-    return values[std::min(values.size() - 1, std::size_t(double(values.size()) * p))];
-}
-
-using tq::bench::ReadMeter;
+using namespace tq::bench;
 
 struct Goods {
     QList<tq::ProductModel> products; // sellable at retail, without serial numbers
@@ -108,58 +77,6 @@ tq::SaleCheckout checkoutOf(const Goods& goods, int i, qint64 counter, Money* re
     return checkout;
 }
 
-bool anyLoading(tq::ProviderScope& providers)
-{
-    for (tq::ProviderBase* provider : providers.all()) {
-        if (provider->isLoading())
-            return true;
-    }
-    return false;
-}
-
-QCoro::Task<bool> settled(tq::ProviderScope& providers, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (anyLoading(providers)) {
-        co_await tq::bench::pause(1);
-        if (clock.elapsed() > timeoutMs)
-            co_return false;
-    }
-    co_return true;
-}
-
-struct Phase {
-    const char* name;
-    std::vector<double> ms;
-    std::vector<qint64> bytes; // until the invoice shows
-    std::vector<int> requests; // until the invoice shows
-    QMap<QString, qint64> bytesBy;
-    std::vector<double> settleMs;   // the background reloads after it
-    std::vector<qint64> background; // their bytes
-    QMap<QString, qint64> backgroundBy;
-};
-
-void print(const Phase& phase)
-{
-    if (phase.ms.empty())
-        return;
-    std::printf("\n%s: %zu sales\n", phase.name, phase.ms.size());
-    std::printf("  Soumettre -> invoice shown: median %.1f ms, p90 %.1f ms, max %.1f ms\n",
-                median(phase.ms), percentile(phase.ms, 0.9),
-                *std::max_element(phase.ms.begin(), phase.ms.end()));
-    std::printf("  read until the invoice shows: median %lld bytes in %d requests\n",
-                static_cast<long long>(median(phase.bytes)), median(phase.requests));
-    for (auto it = phase.bytesBy.begin(); it != phase.bytesBy.end(); ++it)
-        std::printf("    %-24s %12lld bytes per sale\n", qPrintable(it.key()),
-                    static_cast<long long>(it.value() / qint64(phase.ms.size())));
-    std::printf("  background reloads: median %.1f ms, median %lld bytes per sale\n",
-                median(phase.settleMs), static_cast<long long>(median(phase.background)));
-    for (auto it = phase.backgroundBy.begin(); it != phase.backgroundBy.end(); ++it)
-        std::printf("    %-24s %12lld bytes per sale\n", qPrintable(it.key()),
-                    static_cast<long long>(it.value() / qint64(phase.ms.size())));
-}
-
 // One sale on the stack as it stands: the payment page over it, "Soumettre", the invoice, and
 // its "Annuler", which leaves a fresh sale screen.
 QCoro::Task<bool> sellOne(tq::AppContext& app, ReadMeter& meter, const Goods& goods, int i,
@@ -168,89 +85,21 @@ QCoro::Task<bool> sellOne(tq::AppContext& app, ReadMeter& meter, const Goods& go
     const qint64 counter = app.providers.profileDetailsProvider.data()->saleInvoiceCounter;
     Money received;
     const tq::SaleCheckout checkout = checkoutOf(goods, i, counter, &received);
-    QWidget* opened = app.router.push(QStringView(tq::PosSale::kPaymentRoute).toString(),
-                                      QVariant::fromValue(checkout));
-    auto* page = opened != nullptr ? opened->findChild<tq::ShowPaymentPopUp*>() : nullptr;
-    if (page == nullptr)
-        co_return false;
-    while (!page->isReady())
-        co_await tq::bench::pause(1);
-    page->receivedField()->setText(received.toString(Money::Format::Shortest));
-    QApplication::processEvents();
-
-    meter.reset();
-    // What was read when the invoice opens; the reloads it starts come after.
-    QMap<QString, qint64> read;
-    int requests = 0;
-    QObject context;
-    QObject::connect(&app.router, &tq::Router::currentChanged, &context,
-                     [&meter, &read, &requests](QWidget* shown) {
-                         if (qobject_cast<tq::SaleInvoice*>(shown) != nullptr) {
-                             read = meter.byCollection();
-                             requests = meter.requests();
-                         }
-                     });
-    QElapsedTimer clock;
-    clock.start();
-    page->submitButton()->click();
-    tq::SaleInvoice* invoice = nullptr;
-    while ((invoice = qobject_cast<tq::SaleInvoice*>(app.router.current())) == nullptr) {
-        co_await tq::bench::pause(0);
-        if (clock.elapsed() > 30000)
-            co_return false;
-    }
-    QApplication::processEvents();
-    invoice->repaint();
-    phase->ms.push_back(since(clock));
-    qint64 bytes = 0;
-    for (auto it = read.begin(); it != read.end(); ++it) {
-        phase->bytesBy[it.key()] += it.value();
-        bytes += it.value();
-    }
-    phase->bytes.push_back(bytes);
-    phase->requests.push_back(requests);
-
-    // What reloads behind the invoice, until it has all come.
-    QElapsedTimer background;
-    background.start();
-    invoice->button(u"Annuler"_s)->click();
-    if (!co_await settled(app.providers, 120000))
-        co_return false;
-    phase->settleMs.push_back(since(background));
-    qint64 behind = 0;
-    for (auto it = meter.byCollection().begin(); it != meter.byCollection().end(); ++it) {
-        const qint64 after = it.value() - read.value(it.key());
-        if (after > 0)
-            phase->backgroundBy[it.key()] += after;
-        behind += after;
-    }
-    phase->background.push_back(behind);
-    co_return true;
+    const bool stored = co_await payAndStore<tq::ShowPaymentPopUp>(
+        app, meter, QStringView(tq::PosSale::kPaymentRoute).toString(), checkout,
+        received.toString(Money::Format::Shortest), phase);
+    co_return stored;
 }
 
 // The sales to store: "--sales N" (1,000 by default) with the sale screen alone beneath, then
 // "--dashboard-sales M" (10 by default) with the dashboard beneath it.
-int option(const char* name, int fallback)
-{
-    const QStringList arguments = QCoreApplication::arguments();
-    const qsizetype at = arguments.indexOf(QString::fromLatin1(name));
-    return at < 0 ? fallback : std::max(0, arguments.value(at + 1).toInt());
-}
-
 QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
 {
     const int sales = std::max(1, option("--sales", 1000));
     const int dashboardSales = option("--dashboard-sales", 10);
     tq::AppContext& app = root->context();
-    // A fixed printer list, so that the receipt printer lookup costs the same on every machine.
-    new tq::LoadPrinter(
-        [] {
-            return QList<tq::PrinterDesc>{{u"Bureau"_s, u"HP LaserJet"_s, true, true},
-                                          {u"Caisse"_s, u"EPSON TM-T20"_s, false, true}};
-        },
-        [](const QString&, const tq::TicketContent&) { return tq::Result<tq::Done>(tq::Done{}); },
-        &app.providers);
-    const bool signedIn = co_await tq::bench::signInBench(root, uid);
+    fixPrinters(app.providers);
+    const bool signedIn = co_await signInBench(root, uid);
     if (!signedIn)
         co_return 1;
     ReadMeter meter(app.network);
@@ -294,8 +143,8 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
             co_return 1;
         }
     }
-    print(alone);
-    print(day);
+    alone.print("sale");
+    day.print("sale");
     std::printf("\n%lld sales stored in all\n",
                 static_cast<long long>(
                     app.providers.profileDetailsProvider.data()->saleInvoiceCounter - 1));

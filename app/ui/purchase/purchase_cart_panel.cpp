@@ -167,8 +167,12 @@ PurchaseCartPanel::PurchaseCartPanel(PurchaseCart& cart, Overlay& overlay, QWidg
     discount->addWidget(m_discountPercent);
     discount->addWidget(caption(u"%"_s, 14, QFont::Bold, theme::textMuted()));
     discount->addWidget(m_discountAmount);
-    QLabel* xof = caption(u"X\nO\nF"_s, 9, QFont::Bold, theme::textMuted());
+    // The currency of the amount field, on one line: it keeps its width when the row is narrow.
+    QLabel* xof = caption(u"XOF"_s, 12, QFont::Bold, theme::textMuted());
+    xof->setObjectName(u"discountCurrency"_s);
     xof->setAlignment(Qt::AlignCenter);
+    xof->setMinimumWidth(xof->sizeHint().width());
+    xof->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     discount->addWidget(xof);
     layout->addLayout(discount);
 

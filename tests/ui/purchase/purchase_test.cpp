@@ -150,6 +150,8 @@ class PurchaseTest final : public QObject {
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void theScreenShowsItsParts();
+    void theCartPartsFitTheWindow_data();
+    void theCartPartsFitTheWindow();
     void aSupplierIsChosenByItsKey();
     void tapsAndCodes();
     void theQuantityFieldTakesSixDigits();
@@ -200,6 +202,47 @@ void PurchaseTest::theScreenShowsItsParts()
     QTRY_COMPARE(grid->shown(), ProductGrid::Shown::Empty);
     QVERIFY(grid->addProductButton()->isVisible());
     QCOMPARE(grid->addProductButton()->text(), u"Ajouter le produit"_s);
+}
+
+void PurchaseTest::theCartPartsFitTheWindow_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1440x900") << QSize(1440, 900);
+}
+
+void PurchaseTest::theCartPartsFitTheWindow()
+{
+    QFETCH(QSize, window);
+    Shop shop;
+    shop.app.window.resize(window);
+    Purchase* screen = shop.open();
+    QVERIFY(screen != nullptr);
+    PurchaseCartPanel* panel = screen->cartPanel();
+    const auto* currency = panel->findChild<QLabel*>(u"discountCurrency"_s);
+    QVERIFY(currency != nullptr);
+    QTRY_VERIFY(currency->isVisible());
+    // "XOF" stands on one line, whole, beside the amount field and inside the panel.
+    QCOMPARE(currency->text(), u"XOF"_s);
+    QVERIFY2(currency->width() >= currency->fontMetrics().horizontalAdvance(currency->text()),
+             qPrintable(QString::number(currency->width())));
+    QVERIFY(currency->height() < 2 * currency->fontMetrics().height());
+    const QRect inPanel(currency->mapTo(panel, QPoint(0, 0)), currency->size());
+    QVERIFY(panel->rect().contains(inPanel));
+    QLineEdit* amount = panel->discountAmountEntry();
+    QVERIFY(amount->isVisible());
+    QVERIFY(amount->mapTo(panel, QPoint(amount->width(), 0)).x() <= inPanel.left());
+
+    // The line editor, its serial numbers shown, stands whole in the window.
+    screen->onProductTapped(u"-P1"_s);
+    QTest::mouseClick(panel->rows().at(0).edit, Qt::LeftButton);
+    ProductEditPopUp* editor = screen->lineEditor();
+    QVERIFY(editor != nullptr);
+    editor->serialSwitch()->setChecked(true);
+    QTRY_VERIFY(editor->serialEntry()->isVisible());
+    QVERIFY2(editor->sizeHint().height() <= window.height(),
+             qPrintable(QString::number(editor->sizeHint().height())));
+    QVERIFY(editor->submitButton()->isVisible());
 }
 
 void PurchaseTest::aSupplierIsChosenByItsKey()

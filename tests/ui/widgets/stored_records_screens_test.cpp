@@ -85,6 +85,9 @@ void seedShop(RunningStore& store, const Account& owner, const std::string& name
     store.seed({owner.uid, "Customers", "-C2"}, party(name, "Fournisseur"));
     store.seed({owner.uid, "Sales Transition", "-S1"}, saleOf(name));
     store.seed({owner.uid, "Expense", "-E1"}, expenseOf(name));
+    Json purchase = saleOf(name);
+    purchase["productList"] = Json::array();
+    store.seed({owner.uid, "Purchase Transition", "-P1"}, purchase);
     store.seed({"Admin Panel", "User Role", "roleKeyOfTheCashier0000001"}, roleOf(owner, name));
     if (!damaged)
         return;
@@ -179,9 +182,10 @@ void StoredRecordsScreensTest::damagedRecordsAreCounted()
 void StoredRecordsScreensTest::storedMarkupShowsAsTyped_data()
 {
     QTest::addColumn<QString>("route");
-    for (const QString& route : {u"/dashBoard"_s, u"/product"_s, u"/mProduct"_s, u"/customerList"_s,
-                                 u"/supplier"_s, u"/Due_List"_s, u"/user_role"_s, u"/posSale"_s,
-                                 u"/saleList"_s, u"/purchase"_s, u"/expenses"_s, u"/reports"_s})
+    for (const QString& route :
+         {u"/dashBoard"_s, u"/product"_s, u"/mProduct"_s, u"/customerList"_s, u"/supplier"_s,
+          u"/Due_List"_s, u"/user_role"_s, u"/posSale"_s, u"/saleList"_s, u"/purchase"_s,
+          u"/expenses"_s, u"/reports"_s, u"/purchaseList"_s, u"/ledger"_s, u"/Loss_Profit"_s})
         QTest::newRow(qPrintable(route)) << route;
 }
 
