@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tq::partytable {
@@ -38,8 +40,11 @@ QTableWidget* make(const QStringList& headers, const QList<int>& widths, int row
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setHighlightSections(false);
+    // A column is never narrower than its caption, which would otherwise be cut.
+    table->ensurePolished();
+    header->ensurePolished();
     for (int c = 0; c < widths.size(); ++c)
-        table->setColumnWidth(c, widths.at(c));
+        table->setColumnWidth(c, std::max(widths.at(c), header->sectionSizeHint(c)));
     for (int row = 0; row < rows; ++row)
         table->setRowHeight(row, rowHeight);
     fit(table, rowHeight);

@@ -5,6 +5,7 @@
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -149,6 +150,8 @@ private Q_SLOTS:
     void aDueChangedMeanwhileIsShownAndConfirmedAgain();
     void reopeningAfterAnUnknownOutcomeSettlesTheEarlierTry();
     void aNumberLeftUnusedGoesToTheNextCollection();
+    void everyCaptionFitsItsColumn_data();
+    void everyCaptionFitsItsColumn();
 };
 
 void DueCollectionScreensTest::collectingPartOfADue_data()
@@ -299,3 +302,39 @@ void DueCollectionScreensTest::aNumberLeftUnusedGoesToTheNextCollection()
 
 QTEST_MAIN(DueCollectionScreensTest)
 #include "due_collection_screens_test.moc"
+
+void DueCollectionScreensTest::everyCaptionFitsItsColumn_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::newRow("customers") << int(DueList::Side::Customers);
+    QTest::newRow("suppliers") << int(DueList::Side::Suppliers);
+}
+
+// "Type de partie" and the other captions are read whole, never cut by the next column.
+void DueCollectionScreensTest::everyCaptionFitsItsColumn()
+{
+    QFETCH(int, side);
+    DueShop shop;
+    shop.store.seed({shop.owner.uid, "Customers", "c3"}, {{"customerName", "Diallo"},
+                                                          {"phoneNumber", "7014"},
+                                                          {"type", "Fournisseur"},
+                                                          {"profilePicture", ""},
+                                                          {"emailAddress", ""},
+                                                          {"customerAddress", ""},
+                                                          {"due", "45000"},
+                                                          {"openingBalance", "0"},
+                                                          {"remainedBalance", "0"}});
+    shop.app.context.providers.allCustomerProvider.refresh();
+    shop.list->setSide(DueList::Side(side));
+    QTRY_VERIFY(shop.list->table() != nullptr && shop.list->table()->isVisible());
+    QTableWidget* table = shop.list->table();
+    QHeaderView* header = table->horizontalHeader();
+    QVERIFY(header->isVisible());
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QString caption = table->horizontalHeaderItem(c)->text();
+        QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                 qPrintable(u"%1: %2 < %3"_s.arg(caption)
+                                .arg(header->sectionSize(c))
+                                .arg(header->sectionSizeHint(c))));
+    }
+}
