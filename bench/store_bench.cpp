@@ -6,19 +6,29 @@
 //   reads   nlohmann-json serialising a "Sales Transition" held in memory, against the GET of
 //           the same records from the store (request to last byte);
 //   memory  the peak resident memory of a freshly started store during that GET, minus its
-//           baseline, against the answer's size.
+//           baseline, against the answer's size;
+//   streams the same writes while 50 streams of that "Sales Transition" are open, against
+//           the writes without them, and how long after its write's answer each event reaches
+//           each stream;
+//   crowd   the time a till's small GET takes while 1,000 idle and 64 slow connections are
+//           open.
 // The store runs as its own process (the tallyquill-store program) so that its memory is its
 // own; the records come from tallyquill-make-shop.
 //   tallyquill-bench-store [--dir FOLDER] [--sales N] [--clients N] [--records N]
 
 #include "engine/push_id.h"
 
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +40,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -123,7 +137,7 @@ void run(const std::vector<std::string>& args, const fs::path& out = {})
 // A tallyquill-store process serving a folder on a free loopback port.
 class StoreProcess {
 public:
-    explicit StoreProcess(const fs::path& dataDir)
+    explicit StoreProcess(const fs::path& dataDir, const std::vector<std::string>& extra = {})
     {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
@@ -137,9 +151,15 @@ public:
             // The request log would cost the store more than some requests do.
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDERR_FILENO);
-            const std::string data = dataDir.string();
-            ::execl(TQ_STORE_BINARY, TQ_STORE_BINARY, "--data", data.c_str(), "--port", "0",
-                    "--pbkdf2-iterations", "1000", static_cast<char*>(nullptr));
+            std::vector<std::string> args{TQ_STORE_BINARY, "--data", dataDir.string(),
+                                          "--port",        "0",      "--pbkdf2-iterations",
+                                          "1000"};
+            args.insert(args.end(), extra.begin(), extra.end());
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(TQ_STORE_BINARY, argv.data());
             ::_exit(127);
         }
         ::close(pipeFds[1]);
@@ -176,10 +196,34 @@ public:
         die("no " + field + " for the store");
     }
 
+    // The processor time it has used, user and system.
+    double cpuSeconds() const
+    {
+        std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The fields after the command's name, which ends at the last ')'.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i >= 14)
+                ticks += std::stod(field);
+        }
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+
 private:
     pid_t m_pid = -1;
     int m_port = 0;
 };
+
+double ownCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 struct Owner {
     std::string uid;
@@ -200,10 +244,12 @@ Owner signUp(int port)
 }
 
 // Each client posts its share of the records on one kept-open connection; the rate of
-// acknowledged (200) writes.
+// acknowledged (200) writes. With `answered`, when each answer came, by the push id it gave.
 double postAll(int port, const std::string& target, const std::vector<std::string>& records,
-               std::size_t clients, std::size_t perClient, std::size_t offset)
+               std::size_t clients, std::size_t perClient, std::size_t offset,
+               std::map<std::string, Clock::time_point>* answered = nullptr)
 {
+    std::mutex answeredMutex;
     std::atomic<std::size_t> failed = 0;
     std::vector<std::thread> threads;
     const auto start = Clock::now();
@@ -218,8 +264,14 @@ double postAll(int port, const std::string& target, const std::vector<std::strin
             for (std::size_t i = 0; i < perClient; ++i) {
                 const std::string& body = records[(offset + c * perClient + i) % records.size()];
                 const auto res = client.Post(target, body, "application/json");
-                if (!res || res->status != 200)
+                if (!res || res->status != 200) {
                     ++failed;
+                } else if (answered) {
+                    const auto now = Clock::now();
+                    const std::string name = Json::parse(res->body).at("name");
+                    std::lock_guard lock(answeredMutex);
+                    (*answered)[name] = now;
+                }
             }
         });
     }
@@ -285,6 +337,93 @@ std::pair<double, std::size_t> timedGet(httplib::Client& client, const std::stri
     if (!res || res->status != 200)
         die("the GET failed");
     return {elapsed, bytes};
+}
+
+// One open stream of a path, read on a thread of its own: when each event's put came, by the
+// key it put. The first event, the whole value, is read but not kept.
+class StreamReader {
+public:
+    StreamReader(int port, const std::string& target)
+        : m_thread([this, port, target] { run(port, target); })
+    {
+    }
+    ~StreamReader()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
+
+    bool ready() const { return m_ready; }
+    std::vector<std::pair<std::string, Clock::time_point>> arrivals()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_arrivals;
+    }
+
+private:
+    void run(int port, const std::string& target)
+    {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(300);
+        std::string buffer;
+        bool first = true;
+        client.Get(
+            target, {{"Accept", "text/event-stream"}}, [&](const char* data, std::size_t size) {
+                if (m_stop)
+                    return false;
+                const auto now = Clock::now();
+                buffer.append(data, size);
+                std::size_t from = 0;
+                for (std::size_t end; (end = buffer.find("\n\n", from)) != std::string::npos;
+                     from = end + 2) {
+                    if (first) {
+                        first = false;
+                        m_ready = true;
+                        continue;
+                    }
+                    const std::string_view event(buffer.data() + from, end - from);
+                    static constexpr std::string_view kPut = "event: put\ndata: {\"path\":\"/";
+                    if (!event.starts_with(kPut))
+                        continue;
+                    const std::size_t stop = event.find('"', kPut.size());
+                    std::lock_guard lock(m_mutex);
+                    m_arrivals.emplace_back(
+                        std::string(event.substr(kPut.size(), stop - kPut.size())), now);
+                }
+                buffer.erase(0, from);
+                if (first && buffer.size() > 1)
+                    buffer.erase(0, buffer.size() - 1);
+                return true;
+            });
+    }
+
+    std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_ready = false;
+    std::mutex m_mutex;
+    std::vector<std::pair<std::string, Clock::time_point>> m_arrivals;
+    std::thread m_thread;
+};
+
+double percentile(std::vector<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[static_cast<std::size_t>(share * (values.size() - 1))];
+}
+
+// A TCP connection to the store from a chosen loopback address (the whole 127/8 block
+// reaches it), so that the bound per address does not refuse the crowd.
+boost::asio::ip::tcp::socket connectFrom(boost::asio::io_context& ioc, int port,
+                                         const std::string& source)
+{
+    using boost::asio::ip::make_address;
+    using boost::asio::ip::tcp;
+    tcp::socket socket(ioc);
+    socket.open(tcp::v4());
+    socket.bind(tcp::endpoint(make_address(source), 0));
+    socket.connect(tcp::endpoint(make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+    return socket;
 }
 
 Options parse(int argc, char** argv)
@@ -419,6 +558,129 @@ int main(int argc, char** argv)
             megabytes(peak), megabytes(baseline), megabytes(peak - baseline),
             megabytes(static_cast<double>(answerBytes)),
             (peak - baseline) / static_cast<double>(answerBytes));
+    }
+
+    // Streams: the writes again, on the shop's sales, with and without 50 readers of them.
+    {
+        constexpr std::size_t kStreams = 50;
+        StoreProcess store(data, {"--stream-keep-alive", "1"});
+        const std::string target =
+            "/" + owner.uid + "/Sales%20Transition.json?auth=" + owner.idToken;
+        const std::size_t perClient = std::max<std::size_t>(1, o.records / 4);
+        postAll(store.port(), target, records, o.clients, o.warmUp, 0);
+        double storeCpu = store.cpuSeconds();
+        double ownCpu = ownCpuSeconds();
+        const double alone =
+            postAll(store.port(), target, records, o.clients, perClient, o.clients * o.warmUp);
+        const double aloneStoreCpu = store.cpuSeconds() - storeCpu;
+        const double aloneOwnCpu = ownCpuSeconds() - ownCpu;
+        std::vector<std::unique_ptr<StreamReader>> readers;
+        const auto opened = Clock::now();
+        for (std::size_t i = 0; i < kStreams; ++i)
+            readers.push_back(std::make_unique<StreamReader>(store.port(), target));
+        for (const auto& reader : readers) {
+            while (!reader->ready()) {
+                if (Clock::now() - opened > std::chrono::minutes(5))
+                    die("the streams did not open");
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        const double openSeconds = seconds(Clock::now() - opened);
+        std::map<std::string, Clock::time_point> answered;
+        storeCpu = store.cpuSeconds();
+        ownCpu = ownCpuSeconds();
+        const double streamed = postAll(store.port(), target, records, o.clients, perClient,
+                                        o.clients * (o.warmUp + perClient), &answered);
+        const double streamedStoreCpu = store.cpuSeconds() - storeCpu;
+        const double streamedOwnCpu = ownCpuSeconds() - ownCpu;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        std::vector<double> delays;
+        std::size_t delivered = 0;
+        for (const auto& reader : readers) {
+            for (const auto& [name, at] : reader->arrivals()) {
+                const auto it = answered.find(name);
+                if (it == answered.end())
+                    continue;
+                ++delivered;
+                delays.push_back(std::max(0.0, seconds(at - it->second) * 1000));
+            }
+        }
+        std::printf("streams: %zu streams of %zu sales opened (their first put) in %.1f s\n",
+                    kStreams, sales.size(), openSeconds);
+        std::printf("streams: %zu clients x %zu records: %.0f POST/s with the streams, %.0f "
+                    "without; ratio %.2f (goal >= 0.7)\n",
+                    o.clients, perClient, streamed, alone, streamed / alone);
+        std::printf("streams: processor time for those writes: the store %.1f s with the streams, "
+                    "%.1f s without; this benchmark (its readers and writers) %.1f s, %.1f s\n",
+                    streamedStoreCpu, aloneStoreCpu, streamedOwnCpu, aloneOwnCpu);
+        std::printf("streams: %zu of %zu events delivered; after their write's answer: median "
+                    "%.1f ms, p90 %.1f ms, max %.1f ms (goal: median <= 50 ms)\n",
+                    delivered, answered.size() * kStreams, percentile(delays, 0.5),
+                    percentile(delays, 0.9), percentile(delays, 1.0));
+        readers.clear();
+    }
+
+    // A crowd: a till's small GET while 1,000 idle and 64 slow connections are open, from
+    // addresses of their own (64 at most each). The store allows more than its default
+    // 1,024 connections in all, so that the crowd leaves room for the till.
+    {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        StoreProcess store(data, {"--max-connections", "2048"});
+        const std::string target =
+            "/" + owner.uid + "/Personal%20Information.json?auth=" + owner.idToken;
+        const auto tillGets = [&](int count) {
+            std::vector<double> times;
+            for (int i = 0; i < count; ++i) {
+                httplib::Client client("127.0.0.1", store.port());
+                client.set_read_timeout(30);
+                times.push_back(timedGet(client, target).first * 1000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return times;
+        };
+        const std::vector<double> before = tillGets(21);
+        boost::asio::io_context ioc;
+        std::vector<boost::asio::ip::tcp::socket> idle;
+        std::vector<boost::asio::ip::tcp::socket> slow;
+        try {
+            for (int i = 0; i < 1000; ++i)
+                idle.push_back(connectFrom(ioc, store.port(),
+                                           "127.1." + std::to_string(i / 50) + "." +
+                                               std::to_string(1 + i % 50)));
+            for (int i = 0; i < 64; ++i) {
+                slow.push_back(connectFrom(ioc, store.port(), "127.2.0." + std::to_string(1 + i)));
+                boost::asio::write(slow.back(),
+                                   boost::asio::buffer(std::string_view(
+                                       "GET /x.json HTTP/1.1\r\nHost: 127.0.0.1\r\n")));
+            }
+        } catch (const std::exception& e) {
+            die(std::string("cannot open the crowd's connections: ") + e.what());
+        }
+        std::atomic<bool> done = false;
+        std::thread dribble([&] {
+            for (int line = 0; !done; ++line) {
+                const std::string header = "X-Slow-" + std::to_string(line) + ": 1\r\n";
+                for (auto& socket : slow) {
+                    boost::system::error_code ec;
+                    boost::asio::write(socket, boost::asio::buffer(header), ec);
+                }
+                for (int i = 0; i < 40 && !done; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const std::vector<double> during = tillGets(41);
+        done = true;
+        dribble.join();
+        idle.clear();
+        slow.clear();
+        std::printf("crowd: a till's GET on a new connection: alone median %.1f ms; with 1,000 "
+                    "idle and 64 slow connections open: median %.1f ms, max %.1f ms (goal: "
+                    "median < 50 ms)\n",
+                    percentile(before, 0.5), percentile(during, 0.5), percentile(during, 1.0));
     }
 
     if (removeDir) {

@@ -565,8 +565,8 @@ void WriteTxn::commit()
     exec(m_connection.db, "COMMIT");
     m_done = true;
     // Before the next write may commit, so that listeners hear commits in their order.
-    if (m_db)
-        m_db->published(std::move(m_changes));
+    if (m_db && !m_changes.empty())
+        m_db->published({std::move(m_changes)});
     m_lock.unlock();
 }
 
@@ -645,10 +645,10 @@ void Database::setCommitListener(CommitListener listener)
     m_listener = std::move(listener);
 }
 
-void Database::published(std::vector<Change> changes)
+void Database::published(CommittedWrites writes)
 {
-    if (m_listener && !changes.empty())
-        m_listener(std::move(changes));
+    if (m_listener && !writes.empty())
+        m_listener(std::move(writes));
 }
 
 namespace {
@@ -714,7 +714,7 @@ void Database::commitGroup(std::vector<Queued*>& group)
         return;
     }
     // What the writes that stood changed, in their order.
-    std::vector<Change> changes;
+    CommittedWrites changes;
     for (std::size_t i = 0; i < group.size(); ++i) {
         Queued* queued = group[i];
         if (sqlite3_exec(db, "SAVEPOINT grouped", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -725,7 +725,8 @@ void Database::commitGroup(std::vector<Queued*>& group)
             WriteTxn txn(*m_writer);
             txn.m_db = this;
             (*queued->work)(txn);
-            std::move(txn.m_changes.begin(), txn.m_changes.end(), std::back_inserter(changes));
+            if (!txn.m_changes.empty())
+                changes.push_back(std::move(txn.m_changes));
         } catch (...) {
             queued->error = std::current_exception();
             // An I/O error may have rolled the whole transaction back already.

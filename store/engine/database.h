@@ -46,9 +46,11 @@ struct Change {
     Json value;
 };
 
-// Told of every commit once it is durable, with what the commit changed in the order it was
-// written; called in commit order while the next commit waits, so it must not block.
-using CommitListener = std::function<void(std::vector<Change> changes)>;
+// What each write of a commit changed, the writes in their order.
+using CommittedWrites = std::vector<std::vector<Change>>;
+// Told of every commit once it is durable; called in commit order while the next commit
+// waits, so it must not block.
+using CommitListener = std::function<void(CommittedWrites writes)>;
 
 struct ConnectionSettings {
     std::string journalMode;
@@ -163,7 +165,7 @@ public:
 private:
     friend class ReadTxn;
     friend class WriteTxn;
-    void published(std::vector<Change> changes);
+    void published(CommittedWrites writes);
     std::unique_ptr<Connection> openConnection();
     void release(std::unique_ptr<Connection> connection);
     struct Queued;

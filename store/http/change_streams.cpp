@@ -81,7 +81,8 @@ ChangeStreams::ChangeStreams(Database& db, AuthService& auth, StreamLimits limit
     , m_auth(auth)
     , m_limits(limits)
 {
-    m_db.setCommitListener([this](std::vector<Change> changes) { committed(changes); });
+    m_fanOut = std::thread([this] { fanOut(); });
+    m_db.setCommitListener([this](CommittedWrites writes) { committed(std::move(writes)); });
     m_auth.setSessionsEndedListener([this](const std::string& uid) { recheck(uid); });
 }
 
@@ -89,6 +90,12 @@ ChangeStreams::~ChangeStreams()
 {
     m_db.setCommitListener({});
     m_auth.setSessionsEndedListener({});
+    {
+        std::lock_guard lock(m_commitsMutex);
+        m_stopping = true;
+    }
+    m_commitsChanged.notify_all();
+    m_fanOut.join();
 }
 
 std::shared_ptr<ChangeStream> ChangeStreams::open(const TokenUser& user, std::string token,
@@ -117,12 +124,51 @@ void ChangeStreams::closed(ChangeStream* stream)
         m_perAccount.erase(it);
 }
 
-void ChangeStreams::committed(const std::vector<Change>& changes)
+void ChangeStreams::committed(CommittedWrites writes)
 {
-    std::vector<std::string> texts(changes.size());
+    {
+        std::lock_guard lock(m_commitsMutex);
+        m_commits.push_back(std::move(writes));
+    }
+    m_commitsChanged.notify_one();
+}
+
+void ChangeStreams::fanOut()
+{
+    std::unique_lock lock(m_commitsMutex);
+    for (;;) {
+        m_commitsChanged.wait(lock, [this] { return m_stopping || !m_commits.empty(); });
+        if (m_stopping)
+            return;
+        CommittedWrites writes = std::move(m_commits.front());
+        m_commits.pop_front();
+        lock.unlock();
+        offer(writes);
+        lock.lock();
+    }
+}
+
+void ChangeStreams::offer(const CommittedWrites& writes)
+{
+    std::vector<std::vector<std::string>> texts(writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i)
+        texts[i].resize(writes[i].size());
+    // Streams of one path get the same events: they are made once.
+    std::map<std::pair<Path, bool>, std::pair<std::string, bool>> made;
     std::lock_guard lock(m_mutex);
-    for (ChangeStream* stream : m_streams)
-        stream->offer(changes, texts);
+    for (ChangeStream* stream : m_streams) {
+        const auto key = std::make_pair(stream->m_path, stream->m_whole);
+        auto it = made.find(key);
+        if (it == made.end()) {
+            std::pair<std::string, bool> events;
+            for (std::size_t i = 0; i < writes.size(); ++i)
+                events.second =
+                    stream->eventsOf(writes[i], texts[i], events.first) || events.second;
+            it = made.emplace(key, std::move(events)).first;
+        }
+        if (!it->second.first.empty() || it->second.second)
+            stream->queue(it->second.first, it->second.second);
+    }
 }
 
 void ChangeStreams::recheck(const std::string& uid)
@@ -130,7 +176,7 @@ void ChangeStreams::recheck(const std::string& uid)
     std::lock_guard lock(m_mutex);
     for (ChangeStream* stream : m_streams) {
         if (stream->m_uid == uid)
-            stream->wake(false);
+            stream->recheck();
     }
 }
 
@@ -180,6 +226,7 @@ void ChangeStream::attach(std::function<void(bool closeNow)> wake)
     {
         std::lock_guard lock(m_mutex);
         m_wake = wake;
+        m_wakePending = true;
         closeNow = m_overflowed;
     }
     // Events may have come between the first snapshot and now.
@@ -194,25 +241,27 @@ void ChangeStream::detach()
     m_pending.clear();
 }
 
-void ChangeStream::wake(bool closeNow)
+void ChangeStream::recheck()
 {
     std::function<void(bool)> wake;
     {
         std::lock_guard lock(m_mutex);
+        m_recheck = true;
+        m_wakePending = true;
         wake = m_wake;
     }
     if (wake)
-        wake(closeNow);
+        wake(false);
 }
 
-void ChangeStream::offer(const std::vector<Change>& changes, std::vector<std::string>& texts)
+bool ChangeStream::eventsOf(const std::vector<Change>& changes, std::vector<std::string>& texts,
+                            std::string& events) const
 {
     const auto textOf = [&](std::size_t i) -> const std::string& {
         if (texts[i].empty())
             texts[i] = toJsonText(changes[i].value);
         return texts[i];
     };
-    std::string events;
     bool refresh = false;
     // A run of changes to children of one parent below the path goes out as one patch.
     std::string patchPath;
@@ -270,9 +319,11 @@ void ChangeStream::offer(const std::vector<Change>& changes, std::vector<std::st
         ++patchCount;
     }
     flushPatch();
-    if (events.empty() && !refresh)
-        return;
+    return refresh;
+}
 
+void ChangeStream::queue(const std::string& events, bool refresh)
+{
     std::function<void(bool)> wake;
     bool closeNow = false;
     {
@@ -287,7 +338,9 @@ void ChangeStream::offer(const std::vector<Change>& changes, std::vector<std::st
             closeNow = true;
             std::string().swap(m_pending);
         }
-        wake = m_wake;
+        if (closeNow || !m_wakePending)
+            wake = m_wake;
+        m_wakePending = true;
     }
     if (wake)
         wake(closeNow);
@@ -298,6 +351,7 @@ EventBatch ChangeStream::pull()
     EventBatch batch;
     std::string text;
     bool refresh = false;
+    bool recheck = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_overflowed || m_detached) {
@@ -306,15 +360,20 @@ EventBatch ChangeStream::pull()
         }
         text.swap(m_pending);
         refresh = std::exchange(m_refresh, false);
+        recheck = std::exchange(m_recheck, false);
+        m_wakePending = false;
     }
     const auto now = Clock::now();
+    const bool keepAliveDue = now >= m_nextKeepAlive;
+    batch.wakeAt = std::min(m_nextKeepAlive, m_expiry);
+    if (text.empty() && !refresh && !keepAliveDue && !recheck && now < m_expiry)
+        return batch;
     // Every event is checked against the reader's token and access as they stand now.
     if (!std::holds_alternative<TokenUser>(m_streams.m_auth.verifyIdToken(m_token))) {
         batch.text = kRevoked;
         batch.end = true;
         return batch;
     }
-    const bool keepAliveDue = now >= m_nextKeepAlive;
     if (!text.empty() || refresh || keepAliveDue) {
         const auto snapshot = m_streams.m_db.read();
         try {

@@ -5,11 +5,14 @@
 #include "http/store_message.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tq::store {
@@ -26,9 +29,10 @@ void writeReadValue(Snapshot& snapshot, const Path& path, const QuerySpec& query
 
 class ChangeStream;
 
-// The open event streams of the database. The writer tells them of each commit, in commit
-// order, and never waits for a reader: every stream queues its own events. Listens to the
-// database's commits and the accounts' ended sessions from construction on.
+// The open event streams of the database. The writer hands each commit over, in commit order,
+// and goes on at once; a thread of the streams' own makes their events, and never waits for
+// a reader: every stream queues its own. Listens to the database's commits and the accounts'
+// ended sessions from construction on.
 class ChangeStreams {
 public:
     ChangeStreams(Database& db, AuthService& auth, StreamLimits limits);
@@ -42,13 +46,15 @@ public:
     std::shared_ptr<ChangeStream> open(const TokenUser& user, std::string token, Path path,
                                        QuerySpec query);
     // From the database's writer, once the changes are durable.
-    void committed(const std::vector<Change>& changes);
+    void committed(CommittedWrites writes);
     // The streams of `uid` check their token again at once.
     void recheck(const std::string& uid);
 
 private:
     friend class ChangeStream;
     void closed(ChangeStream* stream);
+    void fanOut();
+    void offer(const CommittedWrites& writes);
 
     Database& m_db;
     AuthService& m_auth;
@@ -56,6 +62,12 @@ private:
     std::mutex m_mutex;
     std::vector<ChangeStream*> m_streams;
     std::map<std::string, std::size_t> m_perAccount;
+
+    std::mutex m_commitsMutex;
+    std::condition_variable m_commitsChanged;
+    std::deque<CommittedWrites> m_commits;
+    bool m_stopping = false;
+    std::thread m_fanOut;
 };
 
 // One reader's stream: the events of the commits under its path, waiting to be sent.
@@ -76,9 +88,13 @@ private:
     friend class ChangeStreams;
     ChangeStream(ChangeStreams& streams, const TokenUser& user, std::string token, Path path,
                  QuerySpec query);
-    // Under the streams' lock; `texts` caches each change's value as JSON text.
-    void offer(const std::vector<Change>& changes, std::vector<std::string>& texts);
-    void wake(bool closeNow);
+    // The events one write gives this stream, added to `events`; true when it calls for the
+    // whole value again instead. `texts` caches each change's value as JSON text.
+    bool eventsOf(const std::vector<Change>& changes, std::vector<std::string>& texts,
+                  std::string& events) const;
+    void queue(const std::string& events, bool refresh);
+    // Its token is checked again at once.
+    void recheck();
 
     ChangeStreams& m_streams;
     const std::string m_uid;
@@ -95,6 +111,9 @@ private:
     std::function<void(bool)> m_wake;
     std::string m_pending;
     bool m_refresh = false;
+    bool m_recheck = false;
+    // Woken and not pulled since: commits meanwhile need not wake it again.
+    bool m_wakePending = false;
     bool m_overflowed = false;
     bool m_detached = false;
 };

@@ -38,6 +38,9 @@ using namespace std::chrono_literals;
 constexpr auto kAwait = net::as_tuple(net::use_awaitable);
 // A streamed answer goes out in pieces of this size.
 constexpr std::size_t kPieceBytes = 64 * 1024;
+// A stream's events that come this close together go out in one piece, so that a busy writer
+// costs each reader one wake-up per gathering instead of one per write.
+constexpr auto kEventGathering = 20ms;
 
 template <class Stream> beast::tcp_stream& lowest(Stream& stream)
 {
@@ -69,6 +72,7 @@ struct HttpFront::Impl {
         , handler(std::move(h))
         , ioc(static_cast<int>(options.ioThreads))
         , workers(options.workers)
+        , eventWorkers(std::max<std::size_t>(1, options.eventThreads))
         , acceptor(ioc)
         , trimTimer(ioc)
     {
@@ -153,10 +157,16 @@ struct HttpFront::Impl {
     // Runs `work` on a worker and resumes the connection once it is done.
     template <class Work> net::awaitable<void> onWorker(Work& work)
     {
+        co_await onPool(workers, work);
+    }
+
+    // The same on a pool of threads of its own.
+    template <class Work> net::awaitable<void> onPool(net::thread_pool& pool, Work& work)
+    {
         std::exception_ptr failure;
         co_await net::async_initiate<decltype(net::use_awaitable), void()>(
-            [this, &work, &failure](auto done) {
-                net::post(workers, [&work, &failure, done = std::move(done)]() mutable {
+            [&pool, &work, &failure](auto done) {
+                net::post(pool, [&work, &failure, done = std::move(done)]() mutable {
                     try {
                         work();
                     } catch (...) {
@@ -313,19 +323,25 @@ struct HttpFront::Impl {
         });
 
         auto wakeAt = Clock::now();
+        auto lastPull = Clock::now() - kEventGathering;
         for (;;) {
             if (!waker->woken) {
                 waker->timer.expires_at(wakeAt);
                 co_await waker->timer.async_wait(kAwait);
             }
+            while (!waker->dropped && !stopping && Clock::now() < lastPull + kEventGathering) {
+                waker->timer.expires_at(lastPull + kEventGathering);
+                co_await waker->timer.async_wait(kAwait);
+            }
             waker->woken = false;
             if (waker->dropped || stopping)
                 co_return false;
+            lastPull = Clock::now();
             EventBatch batch;
             auto pull = [&source, &batch] {
                 batch = source.pull();
             };
-            co_await onWorker(pull);
+            co_await onPool(eventWorkers, pull);
             if (waker->dropped || stopping)
                 co_return false;
             if (!batch.text.empty()) {
@@ -583,6 +599,7 @@ struct HttpFront::Impl {
 
     net::io_context ioc;
     net::thread_pool workers;
+    net::thread_pool eventWorkers;
     tcp::acceptor acceptor;
     net::steady_timer trimTimer;
     int port = 0;
@@ -657,6 +674,7 @@ void HttpFront::stop()
     d->acceptor.close(ec);
     // Streamed answers see `stopping` and give up; handlers run to their end.
     d->workers.join();
+    d->eventWorkers.join();
 }
 
 } // namespace tq::store

@@ -46,6 +46,9 @@ public:
         std::filesystem::path tlsKey;
         FrontLimits limits;
         std::size_t workers = 16;
+        // Threads that make the events of streams ready, apart from the workers, so that many
+        // streams never hold requests back.
+        std::size_t eventThreads = 2;
         std::size_t ioThreads = 2;
         // One line per request and per refusal of the front; unset: silent.
         std::function<void(const std::string&)> log;
