@@ -11,6 +11,7 @@
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,7 +28,8 @@ namespace tq {
 namespace {
 
 constexpr int kRowHeight = 56;
-constexpr int kRoleEntry = 15; // "Rôle utilisateur" in the sidebar
+constexpr int kHeadingPadding = 12; // the heading's padding on both sides
+constexpr int kRoleEntry = 15;      // "Rôle utilisateur" in the sidebar
 
 const QList<UserRoleModel>* rolesOf(const AppContext& app)
 {
@@ -229,10 +231,16 @@ void UserRoleScreen::fillTable()
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setHighlightSections(false);
+    // A column is at least as wide as its heading and the heading's padding ("Action" is
+    // wider than its 50).
+    const QFontMetrics headings(header->font());
     int width = 0;
     for (int c = 0; c < columns; ++c) {
-        m_table->setColumnWidth(c, columnWidth(Column(c)));
-        width += columnWidth(Column(c));
+        const QString heading = m_table->horizontalHeaderItem(c)->text();
+        const int columnRoom =
+            std::max(columnWidth(Column(c)), headings.horizontalAdvance(heading) + kHeadingPadding);
+        m_table->setColumnWidth(c, columnRoom);
+        width += columnRoom;
     }
 
     for (int row = 0; row < roles->size(); ++row) {

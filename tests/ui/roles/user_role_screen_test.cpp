@@ -3,6 +3,8 @@
 #include "role_test_support.h"
 #include "ui/roles/user_role_details.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -59,6 +61,16 @@ void UserRoleScreenTest::list()
     QTableWidget* table = screen.table();
     QVERIFY(table != nullptr);
     QCOMPARE(table->rowCount(), own);
+    screen.resize(1440, 900);
+    screen.show();
+    QVERIFY(table->isVisible());
+    // Every heading shows whole, with its 6 pixels of padding on each side ("Action").
+    const QFontMetrics headings(table->horizontalHeader()->font());
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QString heading = table->horizontalHeaderItem(c)->text();
+        QVERIFY2(table->columnWidth(c) >= headings.horizontalAdvance(heading) + 12,
+                 qPrintable(heading));
+    }
     const int mdp = int(UserRoleScreen::Column::Password);
     for (int row = 0; row < own; ++row) {
         QCOMPARE(table->item(row, int(UserRoleScreen::Column::Number))->text(),
