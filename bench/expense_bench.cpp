@@ -27,18 +27,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using tq::bench::median;
 using tq::bench::pause;
-
-double since(const QElapsedTimer& clock)
-{
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-}
-
-template <typename T> T median(std::vector<T> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? T() : values[values.size() / 2];
-}
+using tq::bench::since;
 
 template <typename T> T* topPage(tq::Router& router)
 {
@@ -116,6 +107,11 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     std::printf("opening: first %.1f ms, median %.1f ms\n", opening.front(), median(opening));
 
     tq::MoneyList* list = co_await openList(app);
+    // The search over every stored expense: the list opens on this month, which holds few.
+    list->setFromDay(QDate::currentDate().addYears(-1));
+    list->setToDay(QDate::currentDate());
+    QApplication::processEvents();
+    std::printf("rows over the last year: %d\n", list->model()->rowCount());
     std::vector<double> keys;
     for (const QString& text : {u"T"_s, u"Ta"_s, u"Tax"_s, u"Taxi"_s, u"Tax"_s, QString()}) {
         QElapsedTimer clock;
@@ -134,11 +130,14 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         QApplication::processEvents();
         ranges.push_back(since(clock));
     }
-    list->setFromDay(QDate::currentDate().addYears(-1));
-    list->setToDay(QDate::currentDate());
     {
+        // From this month to the whole year and back: every row in, then out.
         QElapsedTimer clock;
         clock.start();
+        list->setFromDay(QDate::currentDate().addYears(-1));
+        QApplication::processEvents();
+        ranges.push_back(since(clock));
+        clock.restart();
         list->chooseMonth(u"Ce mois-ci"_s);
         QApplication::processEvents();
         ranges.push_back(since(clock));

@@ -189,7 +189,16 @@ QCoro::Task<Result<RecordList<T>>> decodeRecords(QByteArray body, QString what, 
         chunks, [keep](const QByteArray& chunk) { return readChunk<T>(chunk, keep); });
     QFuture<void> done(reading);
     co_await done;
-    Result<RecordList<T>> list = mergeChunks<T>(reading.results(), what);
+    done = QFuture<void>();
+    // Put together on the pool too, where the chunks' records are also let go: copying a year
+    // of journal entries would hold the window for longer than a click may wait.
+    QFuture<Result<RecordList<T>>> merging =
+        QtConcurrent::run([reading = std::move(reading), what]() mutable {
+            Result<RecordList<T>> merged = mergeChunks<T>(reading.results(), what);
+            reading = QFuture<ChunkRecords<T>>();
+            return merged;
+        });
+    Result<RecordList<T>> list = co_await merging;
     co_return list;
 }
 

@@ -6,6 +6,7 @@
 #include "ui/shell/text_widgets.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +23,8 @@ namespace tq {
 namespace {
 
 constexpr int kRowPadding = 14;
+constexpr int kCellRoom = 24;     // a cell's padding on both sides, and a margin
+constexpr int kSharedLeast = 100; // the least width of a column that shares the rest
 
 void setColour(QLabel* label, const QColor& colour)
 {
@@ -158,6 +161,42 @@ void ReportTableView::fixColumn(int column, int width)
 {
     horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
     setColumnWidth(column, width);
+    m_fixed.insert(column, width);
+    keepRoom();
+}
+
+void ReportTableView::fitColumn(int column, const QString& widest, bool bold)
+{
+    QFont cellFont = font();
+    cellFont.setBold(bold);
+    const QString heading = model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int cell = QFontMetrics(cellFont).horizontalAdvance(widest) + kCellRoom;
+    const int head =
+        QFontMetrics(horizontalHeader()->font()).horizontalAdvance(heading) + kCellRoom;
+    m_fitted = true;
+    fixColumn(column, std::max(cell, head));
+}
+
+void ReportTableView::keepRoom()
+{
+    if (!m_fitted)
+        return;
+    // The columns that share the rest get equal parts: each part must hold the widest heading.
+    const QFontMetrics heading(horizontalHeader()->font());
+    int shared = 0;
+    int part = kSharedLeast;
+    int least = 2 * frameWidth();
+    for (int column = 0; column < model()->columnCount(); ++column) {
+        if (m_fixed.contains(column)) {
+            least += m_fixed.value(column);
+            continue;
+        }
+        ++shared;
+        const QString text =
+            model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        part = std::max(part, heading.horizontalAdvance(text) + kCellRoom);
+    }
+    setMinimumWidth(least + shared * part);
 }
 
 void ReportTableView::onClicked(const QModelIndex& index)

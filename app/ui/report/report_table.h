@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFrame>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -71,11 +72,19 @@ public:
     void fitRows();
     // Gives `column` a fixed width; the others share what is left.
     void fixColumn(int column, int width);
+    // Fixes `column` as wide as `widest` (the longest text it holds, such as "000000000.0"),
+    // or as its heading when that is wider, so that an amount or a date is never cut. The
+    // table then keeps its fixed columns and some room for each other one: where the page is
+    // narrower, it scrolls sideways.
+    void fitColumn(int column, const QString& widest, bool bold = false);
 
 private:
     void onClicked(const QModelIndex& index);
+    void keepRoom();
 
     std::function<QMenu*(int row)> m_menu;
+    QHash<int, int> m_fixed; // column → width
+    bool m_fitted = false;
 };
 
 // A box of summary cards side by side, each a large bold value over its label.

@@ -31,6 +31,10 @@ constexpr int kDailyTransactionEntry = 13; // "Transaction quotidienne" in the s
 constexpr int kReportsEntry = 14;          // "Rapports"
 constexpr int kTransactionLines = 2;
 constexpr int kStockLines = 2;
+// The longest texts of the columns that are never cut: a day, and an amount up to a billion
+// francs less one.
+const QString kWidestDate = u"0000-00-00"_s;
+const QString kWidestAmount = u"000000000.0"_s;
 
 template <typename T> RecordList<T> recordsOf(const Provider<RecordList<T>>& provider)
 {
@@ -269,6 +273,10 @@ QWidget* TransactionReportView::build()
                      });
     auto* table = new ReportTableView(m_model, kTransactionLines);
     table->fixColumn(0, 48);
+    table->fitColumn(1, kWidestDate, true);
+    table->fitColumn(5, kWidestAmount);
+    table->fitColumn(6, kWidestAmount);
+    table->fitColumn(7, unpaid);
     table->fixColumn(8, 48);
     table->setRowMenu([this](int row) { return rowMenu(row); });
     m_box = new ReportBox(words.heading, skippedRecordsLabel(words.skipped, skipped), table,
@@ -372,6 +380,8 @@ QWidget* CurrentStockWidget::build()
     });
     auto* table = new ReportTableView(m_model, kStockLines);
     table->fixColumn(0, 48);
+    table->fitColumn(5, u"Faible"_s);
+    table->fitColumn(6, kWidestAmount);
     m_box = new ReportBox(u"Inventaire de Stock"_s,
                           skippedRecordsLabel(u"Produits illisibles non affichés"_s, list.skipped),
                           table, u"Aucun rapport trouvé"_s);
@@ -513,6 +523,11 @@ QWidget* DailyTransaction::build()
                      });
     auto* table = new ReportTableView(m_model, kTransactionLines);
     table->fixColumn(0, 48);
+    table->fitColumn(2, kWidestDate);
+    table->fitColumn(3, u"Encaissement"_s);
+    for (int amount = 4; amount <= 7; ++amount)
+        table->fitColumn(amount, kWidestAmount);
+    table->fitColumn(8, QString());
     table->setRowMenu([this](int row) { return rowMenu(row); });
     m_box = new ReportBox(u"Transaction quotidienne"_s, skipped, table, QString());
     return column({m_cards, m_box});

@@ -13,6 +13,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QStandardPaths>
@@ -172,6 +174,7 @@ private Q_SLOTS:
     void aPartyAddedWhileOpenAppears();
     void aBuyersDetailsListItsSales();
     void aSuppliersDetailsListItsPurchases();
+    void theDetailsHeadingsAndFiguresShowWhole();
     void thePeriodsCountFromThePresentMoment_data();
     void thePeriodsCountFromThePresentMoment();
     void theOpeningBalanceStaysAfterACollection();
@@ -403,6 +406,46 @@ void LedgerScreenTest::aSuppliersDetailsListItsPurchases()
     QVERIFY(invoice && invoice->isVisible());
     shop.app.router.pop();
     QTRY_VERIFY(dialog->isVisible());
+}
+
+void LedgerScreenTest::theDetailsHeadingsAndFiguresShowWhole()
+{
+    Shop shop;
+    shop.seedParties();
+    shop.seed("Purchase Transition", "-A3",
+              purchase("123456", "444", 123456789.5, 123456789.5, "2026-12-12 09:00:00.000"));
+    shop.app.window.resize(1024, 768);
+    shop.app.window.show();
+    auto* screen = new LedgerScreen(shop.app.context);
+    shop.app.router.pushPage(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*screen), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->canShowDetails(0), 10000);
+    screen->selectType(u"Fournisseur"_s);
+    LedgerDetailsDialog* dialog = screen->showDetails(rowNamed(*screen, u"Sotiba"_s));
+    QVERIFY(dialog && dialog->isVisible());
+    ReportTableView* table = dialog->table();
+    QVERIFY(table->isVisible());
+    const int newest = dialog->model()->rowCount() - 1;
+    QCOMPARE(dialog->model()->text(newest, 5), u"123456789.5"_s);
+    const QFontMetrics heading(table->horizontalHeader()->font());
+    int widths = 0;
+    for (int column = 0; column < dialog->model()->columnCount(); ++column) {
+        widths += table->columnWidth(column);
+        const QString header =
+            dialog->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        // The headings and the cells keep 6 pixels of padding on each side.
+        QVERIFY2(table->columnWidth(column) >= heading.horizontalAdvance(header) + 12,
+                 qPrintable(header));
+        if (column != 1 && column != 5 && column != 6)
+            continue;
+        QFont font = table->font();
+        font.setBold(
+            dialog->model()->index(newest, column).data(Qt::FontRole).value<QFont>().bold());
+        const QString cell = dialog->model()->text(newest, column);
+        QVERIFY2(table->columnWidth(column) >= QFontMetrics(font).horizontalAdvance(cell) + 12,
+                 qPrintable(cell));
+    }
+    QVERIFY(widths <= table->viewport()->width());
 }
 
 void LedgerScreenTest::thePeriodsCountFromThePresentMoment_data()

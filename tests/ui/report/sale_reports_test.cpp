@@ -11,6 +11,7 @@
 #include "ui/ui_test_support.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -228,6 +229,8 @@ private Q_SLOTS:
     void theStockAgreesWithTheDashboard();
     void anEmptyJournalShowsOnlyItsPicture();
     void theJournalShowsEachEntry();
+    void amountsAndDatesAreNeverCut_data();
+    void amountsAndDatesAreNeverCut();
     void printOpensByType_data();
     void printOpensByType();
     void printOpensTheInvoice_data();
@@ -526,6 +529,52 @@ void SaleReportsTest::theJournalShowsEachEntry()
     QCOMPARE(alignment(1), Qt::AlignLeft);
     for (int column = 4; column <= 8; ++column)
         QCOMPARE(alignment(column), Qt::AlignRight);
+}
+
+void SaleReportsTest::amountsAndDatesAreNeverCut_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QList<int>>("columns"); // the columns whose text must show whole
+
+    QTest::newRow("Ventes") << u"Ventes"_s << QList<int>{1, 5, 6, 7};
+    QTest::newRow("Stock actuel") << u"Stock actuel"_s << QList<int>{5, 6};
+    QTest::newRow("Transactions quotidiennes")
+        << u"Transactions quotidiennes"_s << QList<int>{2, 3, 4, 5, 6, 7, 8};
+}
+
+void SaleReportsTest::amountsAndDatesAreNeverCut()
+{
+    QFETCH(QString, tab);
+    QFETCH(QList<int>, columns);
+    Shop shop;
+    shop.seed("Sales Transition", "-A", sale("Awa", 123456789, 23856729.5, false));
+    shop.seed("Products", "-A", product("Riz", "99999", "9999"));
+    Json json = entry("Encaissement", 123456789, 123456789, 23856729.5, 987654321);
+    shop.seed("Daily Transaction", "-K1", json);
+    // On a small screen the reports' pane is narrow: the page scrolls sideways instead.
+    SaleReports screen(shop.app.context, tab);
+    screen.resize(1024, 768);
+    screen.show();
+    QTRY_VERIFY_WITH_TIMEOUT(screen.report() && settled(*screen.report()), 10000);
+    ReportTableView* table = screen.report()->box()->table();
+    QVERIFY(table->isVisible());
+    const QFontMetrics heading(table->horizontalHeader()->font());
+    for (int column : columns) {
+        const QString header =
+            table->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        QFont font = table->font();
+        font.setBold(table->model()->index(0, column).data(Qt::FontRole).value<QFont>().bold());
+        const QString cell = screen.report()->model()->text(0, column);
+        // The cells and the headings keep 6 pixels of padding on each side.
+        QVERIFY2(table->columnWidth(column) >= QFontMetrics(font).horizontalAdvance(cell) + 12,
+                 qPrintable(cell));
+        QVERIFY2(table->columnWidth(column) >= heading.horizontalAdvance(header) + 12,
+                 qPrintable(header));
+    }
+    int widths = 0;
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        widths += table->columnWidth(column);
+    QVERIFY(widths <= table->viewport()->width());
 }
 
 void SaleReportsTest::printOpensByType_data()
