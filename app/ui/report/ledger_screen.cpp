@@ -32,7 +32,6 @@ constexpr int kPartyLines = 2;
 constexpr int kDetailLines = 2;
 constexpr int kShowColumn = 5;
 constexpr int kMenuColumn = 8;
-constexpr int kCellRoom = 16; // a cell's padding on both sides, and a margin
 
 template <typename T> RecordList<T> recordsOf(const Provider<RecordList<T>>& provider)
 {
@@ -47,20 +46,6 @@ QString xof(Money amount)
 QVariant boldFont()
 {
     return theme::font(theme::manrope(), 13, QFont::Bold);
-}
-
-// Fixes `column` of the details table as wide as its heading or `widest`, the longest text
-// it holds, so that the columns left to share the rest (the party's name, the payment type,
-// the amounts) keep room for their headings within the dialog's 820.
-void fitNarrowColumn(ReportTableView* table, int column, const QString& widest, bool bold = false)
-{
-    QFont cellFont = table->font();
-    cellFont.setBold(bold);
-    const QString heading =
-        table->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    const int cell = QFontMetrics(cellFont).horizontalAdvance(widest);
-    const int head = QFontMetrics(table->horizontalHeader()->font()).horizontalAdvance(heading);
-    table->fixColumn(column, std::max(cell, head) + kCellRoom);
 }
 
 QDateTime systemClock()
@@ -150,10 +135,10 @@ LedgerDetailsDialog::LedgerDetailsDialog(AppContext& app, const CustomerModel& p
     m_table = new ReportTableView(m_model, kDetailLines);
     m_table->fixColumn(0, 40);
     m_table->fixColumn(kMenuColumn, 40);
-    fitNarrowColumn(m_table, 1, u"0000-00-00"_s, true);
-    fitNarrowColumn(m_table, 2, u"000000"_s);
-    fitNarrowColumn(m_table, 6, u"000000000.0"_s);
-    fitNarrowColumn(m_table, 7, u"Payé"_s);
+    m_table->fitColumnWithin(1, u"0000-00-00"_s, true);
+    m_table->fitColumnWithin(2, u"000000"_s);
+    m_table->fitColumnWithin(6, u"000000000.0"_s);
+    m_table->fitColumnWithin(7, u"Payé"_s);
     m_table->setRowMenu([this](int row) { return rowMenu(row); });
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() > 0 && index.column() < kMenuColumn)

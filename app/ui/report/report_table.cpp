@@ -23,8 +23,9 @@ namespace tq {
 namespace {
 
 constexpr int kRowPadding = 14;
-constexpr int kCellRoom = 24;     // a cell's padding on both sides, and a margin
-constexpr int kSharedLeast = 100; // the least width of a column that shares the rest
+constexpr int kCellRoom = 24;       // a cell's padding on both sides, and a margin
+constexpr int kCellRoomWithin = 16; // the same where the table keeps its width
+constexpr int kSharedLeast = 100;   // the least width of a column that shares the rest
 
 void setColour(QLabel* label, const QColor& colour)
 {
@@ -167,14 +168,23 @@ void ReportTableView::fixColumn(int column, int width)
 
 void ReportTableView::fitColumn(int column, const QString& widest, bool bold)
 {
+    m_fitted = true;
+    fixColumn(column, fittedWidth(column, widest, bold, kCellRoom));
+}
+
+void ReportTableView::fitColumnWithin(int column, const QString& widest, bool bold)
+{
+    fixColumn(column, fittedWidth(column, widest, bold, kCellRoomWithin));
+}
+
+int ReportTableView::fittedWidth(int column, const QString& widest, bool bold, int room) const
+{
     QFont cellFont = font();
     cellFont.setBold(bold);
     const QString heading = model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    const int cell = QFontMetrics(cellFont).horizontalAdvance(widest) + kCellRoom;
-    const int head =
-        QFontMetrics(horizontalHeader()->font()).horizontalAdvance(heading) + kCellRoom;
-    m_fitted = true;
-    fixColumn(column, std::max(cell, head));
+    const int cell = QFontMetrics(cellFont).horizontalAdvance(widest);
+    const int head = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(heading);
+    return std::max(cell, head) + room;
 }
 
 void ReportTableView::keepRoom()

@@ -77,9 +77,13 @@ public:
     // table then keeps its fixed columns and some room for each other one: where the page is
     // narrower, it scrolls sideways.
     void fitColumn(int column, const QString& widest, bool bold = false);
+    // Fixes `column` as wide as `widest` or its heading, with less padding, the table keeping
+    // its width: for a dialog that does not scroll sideways.
+    void fitColumnWithin(int column, const QString& widest, bool bold = false);
 
 private:
     void onClicked(const QModelIndex& index);
+    int fittedWidth(int column, const QString& widest, bool bold, int room) const;
     void keepRoom();
 
     std::function<QMenu*(int row)> m_menu;

@@ -8,6 +8,7 @@
 #include "ui/ui_test_support.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -99,6 +100,33 @@ QStringList texts(const QList<QLabel*>& labels)
 
 using Rows = QList<QStringList>;
 
+// Why heading or cell `row` of `table` does not show whole (cells and headings keep 6 pixels
+// of padding on each side), or an empty text; `cells` are the columns whose text is checked.
+QString cutText(const ReportTableView* table, const ReportTableModel* model, int row,
+                const QList<int>& cells)
+{
+    const QFontMetrics heading(table->horizontalHeader()->font());
+    int widths = 0;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const int width = table->columnWidth(column);
+        widths += width;
+        const QString header =
+            model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (width < heading.horizontalAdvance(header) + 12)
+            return u"heading "_s + header;
+        if (!cells.contains(column))
+            continue;
+        QFont font = table->font();
+        font.setBold(model->index(row, column).data(Qt::FontRole).value<QFont>().bold());
+        const QString cell = model->text(row, column);
+        if (width < QFontMetrics(font).horizontalAdvance(cell) + 12)
+            return u"cell "_s + cell;
+    }
+    if (widths > table->viewport()->width())
+        return u"the columns are wider than the table"_s;
+    return {};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(tq::store::Json)
@@ -114,6 +142,8 @@ private Q_SLOTS:
     void whatWasPaidIsTheAmountLessTheDue();
     void theDialogWorksOutEachLine_data();
     void theDialogWorksOutEachLine();
+    void theHeadingsAndFiguresShowWhole_data();
+    void theHeadingsAndFiguresShowWhole();
     void damagedSalesAreCounted();
     void aFailedReadReplacesTheWholePage();
     void theRouteOpensTheScreen();
@@ -287,6 +317,44 @@ void LossProfitScreenTest::theDialogWorksOutEachLine()
     QCOMPARE(texts(dialog->summaryValues()), summary);
     for (QLabel* value : dialog->summaryValues())
         QVERIFY(value->isVisible());
+}
+
+void LossProfitScreenTest::theHeadingsAndFiguresShowWhole_data()
+{
+    QTest::addColumn<QSize>("size");
+
+    // On the small screen the page scrolls sideways instead of cutting them.
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1440x900") << QSize(1440, 900);
+}
+
+void LossProfitScreenTest::theHeadingsAndFiguresShowWhole()
+{
+    QFETCH(QSize, size);
+    Shop shop;
+    const Json lines = Json::array({line("Riz", 9999, "12345.5", "98765.5")});
+    shop.seed("-S1", sale("123456", 123456789.5, 23856729.5, -864197532.5, lines, 0, 9999));
+    shop.seed("-S2", sale("123457", 987654321.5, 0, 864197532.5));
+    shop.app.window.resize(size);
+    shop.app.window.show();
+    auto* screen = new LossProfitScreen(shop.app.context);
+    shop.app.router.pushPage(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*screen), 10000);
+    ReportTableView* table = screen->box()->table();
+    QVERIFY(table->isVisible());
+    const QList<int> figures{1, 4, 5, 6, 7, 8};
+    for (int row = 0; row < screen->model()->rowCount(); ++row) {
+        const QString cut = cutText(table, screen->model(), row, figures);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
+
+    const int withLines = screen->model()->text(0, 2) == u"123456"_s ? 0 : 1;
+    LossProfitDetails* dialog = screen->showDetails(withLines);
+    QVERIFY(dialog && dialog->table()->isVisible());
+    for (int row = 0; row < dialog->model()->rowCount(); ++row) {
+        const QString cut = cutText(dialog->table(), dialog->model(), row, {1, 2, 3, 4, 5});
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
 }
 
 void LossProfitScreenTest::damagedSalesAreCounted()
