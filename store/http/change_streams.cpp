@@ -111,6 +111,11 @@ std::shared_ptr<ChangeStream> ChangeStreams::open(const TokenUser& user, std::st
     ++mine;
     std::shared_ptr<ChangeStream> stream(
         new ChangeStream(*this, user, std::move(token), std::move(path), std::move(query)));
+    {
+        // Every commit numbered so far has ended before the caller takes the first value.
+        std::lock_guard commits(m_commitsMutex);
+        stream->m_openedAfter = m_lastCommit;
+    }
     m_streams.push_back(stream.get());
     return stream;
 }
@@ -128,7 +133,7 @@ void ChangeStreams::committed(CommittedWrites writes)
 {
     {
         std::lock_guard lock(m_commitsMutex);
-        m_commits.push_back(std::move(writes));
+        m_commits.emplace_back(++m_lastCommit, std::move(writes));
     }
     m_commitsChanged.notify_one();
 }
@@ -140,15 +145,15 @@ void ChangeStreams::fanOut()
         m_commitsChanged.wait(lock, [this] { return m_stopping || !m_commits.empty(); });
         if (m_stopping)
             return;
-        CommittedWrites writes = std::move(m_commits.front());
+        auto [commit, writes] = std::move(m_commits.front());
         m_commits.pop_front();
         lock.unlock();
-        offer(writes);
+        offer(commit, writes);
         lock.lock();
     }
 }
 
-void ChangeStreams::offer(const CommittedWrites& writes)
+void ChangeStreams::offer(std::uint64_t commit, const CommittedWrites& writes)
 {
     std::vector<std::vector<std::string>> texts(writes.size());
     for (std::size_t i = 0; i < writes.size(); ++i)
@@ -157,6 +162,8 @@ void ChangeStreams::offer(const CommittedWrites& writes)
     std::map<std::pair<Path, bool>, std::pair<std::string, bool>> made;
     std::lock_guard lock(m_mutex);
     for (ChangeStream* stream : m_streams) {
+        if (commit <= stream->m_openedAfter)
+            continue;
         const auto key = std::make_pair(stream->m_path, stream->m_whole);
         auto it = made.find(key);
         if (it == made.end()) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -54,7 +55,7 @@ private:
     friend class ChangeStream;
     void closed(ChangeStream* stream);
     void fanOut();
-    void offer(const CommittedWrites& writes);
+    void offer(std::uint64_t commit, const CommittedWrites& writes);
 
     Database& m_db;
     AuthService& m_auth;
@@ -65,7 +66,9 @@ private:
 
     std::mutex m_commitsMutex;
     std::condition_variable m_commitsChanged;
-    std::deque<CommittedWrites> m_commits;
+    // Each commit numbered in commit order; a stream skips those its first value holds.
+    std::deque<std::pair<std::uint64_t, CommittedWrites>> m_commits;
+    std::uint64_t m_lastCommit = 0;
     bool m_stopping = false;
     std::thread m_fanOut;
 };
@@ -104,6 +107,9 @@ private:
     // Any change under the path re-sends the whole value: a query's or a shallow read's
     // answer cannot be patched from one change.
     const bool m_whole;
+    // The last commit told before the stream opened: its first value holds it and every
+    // earlier one, so their events would only repeat what the reader has.
+    std::uint64_t m_openedAfter = 0;
     std::chrono::steady_clock::time_point m_expiry;
     std::chrono::steady_clock::time_point m_nextKeepAlive;
 
