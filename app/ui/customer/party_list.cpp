@@ -84,18 +84,6 @@ bool containsFolded(const QString& field, const QString& search)
     return field.trimmed().toLower().contains(search.trimmed().toLower());
 }
 
-QPushButton* roundButton(const QString& label, const QColor& colour)
-{
-    auto* button = new QPushButton(label);
-    button->setFixedSize(130, 50);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(theme::font(theme::manrope(), 16, QFont::Bold));
-    button->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; border-radius: 10px; }"_s.arg(
-            colour.name()));
-    return button;
-}
-
 } // namespace
 
 PartyList::PartyList(AppContext& app, Side side, QWidget* parent)
@@ -300,33 +288,11 @@ QDialog* PartyList::askRemoval(int row)
         return nullptr;
     }
     const CustomerModel party = *found;
-    auto* dialog = new QDialog(window());
-    dialog->setObjectName(u"removalDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(30, 30, 30, 30);
-    column->setSpacing(24);
-    auto* question = new QLabel(u"Voulez-vous supprimer ce client?"_s);
-    question->setFont(theme::font(theme::manrope(), 22));
-    question->setAlignment(Qt::AlignCenter);
-    column->addWidget(question);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(20);
-    QPushButton* cancel = roundButton(u"Annuler"_s, theme::success());
-    cancel->setObjectName(u"cancelRemoval"_s);
-    QPushButton* confirm = roundButton(u"Supprimer"_s, theme::danger());
-    confirm->setObjectName(u"confirmRemoval"_s);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, this, [this, party] {
-        QCoro::Task<bool> running = remove(party);
-        Q_UNUSED(running) // runs on by itself; it checks that the list still exists
-    });
+    QDialog* dialog =
+        removalDialog(window(), u"Voulez-vous supprimer ce client?"_s, this, [this, party] {
+            QCoro::Task<bool> running = remove(party);
+            Q_UNUSED(running) // runs on by itself; it checks that the list still exists
+        });
     m_confirmation = dialog;
     dialog->open();
     return dialog;

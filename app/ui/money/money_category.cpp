@@ -53,13 +53,6 @@ void report(Overlay& overlay, const Error& error)
     overlay.showMessageBar(error.message);
 }
 
-QPushButton* roundButton(const QString& label, const QColor& colour)
-{
-    QPushButton* button = productform::actionButton(label, colour);
-    button->setFixedSize(130, 50);
-    return button;
-}
-
 } // namespace
 
 MoneyCategoryModel::MoneyCategoryModel(QString nameHeader, QObject* parent)
@@ -515,34 +508,12 @@ QCoro::Task<QDialog*> MoneyCategoryPage::askRemoval(int row)
     if (!self)
         co_return nullptr;
 
-    auto* dialog = new QDialog(self->window());
-    dialog->setObjectName(u"removalDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(30, 30, 30, 30);
-    column->setSpacing(24);
-    auto* question = new QLabel(u"Vous confirmez la suppression?"_s);
-    question->setFont(theme::font(theme::manrope(), 22));
-    question->setAlignment(Qt::AlignCenter);
-    column->addWidget(question);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(20);
-    QPushButton* cancel = roundButton(u"Annuler"_s, theme::success());
-    cancel->setObjectName(u"cancelRemoval"_s);
-    QPushButton* confirm = roundButton(u"Supprimer"_s, theme::danger());
-    confirm->setObjectName(u"confirmRemoval"_s);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     MoneyCategoryPage* page = self.data();
-    connect(confirm, &QPushButton::clicked, page, [page, category] {
-        QCoro::Task<bool> running = page->remove(category);
-        Q_UNUSED(running) // runs on by itself; it checks that the page still exists
-    });
+    QDialog* dialog =
+        removalDialog(self->window(), u"Vous confirmez la suppression?"_s, page, [page, category] {
+            QCoro::Task<bool> running = page->remove(category);
+            Q_UNUSED(running) // runs on by itself; it checks that the page still exists
+        });
     self->m_confirmation = dialog;
     dialog->open();
     co_return dialog;

@@ -34,7 +34,7 @@ LedgerDetails detailsOf(const PartyRecords& records, const QList<T>& list, const
         const T& record = list.at(place);
         if (!all && !isInTime(record.purchaseDate, days, now))
             continue;
-        LedgerDetailRow row;
+        TransactionRow row;
         row.source = place;
         row.date = reportDate(record.purchaseDate);
         row.invoice = record.invoiceNumber;

@@ -3,6 +3,7 @@
 #include "core/money.h"
 #include "model/customer_model.h"
 #include "model/transaction_model.h"
+#include "ui/report/report_figures.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -86,21 +87,10 @@ const QStringList& ledgerPeriods();
 bool isInTime(const QString& date, int days, const QDateTime& now);
 
 // One row of the details dialog.
-struct LedgerDetailRow {
-    int source = 0; // the record's place in the sale or purchase list
-    QString date;   // already cut to ten characters
-    QString invoice;
-    QString name;
-    QString paymentType;
-    Money amount;
-    Money due;
-    bool paid = false;
-};
-
 struct LedgerDetails {
-    Money total;    // "Vente totale" or "Achat total"
-    Money received; // "Montant reçu" or "Montant payé"
-    QList<LedgerDetailRow> rows;
+    Money total;                // "Vente totale" or "Achat total"
+    Money received;             // "Montant reçu" or "Montant payé"
+    QList<TransactionRow> rows; // `source`: the place in the sale or purchase list
 };
 
 // The party's records in `period` ("Tout" or a number of days), in store order. Only the

@@ -38,16 +38,6 @@ template <typename T> RecordList<T> recordsOf(const Provider<RecordList<T>>& pro
     return provider.data() ? *provider.data() : RecordList<T>{};
 }
 
-QString xof(Money amount)
-{
-    return u"XOF "_s + amount.toString();
-}
-
-QVariant boldFont()
-{
-    return theme::font(theme::manrope(), 13, QFont::Bold);
-}
-
 QDateTime systemClock()
 {
     return QDateTime::currentDateTime();
@@ -175,33 +165,8 @@ void LedgerDetailsDialog::showPeriod()
     m_cards->setValue(1, xof(m_details.received));
     const QIcon menu = theme::icon(theme::Glyph::MoreVertical, theme::textDark(), 16);
     m_model->setRows(int(m_details.rows.size()),
-                     [rows = m_details.rows, menu](int r, int c, int role) -> QVariant {
-                         const LedgerDetailRow& row = rows.at(r);
-                         if (role == Qt::DecorationRole)
-                             return c == kMenuColumn ? QVariant(menu) : QVariant();
-                         if (role == Qt::FontRole)
-                             return c == 1 ? boldFont() : QVariant();
-                         if (role != Qt::DisplayRole)
-                             return {};
-                         switch (c) {
-                         case 0:
-                             return QString::number(r + 1);
-                         case 1:
-                             return row.date;
-                         case 2:
-                             return row.invoice;
-                         case 3:
-                             return row.name;
-                         case 4:
-                             return row.paymentType;
-                         case 5:
-                             return row.amount.toString();
-                         case 6:
-                             return row.due.toString();
-                         case 7:
-                             return row.paid ? u"Payé"_s : u"Dû"_s;
-                         }
-                         return {};
+                     [rows = m_details.rows, menu](int r, int c, int role) {
+                         return transactionCell(rows.at(r), r, c, role, menu, u"Dû"_s);
                      });
 }
 

@@ -25,16 +25,6 @@ constexpr int kRowLines = 4;
 constexpr int kLineLines = 2;
 constexpr int kShowColumn = 9;
 
-QString xof(Money amount)
-{
-    return u"XOF "_s + amount.toString();
-}
-
-QVariant boldFont()
-{
-    return theme::font(theme::manrope(), 13, QFont::Bold);
-}
-
 QColor lightened(const QColor& colour)
 {
     QColor light = colour;

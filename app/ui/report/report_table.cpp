@@ -1,5 +1,7 @@
 #include "ui/report/report_table.h"
 
+#include "ui/report/report_figures.h"
+
 #include "ui/product/product_form_parts.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
@@ -355,6 +357,46 @@ QLabel* skippedRecordsLabel(const QString& words, int skipped)
     label->setWordWrap(true);
     setColour(label, theme::danger());
     return label;
+}
+
+QString xof(Money amount)
+{
+    return u"XOF "_s + amount.toString();
+}
+
+QVariant boldFont()
+{
+    return theme::font(theme::manrope(), 13, QFont::Bold);
+}
+
+QVariant transactionCell(const TransactionRow& row, int r, int column, int role, const QIcon& menu,
+                         const QString& unpaid)
+{
+    if (role == Qt::FontRole)
+        return column == 1 ? boldFont() : QVariant();
+    if (role == Qt::DecorationRole)
+        return column == 8 ? QVariant(menu) : QVariant();
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (column) {
+    case 0:
+        return QString::number(r + 1);
+    case 1:
+        return row.date;
+    case 2:
+        return row.invoice;
+    case 3:
+        return row.name;
+    case 4:
+        return row.paymentType;
+    case 5:
+        return row.amount.toString();
+    case 6:
+        return row.due.toString();
+    case 7:
+        return row.paid ? u"Payé"_s : unpaid;
+    }
+    return {};
 }
 
 } // namespace tq

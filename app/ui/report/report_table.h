@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFrame>
@@ -20,6 +22,17 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace tq {
+
+struct TransactionRow;
+
+// "XOF " and the amount, as the report cards show it.
+QString xof(Money amount);
+// The bold of a report's date or total cells.
+QVariant boldFont();
+// A cell of the nine-column table of sales or purchases (number, date, invoice, name, payment
+// type, amount, due, status, menu) that the reports and the ledger's details show.
+QVariant transactionCell(const TransactionRow& row, int r, int column, int role, const QIcon& menu,
+                         const QString& unpaid);
 
 // The rows of one report over records worked out beforehand: the cells come from `cell`, which
 // is asked only for the rows on screen, so a year's journal costs no widget and no text until

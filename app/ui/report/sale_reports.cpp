@@ -49,16 +49,6 @@ QWidget* openDetails(MoneyDetails* details)
     return details;
 }
 
-QString xof(Money amount)
-{
-    return u"XOF "_s + amount.toString();
-}
-
-QVariant boldFont()
-{
-    return theme::font(theme::manrope(), 13, QFont::Bold);
-}
-
 QWidget* column(std::initializer_list<QWidget*> parts)
 {
     auto* view = new QWidget;
@@ -243,33 +233,8 @@ QWidget* TransactionReportView::build()
     const QString unpaid = words.unpaid;
     const QIcon menu = menuIcon();
     m_model->setRows(int(m_report.rows.size()),
-                     [rows = m_report.rows, unpaid, menu](int r, int c, int role) -> QVariant {
-                         const TransactionRow& row = rows.at(r);
-                         if (role == Qt::FontRole)
-                             return c == 1 ? boldFont() : QVariant();
-                         if (role == Qt::DecorationRole)
-                             return c == 8 ? QVariant(menu) : QVariant();
-                         if (role != Qt::DisplayRole)
-                             return {};
-                         switch (c) {
-                         case 0:
-                             return QString::number(r + 1);
-                         case 1:
-                             return row.date;
-                         case 2:
-                             return row.invoice;
-                         case 3:
-                             return row.name;
-                         case 4:
-                             return row.paymentType;
-                         case 5:
-                             return row.amount.toString();
-                         case 6:
-                             return row.due.toString();
-                         case 7:
-                             return row.paid ? u"Payé"_s : unpaid;
-                         }
-                         return {};
+                     [rows = m_report.rows, unpaid, menu](int r, int c, int role) {
+                         return transactionCell(rows.at(r), r, c, role, menu, unpaid);
                      });
     auto* table = new ReportTableView(m_model, kTransactionLines);
     table->fixColumn(0, 48);

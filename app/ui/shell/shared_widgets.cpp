@@ -3,6 +3,7 @@
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -216,6 +217,46 @@ void Responsive::choose(int width)
     if (previous)
         previous->hide();
     view->show();
+}
+
+QDialog* removalDialog(QWidget* parent, const QString& question, QObject* context,
+                       std::function<void()> confirm)
+{
+    const auto roundButton = [](const QString& label, const QColor& colour) {
+        auto* button = new QPushButton(label);
+        button->setFixedSize(130, 50);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFont(theme::font(theme::manrope(), 16, QFont::Bold));
+        button->setStyleSheet(
+            u"QPushButton { background: %1; color: white; border: none; border-radius: 10px; }"_s
+                .arg(colour.name()));
+        return button;
+    };
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(u"removalDialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(30, 30, 30, 30);
+    column->setSpacing(24);
+    auto* label = new QLabel(question);
+    label->setFont(theme::font(theme::manrope(), 22));
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(20);
+    QPushButton* cancel = roundButton(u"Annuler"_s, theme::success());
+    cancel->setObjectName(u"cancelRemoval"_s);
+    QPushButton* remove = roundButton(u"Supprimer"_s, theme::danger());
+    remove->setObjectName(u"confirmRemoval"_s);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(remove);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(remove, &QPushButton::clicked, context, std::move(confirm));
+    return dialog;
 }
 
 } // namespace tq

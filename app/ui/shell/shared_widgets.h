@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
@@ -87,5 +88,11 @@ private:
     Layout m_layout = Layout::Desktop;
     bool m_chosen = false;
 };
+
+// The modal question before a record is removed: "Annuler" closes it, "Supprimer" calls
+// `confirm` while `context` lives (the dialog stays open until the caller closes it). Not yet
+// shown.
+QDialog* removalDialog(QWidget* parent, const QString& question, QObject* context,
+                       std::function<void()> confirm);
 
 } // namespace tq

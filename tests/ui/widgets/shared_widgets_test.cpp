@@ -1,8 +1,10 @@
 #include "ui/shell/shared_widgets.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -78,6 +80,8 @@ private Q_SLOTS:
     void buttonRunsItsActionOnly();
     void buttonDrawsTheCallersBox_data();
     void buttonDrawsTheCallersBox();
+    void removalDialog_data();
+    void removalDialog();
 };
 
 void SharedWidgetsTest::layoutFor_data()
@@ -278,6 +282,49 @@ void SharedWidgetsTest::buttonDrawsTheCallersBox()
 
     QCOMPARE(image.pixelColor(12, image.height() / 2), background);
     QCOMPARE(image.pixelColor(image.width() - 12, image.height() / 2), background);
+}
+
+void SharedWidgetsTest::removalDialog_data()
+{
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<bool>("contextGone");
+    QTest::addColumn<bool>("confirmed");
+
+    QTest::newRow("Supprimer confirms") << u"confirmRemoval"_s << false << true;
+    QTest::newRow("Annuler only closes") << u"cancelRemoval"_s << false << false;
+    QTest::newRow("a page gone confirms nothing") << u"confirmRemoval"_s << true << false;
+}
+
+void SharedWidgetsTest::removalDialog()
+{
+    QFETCH(QString, pressed);
+    QFETCH(bool, contextGone);
+    QFETCH(bool, confirmed);
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto* context = new QObject;
+    int calls = 0;
+    QPointer<QDialog> dialog = tq::removalDialog(&window, u"Vous confirmez la suppression?"_s,
+                                                 context, [&calls] { ++calls; });
+    dialog->open();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const auto* question = dialog->findChild<QLabel*>();
+    QVERIFY(question != nullptr && question->isVisible());
+    QCOMPARE(question->text(), u"Vous confirmez la suppression?"_s);
+    for (const QString& name : {u"confirmRemoval"_s, u"cancelRemoval"_s}) {
+        const auto* button = dialog->findChild<QPushButton*>(name);
+        QVERIFY2(button != nullptr && button->isVisible(), qPrintable(name));
+        QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) < button->width());
+    }
+    if (contextGone)
+        delete context;
+    QTest::mouseClick(dialog->findChild<QPushButton*>(pressed), Qt::LeftButton);
+    QCOMPARE(calls, confirmed ? 1 : 0);
+    // Only "Annuler" closes it; after "Supprimer" the caller closes it when the removal ends.
+    QTRY_COMPARE(dialog.isNull() || !dialog->isVisible(), pressed == u"cancelRemoval"_s);
+    if (!contextGone)
+        delete context;
 }
 
 QTEST_MAIN(SharedWidgetsTest)
