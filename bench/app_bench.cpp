@@ -6,6 +6,8 @@
 #include "http/store_server.h"
 #include "provider/provider_scope.h"
 #include "ui/invoice/invoice_page.h"
+#include "ui/report/dashboard_cards.h"
+#include "ui/report/home_screen.h"
 #include "ui/my_app.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/router.h"
@@ -13,11 +15,14 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QUrl>
 #include <QCoroTimer>
 #include <QStandardPaths>
@@ -25,8 +30,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+
+#include <dirent.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -34,22 +48,97 @@ namespace tq::bench {
 
 namespace {
 
-QCoro::Task<void> prepare(tq::MyApp* root, tq::store::StoreServer* server, QString shop, int runs,
-                          AppRun run)
+BenchStore g_store;
+
+// The store and its folder for one bench: embedded, or handed over to a process of its own.
+struct Harness {
+    QString folder;
+    QString shop;
+    bool separate = false;
+    std::unique_ptr<tq::store::StoreServer> server;
+    std::unique_ptr<QProcess> process;
+    int runs = 5;
+    AppRun run = nullptr;
+};
+
+// Runs `tallyquill-store` with `arguments` to its end; false, with its output, when it failed.
+bool runStoreCommand(const QStringList& arguments)
+{
+    QProcess command;
+    command.setProcessChannelMode(QProcess::MergedChannels);
+    command.start(QStringLiteral(TQ_STORE_BINARY), arguments);
+    if (!command.waitForFinished(-1) || command.exitStatus() != QProcess::NormalExit ||
+        command.exitCode() != 0) {
+        std::fprintf(stderr, "tallyquill-store %s failed: %s\n", qPrintable(arguments.join(u' ')),
+                     command.readAll().constData());
+        return false;
+    }
+    std::printf("%s", command.readAll().constData());
+    return true;
+}
+
+// Starts the store's own process on the folder, on the port the program already uses.
+bool startStoreProcess(Harness& h)
+{
+    h.process = std::make_unique<QProcess>();
+    h.process->setStandardErrorFile(QProcess::nullDevice()); // its request log
+    h.process->start(QStringLiteral(TQ_STORE_BINARY),
+                     {u"--data"_s, h.folder, u"--port"_s, QString::number(g_store.port)});
+    QByteArray line;
+    while (!line.contains('\n') && h.process->waitForReadyRead(30000))
+        line += h.process->readAllStandardOutput();
+    if (!line.contains("listening on")) {
+        std::fprintf(stderr, "the store did not start: %s\n", line.constData());
+        return false;
+    }
+    g_store.pid = h.process->processId();
+    std::printf("the store runs as process %lld\n", static_cast<long long>(g_store.pid));
+    return true;
+}
+
+QCoro::Task<void> prepare(tq::MyApp* root, Harness* h)
 {
     tq::AppContext& app = root->context();
-    tq::Result<tq::AuthTokens> account =
-        co_await app.auth.signUp(u"bench@tallyquill.test"_s, u"bench-secret"_s);
-    if (!account) {
-        std::fprintf(stderr, "sign-up refused: %s\n", qPrintable(account.error().message));
-        QCoreApplication::exit(1);
-        co_return;
+    const QString email = u"bench@tallyquill.test"_s;
+    const QString password = u"bench-secret"_s;
+    tq::Result<tq::AuthTokens> account = co_await app.auth.signIn(email, password);
+    const bool reused = bool(account);
+    if (reused) {
+        std::printf("the shop already in %s is used as it stands\n", qPrintable(h->folder));
+    } else {
+        if (h->shop.isEmpty()) {
+            std::fprintf(stderr, "no bench account in %s: --shop FILE.json is needed\n",
+                         qPrintable(h->folder));
+            QCoreApplication::exit(2);
+            co_return;
+        }
+        account = co_await app.auth.signUp(email, password);
+        if (!account) {
+            std::fprintf(stderr, "sign-up refused: %s\n", qPrintable(account.error().message));
+            QCoreApplication::exit(1);
+            co_return;
+        }
     }
     const std::string uid = account.value().uid.toStdString();
-    std::ifstream in(shop.toStdString(), std::ios::binary);
-    const std::size_t values = tq::store::importTree(server->database(), {uid}, in);
-    std::printf("shop imported: %zu values\n", values);
-    const int status = co_await run(root, uid, runs);
+    if (h->separate) {
+        h->server.reset();
+        if (!reused && !runStoreCommand({u"import"_s, u"--data"_s, h->folder,
+                                         QString::fromStdString(uid), h->shop})) {
+            QCoreApplication::exit(1);
+            co_return;
+        }
+        if (!startStoreProcess(*h)) {
+            QCoreApplication::exit(1);
+            co_return;
+        }
+    } else if (!reused) {
+        std::ifstream in(h->shop.toStdString(), std::ios::binary);
+        const std::size_t values = tq::store::importTree(h->server->database(), {uid}, in);
+        std::printf("shop imported: %zu values\n", values);
+    }
+    // The peak memory from here on is the bench's own, not the import's.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const int status = co_await h->run(root, uid, h->runs);
     QCoreApplication::exit(status);
 }
 
@@ -63,6 +152,89 @@ bool anyLoading(tq::ProviderScope& providers)
 }
 
 } // namespace
+
+const BenchStore& benchStore()
+{
+    return g_store;
+}
+
+qint64 processMemory(const char* field, qint64 pid)
+{
+    const std::string path =
+        pid == 0 ? std::string("/proc/self/status") : "/proc/" + std::to_string(pid) + "/status";
+    std::ifstream in(path);
+    const std::string name = std::string(field) + ":";
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(name, 0) == 0)
+            return std::stoll(line.substr(name.size())) * 1024;
+    }
+    return 0;
+}
+
+WireMeter::WireMeter(int storePort)
+    : m_port(storePort)
+{
+    m_clock.start();
+    look();
+    m_total = 0; // what the connections had received before counts as seen
+    m_thread = std::thread([this] {
+        while (!m_stop.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            look();
+        }
+    });
+}
+
+WireMeter::~WireMeter()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
+double WireMeter::quietMs() const
+{
+    return static_cast<double>(m_clock.nsecsElapsed() - m_lastNs.load()) / 1e6;
+}
+
+void WireMeter::look()
+{
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr)
+        return;
+    QHash<quint64, qint64> seen;
+    qint64 added = 0;
+    while (const dirent* entry = ::readdir(fds)) {
+        const int fd = std::atoi(entry->d_name);
+        struct stat st {};
+        if (entry->d_name[0] == '.' || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
+            continue;
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+            continue;
+        int port = 0;
+        if (peer.ss_family == AF_INET)
+            port = ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
+        else if (peer.ss_family == AF_INET6)
+            port = ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
+        if (port != m_port) // the embedded store's own side has the till's port as its peer
+            continue;
+        tcp_info info{};
+        socklen_t infoLength = sizeof info;
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoLength) != 0)
+            continue;
+        const qint64 received = static_cast<qint64>(info.tcpi_bytes_received);
+        added += std::max<qint64>(0, received - m_seen.value(st.st_ino, 0));
+        seen.insert(st.st_ino, received);
+    }
+    ::closedir(fds);
+    m_seen = std::move(seen);
+    if (added > 0) {
+        m_total += added;
+        m_lastNs = m_clock.nsecsElapsed();
+    }
+}
 
 void fixPrinters(tq::ProviderScope& providers)
 {
@@ -113,6 +285,19 @@ int option(const char* name, int fallback)
     return at < 0 ? fallback : std::max(0, arguments.value(at + 1).toInt());
 }
 
+bool everyCardShown(const tq::DashboardBody& body)
+{
+    using Card = tq::DashboardBody::Card;
+    for (Card card :
+         {Card::TotalSales, Card::TotalPurchases, Card::Customers, Card::LastSales, Card::LastDues,
+          Card::LastPurchases, Card::TopProducts, Card::TopCustomers, Card::Inventory}) {
+        const tq::ProviderSlot* slot = body.slot(card);
+        if (slot != nullptr && slot->shown() != tq::ProviderSlot::Shown::Card)
+            return false;
+    }
+    return true;
+}
+
 QCoro::Task<bool> settled(tq::ProviderScope& providers, int timeoutMs)
 {
     QElapsedTimer clock;
@@ -126,8 +311,10 @@ QCoro::Task<bool> settled(tq::ProviderScope& providers, int timeoutMs)
 }
 
 QCoro::Task<std::optional<Stored>> storeThroughInvoice(tq::AppContext& app, ReadMeter& meter,
-                                                       QPushButton* submit)
+                                                       QPushButton* submit, const Aftermath* after)
 {
+    // Copied: a temporary's lifetime across a suspension is better not relied on.
+    const Aftermath wanted = after != nullptr ? *after : Aftermath{};
     Stored stored;
     meter.reset();
     // What was read when the invoice opens; the reloads it starts come after.
@@ -141,6 +328,20 @@ QCoro::Task<std::optional<Stored>> storeThroughInvoice(tq::AppContext& app, Read
                      });
     QElapsedTimer clock;
     clock.start();
+    // The screen beneath looked at every millisecond, whatever the invoice is doing.
+    const std::function<bool()> updated = wanted.updated;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    look.setInterval(1);
+    if (updated) {
+        QObject::connect(&look, &QTimer::timeout, &context, [&stored, &updated, &clock, &look] {
+            if (stored.updatedMs < 0 && updated()) {
+                stored.updatedMs = since(clock);
+                look.stop();
+            }
+        });
+        look.start();
+    }
     submit->click();
     tq::InvoicePage* invoice = nullptr;
     while ((invoice = qobject_cast<tq::InvoicePage*>(app.router.current())) == nullptr) {
@@ -152,18 +353,33 @@ QCoro::Task<std::optional<Stored>> storeThroughInvoice(tq::AppContext& app, Read
     invoice->repaint();
     stored.ms = since(clock);
 
-    // What reloads behind the invoice, until it has all come.
+    // What reloads or arrives behind the invoice, until it has all come.
     QElapsedTimer background;
     background.start();
     invoice->button(u"Annuler"_s)->click();
-    if (!co_await settled(app.providers, 120000))
-        co_return std::nullopt;
-    stored.settleMs = since(background);
-    for (auto it = meter.byCollection().begin(); it != meter.byCollection().end(); ++it) {
-        const qint64 after = it.value() - stored.read.value(it.key());
-        if (after > 0)
-            stored.behind[it.key()] = after;
+    if (!wanted.wait) {
+        stored.wire = meter.wire();
+        co_return stored;
     }
+    double lastBusy = 0;
+    while (true) {
+        const bool loading = anyLoading(app.providers);
+        if (loading)
+            lastBusy = since(background);
+        const bool shown = !updated || stored.updatedMs >= 0;
+        if (!loading && shown && meter.quietMs() >= wanted.quietMs)
+            break;
+        if (background.elapsed() > 120000)
+            co_return std::nullopt;
+        co_await pause(1);
+    }
+    stored.settleMs = std::max(lastBusy, since(background) - meter.quietMs());
+    for (auto it = meter.byCollection().begin(); it != meter.byCollection().end(); ++it) {
+        const qint64 behind = it.value() - stored.read.value(it.key());
+        if (behind > 0)
+            stored.behind[it.key()] = behind;
+    }
+    stored.wire = meter.wire();
     co_return stored;
 }
 
@@ -184,6 +400,9 @@ void Phase::add(const Stored& stored)
         behind += it.value();
     }
     background.push_back(behind);
+    if (stored.updatedMs >= 0)
+        updatedMs.push_back(stored.updatedMs);
+    wire.push_back(stored.wire);
 }
 
 void Phase::print(const char* unit) const
@@ -201,11 +420,35 @@ void Phase::print(const char* unit) const
     for (auto it = bytesBy.begin(); it != bytesBy.end(); ++it)
         std::printf("    %-24s %12lld bytes per %s\n", qPrintable(it.key()),
                     static_cast<long long>(perRecord(it.value())), unit);
-    std::printf("  background reloads: median %.1f ms, median %lld bytes per %s\n",
-                median(settleMs), static_cast<long long>(median(background)), unit);
+    const bool waited =
+        std::any_of(settleMs.begin(), settleMs.end(), [](double t) { return t > 0; });
+    if (waited)
+        std::printf("  behind the invoice until settled: median %.1f ms, median %lld bytes per "
+                    "%s\n",
+                    median(settleMs), static_cast<long long>(median(background)), unit);
     for (auto it = backgroundBy.begin(); it != backgroundBy.end(); ++it)
-        std::printf("    %-24s %12lld bytes per %s\n", qPrintable(it.key()),
+        std::printf("    %-32s %12lld bytes per %s\n", qPrintable(it.key()),
                     static_cast<long long>(perRecord(it.value())), unit);
+    if (!updatedMs.empty())
+        std::printf("  Soumettre -> the screen beneath updated: median %.1f ms, p90 %.1f ms, max "
+                    "%.1f ms (%zu of %zu)\n",
+                    median(updatedMs), percentile(updatedMs, 0.9),
+                    *std::max_element(updatedMs.begin(), updatedMs.end()), updatedMs.size(),
+                    ms.size());
+    qint64 answers = 0;
+    for (qint64 b : bytes)
+        answers += b;
+    for (qint64 b : background)
+        answers += b;
+    qint64 wired = 0;
+    for (qint64 b : wire)
+        wired += b;
+    std::printf("  all read per %s%s: %lld bytes of answers, %lld bytes on the wire (mean); "
+                "on the wire median %lld, max %lld\n",
+                unit, waited ? "" : " until its invoice closed",
+                static_cast<long long>(perRecord(answers)),
+                static_cast<long long>(perRecord(wired)), static_cast<long long>(median(wire)),
+                static_cast<long long>(*std::max_element(wire.begin(), wire.end())));
 }
 
 QCoro::Task<bool> signInBench(tq::MyApp* root, std::string uid)
@@ -238,39 +481,61 @@ int runAppBench(int argc, char** argv, const char* program, AppRun run)
     QApplication application(argc, argv);
     QStandardPaths::setTestModeEnabled(true); // leaves this machine's settings alone
     const QStringList arguments = QCoreApplication::arguments();
-    const qsizetype shopAt = arguments.indexOf(u"--shop"_s);
-    const qsizetype runsAt = arguments.indexOf(u"--runs"_s);
-    const QString shop = shopAt < 0 ? QString() : arguments.value(shopAt + 1);
-    const int runs = runsAt < 0 ? 5 : std::max(1, arguments.value(runsAt + 1).toInt());
-    if (shop.isEmpty()) {
-        std::fprintf(stderr, "usage: %s --shop FILE.json [--runs N]\n", program);
+    const auto value = [&arguments](const QString& name) {
+        const qsizetype at = arguments.indexOf(name);
+        return at < 0 ? QString() : arguments.value(at + 1);
+    };
+    QTemporaryDir temporary; // outlives the store on it
+    Harness h;
+    h.shop = value(u"--shop"_s);
+    h.folder = value(u"--data"_s);
+    h.separate = arguments.contains(u"--separate-store"_s);
+    h.runs = value(u"--runs"_s).isEmpty() ? 5 : std::max(1, value(u"--runs"_s).toInt());
+    h.run = run;
+    if (h.shop.isEmpty() && h.folder.isEmpty()) {
+        std::fprintf(stderr,
+                     "usage: %s --shop FILE.json [--data DIR] [--separate-store] [--runs N]\n",
+                     program);
         return 2;
     }
 
-    QTemporaryDir folder;
+    if (h.folder.isEmpty())
+        h.folder = temporary.filePath(u"store"_s);
+    h.folder = QDir(h.folder).absolutePath();
     tq::store::StoreSettings settings;
-    settings.dataDir = folder.filePath(u"store"_s).toStdString();
-    tq::store::StoreServer server(settings);
+    settings.dataDir = h.folder.toStdString();
+    h.server = std::make_unique<tq::store::StoreServer>(settings);
+    g_store.address = QString::fromStdString(h.server->address());
+    g_store.port = h.server->port();
 
     tq::CloudOptions options = tq::CloudOptions::fromBuildAndEnvironment();
-    options.databaseUrl = QString::fromStdString(server.address());
+    options.databaseUrl = g_store.address;
     options.authUrl = options.databaseUrl;
     options.projectId = QString::fromStdString(settings.auth.projectId);
     options.apiKey = u"local"_s;
 
     tq::theme::install(application);
-    tq::MyApp root(options);
-    root.window().resize(1440, 900);
-    root.start();
+    int status = 0;
+    {
+        tq::MyApp root(options);
+        root.window().resize(1440, 900);
+        root.start();
 
-    QTimer::singleShot(0, &root.window(), [&root, &server, shop, runs, run] {
-        QCoro::Task<void> task = prepare(&root, &server, shop, runs, run);
-        Q_UNUSED(task)
-    });
-    return QApplication::exec();
+        QTimer::singleShot(0, &root.window(), [&root, &h] {
+            QCoro::Task<void> task = prepare(&root, &h);
+            Q_UNUSED(task)
+        });
+        status = QApplication::exec();
+    }
+    if (h.process) {
+        h.process->terminate();
+        h.process->waitForFinished(30000);
+    }
+    return status;
 }
 
 ReadMeter::ReadMeter(QNetworkAccessManager& network)
+    : m_wire(g_store.port)
 {
     network.installEventFilter(this);
     connect(&network, &QNetworkAccessManager::finished, this,
@@ -281,6 +546,7 @@ void ReadMeter::reset()
 {
     m_bytes.clear();
     m_requests = 0;
+    m_wireAtReset = m_wire.total();
 }
 
 qint64 ReadMeter::total() const
@@ -304,21 +570,40 @@ bool ReadMeter::eventFilter(QObject* watched, QEvent* event)
 void ReadMeter::follow(QObject* child)
 {
     auto* reply = qobject_cast<QNetworkReply*>(child);
-    if (reply == nullptr)
+    if (reply == nullptr || reply->isFinished())
         return;
+    m_received.insert(reply, 0);
     connect(reply, &QNetworkReply::downloadProgress, this,
-            [this, reply](qint64 received, qint64) { m_received[reply] = received; });
+            [this, reply](qint64 received, qint64) { progress(reply, received); });
 }
 
-void ReadMeter::count(QNetworkReply* reply)
+void ReadMeter::progress(QNetworkReply* reply, qint64 received)
+{
+    const auto at = m_received.find(reply);
+    if (at == m_received.end() || received <= at.value())
+        return;
+    m_bytes[collectionOf(reply)] += received - at.value();
+    at.value() = received;
+}
+
+QString ReadMeter::collectionOf(const QNetworkReply* reply)
 {
     const QStringList segments =
         reply->url().path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
     QString collection = segments.value(1, u"(the update)"_s);
     if (collection.endsWith(u".json"_s))
         collection.chop(5);
+    if (reply->request().rawHeader("Accept").contains("text/event-stream"))
+        collection += u" (stream)"_s;
+    return collection;
+}
+
+void ReadMeter::count(QNetworkReply* reply)
+{
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    m_bytes[collection] += std::max(length, m_received.take(reply));
+    const qint64 counted = m_received.take(reply);
+    if (length > counted)
+        m_bytes[collectionOf(reply)] += length - counted;
     ++m_requests;
 }
 

@@ -14,8 +14,11 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -24,6 +27,7 @@ class QPushButton;
 
 namespace tq {
 struct AppContext;
+class DashboardBody;
 class MyApp;
 class ProviderScope;
 } // namespace tq
@@ -37,7 +41,51 @@ using AppRun = QCoro::Task<int> (*)(tq::MyApp* root, std::string uid, int runs);
 // The main of a program benchmark: reads "--shop FILE.json [--runs N]" (5 runs by default),
 // starts the store in a temporary folder and the program on it in a 1440 × 900 window, signs
 // a bench account up, imports the shop into its node, and ends with what `run` gives.
+// "--data DIR" keeps the store's folder there instead; a folder that already holds the bench
+// account is used as it stands (its shop is not imported again, "--shop" may be left out).
+// "--separate-store" runs the store as a process of its own once the shop is in, so that
+// this process's memory is the program's alone.
 int runAppBench(int argc, char** argv, const char* program, AppRun run);
+
+// The store the program runs against.
+struct BenchStore {
+    QString address; // its base address
+    int port = 0;
+    qint64 pid = 0; // its own process; 0 when it runs inside this one
+};
+const BenchStore& benchStore();
+
+// A field of /proc/<pid>/status ("VmRSS", "VmHWM") in bytes, of this process when `pid` is 0;
+// 0 when it cannot be read.
+qint64 processMemory(const char* field, qint64 pid = 0);
+
+// The bytes this process received on its TCP connections to the store (HTTP heads, chunk
+// framing and event streams included), as the kernel counts them, whichever part of the
+// program opened them. A thread of its own looks every 2 ms, so that a connection opened and
+// closed between two looks is all that escapes it.
+class WireMeter final {
+public:
+    explicit WireMeter(int storePort);
+    ~WireMeter();
+    WireMeter(const WireMeter&) = delete;
+    WireMeter& operator=(const WireMeter&) = delete;
+
+    // Since the meter started.
+    qint64 total() const { return m_total.load(); }
+    // Milliseconds since the last byte came (since the start when none came).
+    double quietMs() const;
+
+private:
+    void look();
+
+    int m_port;
+    std::atomic<qint64> m_total{0};
+    std::atomic<qint64> m_lastNs{0};
+    std::atomic<bool> m_stop{false};
+    QElapsedTimer m_clock;
+    QHash<quint64, qint64> m_seen; // socket inode -> bytes received when last looked
+    std::thread m_thread;
+};
 
 // Signs the bench account in on the node `uid`, as the sign-in screen leaves it; false, with
 // the reason on standard error, when refused.
@@ -46,26 +94,39 @@ QCoro::Task<bool> signInBench(tq::MyApp* root, std::string uid);
 // Lets the event loop run for `ms`.
 QCoro::Task<void> pause(int ms);
 
-// The bytes of the store's answers, per collection of the shop's node. Large answers come in
-// chunks without a length, so the bytes each reply received are followed as they arrive.
+// The bytes of the store's answers, per collection of the shop's node, counted as they arrive
+// (large answers come in chunks without a length) since the last reset(), replies already
+// under way included. An event stream ("Accept: text/event-stream") counts under its
+// collection's name followed by " (stream)"; Qt tells a reply's progress at most every 100 ms,
+// so the last bytes of a burst on a stream count when the next burst, or its end, comes. The
+// wire() figure has no such delay.
 class ReadMeter final : public QObject {
 public:
     explicit ReadMeter(QNetworkAccessManager& network);
     void reset();
     qint64 total() const;
+    // Answers ended since the reset (streams count when they close).
     int requests() const { return m_requests; }
     const QMap<QString, qint64>& byCollection() const { return m_bytes; }
+    // What came over the wire from the store since the reset.
+    qint64 wire() const { return m_wire.total() - m_wireAtReset; }
+    // Milliseconds since the last byte came from the store.
+    double quietMs() const { return m_wire.quietMs(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void follow(QObject* child);
+    void progress(QNetworkReply* reply, qint64 received);
     void count(QNetworkReply* reply);
+    static QString collectionOf(const QNetworkReply* reply);
 
     QMap<QString, qint64> m_bytes;
-    QHash<QNetworkReply*, qint64> m_received;
+    QHash<QNetworkReply*, qint64> m_received; // each live reply's bytes counted so far
     int m_requests = 0;
+    WireMeter m_wire;
+    qint64 m_wireAtReset = 0;
 };
 
 // Gives the program a fixed printer list (a receipt printer among two) that prints nothing, so
@@ -104,6 +165,9 @@ template <typename T> T percentile(std::vector<T> values, double p)
 // The whole number after `name` among the program's arguments (0 or more), or `fallback`.
 int option(const char* name, int fallback);
 
+// Every card of the dashboard shows its figures (none loads, none failed).
+bool everyCardShown(const tq::DashboardBody& body);
+
 // Waits until no provider loads any more; false after `timeoutMs`.
 QCoro::Task<bool> settled(tq::ProviderScope& providers, int timeoutMs);
 
@@ -114,16 +178,35 @@ struct Stored {
     int requests = 0;             // the requests answered until then
     double settleMs = 0;          // from the invoice's "Annuler" until every provider settled
     QMap<QString, qint64> behind; // the bytes of those reloads, per collection
+    double updatedMs = -1;        // from "Soumettre" until the screen beneath shows the record
+    qint64 wire = 0;              // the bytes from the store over the wire, until all settled
+};
+
+// What storeThroughInvoice() waits for behind the invoice.
+struct Aftermath {
+    // True once the screen beneath shows the record; timed from "Soumettre" when given.
+    std::function<bool()> updated;
+    // False: back as soon as the invoice is closed, its updates still coming.
+    bool wait = true;
+    // No byte from the store for this long (and every provider settled) ends the wait.
+    int quietMs = 150;
 };
 
 // Presses `submit` on the payment page that is shown, waits for the invoice it opens, then
-// presses the invoice's "Annuler" and waits for what reloads behind it; nothing when the
-// invoice did not come within 30 s or the reloads within 120 s.
+// presses the invoice's "Annuler" and waits for what reloads or arrives behind it, as `after`
+// says (when given, it must last until the end); nothing when the invoice did not come within
+// 30 s or the rest within 120 s.
 QCoro::Task<std::optional<Stored>> storeThroughInvoice(tq::AppContext& app, ReadMeter& meter,
-                                                       QPushButton* submit);
+                                                       QPushButton* submit,
+                                                       const Aftermath* after = nullptr);
 
 // The figures of a run of stored records, printed per `unit` ("sale", "purchase").
 struct Phase {
+    explicit Phase(const char* phaseName)
+        : name(phaseName)
+    {
+    }
+
     const char* name;
     std::vector<double> ms;
     std::vector<qint64> bytes;
@@ -132,6 +215,8 @@ struct Phase {
     std::vector<double> settleMs;
     std::vector<qint64> background;
     QMap<QString, qint64> backgroundBy;
+    std::vector<double> updatedMs;
+    std::vector<qint64> wire;
 
     void add(const Stored& stored);
     void print(const char* unit) const;
@@ -142,7 +227,8 @@ struct Phase {
 // did not open or nothing was stored.
 template <typename Page, typename Checkout>
 QCoro::Task<bool> payAndStore(tq::AppContext& app, ReadMeter& meter, QString route,
-                              Checkout checkout, QString received, Phase* phase)
+                              Checkout checkout, QString received, Phase* phase,
+                              const Aftermath* after = nullptr)
 {
     QWidget* opened = app.router.push(route, QVariant::fromValue(checkout));
     Page* page = opened != nullptr ? opened->findChild<Page*>() : nullptr;
@@ -153,7 +239,7 @@ QCoro::Task<bool> payAndStore(tq::AppContext& app, ReadMeter& meter, QString rou
     page->receivedField()->setText(received);
     QApplication::processEvents();
     const std::optional<Stored> stored =
-        co_await storeThroughInvoice(app, meter, page->submitButton());
+        co_await storeThroughInvoice(app, meter, page->submitButton(), after);
     if (!stored)
         co_return false;
     phase->add(*stored);

@@ -1,8 +1,13 @@
 // Times the landing on the dashboard: from the sign-in request until every card of the
-// dashboard shows its figures, on the embedded store holding a whole shop.
-//   tallyquill-bench-dashboard --shop FILE.json [--runs N]
+// dashboard shows its figures, on the store holding a whole shop; and the opening alone (from
+// the route pushed, signed in) against a plain GET of the same collections from the same store
+// with the same token, all at once and one after the other. With each run, the bytes read per
+// collection and the program's memory above what it held before the sign-in.
+//   tallyquill-bench-dashboard --shop FILE.json [--runs N] [--data DIR] [--separate-store]
 
 #include "app_bench.h"
+#include "cloud/auth_session.h"
+#include "cloud/store_address.h"
 #include "ui/my_app.h"
 #include "ui/report/dashboard_cards.h"
 #include "ui/report/home_screen.h"
@@ -12,6 +17,7 @@
 #include <QApplication>
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,6 +32,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using tq::bench::pause;
+using tq::bench::processMemory;
 
 using Card = tq::DashboardBody::Card;
 const QList<QPair<Card, QString>> kCards = {
@@ -34,28 +41,78 @@ const QList<QPair<Card, QString>> kCards = {
     {Card::TopProducts, u"produits vendus"_s}, {Card::Inventory, u"inventaire"_s},
 };
 
-bool settled(const tq::DashboardBody& body)
+double megabytes(qint64 bytes)
 {
-    for (Card card :
-         {Card::TotalSales, Card::TotalPurchases, Card::Customers, Card::LastSales, Card::LastDues,
-          Card::LastPurchases, Card::TopProducts, Card::TopCustomers, Card::Inventory}) {
-        const tq::ProviderSlot* slot = body.slot(card);
-        if (slot && slot->shown() != tq::ProviderSlot::Shown::Card)
-            return false;
+    return static_cast<double>(bytes) / 1e6;
+}
+
+// The collections an opening read, by name (a stream and a GET of one collection are one).
+QStringList collectionsOf(const QMap<QString, qint64>& read)
+{
+    QStringList names;
+    for (auto it = read.begin(); it != read.end(); ++it) {
+        QString name = it.key();
+        if (name.startsWith(u'(') || it.value() == 0)
+            continue;
+        name.remove(u" (stream)"_s);
+        if (!names.contains(name))
+            names.append(name);
     }
-    return true;
+    return names;
+}
+
+// curl's GET of `collections`, to /dev/null: all at once, or one after the other on one
+// connection; the milliseconds from its start to its end, and the bytes it received.
+double plainGet(const QString& node, const QString& token, const QStringList& collections,
+                bool parallel, qint64* bytes)
+{
+    QStringList arguments{u"-s"_s, u"-w"_s, u"%{size_download}\\n"_s};
+    if (parallel)
+        arguments << u"-Z"_s << u"--parallel-immediate"_s << u"--parallel-max"_s << u"20"_s;
+    for (const QString& name : collections) {
+        QUrl url = tq::StoreAddress::collection(tq::bench::benchStore().address, node, name);
+        url.setQuery(u"auth="_s + QString::fromLatin1(QUrl::toPercentEncoding(token)),
+                     QUrl::StrictMode);
+        arguments << u"-o"_s << u"/dev/null"_s << url.toString(QUrl::FullyEncoded);
+    }
+    QProcess curl;
+    QElapsedTimer clock;
+    clock.start();
+    curl.start(u"curl"_s, arguments);
+    if (!curl.waitForFinished(600000) || curl.exitCode() != 0) {
+        std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
+        return -1;
+    }
+    const double ms = tq::bench::since(clock);
+    *bytes = 0;
+    for (const QByteArray& line : curl.readAllStandardOutput().split('\n'))
+        *bytes += line.trimmed().toLongLong();
+    return ms;
 }
 
 QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
 {
     tq::AppContext& app = root->context();
-    std::vector<qint64> figures;
+    tq::bench::ReadMeter meter(app.network);
+    std::vector<double> whole;
+    std::vector<double> opened;
+    std::vector<double> atOnce;
+    std::vector<double> oneByOne;
+    co_await pause(200); // the window shown and idle
+    const qint64 baseline = processMemory("VmRSS");
+    std::printf("memory before the first sign-in: VmRSS %.1f MB%s\n", megabytes(baseline),
+                tq::bench::benchStore().pid == 0 ? " (the embedded store included)" : "");
     for (int i = 0; i < runs; ++i) {
+        std::ofstream("/proc/self/clear_refs") << "5"; // this run's peak
+        const qint64 before = processMemory("VmRSS");
         QElapsedTimer clock;
         clock.start();
         const bool signedIn = co_await tq::bench::signInBench(root, uid);
         if (!signedIn)
             co_return 1;
+        meter.reset();
+        QElapsedTimer opening;
+        opening.start();
         // The guard may wrap the screen in a page of its own.
         QWidget* page = app.router.push(u"/dashBoard"_s);
         auto* screen = qobject_cast<tq::MtHomeScreen*>(page);
@@ -66,7 +123,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
             co_return 1;
         }
         QStringList ready;
-        while (!settled(*screen->body())) {
+        while (!tq::bench::everyCardShown(*screen->body())) {
             co_await pause(1);
             for (const auto& [card, name] : kCards) {
                 const tq::ProviderSlot* slot = screen->body()->slot(card);
@@ -79,13 +136,60 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
             }
         }
         QApplication::processEvents(); // the cards are laid out and painted
-        figures.push_back(clock.elapsed());
-        std::printf("run %d: %lld ms\n", i + 1, static_cast<long long>(figures.back()));
+        opened.push_back(tq::bench::since(opening));
+        whole.push_back(tq::bench::since(clock));
+        const QMap<QString, qint64> read = meter.byCollection();
+        const qint64 held = processMemory("VmRSS");
+        const qint64 peak = processMemory("VmHWM");
+        std::printf("run %d: %.0f ms from the sign-in, %.0f ms from the route\n", i + 1,
+                    whole.back(), opened.back());
+        qint64 json = 0;
+        for (auto it = read.begin(); it != read.end(); ++it) {
+            if (it.key().startsWith(u'('))
+                continue;
+            json += it.value();
+            std::printf("    %-32s %10.2f MB\n", qPrintable(it.key()), megabytes(it.value()));
+        }
+        std::printf("  read %.1f MB of JSON in %d answers, %.1f MB on the wire\n", megabytes(json),
+                    meter.requests(), megabytes(meter.wire()));
+        std::printf("  memory above what was resident before the sign-in: %.1f MB held (%.2f x "
+                    "the JSON), %.1f MB at the peak (%.2f x)\n",
+                    megabytes(held - before), double(held - before) / double(std::max(json, 1LL)),
+                    megabytes(peak - before), double(peak - before) / double(std::max(json, 1LL)));
+        if (tq::bench::benchStore().pid != 0)
+            std::printf("  the store's process: VmRSS %.1f MB, VmHWM %.1f MB\n",
+                        megabytes(processMemory("VmRSS", tq::bench::benchStore().pid)),
+                        megabytes(processMemory("VmHWM", tq::bench::benchStore().pid)));
+
+        // The same collections from the same store, read plainly with this session's token.
+        const tq::Result<QString> token = co_await app.session.idToken();
+        const QStringList collections = collectionsOf(read);
+        if (token && !collections.isEmpty()) {
+            const QString node = QString::fromStdString(uid);
+            qint64 bytes = 0;
+            atOnce.push_back(plainGet(node, token.value(), collections, true, &bytes));
+            qint64 sequential = 0;
+            oneByOne.push_back(plainGet(node, token.value(), collections, false, &sequential));
+            std::printf("  plain GET of %s: %.0f ms all at once (%.1f MB), %.0f ms one after the "
+                        "other (%.1f MB)\n",
+                        qPrintable(collections.join(u", "_s)), atOnce.back(), megabytes(bytes),
+                        oneByOne.back(), megabytes(sequential));
+        }
         tq::signOut(app);
         co_await pause(50);
+        std::printf("  memory after the sign-out: VmRSS %.1f MB\n",
+                    megabytes(processMemory("VmRSS")));
     }
-    std::sort(figures.begin(), figures.end());
-    std::printf("median: %lld ms\n", static_cast<long long>(figures[figures.size() / 2]));
+    const auto median = [](const std::vector<double>& v) {
+        return tq::bench::median(v);
+    };
+    std::printf("median: %.0f ms from the sign-in, %.0f ms from the route\n", median(whole),
+                median(opened));
+    if (!atOnce.empty())
+        std::printf("plain GET median: %.0f ms all at once, %.0f ms one after the other; the "
+                    "opening is %.2f x the first, %.2f x the second\n",
+                    median(atOnce), median(oneByOne), median(opened) / median(atOnce),
+                    median(opened) / median(oneByOne));
     co_return 0;
 }
 

@@ -178,7 +178,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
                 static_cast<long long>(goods.products.size()),
                 static_cast<long long>(goods.suppliers.size()));
 
-    Phase figures{"purchase screen beneath", {}, {}, {}, {}, {}, {}, {}};
+    Phase figures("purchase screen beneath");
     for (int i = 0; i < purchases; ++i) {
         if (!co_await buyOne(app, meter, goods, i, &figures)) {
             std::fprintf(stderr, "purchase %d was not stored\n", i + 1);

@@ -1,13 +1,18 @@
-// Times the storing of sales on the embedded store holding a whole shop: from "Soumettre" on
-// the payment page to the sale invoice shown, and the bytes read from the store for it; then
-// the reloads that follow each sale in the background, per collection, until every provider
-// has settled. Two stacks: the sale screen alone under the payment page, and the dashboard
-// beneath it as on the road of a day (its providers reload after each sale too).
-//   tallyquill-bench-sale --shop FILE.json [--sales N] [--dashboard-sales M]
+// Times the storing of sales on the store holding a whole shop: from "Soumettre" on the payment
+// page to the sale invoice shown, and the bytes read from the store for it; then what follows
+// each sale behind the invoice (reloads, stream events), per collection, until every provider
+// has settled and nothing more comes. Two stacks: the sale screen alone under the payment page,
+// and the dashboard beneath it as on the road of a day, timed as well until its figures show
+// the sale. Then, on the second stack, sales stored one after the other without waiting for
+// what follows each (a quick cashier).
+//   tallyquill-bench-sale --shop FILE.json [--sales N] [--dashboard-sales M] [--stall-sales K]
+//                         [--data DIR] [--separate-store]
 
 #include "app_bench.h"
 #include "provider/provider_scope.h"
 #include "ui/my_app.h"
+#include "ui/report/dashboard_cards.h"
+#include "ui/report/home_screen.h"
 #include "ui/sale/pos_sale.h"
 #include "ui/sale/sale_cart.h"
 #include "ui/sale/sale_pricing.h"
@@ -19,6 +24,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -77,26 +83,71 @@ tq::SaleCheckout checkoutOf(const Goods& goods, int i, qint64 counter, Money* re
     return checkout;
 }
 
+using Card = tq::DashboardBody::Card;
+
+// What the dashboard's "Ventes totales" card shows; empty while it shows no card.
+QString totalSalesShown(const tq::DashboardBody& body)
+{
+    const tq::ProviderSlot* slot = body.slot(Card::TotalSales);
+    const auto* card = slot != nullptr && slot->shown() == tq::ProviderSlot::Shown::Card
+                           ? qobject_cast<const tq::TotalCountWidget*>(slot->card())
+                           : nullptr;
+    return card != nullptr ? card->valueText() : QString();
+}
+
+qsizetype salesHeld(const tq::ProviderScope& providers)
+{
+    const auto* sales = providers.transitionProvider.data();
+    return sales != nullptr ? sales->records.size() : 0;
+}
+
+// The dashboard beneath shows the sale about to be stored: the sales provider holds one sale
+// more than now, "Ventes totales" shows another figure, and every card shows its figures.
+std::function<bool()> dashboardShowsNextSale(tq::AppContext& app, const tq::DashboardBody* body)
+{
+    const qsizetype before = salesHeld(app.providers);
+    const QString shownBefore = totalSalesShown(*body);
+    tq::ProviderScope* providers = &app.providers;
+    QPointer<const tq::DashboardBody> shown(body);
+    return [providers, shown, before, shownBefore] {
+        return !shown.isNull() && salesHeld(*providers) > before && everyCardShown(*shown) &&
+               totalSalesShown(*shown) != shownBefore;
+    };
+}
+
 // One sale on the stack as it stands: the payment page over it, "Soumettre", the invoice, and
 // its "Annuler", which leaves a fresh sale screen.
 QCoro::Task<bool> sellOne(tq::AppContext& app, ReadMeter& meter, const Goods& goods, int i,
-                          Phase* phase)
+                          Phase* phase, const Aftermath* after = nullptr)
 {
     const qint64 counter = app.providers.profileDetailsProvider.data()->saleInvoiceCounter;
     Money received;
     const tq::SaleCheckout checkout = checkoutOf(goods, i, counter, &received);
     const bool stored = co_await payAndStore<tq::ShowPaymentPopUp>(
         app, meter, QStringView(tq::PosSale::kPaymentRoute).toString(), checkout,
-        received.toString(Money::Format::Shortest), phase);
+        received.toString(Money::Format::Shortest), phase, after);
     co_return stored;
 }
 
+void printMemory(const char* when)
+{
+    std::printf("memory %s: this process VmRSS %.1f MB, VmHWM %.1f MB", when,
+                double(processMemory("VmRSS")) / 1e6, double(processMemory("VmHWM")) / 1e6);
+    if (benchStore().pid != 0)
+        std::printf("; the store's process VmRSS %.1f MB",
+                    double(processMemory("VmRSS", benchStore().pid)) / 1e6);
+    std::printf("\n");
+}
+
 // The sales to store: "--sales N" (1,000 by default) with the sale screen alone beneath, then
-// "--dashboard-sales M" (10 by default) with the dashboard beneath it.
+// "--dashboard-sales M" (10 by default) with the dashboard beneath it, then "--stall-sales K"
+// (none by default) on the same stack, each started as soon as the invoice of the one before
+// is closed.
 QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
 {
-    const int sales = std::max(1, option("--sales", 1000));
+    const int sales = option("--sales", 1000);
     const int dashboardSales = option("--dashboard-sales", 10);
+    const int stallSales = option("--stall-sales", 0);
     tq::AppContext& app = root->context();
     fixPrinters(app.providers);
     const bool signedIn = co_await signInBench(root, uid);
@@ -119,7 +170,9 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
         static_cast<long long>(app.providers.profileDetailsProvider.data()->saleInvoiceCounter - 1),
         static_cast<long long>(goods.products.size()), static_cast<long long>(goods.buyers.size()));
 
-    Phase alone{"sale screen beneath", {}, {}, {}, {}, {}, {}, {}};
+    printMemory("with the sale screen loaded");
+
+    Phase alone("sale screen beneath");
     for (int i = 0; i < sales; ++i) {
         if (!co_await sellOne(app, meter, goods, i, &alone)) {
             std::fprintf(stderr, "sale %d was not stored\n", i + 1);
@@ -132,19 +185,51 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
     // The road of a day: the dashboard beneath the sale screen.
     app.router.resetTo(u"/dashBoard"_s);
     app.router.push(u"/posSale"_s);
-    if (!co_await settled(app.providers, 120000)) {
+    const auto* home = root->window().findChild<tq::MtHomeScreen*>();
+    const tq::DashboardBody* body = home != nullptr ? home->body() : nullptr;
+    QElapsedTimer opening;
+    opening.start();
+    bool loaded = false;
+    while (body != nullptr && opening.elapsed() < 300000) {
+        if (everyCardShown(*body)) {
+            loaded = co_await settled(app.providers, 300000);
+            break;
+        }
+        co_await pause(1);
+    }
+    if (!loaded) {
         std::fprintf(stderr, "the dashboard did not load\n");
         co_return 1;
     }
-    Phase day{"dashboard and sale screen beneath", {}, {}, {}, {}, {}, {}, {}};
+    std::printf("dashboard loaded beneath the sale screen in %.0f ms\n", since(opening));
+    printMemory("with the dashboard loaded");
+    Phase day("dashboard and sale screen beneath");
     for (int i = 0; i < dashboardSales; ++i) {
-        if (!co_await sellOne(app, meter, goods, sales + i, &day)) {
+        const Aftermath after{dashboardShowsNextSale(app, body), true, 150};
+        if (!co_await sellOne(app, meter, goods, sales + i, &day, &after)) {
             std::fprintf(stderr, "sale %d was not stored\n", sales + i + 1);
             co_return 1;
         }
     }
+    printMemory("after the sales with the dashboard beneath");
+
+    // A quick cashier: the next sale as soon as the invoice is closed.
+    Phase stall("dashboard beneath, each sale started at once");
+    const Aftermath atOnce{{}, false, 0};
+    for (int i = 0; i < stallSales; ++i) {
+        if (!co_await sellOne(app, meter, goods, sales + dashboardSales + i, &stall, &atOnce)) {
+            std::fprintf(stderr, "sale %d was not stored\n", sales + dashboardSales + i + 1);
+            co_return 1;
+        }
+    }
+    if (stallSales > 0) {
+        if (!co_await settled(app.providers, 300000))
+            std::fprintf(stderr, "the providers did not settle after the quick sales\n");
+        printMemory("after the quick sales");
+    }
     alone.print("sale");
     day.print("sale");
+    stall.print("sale");
     std::printf("\n%lld sales stored in all\n",
                 static_cast<long long>(
                     app.providers.profileDetailsProvider.data()->saleInvoiceCounter - 1));
