@@ -167,12 +167,14 @@ class LiveCollection final : public LiveSource<RecordList<R>>, public LiveLocati
 public:
     using Keep = std::function<bool(const R&)>;
 
-    LiveCollection(QNetworkAccessManager& network, AuthSession& session, QUrl url,
+    // The collection holds `network` as long as it lives.
+    LiveCollection(std::shared_ptr<QNetworkAccessManager> network, AuthSession& session, QUrl url,
                    QStringList location, QString what, Keep keep = {})
-        : m_location(std::move(location))
+        : m_network(std::move(network))
+        , m_location(std::move(location))
         , m_keep(std::move(keep))
         , m_channel(
-              network, session, std::move(url), std::move(what), *this,
+              *m_network, session, std::move(url), std::move(what), *this,
               [this](LiveSourceBase::Status status, Error error) {
                   this->setStatus(status, std::move(error));
               },
@@ -413,6 +415,7 @@ private:
         return decoded;
     }
 
+    std::shared_ptr<QNetworkAccessManager> m_network;
     QStringList m_location;
     Keep m_keep;
     RecordList<R> m_list;

@@ -5,6 +5,7 @@
 #include "core/json_text.h"
 
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 
 using namespace Qt::StringLiterals;
 
@@ -65,9 +66,23 @@ LiveCollections::~LiveCollections()
     closeAll();
 }
 
-QNetworkAccessManager& LiveCollections::network() const
+std::shared_ptr<QNetworkAccessManager> LiveCollections::streamNetwork()
 {
-    return m_rest.network();
+    for (const std::shared_ptr<QNetworkAccessManager>& network : std::as_const(m_streamNetworks)) {
+        // Held once here, and once by each collection that streams through it.
+        if (network.use_count() - 1 < kStreamsPerNetwork)
+            return network;
+    }
+    m_streamNetworks.append(std::make_shared<QNetworkAccessManager>());
+    return m_streamNetworks.last();
+}
+
+QList<QNetworkAccessManager*> LiveCollections::streamNetworks() const
+{
+    QList<QNetworkAccessManager*> networks;
+    for (const std::shared_ptr<QNetworkAccessManager>& network : m_streamNetworks)
+        networks.append(network.get());
+    return networks;
 }
 
 AuthSession& LiveCollections::session() const

@@ -95,7 +95,8 @@ public:
         if (auto held = std::static_pointer_cast<LiveCollection<R>>(m_byId.value(id).lock()))
             return held;
         const QUrl url = StoreAddress::of(baseUrl(), location, query);
-        auto* raw = new LiveCollection<R>(network(), session(), url, location, what, std::move(keep));
+        auto* raw = new LiveCollection<R>(streamNetwork(), session(), url, location, what,
+                                          std::move(keep));
         std::shared_ptr<LiveCollection<R>> made(raw, [](LiveCollection<R>* collection) {
             collection->close();
             collection->deleteLater();
@@ -112,13 +113,20 @@ public:
     // hold one see nothing more of it.
     void closeAll();
 
-    // The streams opened so far (answered), over every collection alive.
+    // The streams open now (answered), over every collection alive.
     int openStreams() const;
+    // The network access the streams go through (a benchmark follows what they receive).
+    QList<QNetworkAccessManager*> streamNetworks() const;
+
+    // Streams that share one network access. Each stream holds one connection for as long as
+    // it is open, and a network access opens only six to a server: the requests of the
+    // program have their own.
+    static constexpr int kStreamsPerNetwork = 5;
 
 private:
     void onWrite(const AcknowledgedWrite& write);
     QString baseUrl() const;
-    QNetworkAccessManager& network() const;
+    std::shared_ptr<QNetworkAccessManager> streamNetwork();
     AuthSession& session() const;
     static QString idOf(const QStringList& location, const StoreAddress::Query& query);
     void remember(const QString& id, std::weak_ptr<void> held, std::weak_ptr<LiveLocation> location);
@@ -127,6 +135,7 @@ private:
     const SignInState& m_state;
     QHash<QString, std::weak_ptr<void>> m_byId;
     QHash<QString, std::weak_ptr<LiveLocation>> m_locations;
+    QList<std::shared_ptr<QNetworkAccessManager>> m_streamNetworks;
 };
 
 } // namespace tq
