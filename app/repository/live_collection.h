@@ -124,7 +124,8 @@ private:
     bool m_hasValue = false;
     Error m_lastError;
     QTimer m_downTimer;
-    std::shared_ptr<std::atomic_bool> m_cancel = std::make_shared<std::atomic_bool>(false);
+    // Set to stop the whole value being decoded.
+    std::shared_ptr<std::atomic_bool> m_replacing;
 };
 
 // A followed collection as the registry sees it: where it lies, and how to hand it a write.
