@@ -81,6 +81,26 @@ struct EventParts {
 
 std::optional<EventParts> eventParts(const QByteArray& text)
 {
+    // The store writes {"path":"...","data":...}: found without a scan of the data, which
+    // may be a whole collection.
+    static const QByteArray head = QByteArrayLiteral("{\"path\":\"");
+    static const QByteArray middle = QByteArrayLiteral("\",\"data\":");
+    if (text.startsWith(head)) {
+        const qsizetype quote = text.indexOf('"', head.size());
+        qsizetype end = text.size();
+        while (end > 0 && (text.at(end - 1) == ' ' || text.at(end - 1) == '\n'))
+            --end;
+        if (quote > 0 &&
+            !QByteArrayView(text).sliced(head.size(), quote - head.size()).contains('\\') &&
+            QByteArrayView(text).sliced(quote).startsWith(middle) && end > 0 &&
+            text.at(end - 1) == '}') {
+            EventParts parts;
+            parts.path = QString::fromUtf8(text.mid(head.size(), quote - head.size()));
+            parts.dataBegin = quote + middle.size();
+            parts.dataEnd = end - 1;
+            return parts;
+        }
+    }
     const std::optional<QList<collectionread::MemberSpan>> members =
         collectionread::objectMembers(text, 0, text.size());
     if (!members)
@@ -90,8 +110,8 @@ std::optional<EventParts> eventParts(const QByteArray& text)
     for (const collectionread::MemberSpan& span : *members) {
         const QString key = collectionread::memberKey(text, span);
         if (key == u"path"_s) {
-            const RestReply reply{200, text.mid(span.valueBegin, span.valueEnd - span.valueBegin),
-                                  {}};
+            const RestReply reply{
+                200, text.mid(span.valueBegin, span.valueEnd - span.valueBegin), {}};
             parts.path = reply.json().toString();
         } else if (key == u"data"_s) {
             parts.dataBegin = span.valueBegin;
@@ -122,15 +142,17 @@ LiveChannel::LiveChannel(QNetworkAccessManager& network, AuthSession& session, Q
         m_status(LiveSourceBase::Status::Failed,
                  failureOf(m_lastError.code.isEmpty() ? networkError() : m_lastError));
     });
-    connect(&m_stream, &EventStream::eventArrived, this,
-            [this](const StreamEvent& event) { enqueue(Item{event, {}, {}}); });
+    connect(&m_stream, &EventStream::eventArrived, this, [this](const StreamEvent& event) {
+        enqueue(Item{event, {}});
+    });
     connect(&m_stream, &EventStream::openFailed, this, &LiveChannel::onOpenFailed);
     connect(&m_stream, &EventStream::upChanged, this, &LiveChannel::onUpChanged);
 }
 
 LiveChannel::~LiveChannel()
 {
-    m_cancel->store(true);
+    if (m_replacing)
+        m_replacing->store(true);
 }
 
 void LiveChannel::start()
@@ -142,18 +164,19 @@ void LiveChannel::start()
 void LiveChannel::close()
 {
     m_closed = true;
-    m_cancel->store(true);
+    if (m_replacing)
+        m_replacing->store(true);
     m_stream.stop();
     m_downTimer.stop();
     m_queue.clear();
     m_hasValue = false;
 }
 
-void LiveChannel::applyLocal(QStringList path, QJsonValue value)
+void LiveChannel::applyLocal(QList<LivePut> puts)
 {
-    if (m_closed)
+    if (m_closed || puts.isEmpty())
         return;
-    enqueue(Item{{}, std::move(path), std::move(value)});
+    enqueue(Item{{}, std::move(puts)});
 }
 
 void LiveChannel::enqueue(Item item)
@@ -178,6 +201,8 @@ QCoro::Task<void> LiveChannel::drain()
         co_await step;
         if (self.isNull())
             co_return;
+        if (!m_closed)
+            m_tree.flush();
         if (m_closed) {
             m_draining = false;
             co_return;
@@ -190,7 +215,9 @@ QCoro::Task<void> LiveChannel::drain()
 QCoro::Task<void> LiveChannel::process(Item item)
 {
     if (item.event.name.isEmpty()) {
-        m_tree.put(item.path, item.value, QDateTime::currentMSecsSinceEpoch());
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (const LivePut& put : std::as_const(item.puts))
+            m_tree.put(put.path, put.value, now);
         co_return;
     }
     QPointer<LiveChannel> self(this);
@@ -210,12 +237,16 @@ QCoro::Task<void> LiveChannel::process(Item item)
         co_return;
     const QStringList path = livetree::segmentsOf(parts->path);
     if (name == "put" && path.isEmpty()) {
-        const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
+        // Stopped when the channel closes, or when its stream breaks: the next opening brings
+        // a newer whole value.
+        const std::shared_ptr<std::atomic_bool> cancel = std::make_shared<std::atomic_bool>(false);
+        m_replacing = cancel;
         QCoro::Task<Result<Done>> replacing =
             m_tree.replace(std::move(text), parts->dataBegin, parts->dataEnd, cancel);
         const Result<Done> replaced = co_await replacing;
-        if (self.isNull() || m_closed)
+        if (self.isNull() || m_closed || cancel->load())
             co_return;
+        m_replacing.reset();
         if (!replaced) {
             m_status(LiveSourceBase::Status::Failed, collectionread::invalidAnswer(m_what));
             co_return;
@@ -225,9 +256,10 @@ QCoro::Task<void> LiveChannel::process(Item item)
         m_status(LiveSourceBase::Status::Ready, {});
         co_return;
     }
-    QFuture<QJsonValue> reading = QtConcurrent::run([text, parts] {
-        const RestReply reply{
-            200, text.mid(parts->dataBegin, parts->dataEnd - parts->dataBegin), {}};
+    const qsizetype begin = parts->dataBegin;
+    const qsizetype length = parts->dataEnd - parts->dataBegin;
+    QFuture<QJsonValue> reading = QtConcurrent::run([text, begin, length] {
+        const RestReply reply{200, text.mid(begin, length), {}};
         return reply.json();
     });
     const QJsonValue data = co_await reading;
@@ -268,6 +300,8 @@ void LiveChannel::onUpChanged(bool up)
         m_lastError = {};
         return;
     }
+    if (m_replacing)
+        m_replacing->store(true);
     if (m_hasValue && !m_downTimer.isActive())
         m_downTimer.start();
 }
