@@ -228,7 +228,8 @@ void LiveCollectionTest::streamEvents_data()
     QTest::addColumn<QStringList>("events"); // "name data", after the first value
     QTest::addColumn<QStringList>("records");
     QTest::addColumn<int>("skipped");
-    QTest::addColumn<QStringList>("lastKeys"); // of the last change told
+    // The keys of the last change told: one per event, naming each record it changed.
+    QTest::addColumn<QStringList>("lastKeys");
 
     const QStringList first = {u"p1:Riz:5"_s, u"p2:Mil:"_s};
     QTest::newRow("the first value") << QStringList() << first << 0 << QStringList();
@@ -255,7 +256,8 @@ void LiveCollectionTest::streamEvents_data()
     QTest::newRow("a patch of several records")
         << QStringList{u"patch {\"path\":\"/\",\"data\":{\"p2\":{\"productName\":\"Sorgho\"},"
                        "\"p4\":{\"productName\":\"Maïs\",\"productStock\":\"3\"},\"p1\":null}}"_s}
-        << QStringList{u"p2:Sorgho:"_s, u"p4:Maïs:3"_s} << 0 << QStringList{u"p4"_s};
+        << QStringList{u"p2:Sorgho:"_s, u"p4:Maïs:3"_s} << 0
+        << QStringList{u"p1"_s, u"p2"_s, u"p4"_s};
     QTest::newRow("a patch of several fields of a record")
         << QStringList{u"patch {\"path\":\"/p1\",\"data\":{\"productStock\":\"9\","
                        "\"productName\":\"Riz long\"}}"_s}
@@ -263,7 +265,7 @@ void LiveCollectionTest::streamEvents_data()
     QTest::newRow("a patch by deep paths")
         << QStringList{u"patch {\"path\":\"/\",\"data\":{\"p1/productStock\":\"7\","
                        "\"p2/productStock\":\"1\"}}"_s}
-        << QStringList{u"p1:Riz:7"_s, u"p2:Mil:1"_s} << 0 << QStringList{u"p2"_s};
+        << QStringList{u"p1:Riz:7"_s, u"p2:Mil:1"_s} << 0 << QStringList{u"p1"_s, u"p2"_s};
     QTest::newRow("a damaged record is counted as skipped")
         << QStringList{u"put {\"path\":\"/p5\",\"data\":{\"productStock\":\"1\"}}"_s} << first << 1
         << QStringList{u"p5"_s};
@@ -339,10 +341,9 @@ void LiveCollectionTest::streamEvents()
     QCOMPARE(lines, records);
     QCOMPARE(live.value()->skipped, skipped);
     told.removeLast();
-    if (!lastKeys.isEmpty())
-        QCOMPARE(told.last(), lastKeys);
-    else
-        QCOMPARE(told.last(), QStringList());
+    // At most one change told per event, after the first value's.
+    QVERIFY(told.size() <= events.size() + 1);
+    QCOMPARE(told.last(), lastKeys);
     QCOMPARE(live.status(), LiveSourceBase::Status::Ready);
     QCOMPARE(live.channel().stream().openings(), 1);
 }
