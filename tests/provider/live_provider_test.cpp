@@ -181,7 +181,7 @@ int productOpenings(ProviderScope& scope)
 }
 
 // The writes of ownWritesShowAtTheirAnswer().
-enum Write { Patch, Post, Sale };
+enum Write { Patch, Post, Remove, Sale };
 
 // What ownWritesShowAtTheirAnswer() writes; made outside the coroutine, as GCC 12 cannot
 // build a string literal inside one.
@@ -214,6 +214,11 @@ QCoro::Task<Seen> writeAndLook(Till* till, ProviderScope* scope, int write, QStr
         QCoro::Task<Result<RestReply>> posting =
             till->clients.rest.post(StoreAddress::of(base, {node, kProducts}), kNewProduct);
         const Result<RestReply> reply = co_await posting;
+        seen.ok = reply && reply.value().status == 200;
+    } else if (write == Remove) {
+        QCoro::Task<Result<RestReply>> removing =
+            till->clients.rest.remove(StoreAddress::of(base, {node, kProducts, kSold}));
+        const Result<RestReply> reply = co_await removing;
         seen.ok = reply && reply.value().status == 200;
     } else {
         SaleStoring storing(till->clients.rest, till->state, till->routines);
@@ -259,6 +264,7 @@ private Q_SLOTS:
     void tenSecondsWithoutAStreamShowTheErrorThenRecover();
     void anExpiredTokenReopensTheStream();
     void accessRefusedThenGivenBackReopensTheStream();
+    void aRefusedFirstOpeningShowsTheErrorAtOnce();
     void theRolesFollowOnlyTheShopsOwn();
     void leavingTheShopClosesEveryStream_data();
     void leavingTheShopClosesEveryStream();
@@ -451,6 +457,7 @@ void LiveProviderTest::ownWritesShowAtTheirAnswer_data()
     QTest::newRow("a patch, events dropped") << int(Patch) << true << patched;
     QTest::newRow("a patch, its event following") << int(Patch) << false << patched;
     QTest::newRow("a post, events dropped") << int(Post) << true << QStringList();
+    QTest::newRow("a removal, events dropped") << int(Remove) << true << QStringList();
     QTest::newRow("a sale, events dropped") << int(Sale) << true << QStringList{u"p1=4"_s};
     QTest::newRow("a sale, its events following") << int(Sale) << false << QStringList{u"p1=4"_s};
 }
@@ -661,6 +668,31 @@ void LiveProviderTest::accessRefusedThenGivenBackReopensTheStream()
     QVERIFY2(cancelled.elapsed() >= 3000, qPrintable(QString::number(cancelled.elapsed())));
     QCOMPARE(scope.live.openStreams(), 1);
     QVERIFY(!lost);
+}
+
+void LiveProviderTest::aRefusedFirstOpeningShowsTheErrorAtOnce()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account stranger = store.signUp("inconnu@example.com");
+    store.seed({owner.uid, "Products", "p1"}, product("Riz", "5"));
+    ShopTill till(store, file("refused.ini"), stranger, QString::fromStdString(owner.uid));
+    ProviderScope scope(till.clients.rest, till.state, u"qrc:/shop.png"_s);
+    ProviderWatch watch = scope.productProvider.watch();
+    QTRY_COMPARE_WITH_TIMEOUT(scope.productProvider.state(), ProviderBase::State::Error, 2000);
+    QVERIFY(scope.productProvider.data() == nullptr);
+    QVERIFY(isClean(scope.productProvider.error(), {QString::fromStdString(stranger.idToken)}));
+    QVERIFY2(scope.productProvider.error().message.contains(u"produits"_s),
+             qPrintable(scope.productProvider.error().message));
+
+    // Given a role, it follows the shop by itself.
+    QCOMPARE(store
+                 .send(owner, "PUT", "/Admin%20Panel/User%20Role/" + stranger.uid + ".json",
+                       roleRecord(stranger.email, owner.uid).dump())
+                 .status,
+             200);
+    QTRY_COMPARE_WITH_TIMEOUT(keysOf(scope.productProvider), QStringList{u"p1"_s}, 7000);
+    QCOMPARE(scope.productProvider.state(), ProviderBase::State::Data);
 }
 
 void LiveProviderTest::theRolesFollowOnlyTheShopsOwn()
