@@ -210,7 +210,7 @@ void EventStream::onFinished()
     if (status != 200 && status != 0) {
         Q_EMIT openFailed(refused(status));
         if (m_running)
-            retry(status == 401 ? kMaxBackoffMs : nextBackoff(), status == 401);
+            retry(status == 401 ? kMaxBackoffMs : nextBackoff(), false);
         return;
     }
     if (!m_up)
