@@ -219,6 +219,14 @@ public:
 private:
     bool kept(const R& record) const { return !m_keep || m_keep(record); }
 
+    static bool sameRecord(const R& a, const R& b)
+    {
+        if constexpr (requires { a == b; })
+            return a == b;
+        else
+            return a.toJson() == b.toJson();
+    }
+
     // Where `key` is or would go in the ordered records.
     qsizetype indexOf(const QString& key, bool* found) const
     {
@@ -277,7 +285,7 @@ private:
         livetree::setKey(decoded.value(), key);
         if (found) {
             // The stream's echo of a write already applied changes nothing.
-            if (!wasDamaged && decoded.value().toJson() == old.toObject())
+            if (!wasDamaged && sameRecord(decoded.value(), m_list.records.at(at)))
                 return;
             m_list.records[at] = std::move(decoded).value();
         } else {
