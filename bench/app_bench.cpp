@@ -537,13 +537,58 @@ int runAppBench(int argc, char** argv, const char* program, AppRun run)
 ReadMeter::ReadMeter(QNetworkAccessManager& network)
     : m_wire(g_store.port)
 {
-    network.installEventFilter(this);
-    connect(&network, &QNetworkAccessManager::finished, this,
+    followNetwork(&network);
+}
+
+void ReadMeter::followStreamsOf(tq::ProviderScope& providers)
+{
+    // The providers' streams may have network accesses of their own (kept by the live
+    // collections); a build without them has nothing more to follow.
+    m_streamNetworks = [&providers]() -> QList<QNetworkAccessManager*> {
+        const auto networksOf = [](auto& scope) -> QList<QNetworkAccessManager*> {
+            if constexpr (requires { scope.live.streamNetworks(); })
+                return scope.live.streamNetworks();
+            else
+                return {};
+        };
+        return networksOf(providers);
+    };
+    if (m_lookForNetworks == nullptr) {
+        m_lookForNetworks = new QTimer(this);
+        m_lookForNetworks->setInterval(20);
+        connect(m_lookForNetworks, &QTimer::timeout, this, &ReadMeter::lookForNetworks);
+        m_lookForNetworks->start();
+    }
+    lookForNetworks();
+}
+
+void ReadMeter::lookForNetworks()
+{
+    if (!m_streamNetworks)
+        return;
+    for (QNetworkAccessManager* network : m_streamNetworks())
+        followNetwork(network);
+}
+
+void ReadMeter::followNetwork(QNetworkAccessManager* network)
+{
+    m_networks.removeAll(QPointer<QNetworkAccessManager>());
+    for (const QPointer<QNetworkAccessManager>& followed : std::as_const(m_networks)) {
+        if (followed == network)
+            return;
+    }
+    m_networks.append(network);
+    network->installEventFilter(this);
+    connect(network, &QNetworkAccessManager::finished, this,
             [this](QNetworkReply* reply) { count(reply); });
+    // Replies it made before it was followed: what they have received counts from now.
+    for (QNetworkReply* reply : network->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+        follow(reply);
 }
 
 void ReadMeter::reset()
 {
+    lookForNetworks();
     m_bytes.clear();
     m_requests = 0;
     m_wireAtReset = m_wire.total();
@@ -570,7 +615,7 @@ bool ReadMeter::eventFilter(QObject* watched, QEvent* event)
 void ReadMeter::follow(QObject* child)
 {
     auto* reply = qobject_cast<QNetworkReply*>(child);
-    if (reply == nullptr || reply->isFinished())
+    if (reply == nullptr || reply->isFinished() || m_received.contains(reply))
         return;
     m_received.insert(reply, 0);
     connect(reply, &QNetworkReply::downloadProgress, this,

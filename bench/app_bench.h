@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <QString>
 #include <QVariant>
 
@@ -103,6 +105,9 @@ QCoro::Task<void> pause(int ms);
 class ReadMeter final : public QObject {
 public:
     explicit ReadMeter(QNetworkAccessManager& network);
+    // Follows as well the network accesses the providers' streams go through, when they have
+    // their own: those there now, and those made later (looked for every 20 ms).
+    void followStreamsOf(tq::ProviderScope& providers);
     void reset();
     qint64 total() const;
     // Answers ended since the reset (streams count when they close).
@@ -117,6 +122,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followNetwork(QNetworkAccessManager* network);
+    void lookForNetworks();
     void follow(QObject* child);
     void progress(QNetworkReply* reply, qint64 received);
     void count(QNetworkReply* reply);
@@ -124,6 +131,9 @@ private:
 
     QMap<QString, qint64> m_bytes;
     QHash<QNetworkReply*, qint64> m_received; // each live reply's bytes counted so far
+    QList<QPointer<QNetworkAccessManager>> m_networks;
+    std::function<QList<QNetworkAccessManager*>()> m_streamNetworks;
+    QTimer* m_lookForNetworks = nullptr;
     int m_requests = 0;
     WireMeter m_wire;
     qint64 m_wireAtReset = 0;

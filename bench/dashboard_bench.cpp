@@ -94,6 +94,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
 {
     tq::AppContext& app = root->context();
     tq::bench::ReadMeter meter(app.network);
+    meter.followStreamsOf(app.providers);
     std::vector<double> whole;
     std::vector<double> opened;
     std::vector<double> atOnce;

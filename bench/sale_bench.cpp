@@ -154,6 +154,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
     if (!signedIn)
         co_return 1;
     ReadMeter meter(app.network);
+    meter.followStreamsOf(app.providers);
 
     // The sale screen alone: the sign-in page at the bottom watches nothing.
     app.router.resetTo(u"/login"_s);
