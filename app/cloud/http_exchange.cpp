@@ -96,6 +96,16 @@ QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager& network, QNetworkRequest
     co_return answer;
 }
 
+QUrl withAuthToken(QUrl url, const QString& token)
+{
+    QString query = url.query(QUrl::FullyEncoded);
+    if (!query.isEmpty())
+        query += u'&';
+    query += u"auth="_s + QString::fromLatin1(QUrl::toPercentEncoding(token));
+    url.setQuery(query, QUrl::StrictMode);
+    return url;
+}
+
 Error networkError()
 {
     return {u"NETWORK"_s, u"Veuillez vérifiez votre connexion internet..."_s, 0};

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QNetworkRequest>
+#include <QUrl>
 
 class QNetworkAccessManager;
 
@@ -25,6 +26,9 @@ struct HttpAnswer {
 // and a POST would then add its record twice.
 QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager& network, QNetworkRequest request,
                                  QByteArray verb, QByteArray body);
+
+// `url` with the ID token as its "auth" query value.
+QUrl withAuthToken(QUrl url, const QString& token);
 
 // The error of a request that got no answer.
 Error networkError();

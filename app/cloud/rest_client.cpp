@@ -49,16 +49,6 @@ std::optional<qint64> parseHttpDate(const QByteArray& text)
     return QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch();
 }
 
-QUrl withAuth(QUrl url, const QString& token)
-{
-    QString query = url.query(QUrl::FullyEncoded);
-    if (!query.isEmpty())
-        query += u'&';
-    query += u"auth="_s + QString::fromLatin1(QUrl::toPercentEncoding(token));
-    url.setQuery(query, QUrl::StrictMode);
-    return url;
-}
-
 Error invalidAddress()
 {
     return {u"INVALID_ADDRESS"_s, u"Adresse de la base de données invalide."_s, 0};
@@ -141,7 +131,7 @@ QCoro::Task<Result<RestReply>> RestClient::send(QByteArray verb, QUrl url, QByte
 
     // A 401 may come from a token that expired on the way: renew it once and send once more.
     for (int attempt = 0;; ++attempt) {
-        QNetworkRequest request(withAuth(url, token.value()));
+        QNetworkRequest request(withAuthToken(url, token.value()));
         request.setTransferTimeout(m_timeoutMs);
         if (!body.isEmpty())
             request.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -154,8 +144,11 @@ QCoro::Task<Result<RestReply>> RestClient::send(QByteArray verb, QUrl url, QByte
         if (answer.status == 0)
             co_return networkError();
         learnClock(answer.date, answer.sentAtMs, answer.receivedAtMs);
-        if (answer.status != 401 || attempt > 0)
+        if (answer.status != 401 || attempt > 0) {
+            if (answer.status == 200 && verb != "GET" && m_writeObserver)
+                m_writeObserver(AcknowledgedWrite{verb, url, body, answer.body});
             co_return RestReply{answer.status, answer.body, answer.etag};
+        }
         token = co_await m_session.refreshNow();
         if (!token)
             co_return token.error();

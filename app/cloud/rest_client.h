@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -29,6 +30,15 @@ struct RestReply {
     QJsonValue json() const;
 };
 
+// A write the store acknowledged (answered 200): its verb, its address (without the token),
+// the body sent and the answer's.
+struct AcknowledgedWrite {
+    QByteArray verb;
+    QUrl url;
+    QByteArray sent;
+    QByteArray answer;
+};
+
 // The realtime database's REST verbs. Every request carries the session's ID token; on a 401 the
 // token is renewed once and the request sent once more. A request without an answer within the
 // timeout ends in an error. A reply with a status other than 200 is a value, not an error: each
@@ -44,6 +54,16 @@ public:
                                        std::optional<QByteArray> ifMatch = {});
     QCoro::Task<Result<RestReply>> remove(QUrl url, std::optional<QByteArray> ifMatch = {});
 
+    QNetworkAccessManager& network() const { return m_network; }
+    AuthSession& session() const { return m_session; }
+
+    // Told of every acknowledged write before its caller resumes, so that a copy kept of the
+    // data can hold the write at once. One observer; none to stop.
+    void setWriteObserver(std::function<void(const AcknowledgedWrite&)> observer)
+    {
+        m_writeObserver = std::move(observer);
+    }
+
     // The store's clock minus this machine's, learnt from the Date header of answers.
     qint64 serverClockOffsetMs() const { return m_offsetMs.load(); }
     // A push id on the store's clock, for records keyed by the client.
@@ -55,6 +75,7 @@ private:
     void learnClock(const QByteArray& date, qint64 sentAtMs, qint64 receivedAtMs);
 
     QNetworkAccessManager& m_network;
+    std::function<void(const AcknowledgedWrite&)> m_writeObserver;
     AuthSession& m_session;
     int m_timeoutMs;
     std::atomic<qint64> m_offsetMs{0};

@@ -33,6 +33,8 @@ void ProviderBase::removeWatcher()
 
 void ProviderBase::refresh()
 {
+    if (isLive() && m_state != State::Idle)
+        return; // it follows its source already
     const bool kept = m_lifetime == Lifetime::KeptOnceLoaded && m_state != State::Idle;
     if (m_watchers > 0 || kept)
         load();
@@ -43,9 +45,19 @@ void ProviderBase::refresh()
 QCoro::Task<void> ProviderBase::reload()
 {
     refresh();
+    QPointer<ProviderBase> self(this);
+    if (isLive()) {
+        // Until the source holds this program's acknowledged writes.
+        ++m_settleWaiters;
+        while (!self.isNull() && (m_state == State::Loading ||
+                                  (m_state == State::Data && !liveSettled())))
+            co_await qCoro(this, &ProviderBase::changed);
+        if (!self.isNull())
+            --m_settleWaiters;
+        co_return;
+    }
     if (m_state != State::Loading)
         co_return;
-    QPointer<ProviderBase> self(this);
     // A newer load that overtakes this one is waited for too: the caller wants fresh data.
     // A drop ends the wait.
     while (!self.isNull() && m_state == State::Loading)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/live_source.h"
 #include "core/result.h"
 
 #include <QCoroTask>
@@ -7,6 +8,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -18,6 +20,10 @@ class ProviderWatch;
 // holds loading / data / error, loads again on demand, and forgets its data when nobody
 // watches it any longer (unless it is kept for the program's life once loaded). A load that
 // starts while an older one runs overtakes it: the older answer is dropped.
+// A live provider follows a value kept current elsewhere (a collection of the store followed
+// through its stream) instead: its first load waits for the first whole value, it changes by
+// itself after that, and loading it again only waits until it holds the program's own
+// acknowledged writes.
 class ProviderBase : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ProviderBase)
@@ -66,6 +72,13 @@ protected:
     virtual void startLoad(quint64 generation) = 0;
     virtual void clearData() = 0;
     virtual bool hasData() const = 0;
+    // A live provider loads once, then follows its source.
+    virtual bool isLive() const { return false; }
+    // A live provider's source holds every acknowledged write.
+    virtual bool liveSettled() const { return true; }
+    // Someone waits in reload() for the source to settle.
+    bool awaitsSettling() const { return m_settleWaiters > 0; }
+    void notifyChanged() { Q_EMIT changed(); }
     // False when a newer load or a drop overtook load `generation`: its answer is dropped.
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
     // End the current load.
@@ -83,6 +96,7 @@ private:
     State m_state = State::Idle;
     Error m_error;
     int m_watchers = 0;
+    int m_settleWaiters = 0;
     quint64 m_generation = 0;
 };
 
@@ -115,8 +129,15 @@ private:
     QPointer<ProviderBase> m_provider;
 };
 
+// How a live provider reaches its source: `attach` gives it, shared with the other providers
+// that follow it, and the provider holds it while it keeps data.
+template <typename T> struct LiveAttach {
+    std::function<std::shared_ptr<LiveSource<T>>()> attach;
+};
+
 // A provider of one value of type T, loaded by `loader` (a function that starts the read and
-// gives its task; it must not itself be a capturing coroutine lambda).
+// gives its task; it must not itself be a capturing coroutine lambda), or following a live
+// source.
 template <typename T> class Provider final : public ProviderBase {
 public:
     using Loader = std::function<QCoro::Task<Result<T>>()>;
@@ -127,27 +148,91 @@ public:
         , m_loader(std::move(loader))
     {
     }
+    Provider(LiveAttach<T> live, Lifetime lifetime = Lifetime::DroppedWhenUnwatched,
+             QObject* parent = nullptr)
+        : ProviderBase(lifetime, parent)
+        , m_attach(std::move(live.attach))
+    {
+    }
 
     // The value of the last successful load; none before one, and after a failure or a drop.
     // While a reload runs, the older value stays.
-    const T* data() const { return m_data ? &*m_data : nullptr; }
+    const T* data() const
+    {
+        if (m_attach)
+            return m_source && state() != State::Error ? m_source->value() : nullptr;
+        return m_data ? &*m_data : nullptr;
+    }
 
     int skippedRecords() const override
     {
-        if constexpr (requires(const T& value) { value.skipped; })
-            return m_data ? m_data->skipped : 0;
-        else
+        if constexpr (requires(const T& value) { value.skipped; }) {
+            const T* value = data();
+            return value ? value->skipped : 0;
+        } else {
             return 0;
+        }
     }
 
 private:
+    bool isLive() const override { return bool(m_attach); }
+    bool liveSettled() const override { return m_source && m_source->isSettled(); }
+
     void startLoad(quint64 generation) override
     {
+        if (m_attach) {
+            follow();
+            return;
+        }
         QCoro::Task<void> task = run(generation);
         Q_UNUSED(task) // runs on by itself; it checks that the provider still exists
     }
-    void clearData() override { m_data.reset(); }
-    bool hasData() const override { return m_data.has_value(); }
+    void clearData() override
+    {
+        m_data.reset();
+        if (m_source) {
+            m_source->disconnect(this);
+            m_source.reset();
+        }
+    }
+    bool hasData() const override
+    {
+        return m_attach ? m_source && m_source->value() : m_data.has_value();
+    }
+
+    void follow()
+    {
+        if (!m_source) {
+            m_source = m_attach();
+            connect(m_source.get(), &LiveSourceBase::updated, this, [this] {
+                if (state() == State::Data)
+                    notifyChanged();
+                else
+                    onSourceStatus();
+            });
+            connect(m_source.get(), &LiveSourceBase::statusChanged, this,
+                    &Provider::onSourceStatus);
+        }
+        onSourceStatus();
+    }
+
+    void onSourceStatus()
+    {
+        switch (m_source->status()) {
+        case LiveSourceBase::Status::Ready:
+            if (state() != State::Data && m_source->value())
+                finishWithData();
+            else if (awaitsSettling() && m_source->isSettled())
+                notifyChanged();
+            break;
+        case LiveSourceBase::Status::Failed:
+            if (state() != State::Error || error().message != m_source->failure().message)
+                finishWithError(m_source->failure());
+            break;
+        case LiveSourceBase::Status::Waiting:
+            break;
+        }
+    }
 
     QCoro::Task<void> run(quint64 generation)
     {
@@ -166,6 +251,8 @@ private:
 
     Loader m_loader;
     std::optional<T> m_data;
+    std::function<std::shared_ptr<LiveSource<T>>()> m_attach;
+    std::shared_ptr<LiveSource<T>> m_source;
 };
 
 } // namespace tq

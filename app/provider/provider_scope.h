@@ -10,6 +10,7 @@
 #include "provider/provider.h"
 #include "repository/customer_repo.h"
 #include "repository/expense_repo.h"
+#include "repository/live_collections.h"
 #include "repository/product_repo.h"
 #include "repository/profile_repo.h"
 #include "repository/transaction_repo.h"
@@ -24,8 +25,10 @@ class RestClient;
 class SignInState;
 
 // Every shared provider of the program, with the repositories they read through; one scope
-// at the root of the application. When the node in use changes, every provider forgets what
-// it holds (watched ones load again), so no shop ever sees another's records.
+// at the root of the application. The providers of collections are live: each follows its
+// collection's stream while watched. When the node in use changes, every stream is closed and
+// every provider forgets what it holds (watched ones load again), so no shop ever sees
+// another's records.
 class ProviderScope final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ProviderScope)
@@ -47,6 +50,8 @@ public:
     ExpenseCategoryRepo expenseCategoryRepo;
     IncomeCategoryRepo incomeCategoryRepo;
     UserRoleRepo userRoleRepo;
+    // The collections the providers below follow through the store's streams.
+    LiveCollections live;
 
     Provider<PersonalInformationModel> profileDetailsProvider;
     Provider<RecordList<ProductModel>> productProvider;

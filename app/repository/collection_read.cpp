@@ -1,6 +1,7 @@
 #include "repository/collection_read.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -41,8 +42,12 @@ namespace {
 class Scan {
 public:
     explicit Scan(const QByteArray& text)
-        : m_at(text.constData())
-        , m_end(text.constData() + text.size())
+        : Scan(text.constData(), text.constData() + text.size())
+    {
+    }
+    Scan(const char* begin, const char* end)
+        : m_at(begin)
+        , m_end(end)
     {
     }
 
@@ -171,6 +176,57 @@ QList<QByteArray> objectChunks(const QByteArray& body, qsizetype target)
     if (!scan.atEnd())
         return {};
     return chunks;
+}
+
+std::optional<QList<MemberSpan>> objectMembers(const QByteArray& text, qsizetype begin,
+                                               qsizetype end)
+{
+    const char* base = text.constData();
+    Scan scan(base + begin, base + end);
+    scan.skipBlanks();
+    if (!scan.take('{'))
+        return std::nullopt;
+    QList<MemberSpan> members;
+    scan.skipBlanks();
+    if (!scan.take('}')) {
+        for (;;) {
+            scan.skipBlanks();
+            MemberSpan span;
+            span.keyBegin = scan.at() - base;
+            if (!scan.skipString())
+                return std::nullopt;
+            span.keyEnd = scan.at() - base;
+            scan.skipBlanks();
+            if (!scan.take(':'))
+                return std::nullopt;
+            scan.skipBlanks();
+            span.valueBegin = scan.at() - base;
+            if (!scan.skipValue())
+                return std::nullopt;
+            span.valueEnd = scan.at() - base;
+            members.append(span);
+            scan.skipBlanks();
+            if (scan.take(','))
+                continue;
+            if (!scan.take('}'))
+                return std::nullopt;
+            break;
+        }
+    }
+    scan.skipBlanks();
+    if (!scan.atEnd())
+        return std::nullopt;
+    return members;
+}
+
+QString memberKey(const QByteArray& text, const MemberSpan& span)
+{
+    const QByteArrayView quoted(text.constData() + span.keyBegin, span.keyEnd - span.keyBegin);
+    const QByteArrayView inner = quoted.sliced(1, quoted.size() - 2);
+    if (!inner.contains('\\'))
+        return QString::fromUtf8(inner);
+    const QJsonDocument document = QJsonDocument::fromJson('[' + quoted.toByteArray() + ']');
+    return document.array().first().toString();
 }
 
 Result<QList<Child>> childrenOf(const QJsonValue& answer, const QString& what)

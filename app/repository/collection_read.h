@@ -63,6 +63,23 @@ std::optional<qint64> integerKey(const QString& key);
 // is wrong with it is reported by that.
 QList<QByteArray> objectChunks(const QByteArray& body, qsizetype target);
 
+// Where one member of an object text lies: its key (still a JSON string, quotes included) and
+// its value, as offsets into the text.
+struct MemberSpan {
+    qsizetype keyBegin = 0;
+    qsizetype keyEnd = 0;
+    qsizetype valueBegin = 0;
+    qsizetype valueEnd = 0;
+};
+
+// The members of the object text [begin, end) of `text`, in its order, found without decoding
+// them; none when it is not an object the scan can follow.
+std::optional<QList<MemberSpan>> objectMembers(const QByteArray& text, qsizetype begin,
+                                               qsizetype end);
+
+// The key of a member, decoded.
+QString memberKey(const QByteArray& text, const MemberSpan& span);
+
 // Reads every child as a T (T::fromJson), keeping its key in `storeKey`. `keep` filters.
 template <typename T, typename Keep>
 Result<RecordList<T>> readRecords(const QJsonValue& answer, const QString& what, Keep keep)

@@ -195,10 +195,17 @@ bool wantsEvents(const StoreRequest& req)
 }
 
 // A GET that stays open and sends the changes under its path as events.
-void openStream(Database& db, ChangeStreams& streams, const TokenUser& user,
+void openStream(Database& db, ChangeStreams& streams, FaultHooks* faults, const TokenUser& user,
                 const std::string& token, const Path& path, const QuerySpec& query,
                 StoreAnswer& res)
 {
+    // A test's refusal of the next read refuses an opening too: it is the same read.
+    if (faults) {
+        if (const auto refusal = faults->takeReadRefusal(joinPath(path))) {
+            answerError(res, refusal->status, refusal->text);
+            return;
+        }
+    }
     // Refused as the same GET would be, before the account's bound is looked at.
     checkRead(*db.read(), user.uid, path, query);
     std::shared_ptr<ChangeStream> stream = streams.open(user, token, path, query);
@@ -297,7 +304,7 @@ void DatabaseHandler::handle(const StoreRequest& req, StoreAnswer& res)
     }
     const std::string& uid = user.uid;
     if (req.method == "GET" && m_streams && wantsEvents(req))
-        openStream(m_db, *m_streams, user, req.param("auth"), path, query, res);
+        openStream(m_db, *m_streams, m_faults, user, req.param("auth"), path, query, res);
     else if (req.method == "GET")
         read(m_db, uid, m_faults, path, query, options, req, res);
     else

@@ -658,16 +658,16 @@ void ProductScreensTest::choosingShowsTheName()
 void ProductScreensTest::emptyCategoriesReloadAFewTimes_data()
 {
     QTest::addColumn<bool>("storedMeanwhile");
-    QTest::addColumn<int>("loads");
 
-    QTest::newRow("none ever stored: three more loads, then it settles") << false << 4;
-    QTest::newRow("one stored meanwhile: shown, and no more loads") << true << 2;
+    QTest::newRow("none ever stored: it settles on the empty list") << false;
+    QTest::newRow("one stored meanwhile by another till: shown") << true;
 }
 
+// The categories follow the store: one that another till stores while the form is open shows
+// without the form reading them again, and an empty list costs no further reads.
 void ProductScreensTest::emptyCategoriesReloadAFewTimes()
 {
     QFETCH(bool, storedMeanwhile);
-    QFETCH(int, loads);
     Shop shop;
     shop.open();
     ProviderBase& provider = shop.app->context.providers.categoryProvider;
@@ -682,18 +682,15 @@ void ProductScreensTest::emptyCategoriesReloadAFewTimes()
     AddProduct form(shop.app->context, {}, {}, 3);
     form.setReloadTimer(clock.timer());
     QCOMPARE(started, 1);
-    for (int load = 1; load <= loads + 2; ++load) {
-        QTRY_VERIFY(!provider.isLoading());
-        QCOMPARE(started, std::min(load, loads));
-        if (storedMeanwhile && load == 1)
-            shop.store.seed({shop.owner.uid, "Categories", "k1"}, category("Outils"));
-        // A reload waits a second after the empty list came.
-        clock.advance(999);
+    QTRY_VERIFY(!provider.isLoading());
+    if (storedMeanwhile)
+        shop.store.seed({shop.owner.uid, "Categories", "k1"}, category("Outils"));
+    for (int second = 0; second < 5; ++second) {
+        clock.advance(1000);
         QVERIFY(!provider.isLoading());
-        clock.advance(1);
     }
-    QCOMPARE(started, loads);
-    QCOMPARE(form.categoryDropDown()->items().contains(u"Outils"_s), storedMeanwhile);
+    QTRY_COMPARE(form.categoryDropDown()->items().contains(u"Outils"_s), storedMeanwhile);
+    QCOMPARE(started, 1);
 }
 
 void ProductScreensTest::editNameChecks_data()

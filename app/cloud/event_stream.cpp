@@ -1,0 +1,261 @@
+#include "cloud/event_stream.h"
+
+#include "cloud/auth_session.h"
+#include "cloud/http_exchange.h"
+#include "cloud/tls.h"
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace {
+
+constexpr int kFirstBackoffMs = 250;
+
+Error refused(int status)
+{
+    return {u"STREAM_REFUSED"_s, QString(), status};
+}
+
+} // namespace
+
+EventStream::EventStream(QNetworkAccessManager& network, AuthSession& session, QUrl url,
+                         QObject* parent)
+    : QObject(parent)
+    , m_network(network)
+    , m_session(session)
+    , m_url(std::move(url))
+{
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &EventStream::open);
+}
+
+EventStream::~EventStream()
+{
+    stop();
+}
+
+void EventStream::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_backoffMs = 0;
+    open();
+}
+
+void EventStream::stop()
+{
+    m_running = false;
+    ++m_attempt;
+    m_retryTimer.stop();
+    if (QNetworkReply* reply = m_reply.data()) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_buffer.clear();
+    m_scanned = 0;
+    m_up = false;
+}
+
+void EventStream::open()
+{
+    if (!m_running)
+        return;
+    const bool renew = std::exchange(m_renewOnRetry, false);
+    QCoro::Task<void> opening = openWithToken(renew, ++m_attempt);
+    Q_UNUSED(opening) // runs on by itself; it checks the attempt it belongs to
+}
+
+QCoro::Task<void> EventStream::openWithToken(bool renew, quint64 attempt)
+{
+    QPointer<EventStream> self(this);
+    if (!isSecureTransport(m_url)) {
+        Q_EMIT openFailed(insecureTransportError());
+        co_return;
+    }
+    // Named tasks, never temporaries of a co_await, which GCC 12 can destroy twice.
+    QCoro::Task<Result<QString>> asking = renew ? m_session.refreshNow() : m_session.idToken();
+    Result<QString> token = co_await asking;
+    if (self.isNull() || attempt != m_attempt || !m_running)
+        co_return;
+    if (!token) {
+        Q_EMIT openFailed(token.error());
+        retry(nextBackoff(), false);
+        co_return;
+    }
+    QNetworkRequest request(withAuthToken(m_url, token.value()));
+    request.setRawHeader("Accept", "text/event-stream");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(kQuietLimitMs);
+    m_buffer.clear();
+    m_scanned = 0;
+    QNetworkReply* reply = m_network.get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, &EventStream::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &EventStream::onFinished);
+}
+
+void EventStream::onReadyRead()
+{
+    QNetworkReply* reply = m_reply.data();
+    if (!reply || sender() != reply)
+        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200)
+        return; // read whole once finished
+    if (!m_up) {
+        ++m_openings;
+        m_refusedOnce = false;
+        setUp(true);
+    }
+    m_buffer.append(reply->readAll());
+    takeEvents();
+}
+
+void EventStream::takeEvents()
+{
+    for (;;) {
+        // Events end with a blank line; the server writes "\n", others may write "\r\n".
+        qsizetype end = m_buffer.indexOf("\n\n", std::max<qsizetype>(0, m_scanned - 1));
+        qsizetype skip = 2;
+        const qsizetype crlf = m_buffer.indexOf("\r\n\r\n", std::max<qsizetype>(0, m_scanned - 3));
+        if (crlf >= 0 && (end < 0 || crlf < end)) {
+            end = crlf;
+            skip = 4;
+        }
+        if (end < 0) {
+            m_scanned = m_buffer.size();
+            return;
+        }
+        // The block is cut off the buffer without copying a large one.
+        QByteArray block;
+        if (end + skip == m_buffer.size()) {
+            block = std::move(m_buffer);
+            m_buffer = QByteArray();
+        } else {
+            block = m_buffer.left(end + skip);
+            m_buffer.remove(0, end + skip);
+        }
+        m_scanned = 0;
+        block.truncate(end);
+        QByteArray name;
+        QByteArray data;
+        qsizetype at = 0;
+        while (at <= block.size()) {
+            qsizetype lineEnd = block.indexOf('\n', at);
+            if (lineEnd < 0)
+                lineEnd = block.size();
+            qsizetype contentEnd = lineEnd;
+            if (contentEnd > at && block.at(contentEnd - 1) == '\r')
+                --contentEnd;
+            const QByteArrayView line(block.constData() + at, contentEnd - at);
+            if (line.startsWith("event:")) {
+                name = line.sliced(6).trimmed().toByteArray();
+            } else if (line.startsWith("data:")) {
+                qsizetype from = at + 5;
+                if (from < contentEnd && block.at(from) == ' ')
+                    ++from;
+                if (!data.isEmpty())
+                    data.append('\n');
+                if (data.isEmpty() && contentEnd == block.size() && from > 0) {
+                    // The usual last line, often the whole collection: moved, not copied.
+                    block.remove(0, from);
+                    data = std::move(block);
+                    break;
+                }
+                data.append(block.constData() + from, contentEnd - from);
+            }
+            at = lineEnd + 1;
+        }
+        handle(name, std::move(data));
+        if (!m_running || !m_reply)
+            return;
+    }
+}
+
+void EventStream::handle(const QByteArray& name, QByteArray data)
+{
+    if (name == "put" || name == "patch") {
+        m_backoffMs = 0;
+        Q_EMIT eventArrived(StreamEvent{name, std::move(data)});
+    } else if (name == "auth_revoked") {
+        retry(0, true);
+    } else if (name == "cancel") {
+        // The rules no longer let this reader in: it tries again, as its access may come
+        // back, but not at once.
+        retry(kMaxBackoffMs, false);
+    }
+    // "keep-alive" only proves the connection alive.
+}
+
+void EventStream::onFinished()
+{
+    QNetworkReply* reply = m_reply.data();
+    if (!reply || sender() != reply)
+        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 401 && !m_refusedOnce) {
+        // The token may have expired on the way: renewed once, at once.
+        m_refusedOnce = true;
+        retry(0, true);
+        return;
+    }
+    if (status != 200 && status != 0) {
+        Q_EMIT openFailed(refused(status));
+        if (m_running)
+            retry(status == 401 ? kMaxBackoffMs : nextBackoff(), status == 401);
+        return;
+    }
+    if (!m_up)
+        Q_EMIT openFailed(networkError());
+    if (!m_running)
+        return;
+    // The server closed an open stream, or the network broke it.
+    retry(m_up ? kFirstBackoffMs : nextBackoff(), false);
+}
+
+void EventStream::retry(int delayMs, bool renewToken)
+{
+    if (QNetworkReply* reply = m_reply.data()) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_buffer.clear();
+    m_scanned = 0;
+    setUp(false);
+    if (!m_running)
+        return;
+    m_renewOnRetry = m_renewOnRetry || renewToken;
+    m_retryTimer.start(delayMs);
+}
+
+void EventStream::setUp(bool up)
+{
+    if (m_up == up)
+        return;
+    m_up = up;
+    Q_EMIT upChanged(up);
+}
+
+int EventStream::nextBackoff()
+{
+    m_backoffMs = m_backoffMs == 0 ? kFirstBackoffMs : std::min(m_backoffMs * 2, kMaxBackoffMs);
+    return m_backoffMs;
+}
+
+} // namespace tq

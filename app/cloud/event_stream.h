@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace tq {
+
+class AuthSession;
+
+// One event of a database stream: its name ("put", "patch") and its data, a JSON text.
+struct StreamEvent {
+    QByteArray name;
+    QByteArray data;
+};
+
+// A database location followed through the realtime stream (GET with Accept:
+// text/event-stream and the session's token). It passes on "put" and "patch" events as they
+// come, and keeps itself open: a stream that breaks (network, server restart, "cancel") is
+// opened again after a backoff of at most a few seconds, and after "auth_revoked" or a refused
+// token with a renewed token. Every opening starts with a "put" of the whole value, so a
+// reader that replaces its copy then misses nothing written while the stream was down.
+class EventStream final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EventStream)
+
+public:
+    // `url` holds no token: each opening adds a current one.
+    EventStream(QNetworkAccessManager& network, AuthSession& session, QUrl url,
+                QObject* parent = nullptr);
+    ~EventStream() override;
+
+    // Opens the stream, and keeps it open until stop().
+    void start();
+    // Closes the stream for good: its reply is aborted, nothing more is signalled.
+    void stop();
+
+    bool isUp() const { return m_up; }
+    const QUrl& url() const { return m_url; }
+    // How many times a stream was opened (answered 200), for tests and benchmarks.
+    int openings() const { return m_openings; }
+
+    // The longest quiet on an open stream before it counts as broken: the server sends a
+    // keep-alive well within it.
+    static constexpr int kQuietLimitMs = 45000;
+    // The longest wait before opening again.
+    static constexpr int kMaxBackoffMs = 4000;
+
+Q_SIGNALS:
+    // A "put" or "patch" event, in the order the server sent them.
+    void eventArrived(const tq::StreamEvent& event);
+    // The stream went down (up: false) or an opening was answered (up: true).
+    void upChanged(bool up);
+    // An opening failed: `error` as a read of the location would have failed (refused
+    // access, no answer). The stream tries again by itself.
+    void openFailed(const tq::Error& error);
+
+private:
+    void open();
+    QCoro::Task<void> openWithToken(bool renew, quint64 attempt);
+    void onReadyRead();
+    void onFinished();
+    void takeEvents();
+    void handle(const QByteArray& name, QByteArray data);
+    // Ends the current reply; the next opening waits `delayMs`, with a renewed token when asked.
+    void retry(int delayMs, bool renewToken);
+    void setUp(bool up);
+    int nextBackoff();
+
+    QNetworkAccessManager& m_network;
+    AuthSession& m_session;
+    QUrl m_url;
+    QPointer<QNetworkReply> m_reply;
+    QByteArray m_buffer;
+    qsizetype m_scanned = 0; // bytes of m_buffer already searched for an event's end
+    QTimer m_retryTimer;
+    bool m_renewOnRetry = false;
+    bool m_running = false;
+    bool m_up = false;
+    bool m_refusedOnce = false; // a 401 answered with the current token: renew it once
+    int m_backoffMs = 0;
+    int m_openings = 0;
+    quint64 m_attempt = 0; // counts openings asked, so a token answered late is not used
+};
+
+} // namespace tq

@@ -1,0 +1,282 @@
+#include "repository/live_collection.h"
+
+#include "cloud/http_exchange.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+namespace livetree {
+
+bool keyBefore(const QString& a, const QString& b)
+{
+    const std::optional<qint64> x = collectionread::integerKey(a);
+    const std::optional<qint64> y = collectionread::integerKey(b);
+    if (x.has_value() != y.has_value())
+        return x.has_value();
+    if (x)
+        return *x < *y;
+    return a < b;
+}
+
+QJsonValue resolveServerValues(const QJsonValue& value, const QJsonValue& old, qint64 nowMs)
+{
+    if (!value.isObject())
+        return value;
+    const QJsonObject object = value.toObject();
+    if (object.size() == 1 && object.contains(u".sv"_s)) {
+        const QJsonValue sv = object.value(u".sv"_s);
+        if (sv == QJsonValue(u"timestamp"_s))
+            return double(nowMs);
+        if (sv.isObject() && sv.toObject().contains(u"increment"_s)) {
+            const double by = sv.toObject().value(u"increment"_s).toDouble();
+            return (old.isDouble() ? old.toDouble() : 0.0) + by;
+        }
+        return value;
+    }
+    const QJsonObject before = old.toObject();
+    QJsonObject resolved = object;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isObject())
+            resolved.insert(it.key(),
+                            resolveServerValues(it.value(), before.value(it.key()), nowMs));
+    }
+    return resolved;
+}
+
+QJsonValue withValueAt(const QJsonValue& root, QStringList path, const QJsonValue& value)
+{
+    if (path.isEmpty())
+        return value;
+    const QString head = path.takeFirst();
+    QJsonObject object = root.toObject();
+    const QJsonValue child = withValueAt(object.value(head), path, value);
+    if (child.isNull() || child.isUndefined())
+        object.remove(head);
+    else
+        object.insert(head, child);
+    if (object.isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    return object;
+}
+
+QStringList segmentsOf(const QString& path)
+{
+    return path.split(u'/', Qt::SkipEmptyParts);
+}
+
+} // namespace livetree
+
+namespace {
+
+// Where the "path" and "data" of an event's text lie.
+struct EventParts {
+    QString path;
+    qsizetype dataBegin = 0;
+    qsizetype dataEnd = 0;
+};
+
+std::optional<EventParts> eventParts(const QByteArray& text)
+{
+    const std::optional<QList<collectionread::MemberSpan>> members =
+        collectionread::objectMembers(text, 0, text.size());
+    if (!members)
+        return std::nullopt;
+    EventParts parts;
+    bool hasData = false;
+    for (const collectionread::MemberSpan& span : *members) {
+        const QString key = collectionread::memberKey(text, span);
+        if (key == u"path"_s) {
+            const RestReply reply{200, text.mid(span.valueBegin, span.valueEnd - span.valueBegin),
+                                  {}};
+            parts.path = reply.json().toString();
+        } else if (key == u"data"_s) {
+            parts.dataBegin = span.valueBegin;
+            parts.dataEnd = span.valueEnd;
+            hasData = true;
+        }
+    }
+    if (!hasData)
+        return std::nullopt;
+    return parts;
+}
+
+} // namespace
+
+LiveChannel::LiveChannel(QNetworkAccessManager& network, AuthSession& session, QUrl url,
+                         QString what, LiveTree& tree, StatusSink status, SettledSink settled,
+                         QObject* parent)
+    : QObject(parent)
+    , m_stream(network, session, std::move(url))
+    , m_what(std::move(what))
+    , m_tree(tree)
+    , m_status(std::move(status))
+    , m_settled(std::move(settled))
+{
+    m_downTimer.setSingleShot(true);
+    m_downTimer.setInterval(kDownLimitMs);
+    connect(&m_downTimer, &QTimer::timeout, this, [this] {
+        m_status(LiveSourceBase::Status::Failed,
+                 failureOf(m_lastError.code.isEmpty() ? networkError() : m_lastError));
+    });
+    connect(&m_stream, &EventStream::eventArrived, this,
+            [this](const StreamEvent& event) { enqueue(Item{event, {}, {}}); });
+    connect(&m_stream, &EventStream::openFailed, this, &LiveChannel::onOpenFailed);
+    connect(&m_stream, &EventStream::upChanged, this, &LiveChannel::onUpChanged);
+}
+
+LiveChannel::~LiveChannel()
+{
+    m_cancel->store(true);
+}
+
+void LiveChannel::start()
+{
+    if (!m_closed)
+        m_stream.start();
+}
+
+void LiveChannel::close()
+{
+    m_closed = true;
+    m_cancel->store(true);
+    m_stream.stop();
+    m_downTimer.stop();
+    m_queue.clear();
+    m_hasValue = false;
+}
+
+void LiveChannel::applyLocal(QStringList path, QJsonValue value)
+{
+    if (m_closed)
+        return;
+    enqueue(Item{{}, std::move(path), std::move(value)});
+}
+
+void LiveChannel::enqueue(Item item)
+{
+    if (m_closed)
+        return;
+    m_queue.append(std::move(item));
+    if (m_draining)
+        return;
+    QCoro::Task<void> draining = drain();
+    Q_UNUSED(draining) // runs on by itself; it checks that the channel still exists
+}
+
+QCoro::Task<void> LiveChannel::drain()
+{
+    QPointer<LiveChannel> self(this);
+    m_draining = true;
+    m_settled(false);
+    while (!m_queue.isEmpty()) {
+        Item item = m_queue.takeFirst();
+        QCoro::Task<void> step = process(std::move(item));
+        co_await step;
+        if (self.isNull())
+            co_return;
+        if (m_closed) {
+            m_draining = false;
+            co_return;
+        }
+    }
+    m_draining = false;
+    m_settled(m_hasValue);
+}
+
+QCoro::Task<void> LiveChannel::process(Item item)
+{
+    if (item.event.name.isEmpty()) {
+        m_tree.put(item.path, item.value, QDateTime::currentMSecsSinceEpoch());
+        co_return;
+    }
+    QPointer<LiveChannel> self(this);
+    const QByteArray& name = item.event.name;
+    QByteArray text = std::move(item.event.data);
+    if (text.size() <= kLargeEvent) {
+        const QJsonObject event = QJsonDocument::fromJson(text).object();
+        applyEvent(name, livetree::segmentsOf(event.value(u"path"_s).toString()),
+                   event.value(u"data"_s));
+        co_return;
+    }
+    // Large: most often the first value of the whole collection.
+    QFuture<std::optional<EventParts>> finding =
+        QtConcurrent::run([text] { return eventParts(text); });
+    const std::optional<EventParts> parts = co_await finding;
+    if (self.isNull() || m_closed || !parts)
+        co_return;
+    const QStringList path = livetree::segmentsOf(parts->path);
+    if (name == "put" && path.isEmpty()) {
+        const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
+        QCoro::Task<Result<Done>> replacing =
+            m_tree.replace(std::move(text), parts->dataBegin, parts->dataEnd, cancel);
+        const Result<Done> replaced = co_await replacing;
+        if (self.isNull() || m_closed)
+            co_return;
+        if (!replaced) {
+            m_status(LiveSourceBase::Status::Failed, collectionread::invalidAnswer(m_what));
+            co_return;
+        }
+        m_hasValue = true;
+        m_downTimer.stop();
+        m_status(LiveSourceBase::Status::Ready, {});
+        co_return;
+    }
+    QFuture<QJsonValue> reading = QtConcurrent::run([text, parts] {
+        const RestReply reply{
+            200, text.mid(parts->dataBegin, parts->dataEnd - parts->dataBegin), {}};
+        return reply.json();
+    });
+    const QJsonValue data = co_await reading;
+    if (self.isNull() || m_closed)
+        co_return;
+    applyEvent(name, path, data);
+}
+
+void LiveChannel::applyEvent(const QByteArray& name, const QStringList& path,
+                             const QJsonValue& data)
+{
+    if (name == "patch") {
+        const QJsonObject children = data.toObject();
+        for (auto it = children.begin(); it != children.end(); ++it)
+            m_tree.put(path + livetree::segmentsOf(it.key()), it.value(), 0);
+        return;
+    }
+    m_tree.put(path, data, 0);
+    if (path.isEmpty()) {
+        m_hasValue = true;
+        m_downTimer.stop();
+        m_status(LiveSourceBase::Status::Ready, {});
+    }
+}
+
+void LiveChannel::onOpenFailed(const Error& error)
+{
+    m_lastError = error;
+    // Without a value yet, the failure shows at once, as a failed read would; with one, the
+    // records stay until the stream has been down for too long.
+    if (!m_hasValue)
+        m_status(LiveSourceBase::Status::Failed, failureOf(error));
+}
+
+void LiveChannel::onUpChanged(bool up)
+{
+    if (up) {
+        m_lastError = {};
+        return;
+    }
+    if (m_hasValue && !m_downTimer.isActive())
+        m_downTimer.start();
+}
+
+Error LiveChannel::failureOf(const Error& error) const
+{
+    if (error.code == u"STREAM_REFUSED"_s)
+        return collectionread::readFailed(m_what, error.status);
+    return error;
+}
+
+} // namespace tq

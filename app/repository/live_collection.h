@@ -1,0 +1,427 @@
+#pragma once
+
+#include "cloud/event_stream.h"
+#include "core/live_source.h"
+#include "core/result.h"
+#include "repository/collection_read.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace tq {
+
+class AuthSession;
+
+namespace livetree {
+
+// The store's order of keys: 32-bit integer keys first, numerically, then the others as texts.
+bool keyBefore(const QString& a, const QString& b);
+
+// `value` as written over `old`, with its server values worked out as the store does:
+// {".sv": "timestamp"} is the time now, {".sv": {"increment": n}} adds n to the old number
+// (0 when there is none).
+QJsonValue resolveServerValues(const QJsonValue& value, const QJsonValue& old, qint64 nowMs);
+
+// `root` with `value` at `path` (null removes it, and the parents it leaves empty).
+QJsonValue withValueAt(const QJsonValue& root, QStringList path, const QJsonValue& value);
+
+// The segments of a database path ("/a/b"), without the empty ones.
+QStringList segmentsOf(const QString& path);
+
+} // namespace livetree
+
+// What a channel applies to: the collection's records in memory.
+class LiveTree {
+public:
+    virtual ~LiveTree() = default;
+    // The value at `path` under the collection is now `value` (null: gone). An empty path
+    // replaces the whole collection. `nowMs` works out server values of the program's own
+    // writes.
+    virtual void put(const QStringList& path, const QJsonValue& value, qint64 nowMs) = 0;
+    // Replaces the whole collection with the JSON text [begin, end) of `text`, decoded off the
+    // user-interface thread; false when it cannot be read. Stops early once `cancel` is set.
+    virtual QCoro::Task<Result<Done>> replace(QByteArray text, qsizetype begin, qsizetype end,
+                                              std::shared_ptr<std::atomic_bool> cancel) = 0;
+};
+
+// The stream of one collection and the order in which its events and the program's own
+// acknowledged writes reach the tree. It keeps the source's status: Ready once a whole value
+// is in, Failed when the first opening fails or when the stream stays down for
+// kDownLimitMs (the records stay in memory meanwhile), Ready again once a new stream's value is
+// in.
+class LiveChannel final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LiveChannel)
+
+public:
+    static constexpr int kDownLimitMs = 10000;
+    // Events larger than this are read off the user-interface thread.
+    static constexpr qsizetype kLargeEvent = 256 * 1024;
+
+    using StatusSink = std::function<void(LiveSourceBase::Status, Error)>;
+    using SettledSink = std::function<void(bool)>;
+
+    LiveChannel(QNetworkAccessManager& network, AuthSession& session, QUrl url, QString what,
+                LiveTree& tree, StatusSink status, SettledSink settled, QObject* parent = nullptr);
+    ~LiveChannel() override;
+
+    void start();
+    // For good: the stream is closed, what waits is dropped, a decoding under way stops.
+    void close();
+    bool isClosed() const { return m_closed; }
+
+    // A write the store acknowledged, at `path` under the collection; applied after what the
+    // stream delivered before it.
+    void applyLocal(QStringList path, QJsonValue value);
+
+    const EventStream& stream() const { return m_stream; }
+
+private:
+    struct Item {
+        StreamEvent event; // none for a local write
+        QStringList path;
+        QJsonValue value;
+    };
+    void enqueue(Item item);
+    QCoro::Task<void> drain();
+    QCoro::Task<void> process(Item item);
+    void applyEvent(const QByteArray& name, const QStringList& path, const QJsonValue& data);
+    void onOpenFailed(const Error& error);
+    void onUpChanged(bool up);
+    Error failureOf(const Error& error) const;
+
+    EventStream m_stream;
+    QString m_what;
+    LiveTree& m_tree;
+    StatusSink m_status;
+    SettledSink m_settled;
+    QList<Item> m_queue;
+    bool m_draining = false;
+    bool m_closed = false;
+    bool m_hasValue = false;
+    Error m_lastError;
+    QTimer m_downTimer;
+    std::shared_ptr<std::atomic_bool> m_cancel = std::make_shared<std::atomic_bool>(false);
+};
+
+// A followed collection as the registry sees it: where it lies, and how to hand it a write.
+class LiveLocation {
+public:
+    virtual ~LiveLocation() = default;
+    // The collection's path from the database's root ({node, "Products"}).
+    virtual const QStringList& location() const = 0;
+    virtual void applyLocal(QStringList path, QJsonValue value) = 0;
+    virtual void close() = 0;
+    virtual bool streamUp() const = 0;
+};
+
+namespace livetree {
+
+template <typename R> const QString& keyOf(const R& record)
+{
+    if constexpr (requires { record.storeKey; })
+        return record.storeKey;
+    else {
+        static const QString none;
+        return record.roleKey ? *record.roleKey : none;
+    }
+}
+
+template <typename R> void setKey(R& record, const QString& key)
+{
+    if constexpr (requires { record.storeKey; })
+        record.storeKey = key;
+    else
+        record.roleKey = key;
+}
+
+// The records of a whole collection as decoded, with the keys of those too damaged to read.
+template <typename R> struct Decoded {
+    RecordList<R> list;
+    QSet<QString> damaged;
+};
+
+} // namespace livetree
+
+// The records of one collection, kept current through the store's stream: the first value is
+// the stream's first "put", then each event changes only the records it names, decoded one by
+// one. `keep` leaves records out (a record naming another shop).
+template <typename R>
+class LiveCollection final : public LiveSource<RecordList<R>>, public LiveLocation, private LiveTree {
+public:
+    using Keep = std::function<bool(const R&)>;
+
+    // The collection holds `network` as long as it lives.
+    LiveCollection(std::shared_ptr<QNetworkAccessManager> network, AuthSession& session, QUrl url,
+                   QStringList location, QString what, Keep keep = {})
+        : m_network(std::move(network))
+        , m_location(std::move(location))
+        , m_keep(std::move(keep))
+        , m_channel(
+              *m_network, session, std::move(url), std::move(what), *this,
+              [this](LiveSourceBase::Status status, Error error) {
+                  this->setStatus(status, std::move(error));
+              },
+              [this](bool settled) { this->setSettled(settled); })
+    {
+    }
+
+    void start() { m_channel.start(); }
+    // Never opened: `error` is all it gives.
+    void fail(Error error) { this->setStatus(LiveSourceBase::Status::Failed, std::move(error)); }
+    bool streamUp() const override { return m_channel.stream().isUp(); }
+    const LiveChannel& channel() const { return m_channel; }
+
+    const RecordList<R>* value() const override { return m_hasValue ? &m_list : nullptr; }
+    const QStringList& location() const override { return m_location; }
+    void applyLocal(QStringList path, QJsonValue value) override
+    {
+        m_channel.applyLocal(std::move(path), std::move(value));
+    }
+    void close() override
+    {
+        m_channel.close();
+        m_list = {};
+        m_damaged.clear();
+        m_hasValue = false;
+        this->setStatus(LiveSourceBase::Status::Waiting);
+    }
+
+private:
+    bool kept(const R& record) const { return !m_keep || m_keep(record); }
+
+    // Where `key` is or would go in the ordered records.
+    qsizetype indexOf(const QString& key, bool* found) const
+    {
+        const auto it = std::lower_bound(
+            m_list.records.cbegin(), m_list.records.cend(), key,
+            [](const R& record, const QString& k) { return livetree::keyBefore(livetree::keyOf(record), k); });
+        *found = it != m_list.records.cend() && livetree::keyOf(*it) == key;
+        return it - m_list.records.cbegin();
+    }
+
+    void put(const QStringList& path, const QJsonValue& value, qint64 nowMs) override
+    {
+        if (path.isEmpty()) {
+            putAll(value);
+            return;
+        }
+        const QString& key = path.first();
+        bool found = false;
+        const qsizetype at = indexOf(key, &found);
+        QJsonValue old;
+        if (found)
+            old = m_list.records.at(at).toJson();
+        else if (!m_damaged.contains(key) && m_keep && path.size() > 1)
+            return; // a part of a record left out: it stays out
+        QJsonValue record = path.size() == 1 ? value : livetree::withValueAt(old, path.mid(1), value);
+        record = livetree::resolveServerValues(record, old, nowMs);
+        const bool wasDamaged = m_damaged.remove(key);
+        if (record.isNull() || record.isUndefined()) {
+            if (!found && !wasDamaged)
+                return;
+            if (found)
+                m_list.records.removeAt(at);
+            finishChange(key);
+            return;
+        }
+        Result<R> decoded = R::fromJson(record);
+        if (!decoded) {
+            if (found)
+                m_list.records.removeAt(at);
+            m_damaged.insert(key);
+            finishChange(key);
+            return;
+        }
+        if (!kept(decoded.value())) {
+            if (found) {
+                m_list.records.removeAt(at);
+                finishChange(key);
+            }
+            return;
+        }
+        livetree::setKey(decoded.value(), key);
+        if (found) {
+            // The stream's echo of a write already applied changes nothing.
+            if (!wasDamaged && decoded.value().toJson() == old.toObject())
+                return;
+            m_list.records[at] = std::move(decoded).value();
+        } else {
+            m_list.records.insert(at, std::move(decoded).value());
+        }
+        finishChange(key);
+    }
+
+    void finishChange(const QString& key)
+    {
+        m_list.skipped = int(m_damaged.size());
+        Q_EMIT this->updated(QStringList{key});
+    }
+
+    void putAll(const QJsonValue& value)
+    {
+        livetree::Decoded<R> decoded;
+        Result<QList<collectionread::Child>> children =
+            collectionread::childrenOf(value, QString());
+        if (children) {
+            for (const auto& [key, child] : children.value()) {
+                Result<R> record = R::fromJson(child);
+                if (!record) {
+                    decoded.damaged.insert(key);
+                    continue;
+                }
+                if (!kept(record.value()))
+                    continue;
+                livetree::setKey(record.value(), key);
+                decoded.list.records.append(std::move(record).value());
+            }
+        }
+        take(std::move(decoded));
+    }
+
+    void take(livetree::Decoded<R> decoded)
+    {
+        m_list = std::move(decoded.list);
+        m_damaged = std::move(decoded.damaged);
+        m_list.skipped = int(m_damaged.size());
+        m_hasValue = true;
+        Q_EMIT this->updated(QStringList());
+    }
+
+    // One part of a large value, decoded on the thread pool.
+    struct Slice {
+        const QByteArray* text = nullptr;
+        const QList<collectionread::MemberSpan>* members = nullptr;
+        qsizetype from = 0;
+        qsizetype to = 0;
+        QList<R> records;
+        QStringList damaged;
+    };
+
+    QCoro::Task<Result<Done>> replace(QByteArray text, qsizetype begin, qsizetype end,
+                                      std::shared_ptr<std::atomic_bool> cancel) override
+    {
+        QPointer<LiveSourceBase> self(this);
+        Keep keep = m_keep;
+        // The members are found, the records decoded side by side in slices and put in the
+        // store's order, all on the pool; the text is read where it lies, never copied.
+        QFuture<std::optional<livetree::Decoded<R>>> decoding = QtConcurrent::run(
+            [text = std::move(text), begin, end, cancel, keep]() -> std::optional<livetree::Decoded<R>> {
+                return decodeWhole(text, begin, end, *cancel, keep);
+            });
+        std::optional<livetree::Decoded<R>> decoded = co_await decoding;
+        if (self.isNull() || cancel->load())
+            co_return Done{};
+        if (!decoded)
+            co_return collectionread::invalidAnswer(QString());
+        take(std::move(*decoded));
+        co_return Done{};
+    }
+
+    static std::optional<livetree::Decoded<R>> decodeWhole(const QByteArray& text, qsizetype begin,
+                                                           qsizetype end,
+                                                           const std::atomic_bool& cancel,
+                                                           const Keep& keep)
+    {
+        livetree::Decoded<R> decoded;
+        const std::optional<QList<collectionread::MemberSpan>> members =
+            collectionread::objectMembers(text, begin, end);
+        if (!members) {
+            // null, an array, or something the scan cannot follow: decoded whole.
+            const RestReply reply{200, text.mid(begin, end - begin), {}};
+            const QJsonValue value = reply.json();
+            Result<QList<collectionread::Child>> children =
+                collectionread::childrenOf(value, QString());
+            if (!children)
+                return std::nullopt;
+            for (const auto& [key, child] : children.value()) {
+                Result<R> record = R::fromJson(child);
+                if (!record) {
+                    decoded.damaged.insert(key);
+                } else if (!keep || keep(record.value())) {
+                    livetree::setKey(record.value(), key);
+                    decoded.list.records.append(std::move(record).value());
+                }
+            }
+            return decoded;
+        }
+        const qsizetype count = members->size();
+        const qsizetype parts = std::clamp<qsizetype>(count / 2000, 1, 4 * QThread::idealThreadCount());
+        std::vector<Slice> slices(static_cast<size_t>(parts));
+        for (qsizetype i = 0; i < parts; ++i)
+            slices[size_t(i)] = Slice{&text, &*members, count * i / parts, count * (i + 1) / parts, {}, {}};
+        QtConcurrent::blockingMap(slices, [&cancel, &keep](Slice& slice) {
+            slice.records.reserve(slice.to - slice.from);
+            for (qsizetype i = slice.from; i < slice.to && !cancel.load(std::memory_order_relaxed); ++i) {
+                const collectionread::MemberSpan& span = slice.members->at(i);
+                const QString key = collectionread::memberKey(*slice.text, span);
+                const QByteArray value = QByteArray::fromRawData(
+                    slice.text->constData() + span.valueBegin, span.valueEnd - span.valueBegin);
+                QJsonParseError error;
+                const QJsonDocument document = QJsonDocument::fromJson(value, &error);
+                Result<R> record = error.error == QJsonParseError::NoError && document.isObject()
+                                       ? R::fromJson(document.object())
+                                       : Result<R>(Error{});
+                if (!record) {
+                    slice.damaged.append(key);
+                    continue;
+                }
+                if (keep && !keep(record.value()))
+                    continue;
+                livetree::setKey(record.value(), key);
+                slice.records.append(std::move(record).value());
+            }
+        });
+        if (cancel.load())
+            return decoded;
+        qsizetype total = 0;
+        for (const Slice& slice : slices)
+            total += slice.records.size();
+        decoded.list.records.reserve(total);
+        for (Slice& slice : slices) {
+            for (R& record : slice.records)
+                decoded.list.records.append(std::move(record));
+            slice.records = QList<R>();
+            for (const QString& key : std::as_const(slice.damaged))
+                decoded.damaged.insert(key);
+        }
+        QList<R>& records = decoded.list.records;
+        const auto before = [](const R& a, const R& b) {
+            return livetree::keyBefore(livetree::keyOf(a), livetree::keyOf(b));
+        };
+        if (!std::is_sorted(records.begin(), records.end(), before))
+            std::stable_sort(records.begin(), records.end(), before);
+        // Of a key given twice, the last stands.
+        const auto last = std::unique(records.rbegin(), records.rend(), [](const R& a, const R& b) {
+            return livetree::keyOf(a) == livetree::keyOf(b);
+        });
+        records.erase(records.begin(), last.base());
+        return decoded;
+    }
+
+    std::shared_ptr<QNetworkAccessManager> m_network;
+    QStringList m_location;
+    Keep m_keep;
+    RecordList<R> m_list;
+    QSet<QString> m_damaged;
+    bool m_hasValue = false;
+    LiveChannel m_channel;
+};
+
+} // namespace tq
