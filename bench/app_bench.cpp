@@ -361,6 +361,7 @@ QCoro::Task<std::optional<Stored>> storeThroughInvoice(tq::AppContext& app, Read
         stored.wire = meter.wire();
         co_return stored;
     }
+    stored.waited = true;
     double lastBusy = 0;
     while (true) {
         const bool loading = anyLoading(app.providers);
@@ -402,6 +403,7 @@ void Phase::add(const Stored& stored)
     background.push_back(behind);
     if (stored.updatedMs >= 0)
         updatedMs.push_back(stored.updatedMs);
+    waited = waited || stored.waited;
     wire.push_back(stored.wire);
 }
 
@@ -420,8 +422,6 @@ void Phase::print(const char* unit) const
     for (auto it = bytesBy.begin(); it != bytesBy.end(); ++it)
         std::printf("    %-24s %12lld bytes per %s\n", qPrintable(it.key()),
                     static_cast<long long>(perRecord(it.value())), unit);
-    const bool waited =
-        std::any_of(settleMs.begin(), settleMs.end(), [](double t) { return t > 0; });
     if (waited)
         std::printf("  behind the invoice until settled: median %.1f ms, median %lld bytes per "
                     "%s\n",
@@ -618,6 +618,7 @@ void ReadMeter::follow(QObject* child)
     if (reply == nullptr || reply->isFinished() || m_received.contains(reply))
         return;
     m_received.insert(reply, 0);
+    m_bytes[collectionOf(reply)]; // named from its start, even before its first bytes are told
     connect(reply, &QNetworkReply::downloadProgress, this,
             [this, reply](qint64 received, qint64) { progress(reply, received); });
 }

@@ -112,6 +112,7 @@ public:
     qint64 total() const;
     // Answers ended since the reset (streams count when they close).
     int requests() const { return m_requests; }
+    // Each collection a reply was made for since the reset, with what it has brought so far.
     const QMap<QString, qint64>& byCollection() const { return m_bytes; }
     // What came over the wire from the store since the reset.
     qint64 wire() const { return m_wire.total() - m_wireAtReset; }
@@ -190,6 +191,7 @@ struct Stored {
     QMap<QString, qint64> behind; // the bytes of those reloads, per collection
     double updatedMs = -1;        // from "Soumettre" until the screen beneath shows the record
     qint64 wire = 0;              // the bytes from the store over the wire, until all settled
+    bool waited = false;          // for what follows the invoice
 };
 
 // What storeThroughInvoice() waits for behind the invoice.
@@ -227,6 +229,7 @@ struct Phase {
     QMap<QString, qint64> backgroundBy;
     std::vector<double> updatedMs;
     std::vector<qint64> wire;
+    bool waited = false;
 
     void add(const Stored& stored);
     void print(const char* unit) const;

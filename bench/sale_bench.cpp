@@ -173,13 +173,18 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
 
     printMemory("with the sale screen loaded");
 
+    // Each stack starts with a sale that is not counted, one that leaves a due (so that it
+    // changes a customer too): what was still on its way from the loads comes with it (a
+    // stream's last bytes are told with its next event).
+    int next = 0;
+    Phase warmUp("not counted");
     Phase alone("sale screen beneath");
-    for (int i = 0; i < sales; ++i) {
-        if (!co_await sellOne(app, meter, goods, i, &alone)) {
-            std::fprintf(stderr, "sale %d was not stored\n", i + 1);
+    for (int i = -1; i < sales; ++i) {
+        if (!co_await sellOne(app, meter, goods, i < 0 ? 3 : next++, i < 0 ? &warmUp : &alone)) {
+            std::fprintf(stderr, "sale %d was not stored\n", next);
             co_return 1;
         }
-        if ((i + 1) % 100 == 0)
+        if ((i + 1) % 100 == 0 && i > 0)
             std::printf("  %d sales, median %.1f ms\n", i + 1, median(alone.ms));
     }
 
@@ -205,10 +210,11 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
     std::printf("dashboard loaded beneath the sale screen in %.0f ms\n", since(opening));
     printMemory("with the dashboard loaded");
     Phase day("dashboard and sale screen beneath");
-    for (int i = 0; i < dashboardSales; ++i) {
+    for (int i = -1; i < dashboardSales; ++i) {
         const Aftermath after{dashboardShowsNextSale(app, body), true, 150};
-        if (!co_await sellOne(app, meter, goods, sales + i, &day, &after)) {
-            std::fprintf(stderr, "sale %d was not stored\n", sales + i + 1);
+        if (!co_await sellOne(app, meter, goods, i < 0 ? 3 : next++, i < 0 ? &warmUp : &day,
+                              &after)) {
+            std::fprintf(stderr, "sale %d was not stored\n", next);
             co_return 1;
         }
     }
@@ -218,8 +224,8 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
     Phase stall("dashboard beneath, each sale started at once");
     const Aftermath atOnce{{}, false, 0};
     for (int i = 0; i < stallSales; ++i) {
-        if (!co_await sellOne(app, meter, goods, sales + dashboardSales + i, &stall, &atOnce)) {
-            std::fprintf(stderr, "sale %d was not stored\n", sales + dashboardSales + i + 1);
+        if (!co_await sellOne(app, meter, goods, next++, &stall, &atOnce)) {
+            std::fprintf(stderr, "sale %d was not stored\n", next);
             co_return 1;
         }
     }
