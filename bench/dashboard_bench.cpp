@@ -166,14 +166,11 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         qint64 json = 0;
         for (qsizetype c = 0; c < collections.size(); ++c) {
             json += sizes.value(c);
-            const QString& name = collections[c];
-            std::printf("    %-24s %10.2f MB; the program read %.2f MB by GET, %.2f MB by its "
-                        "stream\n",
-                        qPrintable(name), megabytes(sizes.value(c)), megabytes(read.value(name)),
-                        megabytes(read.value(name + u" (stream)"_s)));
+            std::printf("    %-24s %10.2f MB\n", qPrintable(collections[c]),
+                        megabytes(sizes.value(c)));
         }
-        std::printf("  %.1f MB of JSON; the program read %.1f MB on the wire, in %d answers "
-                    "ended\n",
+        // (A stream's progress is told at most every 100 ms: the wire is the figure to take.)
+        std::printf("  %.1f MB of JSON; the program read %.1f MB on the wire, %d answers ended\n",
                     megabytes(json), megabytes(wire), answers);
         std::printf("  plain GET: %.0f ms all at once, %.0f ms one after the other\n",
                     atOnce.back(), oneByOne.back());
