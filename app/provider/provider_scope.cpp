@@ -14,7 +14,9 @@ constexpr ProviderBase::Lifetime kDropped = ProviderBase::Lifetime::DroppedWhenU
 template <typename R>
 LiveAttach<RecordList<R>> followed(LiveCollections& live, QString name, QString what)
 {
-    return {[&live, name, what] { return live.collection<R>(name, what); }};
+    return {[&live, name, what] {
+        return live.collection<R>(name, what);
+    }};
 }
 
 // The same, keeping only the records `keep` keeps.
@@ -65,8 +67,7 @@ ProviderScope::ProviderScope(RestClient& rest, const SignInState& state,
                        kDropped)
     , brandProvider(followed<BrandsModel>(live, u"Brands"_s, u"les marques"_s), kDropped)
     , unitProvider(followed<UnitModel>(live, u"Units"_s, u"les unités"_s), kDropped)
-    , allCustomerProvider(followed<CustomerModel>(live, u"Customers"_s, u"les clients"_s),
-                          kDropped)
+    , allCustomerProvider(followed<CustomerModel>(live, u"Customers"_s, u"les clients"_s), kDropped)
     , buyerCustomerProvider(followed<CustomerModel>(live, u"Customers"_s, u"les clients"_s,
                                                     [](const CustomerModel& party) {
                                                         return !CustomerRepo::isSupplier(party);
@@ -77,23 +78,23 @@ ProviderScope::ProviderScope(RestClient& rest, const SignInState& state,
                        kDropped)
     , transitionProvider(
           followed<SaleTransactionModel>(live, u"Sales Transition"_s, u"les ventes"_s), kDropped)
-    , purchaseTransitionProvider(followed<PurchaseTransactionModel>(
-                                     live, u"Purchase Transition"_s, u"les achats"_s),
-                                 kDropped)
-    , dueTransactionProvider(followed<DueTransactionModel>(live, u"Due Transaction"_s,
-                                                           u"les encaissements de dus"_s),
-                             ProviderBase::Lifetime::KeptOnceLoaded)
-    , dailyTransactionProvider(followed<DailyTransactionModel>(live, u"Daily Transaction"_s,
-                                                               u"le journal de caisse"_s),
-                               kDropped)
+    , purchaseTransitionProvider(
+          followed<PurchaseTransactionModel>(live, u"Purchase Transition"_s, u"les achats"_s),
+          kDropped)
+    , dueTransactionProvider(
+          followed<DueTransactionModel>(live, u"Due Transaction"_s, u"les encaissements de dus"_s),
+          ProviderBase::Lifetime::KeptOnceLoaded)
+    , dailyTransactionProvider(
+          followed<DailyTransactionModel>(live, u"Daily Transaction"_s, u"le journal de caisse"_s),
+          kDropped)
     , expenseProvider(followed<ExpenseModel>(live, u"Expense"_s, u"les dépenses"_s), kDropped)
     , incomeProvider(followed<IncomeModel>(live, u"Income"_s, u"les revenus"_s), kDropped)
     , expenseCategoryProvider(followed<ExpenseCategoryModel>(live, u"Expense Category"_s,
                                                              u"les catégories de dépenses"_s),
                               kDropped)
-    , incomeCategoryProvider(followed<IncomeCategoryModel>(live, u"Income Category"_s,
-                                                           u"les catégories de revenus"_s),
-                             kDropped)
+    , incomeCategoryProvider(
+          followed<IncomeCategoryModel>(live, u"Income Category"_s, u"les catégories de revenus"_s),
+          kDropped)
     , userRoleProvider(followedRoles(live, state), kDropped)
     , m_state(state)
     , m_node(state.activeDatabaseId())

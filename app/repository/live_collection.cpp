@@ -90,8 +90,8 @@ std::optional<EventParts> eventParts(const QByteArray& text)
     for (const collectionread::MemberSpan& span : *members) {
         const QString key = collectionread::memberKey(text, span);
         if (key == u"path"_s) {
-            const RestReply reply{200, text.mid(span.valueBegin, span.valueEnd - span.valueBegin),
-                                  {}};
+            const RestReply reply{
+                200, text.mid(span.valueBegin, span.valueEnd - span.valueBegin), {}};
             parts.path = reply.json().toString();
         } else if (key == u"data"_s) {
             parts.dataBegin = span.valueBegin;
@@ -122,8 +122,9 @@ LiveChannel::LiveChannel(QNetworkAccessManager& network, AuthSession& session, Q
         m_status(LiveSourceBase::Status::Failed,
                  failureOf(m_lastError.code.isEmpty() ? networkError() : m_lastError));
     });
-    connect(&m_stream, &EventStream::eventArrived, this,
-            [this](const StreamEvent& event) { enqueue(Item{event, {}, {}}); });
+    connect(&m_stream, &EventStream::eventArrived, this, [this](const StreamEvent& event) {
+        enqueue(Item{event, {}});
+    });
     connect(&m_stream, &EventStream::openFailed, this, &LiveChannel::onOpenFailed);
     connect(&m_stream, &EventStream::upChanged, this, &LiveChannel::onUpChanged);
 }
@@ -149,11 +150,11 @@ void LiveChannel::close()
     m_hasValue = false;
 }
 
-void LiveChannel::applyLocal(QStringList path, QJsonValue value)
+void LiveChannel::applyLocal(QList<LivePut> puts)
 {
-    if (m_closed)
+    if (m_closed || puts.isEmpty())
         return;
-    enqueue(Item{{}, std::move(path), std::move(value)});
+    enqueue(Item{{}, std::move(puts)});
 }
 
 void LiveChannel::enqueue(Item item)
@@ -178,6 +179,8 @@ QCoro::Task<void> LiveChannel::drain()
         co_await step;
         if (self.isNull())
             co_return;
+        if (!m_closed)
+            m_tree.flush();
         if (m_closed) {
             m_draining = false;
             co_return;
@@ -190,7 +193,9 @@ QCoro::Task<void> LiveChannel::drain()
 QCoro::Task<void> LiveChannel::process(Item item)
 {
     if (item.event.name.isEmpty()) {
-        m_tree.put(item.path, item.value, QDateTime::currentMSecsSinceEpoch());
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (const LivePut& put : std::as_const(item.puts))
+            m_tree.put(put.path, put.value, now);
         co_return;
     }
     QPointer<LiveChannel> self(this);

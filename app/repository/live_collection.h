@@ -46,6 +46,12 @@ QStringList segmentsOf(const QString& path);
 
 } // namespace livetree
 
+// A value put at a path under a collection.
+struct LivePut {
+    QStringList path;
+    QJsonValue value;
+};
+
 // What a channel applies to: the collection's records in memory.
 class LiveTree {
 public:
@@ -54,6 +60,8 @@ public:
     // replaces the whole collection. `nowMs` works out server values of the program's own
     // writes.
     virtual void put(const QStringList& path, const QJsonValue& value, qint64 nowMs) = 0;
+    // Tells the readers, once, of what the puts since the last flush changed.
+    virtual void flush() = 0;
     // Replaces the whole collection with the JSON text [begin, end) of `text`, decoded off the
     // user-interface thread; false when it cannot be read. Stops early once `cancel` is set.
     virtual QCoro::Task<Result<Done>> replace(QByteArray text, qsizetype begin, qsizetype end,
@@ -86,17 +94,16 @@ public:
     void close();
     bool isClosed() const { return m_closed; }
 
-    // A write the store acknowledged, at `path` under the collection; applied after what the
-    // stream delivered before it.
-    void applyLocal(QStringList path, QJsonValue value);
+    // A write the store acknowledged, as the values it put under the collection; applied
+    // after what the stream delivered before it, and told to the readers once.
+    void applyLocal(QList<LivePut> puts);
 
     const EventStream& stream() const { return m_stream; }
 
 private:
     struct Item {
-        StreamEvent event; // none for a local write
-        QStringList path;
-        QJsonValue value;
+        StreamEvent event;   // none for a local write
+        QList<LivePut> puts; // a local write's
     };
     void enqueue(Item item);
     QCoro::Task<void> drain();
@@ -126,7 +133,11 @@ public:
     virtual ~LiveLocation() = default;
     // The collection's path from the database's root ({node, "Products"}).
     virtual const QStringList& location() const = 0;
-    virtual void applyLocal(QStringList path, QJsonValue value) = 0;
+    virtual void applyLocal(QList<LivePut> puts) = 0;
+    void applyLocal(QStringList path, QJsonValue value)
+    {
+        applyLocal(QList<LivePut>{LivePut{std::move(path), std::move(value)}});
+    }
     virtual void close() = 0;
     virtual bool streamUp() const = 0;
 };
@@ -163,7 +174,9 @@ template <typename R> struct Decoded {
 // the stream's first "put", then each event changes only the records it names, decoded one by
 // one. `keep` leaves records out (a record naming another shop).
 template <typename R>
-class LiveCollection final : public LiveSource<RecordList<R>>, public LiveLocation, private LiveTree {
+class LiveCollection final : public LiveSource<RecordList<R>>,
+                             public LiveLocation,
+                             private LiveTree {
 public:
     using Keep = std::function<bool(const R&)>;
 
@@ -190,10 +203,8 @@ public:
 
     const RecordList<R>* value() const override { return m_hasValue ? &m_list : nullptr; }
     const QStringList& location() const override { return m_location; }
-    void applyLocal(QStringList path, QJsonValue value) override
-    {
-        m_channel.applyLocal(std::move(path), std::move(value));
-    }
+    using LiveLocation::applyLocal;
+    void applyLocal(QList<LivePut> puts) override { m_channel.applyLocal(std::move(puts)); }
     void close() override
     {
         m_channel.close();
@@ -209,9 +220,10 @@ private:
     // Where `key` is or would go in the ordered records.
     qsizetype indexOf(const QString& key, bool* found) const
     {
-        const auto it = std::lower_bound(
-            m_list.records.cbegin(), m_list.records.cend(), key,
-            [](const R& record, const QString& k) { return livetree::keyBefore(livetree::keyOf(record), k); });
+        const auto it = std::lower_bound(m_list.records.cbegin(), m_list.records.cend(), key,
+                                         [](const R& record, const QString& k) {
+                                             return livetree::keyBefore(livetree::keyOf(record), k);
+                                         });
         *found = it != m_list.records.cend() && livetree::keyOf(*it) == key;
         return it - m_list.records.cbegin();
     }
@@ -230,7 +242,8 @@ private:
             old = m_list.records.at(at).toJson();
         else if (!m_damaged.contains(key) && m_keep && path.size() > 1)
             return; // a part of a record left out: it stays out
-        QJsonValue record = path.size() == 1 ? value : livetree::withValueAt(old, path.mid(1), value);
+        QJsonValue record =
+            path.size() == 1 ? value : livetree::withValueAt(old, path.mid(1), value);
         record = livetree::resolveServerValues(record, old, nowMs);
         const bool wasDamaged = m_damaged.remove(key);
         if (record.isNull() || record.isUndefined()) {
@@ -271,7 +284,19 @@ private:
     void finishChange(const QString& key)
     {
         m_list.skipped = int(m_damaged.size());
-        Q_EMIT this->updated(QStringList{key});
+        if (!m_changedKeys.contains(key))
+            m_changedKeys.append(key);
+    }
+
+    void flush() override
+    {
+        if (std::exchange(m_changedWhole, false)) {
+            m_changedKeys.clear();
+            Q_EMIT this->updated(QStringList());
+        } else if (!m_changedKeys.isEmpty()) {
+            const QStringList keys = std::exchange(m_changedKeys, QStringList());
+            Q_EMIT this->updated(keys);
+        }
     }
 
     void putAll(const QJsonValue& value)
@@ -301,7 +326,7 @@ private:
         m_damaged = std::move(decoded.damaged);
         m_list.skipped = int(m_damaged.size());
         m_hasValue = true;
-        Q_EMIT this->updated(QStringList());
+        m_changedWhole = true;
     }
 
     // One part of a large value, decoded on the thread pool.
@@ -321,8 +346,9 @@ private:
         Keep keep = m_keep;
         // The members are found, the records decoded side by side in slices and put in the
         // store's order, all on the pool; the text is read where it lies, never copied.
-        QFuture<std::optional<livetree::Decoded<R>>> decoding = QtConcurrent::run(
-            [text = std::move(text), begin, end, cancel, keep]() -> std::optional<livetree::Decoded<R>> {
+        QFuture<std::optional<livetree::Decoded<R>>> decoding =
+            QtConcurrent::run([text = std::move(text), begin, end, cancel,
+                               keep]() -> std::optional<livetree::Decoded<R>> {
                 return decodeWhole(text, begin, end, *cancel, keep);
             });
         std::optional<livetree::Decoded<R>> decoded = co_await decoding;
@@ -362,13 +388,16 @@ private:
             return decoded;
         }
         const qsizetype count = members->size();
-        const qsizetype parts = std::clamp<qsizetype>(count / 2000, 1, 4 * QThread::idealThreadCount());
+        const qsizetype parts =
+            std::clamp<qsizetype>(count / 2000, 1, 4 * QThread::idealThreadCount());
         std::vector<Slice> slices(static_cast<size_t>(parts));
         for (qsizetype i = 0; i < parts; ++i)
-            slices[size_t(i)] = Slice{&text, &*members, count * i / parts, count * (i + 1) / parts, {}, {}};
+            slices[size_t(i)] =
+                Slice{&text, &*members, count * i / parts, count * (i + 1) / parts, {}, {}};
         QtConcurrent::blockingMap(slices, [&cancel, &keep](Slice& slice) {
             slice.records.reserve(slice.to - slice.from);
-            for (qsizetype i = slice.from; i < slice.to && !cancel.load(std::memory_order_relaxed); ++i) {
+            for (qsizetype i = slice.from; i < slice.to && !cancel.load(std::memory_order_relaxed);
+                 ++i) {
                 const collectionread::MemberSpan& span = slice.members->at(i);
                 const QString key = collectionread::memberKey(*slice.text, span);
                 const QByteArray value = QByteArray::fromRawData(
@@ -421,6 +450,8 @@ private:
     RecordList<R> m_list;
     QSet<QString> m_damaged;
     bool m_hasValue = false;
+    QStringList m_changedKeys; // since the last flush
+    bool m_changedWhole = false;
     LiveChannel m_channel;
 };
 

@@ -167,12 +167,14 @@ void LiveCollections::onWrite(const AcknowledgedWrite& write)
         if (!live)
             continue;
         const QStringList& location = live->location();
+        QList<LivePut> mine;
         for (const auto& [at, value] : std::as_const(puts)) {
             if (at.size() >= location.size() && at.mid(0, location.size()) == location)
-                live->applyLocal(at.mid(location.size()), value);
+                mine.append({at.mid(location.size()), value});
             else if (location.mid(0, at.size()) == at)
-                live->applyLocal({}, descend(value, location.mid(at.size())));
+                mine.append({{}, descend(value, location.mid(at.size()))});
         }
+        live->applyLocal(std::move(mine));
     }
 }
 

@@ -25,14 +25,16 @@ struct AcknowledgedWrite;
 // worked out again whenever the collection changes.
 template <typename R> class LiveSelection final : public LiveSource<RecordList<R>> {
 public:
-    LiveSelection(std::shared_ptr<LiveSource<RecordList<R>>> all, std::function<bool(const R&)> keep)
+    LiveSelection(std::shared_ptr<LiveSource<RecordList<R>>> all,
+                  std::function<bool(const R&)> keep)
         : m_all(std::move(all))
         , m_keep(std::move(keep))
     {
-        QObject::connect(m_all.get(), &LiveSourceBase::updated, this, [this](const QStringList& keys) {
-            select();
-            Q_EMIT this->updated(keys);
-        });
+        QObject::connect(m_all.get(), &LiveSourceBase::updated, this,
+                         [this](const QStringList& keys) {
+                             select();
+                             Q_EMIT this->updated(keys);
+                         });
         QObject::connect(m_all.get(), &LiveSourceBase::statusChanged, this, &LiveSelection::mirror);
         select();
         mirror();
@@ -86,17 +88,16 @@ public:
     // The collection at `location` from the database's root, read with `query`, keeping the
     // records `keep` keeps.
     template <typename R>
-    std::shared_ptr<LiveSource<RecordList<R>>> at(const QStringList& location,
-                                                 const StoreAddress::Query& query,
-                                                 const QString& what,
-                                                 std::function<bool(const R&)> keep)
+    std::shared_ptr<LiveSource<RecordList<R>>>
+    at(const QStringList& location, const StoreAddress::Query& query, const QString& what,
+       std::function<bool(const R&)> keep)
     {
         const QString id = idOf(location, query) + u'\n' + QString::fromLatin1(typeid(R).name());
         if (auto held = std::static_pointer_cast<LiveCollection<R>>(m_byId.value(id).lock()))
             return held;
         const QUrl url = StoreAddress::of(baseUrl(), location, query);
-        auto* raw = new LiveCollection<R>(streamNetwork(), session(), url, location, what,
-                                          std::move(keep));
+        auto* raw =
+            new LiveCollection<R>(streamNetwork(), session(), url, location, what, std::move(keep));
         std::shared_ptr<LiveCollection<R>> made(raw, [](LiveCollection<R>* collection) {
             collection->close();
             collection->deleteLater();
@@ -129,7 +130,8 @@ private:
     std::shared_ptr<QNetworkAccessManager> streamNetwork();
     AuthSession& session() const;
     static QString idOf(const QStringList& location, const StoreAddress::Query& query);
-    void remember(const QString& id, std::weak_ptr<void> held, std::weak_ptr<LiveLocation> location);
+    void remember(const QString& id, std::weak_ptr<void> held,
+                  std::weak_ptr<LiveLocation> location);
 
     RestClient& m_rest;
     const SignInState& m_state;
