@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -58,6 +59,9 @@ int main(int argc, char** argv)
             if (!options.projectId.isEmpty())
                 settings.auth.projectId = options.projectId.toStdString();
             embedded = std::make_unique<tq::store::StoreServer>(settings);
+            // Where a second till on this machine finds the store (see the README).
+            std::fprintf(stderr, "tallyquill: embedded store at %s (project %s)\n",
+                         embedded->address().c_str(), settings.auth.projectId.c_str());
             options.databaseUrl = QString::fromStdString(embedded->address());
             options.embeddedStoreDir = folder;
             options.authUrl = options.databaseUrl;

@@ -141,14 +141,8 @@ void EventStream::takeEvents()
             return;
         }
         // The block is cut off the buffer without copying a large one.
-        QByteArray block;
-        if (end + skip == m_buffer.size()) {
-            block = std::move(m_buffer);
-            m_buffer = QByteArray();
-        } else {
-            block = m_buffer.left(end + skip);
-            m_buffer.remove(0, end + skip);
-        }
+        QByteArray block = std::move(m_buffer);
+        m_buffer = block.mid(end + skip);
         m_scanned = 0;
         block.truncate(end);
         QByteArray name;
@@ -216,7 +210,7 @@ void EventStream::onFinished()
     if (status != 200 && status != 0) {
         Q_EMIT openFailed(refused(status));
         if (m_running)
-            retry(status == 401 ? kMaxBackoffMs : nextBackoff(), status == 401);
+            retry(status == 401 ? kMaxBackoffMs : nextBackoff(), false);
         return;
     }
     if (!m_up)

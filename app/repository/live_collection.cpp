@@ -81,6 +81,26 @@ struct EventParts {
 
 std::optional<EventParts> eventParts(const QByteArray& text)
 {
+    // The store writes {"path":"...","data":...}: found without a scan of the data, which
+    // may be a whole collection.
+    static const QByteArray head = QByteArrayLiteral("{\"path\":\"");
+    static const QByteArray middle = QByteArrayLiteral("\",\"data\":");
+    if (text.startsWith(head)) {
+        const qsizetype quote = text.indexOf('"', head.size());
+        qsizetype end = text.size();
+        while (end > 0 && (text.at(end - 1) == ' ' || text.at(end - 1) == '\n'))
+            --end;
+        if (quote > 0 &&
+            !QByteArrayView(text).sliced(head.size(), quote - head.size()).contains('\\') &&
+            QByteArrayView(text).sliced(quote).startsWith(middle) && end > 0 &&
+            text.at(end - 1) == '}') {
+            EventParts parts;
+            parts.path = QString::fromUtf8(text.mid(head.size(), quote - head.size()));
+            parts.dataBegin = quote + middle.size();
+            parts.dataEnd = end - 1;
+            return parts;
+        }
+    }
     const std::optional<QList<collectionread::MemberSpan>> members =
         collectionread::objectMembers(text, 0, text.size());
     if (!members)
@@ -131,7 +151,8 @@ LiveChannel::LiveChannel(QNetworkAccessManager& network, AuthSession& session, Q
 
 LiveChannel::~LiveChannel()
 {
-    m_cancel->store(true);
+    if (m_replacing)
+        m_replacing->store(true);
 }
 
 void LiveChannel::start()
@@ -143,7 +164,8 @@ void LiveChannel::start()
 void LiveChannel::close()
 {
     m_closed = true;
-    m_cancel->store(true);
+    if (m_replacing)
+        m_replacing->store(true);
     m_stream.stop();
     m_downTimer.stop();
     m_queue.clear();
@@ -215,12 +237,16 @@ QCoro::Task<void> LiveChannel::process(Item item)
         co_return;
     const QStringList path = livetree::segmentsOf(parts->path);
     if (name == "put" && path.isEmpty()) {
-        const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
+        // Stopped when the channel closes, or when its stream breaks: the next opening brings
+        // a newer whole value.
+        const std::shared_ptr<std::atomic_bool> cancel = std::make_shared<std::atomic_bool>(false);
+        m_replacing = cancel;
         QCoro::Task<Result<Done>> replacing =
             m_tree.replace(std::move(text), parts->dataBegin, parts->dataEnd, cancel);
         const Result<Done> replaced = co_await replacing;
-        if (self.isNull() || m_closed)
+        if (self.isNull() || m_closed || cancel->load())
             co_return;
+        m_replacing.reset();
         if (!replaced) {
             m_status(LiveSourceBase::Status::Failed, collectionread::invalidAnswer(m_what));
             co_return;
@@ -230,9 +256,10 @@ QCoro::Task<void> LiveChannel::process(Item item)
         m_status(LiveSourceBase::Status::Ready, {});
         co_return;
     }
-    QFuture<QJsonValue> reading = QtConcurrent::run([text, parts] {
-        const RestReply reply{
-            200, text.mid(parts->dataBegin, parts->dataEnd - parts->dataBegin), {}};
+    const qsizetype begin = parts->dataBegin;
+    const qsizetype length = parts->dataEnd - parts->dataBegin;
+    QFuture<QJsonValue> reading = QtConcurrent::run([text, begin, length] {
+        const RestReply reply{200, text.mid(begin, length), {}};
         return reply.json();
     });
     const QJsonValue data = co_await reading;
@@ -273,6 +300,8 @@ void LiveChannel::onUpChanged(bool up)
         m_lastError = {};
         return;
     }
+    if (m_replacing)
+        m_replacing->store(true);
     if (m_hasValue && !m_downTimer.isActive())
         m_downTimer.start();
 }

@@ -10,7 +10,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QPointer>
-#include <QSet>
+#include <QHash>
 #include <QStringList>
 #include <QTimer>
 
@@ -124,7 +124,8 @@ private:
     bool m_hasValue = false;
     Error m_lastError;
     QTimer m_downTimer;
-    std::shared_ptr<std::atomic_bool> m_cancel = std::make_shared<std::atomic_bool>(false);
+    // Set to stop the whole value being decoded.
+    std::shared_ptr<std::atomic_bool> m_replacing;
 };
 
 // A followed collection as the registry sees it: where it lies, and how to hand it a write.
@@ -162,10 +163,11 @@ template <typename R> void setKey(R& record, const QString& key)
         record.roleKey = key;
 }
 
-// The records of a whole collection as decoded, with the keys of those too damaged to read.
+// The records of a whole collection as decoded, with those too damaged to read as they are
+// stored, so that a later change of one of their fields completes them.
 template <typename R> struct Decoded {
     RecordList<R> list;
-    QSet<QString> damaged;
+    QHash<QString, QJsonValue> damaged;
 };
 
 } // namespace livetree
@@ -238,9 +240,12 @@ private:
         bool found = false;
         const qsizetype at = indexOf(key, &found);
         QJsonValue old;
+        const auto damaged = m_damaged.constFind(key);
         if (found)
             old = m_list.records.at(at).toJson();
-        else if (!m_damaged.contains(key) && m_keep && path.size() > 1)
+        else if (damaged != m_damaged.cend())
+            old = *damaged;
+        else if (m_keep && path.size() > 1)
             return; // a part of a record left out: it stays out
         QJsonValue record =
             path.size() == 1 ? value : livetree::withValueAt(old, path.mid(1), value);
@@ -258,7 +263,7 @@ private:
         if (!decoded) {
             if (found)
                 m_list.records.removeAt(at);
-            m_damaged.insert(key);
+            m_damaged.insert(key, record);
             finishChange(key);
             return;
         }
@@ -308,7 +313,7 @@ private:
             for (const auto& [key, child] : children.value()) {
                 Result<R> record = R::fromJson(child);
                 if (!record) {
-                    decoded.damaged.insert(key);
+                    decoded.damaged.insert(key, child);
                     continue;
                 }
                 if (!kept(record.value()))
@@ -336,7 +341,7 @@ private:
         qsizetype from = 0;
         qsizetype to = 0;
         QList<R> records;
-        QStringList damaged;
+        QList<QPair<QString, QJsonValue>> damaged;
     };
 
     QCoro::Task<Result<Done>> replace(QByteArray text, qsizetype begin, qsizetype end,
@@ -379,7 +384,7 @@ private:
             for (const auto& [key, child] : children.value()) {
                 Result<R> record = R::fromJson(child);
                 if (!record) {
-                    decoded.damaged.insert(key);
+                    decoded.damaged.insert(key, child);
                 } else if (!keep || keep(record.value())) {
                     livetree::setKey(record.value(), key);
                     decoded.list.records.append(std::move(record).value());
@@ -408,7 +413,10 @@ private:
                                        ? R::fromJson(document.object())
                                        : Result<R>(Error{});
                 if (!record) {
-                    slice.damaged.append(key);
+                    // Kept when an object; a field written into anything else starts a new one,
+                    // as in the store.
+                    slice.damaged.append(
+                        {key, document.isObject() ? QJsonValue(document.object()) : QJsonValue()});
                     continue;
                 }
                 if (keep && !keep(record.value()))
@@ -427,8 +435,8 @@ private:
             for (R& record : slice.records)
                 decoded.list.records.append(std::move(record));
             slice.records = QList<R>();
-            for (const QString& key : std::as_const(slice.damaged))
-                decoded.damaged.insert(key);
+            for (const auto& [key, value] : std::as_const(slice.damaged))
+                decoded.damaged.insert(key, value);
         }
         QList<R>& records = decoded.list.records;
         const auto before = [](const R& a, const R& b) {
@@ -448,7 +456,7 @@ private:
     QStringList m_location;
     Keep m_keep;
     RecordList<R> m_list;
-    QSet<QString> m_damaged;
+    QHash<QString, QJsonValue> m_damaged; // the records too damaged to read, as stored
     bool m_hasValue = false;
     QStringList m_changedKeys; // since the last flush
     bool m_changedWhole = false;

@@ -1,6 +1,7 @@
 #include "store_fixture.h"
 
 #include "engine/database.h"
+#include "rules/indexes.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -62,7 +63,21 @@ RunningStore::RunningStore(StoreSettings settings, const std::filesystem::path& 
     settings.dataDir = m_dataDir;
     settings.host = "127.0.0.1";
     settings.port = 0;
+    m_settings = settings;
     m_server = std::make_unique<StoreServer>(std::move(settings));
+    m_port = m_server->port();
+    m_settings.port = m_port;
+}
+
+void RunningStore::stop()
+{
+    m_server.reset();
+}
+
+void RunningStore::start()
+{
+    if (!m_server)
+        m_server = std::make_unique<StoreServer>(m_settings);
 }
 
 std::string withAuth(const std::string& target, const std::string& idToken)
@@ -139,9 +154,17 @@ Account RunningStore::signUpSubUser(const Account& owner, const std::string& ema
 
 void RunningStore::seed(const Path& path, const Json& value)
 {
-    auto txn = m_server->database().write();
-    txn->set(path, normalize(value));
-    txn->commit();
+    const auto write = [&](Database& db) {
+        auto txn = db.write();
+        txn->set(path, normalize(value));
+        txn->commit();
+    };
+    if (m_server) {
+        write(m_server->database());
+        return;
+    }
+    Database db(Database::Options{m_dataDir, declaredIndexes()});
+    write(db);
 }
 
 Json roleRecord(const std::string& email, const std::string& ownerUid)

@@ -59,7 +59,14 @@ public:
     RunningStore(StoreSettings settings, const std::filesystem::path& dataDir);
 
     StoreServer& server() { return *m_server; }
-    int port() const { return m_server->port(); }
+    int port() const { return m_port; }
+
+    // Stops serving, as a store that is shut down: its connections drop, its folder and port
+    // stay its own. server() and the requests must wait for start().
+    void stop();
+    // Serves the same folder on the same port again, with the same settings.
+    void start();
+    bool isRunning() const { return m_server != nullptr; }
 
     Reply send(const std::string& method, const std::string& target, const std::string& body = {},
                const httplib::Headers& headers = {});
@@ -82,13 +89,16 @@ public:
                           const std::string& password = "secret123");
     Account signUp(const std::string& email, const std::string& password = "secret123");
 
-    // Writes straight into the database, past the access rules (seeding).
+    // Writes straight into the database, past the access rules (seeding); while stopped, into
+    // the folder's database, as another program would.
     void seed(const Path& path, const Json& value);
     const std::filesystem::path& dataDir() const { return m_dataDir; }
 
 private:
     TempDir m_dir;
     std::filesystem::path m_dataDir;
+    StoreSettings m_settings; // as served, with the port taken
+    int m_port = 0;
     std::unique_ptr<StoreServer> m_server;
 };
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -451,8 +452,21 @@ QString ProviderSlot::errorText() const
     return m_shown == Shown::Error ? m_error->text() : QString();
 }
 
+void ProviderSlot::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_stale, false))
+        refresh();
+}
+
 void ProviderSlot::refresh()
 {
+    // Hidden beneath another screen, a card is made again only once it shows: working its
+    // figures out over years of sales at each change would hold up the screen on top.
+    if (m_card && !isVisible()) {
+        m_stale = true;
+        return;
+    }
     Shown shown = Shown::Card;
     for (ProviderBase* provider : std::as_const(m_providers)) {
         if (provider->state() == ProviderBase::State::Error) {

@@ -137,6 +137,9 @@ public:
     QWidget* card() const { return m_card; }
     const QList<ProviderBase*>& providers() const { return m_providers; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
 
@@ -148,6 +151,7 @@ private:
     QLabel* m_error;
     QWidget* m_card = nullptr;
     Shown m_shown = Shown::Loading;
+    bool m_stale = false; // its providers changed while it lay hidden
 };
 
 } // namespace tq

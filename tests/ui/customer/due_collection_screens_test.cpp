@@ -4,6 +4,7 @@
 #include "ui/customer/show_due_payment_pop_up.h"
 #include "ui/ui_test_support.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -324,7 +325,11 @@ void DueCollectionScreensTest::everyCaptionFitsItsColumn()
                                                           {"due", "45000"},
                                                           {"openingBalance", "0"},
                                                           {"remainedBalance", "0"}});
-    shop.app.context.providers.allCustomerProvider.refresh();
+    // Seeded past the program: it comes by the stream of the parties.
+    const auto& parties = shop.app.context.providers.allCustomerProvider;
+    QTRY_VERIFY(parties.data() &&
+                std::any_of(parties.data()->records.cbegin(), parties.data()->records.cend(),
+                            [](const CustomerModel& c) { return c.storeKey == u"c3"_s; }));
     shop.list->setSide(DueList::Side(side));
     QTRY_VERIFY(shop.list->table() != nullptr && shop.list->table()->isVisible());
     QTableWidget* table = shop.list->table();

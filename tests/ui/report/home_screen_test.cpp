@@ -121,6 +121,7 @@ class HomeScreenTest final : public QObject {
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void theDashboardShowsTheShop();
+    void anotherTillsSaleShowsByItself();
     void cardsFollowTheRole_data();
     void cardsFollowTheRole();
     void aSlotFollowsItsProviders_data();
@@ -164,6 +165,50 @@ void HomeScreenTest::theDashboardShowsTheShop()
     InventoryCard* inventory = cardOf<InventoryCard>(body, Card::Inventory);
     QCOMPARE(inventory->stockValueShown(), u"XOF 2000.0"_s);
     QCOMPARE(inventory->shownRows(), QStringList{u"Riz|-3"_s});
+}
+
+// A sale stored elsewhere reaches the open dashboard with no action; beneath another screen
+// the cards wait, and catch up once the dashboard shows again.
+void HomeScreenTest::anotherTillsSaleShowsByItself()
+{
+    QTemporaryDir dir;
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    seedShop(store, owner);
+    TestApp app(store, dir.filePath(u"till.ini"_s));
+    app.signIn(owner);
+    MtHomeScreen screen(app.context);
+    screen.resize(1280, 800);
+    screen.show();
+    DashboardBody& body = *screen.body();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(body), 10000);
+    const auto totalShown = [&body] {
+        const TotalCountWidget* card = cardOf<TotalCountWidget>(body, Card::TotalSales);
+        return card ? card->valueText() : QString();
+    };
+    const auto sell = [&](const std::string& key, int total) {
+        store.seed({owner.uid, "Sales Transition", key},
+                   {{"customerName", "Client 8"},
+                    {"customerPhone", "111"},
+                    {"purchaseDate", "2024-01-02 10:00:00.000"},
+                    {"totalAmount", total},
+                    {"discountAmount", 0},
+                    {"lossProfit", 0},
+                    {"dueAmount", 0},
+                    {"returnAmount", 0},
+                    {"productList", Json::array({line("R1", 1)})}});
+    };
+
+    sell("-S8", 100);
+    QTRY_COMPARE(totalShown(), u"XOF 2900.0"_s);
+
+    screen.hide();
+    const QWidget* before = body.slot(Card::TotalSales)->card();
+    sell("-S9", 100);
+    QTRY_COMPARE(app.context.providers.transitionProvider.data()->records.size(), 9);
+    QCOMPARE(body.slot(Card::TotalSales)->card(), before);
+    screen.show();
+    QTRY_COMPARE(totalShown(), u"XOF 3000.0"_s);
 }
 
 void HomeScreenTest::cardsFollowTheRole_data()

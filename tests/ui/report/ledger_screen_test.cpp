@@ -302,7 +302,8 @@ void LedgerScreenTest::aPartyAddedWhileOpenAppears()
     QTRY_VERIFY_WITH_TIMEOUT(settled(screen), 10000);
     QCOMPARE(screen.selectedType(), u"Détaillant"_s);
     QCOMPARE(screen.typeBox()->currentText(), u"Détaillant"_s);
-    QCOMPARE(rowOf(screen.model(), 2)[3], u"60.0"_s);
+    // The party and its sale come by two streams: the sale may follow a moment later.
+    QTRY_COMPARE(rowOf(screen.model(), 2)[3], u"60.0"_s);
     QCOMPARE(screen.cards()->values(),
              (QStringList{u"XOF 207.0"_s, u"XOF 167.0"_s, u"XOF 110.0"_s}));
 }

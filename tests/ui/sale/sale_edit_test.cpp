@@ -11,6 +11,7 @@
 #include "ui/sale/show_payment_pop_up.h"
 #include "ui/ui_test_support.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
@@ -621,7 +622,13 @@ void SaleEditTest::threeSalesThenAPriceChange()
     }
     // B2 costs 30 from now on.
     shop.store.seed({shop.owner.uid, "Products", "-P2", "productSalePrice"}, "30");
-    shop.app.providers.productProvider.refresh();
+    // Written past the program: it comes by the stream of the products.
+    const auto& products = shop.app.providers.productProvider;
+    QTRY_VERIFY(products.data() &&
+                std::any_of(products.data()->records.cbegin(), products.data()->records.cend(),
+                            [](const ProductModel& p) {
+                                return p.storeKey == u"-P2"_s && p.productSalePrice == u"30"_s;
+                            }));
     const Json before = shop.node();
 
     QWidget* opened = shop.app.router.push(u"/saleList"_s);

@@ -1,0 +1,415 @@
+#include "repository/live_collection.h"
+
+#include "cloud/auth_client.h"
+#include "cloud/auth_session.h"
+#include "cloud/shop_till.h"
+#include "model/product_model.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+using namespace tq::test;
+using namespace tq::store;
+using namespace tq::store::test;
+
+namespace {
+
+QJsonValue jsonOf(const QString& text)
+{
+    if (text.isEmpty())
+        return QJsonValue(QJsonValue::Undefined);
+    // A bare value ("5", "null", a text) is read inside an array.
+    const QJsonDocument document =
+        QJsonDocument::fromJson(u"["_s.append(text).append(u']').toUtf8());
+    return document.array().at(0);
+}
+
+// A server of event streams on the loopback: every GET is answered as a stream, and the test
+// writes the events it wants to every stream open.
+class EventServer final : public QObject {
+public:
+    EventServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this,
+                        [this, socket] { onRequest(socket); });
+        });
+    }
+
+    QUrl url(const QString& path) const
+    {
+        return QUrl(u"http://127.0.0.1:%1/%2.json"_s.arg(m_server.serverPort()).arg(path));
+    }
+    int openStreams() const { return int(m_streams.size()); }
+    void send(const QByteArray& name, const QByteArray& data)
+    {
+        for (const QPointer<QTcpSocket>& socket : std::as_const(m_streams)) {
+            if (socket)
+                socket->write("event: " + name + "\ndata: " + data + "\n\n");
+        }
+    }
+
+private:
+    void onRequest(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_requests[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n"))
+            return;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+                      "Cache-Control: no-cache\r\nConnection: close\r\n\r\n");
+        m_streams.append(socket);
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_requests;
+    QList<QPointer<QTcpSocket>> m_streams;
+};
+
+// "key:name:stock" of each product, in the collection's order (a stock not stored: empty).
+QStringList linesOf(const RecordList<ProductModel>& list)
+{
+    QStringList lines;
+    for (const ProductModel& product : list.records) {
+        const QString stock = product.productStock == u"null"_s ? QString() : product.productStock;
+        lines.append(product.storeKey + u':' + product.productName + u':' + stock);
+    }
+    return lines;
+}
+
+// A product that counts the decodings made on the user-interface thread.
+struct CountedProduct {
+    static inline std::atomic_int onMainThread{0};
+    static Result<CountedProduct> fromJson(const QJsonValue& json)
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++onMainThread;
+        Result<ProductModel> product = ProductModel::fromJson(json);
+        if (!product)
+            return product.error();
+        return CountedProduct{std::move(product).value(), {}};
+    }
+    QJsonObject toJson() const { return product.toJson(); }
+
+    ProductModel product;
+    QString storeKey;
+};
+
+} // namespace
+
+class LiveCollectionTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void keyOrder_data();
+    void keyOrder();
+    void serverValues_data();
+    void serverValues();
+    void valueAtPath_data();
+    void valueAtPath();
+    void streamEvents_data();
+    void streamEvents();
+    void largeFirstValueIsDecodedOffTheInterfaceThread();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void LiveCollectionTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+}
+
+void LiveCollectionTest::keyOrder_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("before");
+
+    QTest::newRow("integers by number") << u"2"_s << u"10"_s << true;
+    QTest::newRow("a larger integer after") << u"10"_s << u"2"_s << false;
+    QTest::newRow("a negative integer first") << u"-5"_s << u"3"_s << true;
+    QTest::newRow("integers before texts") << u"99"_s << u"1a"_s << true;
+    QTest::newRow("texts after integers") << u"-Nab"_s << u"7"_s << false;
+    QTest::newRow("a leading zero makes a text") << u"01"_s << u"1"_s << false;
+    QTest::newRow("beyond 32 bits is a text") << u"2147483648"_s << u"3"_s << false;
+    QTest::newRow("the largest 32-bit integer") << u"2147483647"_s << u"a"_s << true;
+    QTest::newRow("texts by their bytes") << u"B"_s << u"a"_s << true;
+    QTest::newRow("push ids in time order") << u"-Na1"_s << u"-Nb0"_s << true;
+    QTest::newRow("equal keys") << u"p1"_s << u"p1"_s << false;
+}
+
+void LiveCollectionTest::keyOrder()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, before);
+    QCOMPARE(livetree::keyBefore(a, b), before);
+}
+
+void LiveCollectionTest::serverValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("old");
+    QTest::addColumn<QString>("resolved");
+
+    QTest::newRow("the time now") << u"{\".sv\":\"timestamp\"}"_s << u"5"_s << u"1700"_s;
+    QTest::newRow("an increment of a number")
+        << u"{\".sv\":{\"increment\":-30}}"_s << u"100"_s << u"70"_s;
+    QTest::newRow("an increment of nothing") << u"{\".sv\":{\"increment\":4}}"_s << u""_s << u"4"_s;
+    QTest::newRow("an increment of a text starts from 0")
+        << u"{\".sv\":{\"increment\":4}}"_s << u"\"12\""_s << u"4"_s;
+    QTest::newRow("inside a record, against its old field")
+        << u"{\"name\":\"Riz\",\"balance\":{\".sv\":{\"increment\":5}},\"at\":{\".sv\":\"timestamp\"}}"_s
+        << u"{\"balance\":10,\"name\":\"Mil\"}"_s
+        << u"{\"name\":\"Riz\",\"balance\":15,\"at\":1700}"_s;
+    QTest::newRow("plain values stay")
+        << u"{\"a\":{\"b\":1},\"c\":\"d\"}"_s << u""_s << u"{\"a\":{\"b\":1},\"c\":\"d\"}"_s;
+}
+
+void LiveCollectionTest::serverValues()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, old);
+    QFETCH(QString, resolved);
+    QCOMPARE(livetree::resolveServerValues(jsonOf(value), jsonOf(old), 1700), jsonOf(resolved));
+}
+
+void LiveCollectionTest::valueAtPath_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("the whole value") << u"{\"a\":1}"_s << u""_s << u"{\"b\":2}"_s << u"{\"b\":2}"_s;
+    QTest::newRow("deep into nothing") << u"null"_s << u"a/b"_s << u"3"_s << u"{\"a\":{\"b\":3}}"_s;
+    QTest::newRow("beside the others") << u"{\"a\":{\"c\":1},\"d\":2}"_s << u"a/b"_s << u"3"_s
+                                       << u"{\"a\":{\"b\":3,\"c\":1},\"d\":2}"_s;
+    QTest::newRow("over a text") << u"{\"a\":\"x\"}"_s << u"a/b"_s << u"3"_s
+                                 << u"{\"a\":{\"b\":3}}"_s;
+    QTest::newRow("null removes") << u"{\"a\":{\"b\":1,\"c\":2}}"_s << u"a/b"_s << u"null"_s
+                                  << u"{\"a\":{\"c\":2}}"_s;
+    QTest::newRow("null removes the parents left empty")
+        << u"{\"a\":{\"b\":{\"c\":1}},\"d\":2}"_s << u"a/b/c"_s << u"null"_s << u"{\"d\":2}"_s;
+    QTest::newRow("null of the last child empties all")
+        << u"{\"a\":{\"b\":1}}"_s << u"a/b"_s << u"null"_s << u"null"_s;
+}
+
+void LiveCollectionTest::valueAtPath()
+{
+    QFETCH(QString, root);
+    QFETCH(QString, path);
+    QFETCH(QString, value);
+    QFETCH(QString, result);
+    QCOMPARE(livetree::withValueAt(jsonOf(root), livetree::segmentsOf(path), jsonOf(value)),
+             jsonOf(result));
+}
+
+void LiveCollectionTest::streamEvents_data()
+{
+    QTest::addColumn<QStringList>("events"); // "name data", after the first value
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<int>("skipped");
+    // The keys of the last change told: one per event, naming each record it changed.
+    QTest::addColumn<QStringList>("lastKeys");
+
+    const QStringList first = {u"p1:Riz:5"_s, u"p2:Mil:"_s};
+    QTest::newRow("the first value") << QStringList() << first << 0 << QStringList();
+    QTest::newRow("deep put into a record")
+        << QStringList{u"put {\"path\":\"/p1/productStock\",\"data\":\"4\"}"_s}
+        << QStringList{u"p1:Riz:4"_s, u"p2:Mil:"_s} << 0 << QStringList{u"p1"_s};
+    QTest::newRow("a new record")
+        << QStringList{u"put {\"path\":\"/p3\",\"data\":{\"productName\":\"Blé\"}}"_s}
+        << QStringList{u"p1:Riz:5"_s, u"p2:Mil:"_s, u"p3:Blé:"_s} << 0 << QStringList{u"p3"_s};
+    QTest::newRow("new records in the store's key order")
+        << QStringList{u"put {\"path\":\"/10\",\"data\":{\"productName\":\"Dix\"}}"_s,
+                       u"put {\"path\":\"/a\",\"data\":{\"productName\":\"A\"}}"_s,
+                       u"put {\"path\":\"/2\",\"data\":{\"productName\":\"Deux\"}}"_s}
+        << QStringList{u"2:Deux:"_s, u"10:Dix:"_s, u"a:A:"_s, u"p1:Riz:5"_s, u"p2:Mil:"_s} << 0
+        << QStringList{u"2"_s};
+    QTest::newRow("null deletes a record")
+        << QStringList{u"put {\"path\":\"/p1\",\"data\":null}"_s} << QStringList{u"p2:Mil:"_s} << 0
+        << QStringList{u"p1"_s};
+    QTest::newRow("null deletes a field")
+        << QStringList{u"put {\"path\":\"/p1/productStock\",\"data\":null}"_s}
+        << QStringList{u"p1:Riz:"_s, u"p2:Mil:"_s} << 0 << QStringList{u"p1"_s};
+    QTest::newRow("null of a record not held changes nothing")
+        << QStringList{u"put {\"path\":\"/p9\",\"data\":null}"_s} << first << 0 << QStringList();
+    QTest::newRow("a patch of several records")
+        << QStringList{u"patch {\"path\":\"/\",\"data\":{\"p2\":{\"productName\":\"Sorgho\"},"
+                       "\"p4\":{\"productName\":\"Maïs\",\"productStock\":\"3\"},\"p1\":null}}"_s}
+        << QStringList{u"p2:Sorgho:"_s, u"p4:Maïs:3"_s} << 0
+        << QStringList{u"p1"_s, u"p2"_s, u"p4"_s};
+    QTest::newRow("a patch of several fields of a record")
+        << QStringList{u"patch {\"path\":\"/p1\",\"data\":{\"productStock\":\"9\","
+                       "\"productName\":\"Riz long\"}}"_s}
+        << QStringList{u"p1:Riz long:9"_s, u"p2:Mil:"_s} << 0 << QStringList{u"p1"_s};
+    QTest::newRow("a patch by deep paths")
+        << QStringList{u"patch {\"path\":\"/\",\"data\":{\"p1/productStock\":\"7\","
+                       "\"p2/productStock\":\"1\"}}"_s}
+        << QStringList{u"p1:Riz:7"_s, u"p2:Mil:1"_s} << 0 << QStringList{u"p1"_s, u"p2"_s};
+    QTest::newRow("a damaged record is counted as skipped")
+        << QStringList{u"put {\"path\":\"/p5\",\"data\":{\"productStock\":\"1\"}}"_s} << first << 1
+        << QStringList{u"p5"_s};
+    QTest::newRow("a record damaged by a deep put")
+        << QStringList{u"put {\"path\":\"/p1/productName\",\"data\":null}"_s}
+        << QStringList{u"p2:Mil:"_s} << 1 << QStringList{u"p1"_s};
+    QTest::newRow("a damaged record healed by a whole put")
+        << QStringList{u"put {\"path\":\"/p5\",\"data\":\"illisible\"}"_s,
+                       u"put {\"path\":\"/p5\",\"data\":{\"productName\":\"Fonio\"}}"_s}
+        << QStringList{u"p1:Riz:5"_s, u"p2:Mil:"_s, u"p5:Fonio:"_s} << 0 << QStringList{u"p5"_s};
+    QTest::newRow("a damaged record completed by a deep put keeps its fields")
+        << QStringList{u"put {\"path\":\"/p5\",\"data\":{\"productStock\":\"6\"}}"_s,
+                       u"put {\"path\":\"/p5/productName\",\"data\":\"Fonio\"}"_s}
+        << QStringList{u"p1:Riz:5"_s, u"p2:Mil:"_s, u"p5:Fonio:6"_s} << 0 << QStringList{u"p5"_s};
+    QTest::newRow("a damaged record deleted")
+        << QStringList{u"put {\"path\":\"/p5\",\"data\":7}"_s,
+                       u"put {\"path\":\"/p5\",\"data\":null}"_s}
+        << first << 0 << QStringList{u"p5"_s};
+    QTest::newRow("a whole put replaces all, damage included")
+        << QStringList{u"put {\"path\":\"/p5\",\"data\":7}"_s,
+                       u"put {\"path\":\"/\",\"data\":{\"p9\":{\"productName\":\"Niébé\"}}}"_s}
+        << QStringList{u"p9:Niébé:"_s} << 0 << QStringList();
+    QTest::newRow("a whole put of null empties")
+        << QStringList{u"put {\"path\":\"/\",\"data\":null}"_s} << QStringList() << 0
+        << QStringList();
+}
+
+void LiveCollectionTest::streamEvents()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, records);
+    QFETCH(int, skipped);
+    QFETCH(QStringList, lastKeys);
+
+    EventServer server;
+    QNetworkAccessManager authNetwork;
+    CloudOptions options;
+    options.authUrl = u"http://127.0.0.1:1"_s;
+    AuthClient auth(authNetwork, options);
+    AuthSession session(auth);
+    session.signedIn({u"uid"_s, u"a@example.com"_s, u"token"_s, u"refresh"_s,
+                      QDateTime::currentDateTimeUtc().addSecs(3600), false});
+    QList<QStringList> told; // the keys of each change told
+    LiveCollection<ProductModel> live(std::make_shared<QNetworkAccessManager>(), session,
+                                      server.url(u"shop/Products"_s), {u"shop"_s, u"Products"_s},
+                                      u"les produits"_s);
+    connect(&live, &LiveSourceBase::updated, this,
+            [&told](const QStringList& keys) { told.append(keys); });
+    live.start();
+    QTRY_COMPARE(server.openStreams(), 1);
+    QCOMPARE(live.status(), LiveSourceBase::Status::Waiting);
+    QVERIFY(live.value() == nullptr);
+
+    server.send(
+        "put",
+        R"({"path":"/","data":{"p2":{"productName":"Mil"},"p1":{"productName":"Riz","productStock":"5"}}})");
+    QTRY_COMPARE(live.status(), LiveSourceBase::Status::Ready);
+    QTRY_VERIFY(live.isSettled());
+    QCOMPARE(linesOf(*live.value()), (QStringList{u"p1:Riz:5"_s, u"p2:Mil:"_s}));
+    QCOMPARE(told, QList<QStringList>{QStringList()});
+
+    for (const QString& event : std::as_const(events)) {
+        const qsizetype space = event.indexOf(u' ');
+        server.send(event.left(space).toUtf8(), event.mid(space + 1).toUtf8());
+    }
+    // A last record shows that every event before it has been read.
+    server.send("put", R"({"path":"/zz","data":{"productName":"Fin"}})");
+    QTRY_VERIFY(!live.value()->records.isEmpty() &&
+                live.value()->records.last().storeKey == u"zz"_s);
+    QTRY_VERIFY(live.isSettled());
+    QStringList lines = linesOf(*live.value());
+    QCOMPARE(lines.takeLast(), u"zz:Fin:"_s);
+    QCOMPARE(lines, records);
+    QCOMPARE(live.value()->skipped, skipped);
+    told.removeLast();
+    // At most one change told per event, after the first value's.
+    QVERIFY(told.size() <= events.size() + 1);
+    QCOMPARE(told.last(), lastKeys);
+    QCOMPARE(live.status(), LiveSourceBase::Status::Ready);
+    QCOMPARE(live.channel().stream().openings(), 1);
+}
+
+void LiveCollectionTest::largeFirstValueIsDecodedOffTheInterfaceThread()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    // Integer keys seeded in text order, text keys, and damaged records among them.
+    Json products = Json::object();
+    for (int i = 0; i < 3000; ++i) {
+        const QString number = QString::number(i);
+        const QString name = u"Article numéro "_s + number + u" du rayon des céréales"_s;
+        const QString key = i % 2 == 0 ? number : u"k"_s + number;
+        products[key.toStdString()] = Json{{"productName", name.toStdString()},
+                                           {"productStock", std::to_string(i % 17)},
+                                           {"productCategory", "Céréales"},
+                                           {"productCode", QString(u"C"_s + number).toStdString()}};
+    }
+    for (const char* damaged : {"12", "k13", "k2999"})
+        products[damaged] = Json{{"productStock", "1"}};
+    store.seed({owner.uid, "Products"}, products);
+    ShopTill till(store, m_dir.filePath(u"large.ini"_s), owner);
+
+    const QUrl url = StoreAddress::of(QString::fromStdString(store.server().address()),
+                                      {QString::fromStdString(owner.uid), u"Products"_s});
+    CountedProduct::onMainThread = 0;
+    LiveCollection<CountedProduct> live(
+        std::make_shared<QNetworkAccessManager>(), till.clients.session, url,
+        {QString::fromStdString(owner.uid), u"Products"_s}, u"les produits"_s);
+    live.start();
+    QTRY_COMPARE(live.status(), LiveSourceBase::Status::Ready);
+    QCOMPARE(CountedProduct::onMainThread.load(), 0);
+
+    const RecordList<CountedProduct>& list = *live.value();
+    QCOMPARE(list.skipped, 3);
+    QCOMPARE(list.records.size(), 3000 - 3);
+    // The even numbers first, by number, then the texts by their bytes.
+    QCOMPARE(list.records.first().storeKey, u"0"_s);
+    QCOMPARE(list.records.at(1).storeKey, u"2"_s);
+    QCOMPARE(list.records.at(5).storeKey, u"10"_s); // 12 is damaged
+    QCOMPARE(list.records.at(6).storeKey, u"14"_s);
+    QCOMPARE(list.records.at(1498).storeKey, u"2998"_s);
+    QCOMPARE(list.records.at(1499).storeKey, u"k1"_s);
+    QCOMPARE(list.records.at(1500).storeKey, u"k1001"_s);
+    QCOMPARE(list.records.last().storeKey, u"k999"_s);
+    for (qsizetype i = 1; i < list.records.size(); ++i)
+        QVERIFY(livetree::keyBefore(list.records.at(i - 1).storeKey, list.records.at(i).storeKey));
+    QCOMPARE(list.records.at(1).product.productName, u"Article numéro 2 du rayon des céréales"_s);
+    QCOMPARE(list.records.at(1).product.productStock, u"2"_s);
+
+    // A small change after it decodes its one record where it comes; the name completes a
+    // damaged record, which keeps its stock.
+    store.seed({owner.uid, "Products", "k13", "productName"}, "Réparé");
+    QTRY_COMPARE(live.value()->skipped, 2);
+    QCOMPARE(CountedProduct::onMainThread.load(), 1);
+    QCOMPARE(live.value()->records.size(), 3000 - 2);
+    const QList<CountedProduct>& records = live.value()->records;
+    const auto repaired =
+        std::find_if(records.cbegin(), records.cend(),
+                     [](const CountedProduct& p) { return p.storeKey == u"k13"_s; });
+    QVERIFY(repaired != records.cend());
+    QCOMPARE(repaired->product.productName, u"Réparé"_s);
+    QCOMPARE(repaired->product.productStock, u"1"_s);
+    QCOMPARE((repaired - 1)->storeKey, u"k1299"_s);
+}
+
+QTEST_GUILESS_MAIN(LiveCollectionTest)
+#include "live_collection_test.moc"
