@@ -121,7 +121,15 @@ void EventStream::onReadyRead()
         m_refusedOnce = false;
         setUp(true);
     }
-    m_buffer.append(reply->readAll());
+    // Read straight onto the buffer: a collection's first value may be hundreds of
+    // megabytes, and a copy of each piece on the way costs the window's thread.
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    const qsizetype had = m_buffer.size();
+    m_buffer.resize(had + available);
+    const qint64 got = reply->read(m_buffer.data() + had, available);
+    m_buffer.resize(had + std::max<qint64>(got, 0));
     takeEvents();
 }
 

@@ -181,7 +181,7 @@ int productOpenings(ProviderScope& scope)
 }
 
 // The writes of ownWritesShowAtTheirAnswer().
-enum Write { Patch, Post, Sale };
+enum Write { Patch, Post, Remove, Sale };
 
 // What ownWritesShowAtTheirAnswer() writes; made outside the coroutine, as GCC 12 cannot
 // build a string literal inside one.
@@ -214,6 +214,11 @@ QCoro::Task<Seen> writeAndLook(Till* till, ProviderScope* scope, int write, QStr
         QCoro::Task<Result<RestReply>> posting =
             till->clients.rest.post(StoreAddress::of(base, {node, kProducts}), kNewProduct);
         const Result<RestReply> reply = co_await posting;
+        seen.ok = reply && reply.value().status == 200;
+    } else if (write == Remove) {
+        QCoro::Task<Result<RestReply>> removing =
+            till->clients.rest.remove(StoreAddress::of(base, {node, kProducts, kSold}));
+        const Result<RestReply> reply = co_await removing;
         seen.ok = reply && reply.value().status == 200;
     } else {
         SaleStoring storing(till->clients.rest, till->state, till->routines);
@@ -251,12 +256,16 @@ private Q_SLOTS:
     void aRecordWrittenElsewhereReachesAWatchedProvider_data();
     void aRecordWrittenElsewhereReachesAWatchedProvider();
     void aSaleAndItsPaymentShowWithoutReadingTheCollections();
+    void soldSerialNumbersLeaveTheProduct();
     void ownWritesShowAtTheirAnswer_data();
     void ownWritesShowAtTheirAnswer();
     void anotherTillsSaleShowsWithinASecond();
     void aRestartedStoreIsFollowedAgain();
     void tenSecondsWithoutAStreamShowTheErrorThenRecover();
     void anExpiredTokenReopensTheStream();
+    void accessRefusedThenGivenBackReopensTheStream();
+    void aRefusedFirstOpeningShowsTheErrorAtOnce();
+    void theRolesFollowOnlyTheShopsOwn();
     void leavingTheShopClosesEveryStream_data();
     void leavingTheShopClosesEveryStream();
 
@@ -400,6 +409,42 @@ void LiveProviderTest::aSaleAndItsPaymentShowWithoutReadingTheCollections()
         QCOMPARE(log.readsOf(name), 0);
 }
 
+void LiveProviderTest::soldSerialNumbersLeaveTheProduct()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    Json serials = product("Téléphone", "3");
+    serials["serialNumber"] = Json::array({"S1", "S2", "S3"});
+    store.seed({owner.uid, "Products", "p2"}, serials);
+    Till till(store, file("serials.ini"), owner);
+    ProviderScope scope(till.clients.rest, till.state, u"qrc:/shop.png"_s);
+    ProviderWatch watch = scope.productProvider.watch();
+    QTRY_COMPARE(scope.productProvider.state(), ProviderBase::State::Data);
+    QCOMPARE(recordOf(scope.productProvider, u"p2"_s)->serialNumber,
+             (QStringList{u"S1"_s, u"S2"_s, u"S3"_s}));
+
+    SaleStoring::Request sale = saleOf(u"p2"_s, 2, 300, {});
+    (*sale.sale.productList)[0].serialNumber = QJsonArray{u"S3"_s, u"S1"_s};
+    SaleStoring storing(till.clients.rest, till.state, till.routines);
+    QVERIFY(finish(storing.store(sale)).ok());
+    QCOMPARE(recordOf(scope.productProvider, u"p2"_s)->serialNumber, QStringList{u"S2"_s});
+    QCOMPARE(stockOf(scope.productProvider, u"p2"_s), u"1"_s);
+    // As the stream tells it after: the list stays a list.
+    QTest::qWait(300);
+    QCOMPARE(scope.productProvider.skippedRecords(), 0);
+    QVERIFY(recordOf(scope.productProvider, u"p2"_s));
+    QCOMPARE(recordOf(scope.productProvider, u"p2"_s)->serialNumber, QStringList{u"S2"_s});
+
+    // Another till's sale of the last one, seen through the stream alone.
+    store.seed({owner.uid, "Products", "p2", "serialNumber"}, Json::array());
+    store.seed({owner.uid, "Products", "p2", "productStock"}, "0");
+    QTRY_COMPARE(stockOf(scope.productProvider, u"p2"_s), u"0"_s);
+    QCOMPARE(recordOf(scope.productProvider, u"p2"_s)->serialNumber, QStringList());
+    store.seed({owner.uid, "Products", "p2", "serialNumber"}, Json::array({"S4", "S5"}));
+    QTRY_COMPARE(recordOf(scope.productProvider, u"p2"_s)->serialNumber,
+                 (QStringList{u"S4"_s, u"S5"_s}));
+}
+
 void LiveProviderTest::ownWritesShowAtTheirAnswer_data()
 {
     QTest::addColumn<int>("write");
@@ -412,6 +457,7 @@ void LiveProviderTest::ownWritesShowAtTheirAnswer_data()
     QTest::newRow("a patch, events dropped") << int(Patch) << true << patched;
     QTest::newRow("a patch, its event following") << int(Patch) << false << patched;
     QTest::newRow("a post, events dropped") << int(Post) << true << QStringList();
+    QTest::newRow("a removal, events dropped") << int(Remove) << true << QStringList();
     QTest::newRow("a sale, events dropped") << int(Sale) << true << QStringList{u"p1=4"_s};
     QTest::newRow("a sale, its events following") << int(Sale) << false << QStringList{u"p1=4"_s};
 }
@@ -588,6 +634,102 @@ void LiveProviderTest::anExpiredTokenReopensTheStream()
     store.seed({owner.uid, "Products", "p2"}, product("Mil", "7"));
     QTRY_COMPARE(keysOf(scope.productProvider), (QStringList{u"p1"_s, u"p2"_s}));
     QVERIFY(!lost);
+}
+
+void LiveProviderTest::accessRefusedThenGivenBackReopensTheStream()
+{
+    StoreSettings settings = testSettings();
+    // Access is checked again at each keep-alive.
+    settings.streams.keepAlive = std::chrono::milliseconds(200);
+    RunningStore store(settings);
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account cashier = store.signUpSubUser(owner, "caisse@example.com");
+    store.seed({owner.uid, "Products", "p1"}, product("Riz", "5"));
+    ShopTill till(store, file("cancel.ini"), cashier, QString::fromStdString(owner.uid));
+    ProviderScope scope(till.clients.rest, till.state, u"qrc:/shop.png"_s);
+    ProviderWatch watch = scope.productProvider.watch();
+    QTRY_COMPARE(scope.productProvider.state(), ProviderBase::State::Data);
+    bool lost = false;
+    QObject context; // goes first: no change is told once `lost` is gone
+    connect(&scope.productProvider, &ProviderBase::changed, &context,
+            [&] { lost = lost || scope.productProvider.state() != ProviderBase::State::Data; });
+
+    // The owner takes the cashier's role away: the store cancels the stream.
+    const std::string role = "/Admin%20Panel/User%20Role/" + cashier.uid + ".json";
+    QCOMPARE(store.send(owner, "DELETE", role).status, 200);
+    QTRY_COMPARE(scope.live.openStreams(), 0);
+    QElapsedTimer cancelled;
+    cancelled.start();
+    store.seed({owner.uid, "Products", "p2"}, product("Mil", "7"));
+    QCOMPARE(store.send(owner, "PUT", role, roleRecord(cashier.email, owner.uid).dump()).status,
+             200);
+    // Tried again a few seconds later, not at once, and followed from there.
+    QTRY_COMPARE_WITH_TIMEOUT(keysOf(scope.productProvider), (QStringList{u"p1"_s, u"p2"_s}), 8000);
+    QVERIFY2(cancelled.elapsed() >= 3000, qPrintable(QString::number(cancelled.elapsed())));
+    QCOMPARE(scope.live.openStreams(), 1);
+    QVERIFY(!lost);
+}
+
+void LiveProviderTest::aRefusedFirstOpeningShowsTheErrorAtOnce()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account stranger = store.signUp("inconnu@example.com");
+    store.seed({owner.uid, "Products", "p1"}, product("Riz", "5"));
+    ShopTill till(store, file("refused.ini"), stranger, QString::fromStdString(owner.uid));
+    ProviderScope scope(till.clients.rest, till.state, u"qrc:/shop.png"_s);
+    ProviderWatch watch = scope.productProvider.watch();
+    QTRY_COMPARE_WITH_TIMEOUT(scope.productProvider.state(), ProviderBase::State::Error, 2000);
+    QVERIFY(scope.productProvider.data() == nullptr);
+    QVERIFY(isClean(scope.productProvider.error(), {QString::fromStdString(stranger.idToken)}));
+    QVERIFY2(scope.productProvider.error().message.contains(u"produits"_s),
+             qPrintable(scope.productProvider.error().message));
+
+    // Given a role, it follows the shop by itself.
+    QCOMPARE(store
+                 .send(owner, "PUT", "/Admin%20Panel/User%20Role/" + stranger.uid + ".json",
+                       roleRecord(stranger.email, owner.uid).dump())
+                 .status,
+             200);
+    QTRY_COMPARE_WITH_TIMEOUT(keysOf(scope.productProvider), QStringList{u"p1"_s}, 7000);
+    QCOMPARE(scope.productProvider.state(), ProviderBase::State::Data);
+}
+
+void LiveProviderTest::theRolesFollowOnlyTheShopsOwn()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account other = store.signUpOwner("other@example.com");
+    const Account first = store.signUpSubUser(owner, "caisse1@example.com");
+    ShopTill till(store, file("roles.ini"), owner);
+    ProviderScope scope(till.clients.rest, till.state, u"qrc:/shop.png"_s);
+    ProviderWatch watch = scope.userRoleProvider.watch();
+    const auto roles = [&scope] {
+        QStringList emails;
+        if (const RecordList<UserRoleModel>* list = scope.userRoleProvider.data()) {
+            for (const UserRoleModel& role : list->records)
+                emails.append(role.email + u'@' + role.roleKey.value_or(QString()));
+        }
+        return emails;
+    };
+    const QString firstRole = u"caisse1@example.com@"_s + QString::fromStdString(first.uid);
+    QTRY_COMPARE(roles(), QStringList{firstRole});
+
+    // Another shop's cashier never shows; this shop's new one does, and a removed one goes.
+    const Account elsewhere = store.signUpSubUser(other, "ailleurs@example.com");
+    const Account second = store.signUpSubUser(owner, "caisse2@example.com");
+    const QString secondRole = u"caisse2@example.com@"_s + QString::fromStdString(second.uid);
+    QTRY_COMPARE(roles().size(), 2);
+    QVERIFY(roles().contains(secondRole));
+    QCOMPARE(
+        store.send(owner, "DELETE", "/Admin%20Panel/User%20Role/" + first.uid + ".json").status,
+        200);
+    QTRY_COMPARE(roles(), QStringList{secondRole});
+    QCOMPARE(
+        store.send(other, "DELETE", "/Admin%20Panel/User%20Role/" + elsewhere.uid + ".json").status,
+        200);
+    QTest::qWait(200);
+    QCOMPARE(roles(), QStringList{secondRole});
 }
 
 void LiveProviderTest::leavingTheShopClosesEveryStream_data()
