@@ -56,14 +56,7 @@ void EventStream::stop()
     m_running = false;
     ++m_attempt;
     m_retryTimer.stop();
-    if (QNetworkReply* reply = m_reply.data()) {
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
-    m_buffer.clear();
-    m_scanned = 0;
+    dropReply();
     m_up = false;
 }
 
@@ -231,6 +224,16 @@ void EventStream::onFinished()
 
 void EventStream::retry(int delayMs, bool renewToken)
 {
+    dropReply();
+    setUp(false);
+    if (!m_running)
+        return;
+    m_renewOnRetry = m_renewOnRetry || renewToken;
+    m_retryTimer.start(delayMs);
+}
+
+void EventStream::dropReply()
+{
     if (QNetworkReply* reply = m_reply.data()) {
         m_reply = nullptr;
         reply->disconnect(this);
@@ -239,11 +242,6 @@ void EventStream::retry(int delayMs, bool renewToken)
     }
     m_buffer.clear();
     m_scanned = 0;
-    setUp(false);
-    if (!m_running)
-        return;
-    m_renewOnRetry = m_renewOnRetry || renewToken;
-    m_retryTimer.start(delayMs);
 }
 
 void EventStream::setUp(bool up)

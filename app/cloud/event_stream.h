@@ -73,6 +73,8 @@ private:
     void handle(const QByteArray& name, QByteArray data);
     // Ends the current reply; the next opening waits `delayMs`, with a renewed token when asked.
     void retry(int delayMs, bool renewToken);
+    // Aborts the reply in hand and forgets what it brought.
+    void dropReply();
     void setUp(bool up);
     int nextBackoff();
 
