@@ -361,6 +361,7 @@ QCoro::Task<std::optional<Stored>> storeThroughInvoice(tq::AppContext& app, Read
         stored.wire = meter.wire();
         co_return stored;
     }
+    stored.waited = true;
     double lastBusy = 0;
     while (true) {
         const bool loading = anyLoading(app.providers);
@@ -402,6 +403,7 @@ void Phase::add(const Stored& stored)
     background.push_back(behind);
     if (stored.updatedMs >= 0)
         updatedMs.push_back(stored.updatedMs);
+    waited = waited || stored.waited;
     wire.push_back(stored.wire);
 }
 
@@ -420,8 +422,6 @@ void Phase::print(const char* unit) const
     for (auto it = bytesBy.begin(); it != bytesBy.end(); ++it)
         std::printf("    %-24s %12lld bytes per %s\n", qPrintable(it.key()),
                     static_cast<long long>(perRecord(it.value())), unit);
-    const bool waited =
-        std::any_of(settleMs.begin(), settleMs.end(), [](double t) { return t > 0; });
     if (waited)
         std::printf("  behind the invoice until settled: median %.1f ms, median %lld bytes per "
                     "%s\n",
@@ -537,13 +537,58 @@ int runAppBench(int argc, char** argv, const char* program, AppRun run)
 ReadMeter::ReadMeter(QNetworkAccessManager& network)
     : m_wire(g_store.port)
 {
-    network.installEventFilter(this);
-    connect(&network, &QNetworkAccessManager::finished, this,
+    followNetwork(&network);
+}
+
+void ReadMeter::followStreamsOf(tq::ProviderScope& providers)
+{
+    // The providers' streams may have network accesses of their own (kept by the live
+    // collections); a build without them has nothing more to follow.
+    m_streamNetworks = [&providers]() -> QList<QNetworkAccessManager*> {
+        const auto networksOf = [](auto& scope) -> QList<QNetworkAccessManager*> {
+            if constexpr (requires { scope.live.streamNetworks(); })
+                return scope.live.streamNetworks();
+            else
+                return {};
+        };
+        return networksOf(providers);
+    };
+    if (m_lookForNetworks == nullptr) {
+        m_lookForNetworks = new QTimer(this);
+        m_lookForNetworks->setInterval(20);
+        connect(m_lookForNetworks, &QTimer::timeout, this, &ReadMeter::lookForNetworks);
+        m_lookForNetworks->start();
+    }
+    lookForNetworks();
+}
+
+void ReadMeter::lookForNetworks()
+{
+    if (!m_streamNetworks)
+        return;
+    for (QNetworkAccessManager* network : m_streamNetworks())
+        followNetwork(network);
+}
+
+void ReadMeter::followNetwork(QNetworkAccessManager* network)
+{
+    m_networks.removeAll(QPointer<QNetworkAccessManager>());
+    for (const QPointer<QNetworkAccessManager>& followed : std::as_const(m_networks)) {
+        if (followed == network)
+            return;
+    }
+    m_networks.append(network);
+    network->installEventFilter(this);
+    connect(network, &QNetworkAccessManager::finished, this,
             [this](QNetworkReply* reply) { count(reply); });
+    // Replies it made before it was followed: what they have received counts from now.
+    for (QNetworkReply* reply : network->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+        follow(reply);
 }
 
 void ReadMeter::reset()
 {
+    lookForNetworks();
     m_bytes.clear();
     m_requests = 0;
     m_wireAtReset = m_wire.total();
@@ -570,9 +615,10 @@ bool ReadMeter::eventFilter(QObject* watched, QEvent* event)
 void ReadMeter::follow(QObject* child)
 {
     auto* reply = qobject_cast<QNetworkReply*>(child);
-    if (reply == nullptr || reply->isFinished())
+    if (reply == nullptr || reply->isFinished() || m_received.contains(reply))
         return;
     m_received.insert(reply, 0);
+    m_bytes[collectionOf(reply)]; // named from its start, even before its first bytes are told
     connect(reply, &QNetworkReply::downloadProgress, this,
             [this, reply](qint64 received, qint64) { progress(reply, received); });
 }

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <QString>
 #include <QVariant>
 
@@ -103,10 +105,14 @@ QCoro::Task<void> pause(int ms);
 class ReadMeter final : public QObject {
 public:
     explicit ReadMeter(QNetworkAccessManager& network);
+    // Follows as well the network accesses the providers' streams go through, when they have
+    // their own: those there now, and those made later (looked for every 20 ms).
+    void followStreamsOf(tq::ProviderScope& providers);
     void reset();
     qint64 total() const;
     // Answers ended since the reset (streams count when they close).
     int requests() const { return m_requests; }
+    // Each collection a reply was made for since the reset, with what it has brought so far.
     const QMap<QString, qint64>& byCollection() const { return m_bytes; }
     // What came over the wire from the store since the reset.
     qint64 wire() const { return m_wire.total() - m_wireAtReset; }
@@ -117,6 +123,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followNetwork(QNetworkAccessManager* network);
+    void lookForNetworks();
     void follow(QObject* child);
     void progress(QNetworkReply* reply, qint64 received);
     void count(QNetworkReply* reply);
@@ -124,6 +132,9 @@ private:
 
     QMap<QString, qint64> m_bytes;
     QHash<QNetworkReply*, qint64> m_received; // each live reply's bytes counted so far
+    QList<QPointer<QNetworkAccessManager>> m_networks;
+    std::function<QList<QNetworkAccessManager*>()> m_streamNetworks;
+    QTimer* m_lookForNetworks = nullptr;
     int m_requests = 0;
     WireMeter m_wire;
     qint64 m_wireAtReset = 0;
@@ -180,6 +191,7 @@ struct Stored {
     QMap<QString, qint64> behind; // the bytes of those reloads, per collection
     double updatedMs = -1;        // from "Soumettre" until the screen beneath shows the record
     qint64 wire = 0;              // the bytes from the store over the wire, until all settled
+    bool waited = false;          // for what follows the invoice
 };
 
 // What storeThroughInvoice() waits for behind the invoice.
@@ -217,6 +229,7 @@ struct Phase {
     QMap<QString, qint64> backgroundBy;
     std::vector<double> updatedMs;
     std::vector<qint64> wire;
+    bool waited = false;
 
     void add(const Stored& stored);
     void print(const char* unit) const;

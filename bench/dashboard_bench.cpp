@@ -52,7 +52,7 @@ QStringList collectionsOf(const QMap<QString, qint64>& read)
     QStringList names;
     for (auto it = read.begin(); it != read.end(); ++it) {
         QString name = it.key();
-        if (name.startsWith(u'(') || it.value() == 0)
+        if (name.startsWith(u'('))
             continue;
         name.remove(u" (stream)"_s);
         if (!names.contains(name))
@@ -62,9 +62,10 @@ QStringList collectionsOf(const QMap<QString, qint64>& read)
 }
 
 // curl's GET of `collections`, to /dev/null: all at once, or one after the other on one
-// connection; the milliseconds from its start to its end, and the bytes it received.
+// connection; the milliseconds from its start to its end, and the bytes of each answer, in the
+// order asked (one after the other) or of any order (all at once).
 double plainGet(const QString& node, const QString& token, const QStringList& collections,
-                bool parallel, qint64* bytes)
+                bool parallel, QList<qint64>* bytes)
 {
     QStringList arguments{u"-s"_s, u"-w"_s, u"%{size_download}\\n"_s};
     if (parallel)
@@ -84,9 +85,11 @@ double plainGet(const QString& node, const QString& token, const QStringList& co
         return -1;
     }
     const double ms = tq::bench::since(clock);
-    *bytes = 0;
-    for (const QByteArray& line : curl.readAllStandardOutput().split('\n'))
-        *bytes += line.trimmed().toLongLong();
+    bytes->clear();
+    for (const QByteArray& line : curl.readAllStandardOutput().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            bytes->append(line.trimmed().toLongLong());
+    }
     return ms;
 }
 
@@ -94,6 +97,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
 {
     tq::AppContext& app = root->context();
     tq::bench::ReadMeter meter(app.network);
+    meter.followStreamsOf(app.providers);
     std::vector<double> whole;
     std::vector<double> opened;
     std::vector<double> atOnce;
@@ -139,42 +143,46 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         opened.push_back(tq::bench::since(opening));
         whole.push_back(tq::bench::since(clock));
         const QMap<QString, qint64> read = meter.byCollection();
+        const qint64 wire = meter.wire();
+        const int answers = meter.requests();
         const qint64 held = processMemory("VmRSS");
         const qint64 peak = processMemory("VmHWM");
         std::printf("run %d: %.0f ms from the sign-in, %.0f ms from the route\n", i + 1,
                     whole.back(), opened.back());
-        qint64 json = 0;
-        for (auto it = read.begin(); it != read.end(); ++it) {
-            if (it.key().startsWith(u'('))
-                continue;
-            json += it.value();
-            std::printf("    %-32s %10.2f MB\n", qPrintable(it.key()), megabytes(it.value()));
+
+        // The same collections from the same store, read plainly with this session's token;
+        // their answers' sizes are the JSON the program holds.
+        const tq::Result<QString> token = co_await app.session.idToken();
+        const QStringList collections = collectionsOf(read);
+        if (!token || collections.isEmpty()) {
+            std::fprintf(stderr, "nothing to read plainly\n");
+            co_return 1;
         }
-        std::printf("  read %.1f MB of JSON in %d answers, %.1f MB on the wire\n", megabytes(json),
-                    meter.requests(), megabytes(meter.wire()));
+        const QString node = QString::fromStdString(uid);
+        QList<qint64> together;
+        atOnce.push_back(plainGet(node, token.value(), collections, true, &together));
+        QList<qint64> sizes;
+        oneByOne.push_back(plainGet(node, token.value(), collections, false, &sizes));
+        qint64 json = 0;
+        for (qsizetype c = 0; c < collections.size(); ++c) {
+            json += sizes.value(c);
+            std::printf("    %-24s %10.2f MB\n", qPrintable(collections[c]),
+                        megabytes(sizes.value(c)));
+        }
+        // (A stream's progress is told at most every 100 ms: the wire is the figure to take.)
+        std::printf("  %.1f MB of JSON; the program read %.1f MB on the wire, %d answers ended\n",
+                    megabytes(json), megabytes(wire), answers);
+        std::printf("  plain GET: %.0f ms all at once, %.0f ms one after the other\n",
+                    atOnce.back(), oneByOne.back());
         std::printf("  memory above what was resident before the sign-in: %.1f MB held (%.2f x "
-                    "the JSON), %.1f MB at the peak (%.2f x)\n",
+                    "the JSON), %.1f MB at the peak (%.2f x)%s\n",
                     megabytes(held - before), double(held - before) / double(std::max(json, 1LL)),
-                    megabytes(peak - before), double(peak - before) / double(std::max(json, 1LL)));
+                    megabytes(peak - before), double(peak - before) / double(std::max(json, 1LL)),
+                    i == 0 ? "" : " (later runs reuse what the first gave back)");
         if (tq::bench::benchStore().pid != 0)
             std::printf("  the store's process: VmRSS %.1f MB, VmHWM %.1f MB\n",
                         megabytes(processMemory("VmRSS", tq::bench::benchStore().pid)),
                         megabytes(processMemory("VmHWM", tq::bench::benchStore().pid)));
-
-        // The same collections from the same store, read plainly with this session's token.
-        const tq::Result<QString> token = co_await app.session.idToken();
-        const QStringList collections = collectionsOf(read);
-        if (token && !collections.isEmpty()) {
-            const QString node = QString::fromStdString(uid);
-            qint64 bytes = 0;
-            atOnce.push_back(plainGet(node, token.value(), collections, true, &bytes));
-            qint64 sequential = 0;
-            oneByOne.push_back(plainGet(node, token.value(), collections, false, &sequential));
-            std::printf("  plain GET of %s: %.0f ms all at once (%.1f MB), %.0f ms one after the "
-                        "other (%.1f MB)\n",
-                        qPrintable(collections.join(u", "_s)), atOnce.back(), megabytes(bytes),
-                        oneByOne.back(), megabytes(sequential));
-        }
         tq::signOut(app);
         co_await pause(50);
         std::printf("  memory after the sign-out: VmRSS %.1f MB\n",

@@ -157,6 +157,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
     if (!signedIn)
         co_return 1;
     ReadMeter meter(app.network);
+    meter.followStreamsOf(app.providers);
 
     app.router.resetTo(u"/login"_s);
     app.router.push(u"/purchase"_s);

@@ -3,8 +3,9 @@
 // each sale behind the invoice (reloads, stream events), per collection, until every provider
 // has settled and nothing more comes. Two stacks: the sale screen alone under the payment page,
 // and the dashboard beneath it as on the road of a day, timed as well until its figures show
-// the sale. Then, on the second stack, sales stored one after the other without waiting for
-// what follows each (a quick cashier).
+// the sale (its providers hold it), and after each, back on the dashboard until its cards show
+// it. Then, on the second stack, sales stored one after the other without waiting for what
+// follows each (a quick cashier).
 //   tallyquill-bench-sale --shop FILE.json [--sales N] [--dashboard-sales M] [--stall-sales K]
 //                         [--data DIR] [--separate-store]
 
@@ -24,7 +25,6 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
-#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -101,20 +101,39 @@ qsizetype salesHeld(const tq::ProviderScope& providers)
     return sales != nullptr ? sales->records.size() : 0;
 }
 
-// The dashboard beneath shows the sale about to be stored: the sales provider holds one sale
-// more than now, "Ventes totales" shows another figure, and every card shows its figures.
-std::function<bool()> dashboardShowsNextSale(tq::AppContext& app, const tq::DashboardBody* body)
+// The dashboard beneath holds the sale about to be stored: its sales provider holds one sale
+// more than now. (Hidden, its cards are made again only once it shows.)
+std::function<bool()> dashboardHoldsNextSale(tq::AppContext& app)
 {
     const qsizetype before = salesHeld(app.providers);
-    const QString shownBefore = totalSalesShown(*body);
     tq::ProviderScope* providers = &app.providers;
-    QPointer<const tq::DashboardBody> shown(body);
-    return [providers, shown, before, shownBefore] {
-        return !shown.isNull() && salesHeld(*providers) > before && everyCardShown(*shown) &&
-               totalSalesShown(*shown) != shownBefore;
+    return [providers, before] {
+        return salesHeld(*providers) > before;
     };
 }
 
+// Back on the dashboard after a sale: from the sale screen closed until every card shows its
+// figures, "Ventes totales" another one than `shownBefore`, and the window painted; then the
+// sale screen opened again over it, its providers settled. Below 0 when the cards did not come
+// within 120 s.
+QCoro::Task<double> backOnDashboard(tq::AppContext& app, QWidget& window,
+                                    const tq::DashboardBody* body, QString shownBefore)
+{
+    QElapsedTimer clock;
+    clock.start();
+    app.router.pop();
+    while (!everyCardShown(*body) || totalSalesShown(*body) == shownBefore) {
+        co_await pause(0);
+        if (clock.elapsed() > 120000)
+            co_return -1.0;
+    }
+    settle(window);
+    const double ms = since(clock);
+    app.router.push(u"/posSale"_s);
+    if (!co_await settled(app.providers, 120000))
+        co_return -1.0;
+    co_return ms;
+}
 // One sale on the stack as it stands: the payment page over it, "Soumettre", the invoice, and
 // its "Annuler", which leaves a fresh sale screen.
 QCoro::Task<bool> sellOne(tq::AppContext& app, ReadMeter& meter, const Goods& goods, int i,
@@ -154,6 +173,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
     if (!signedIn)
         co_return 1;
     ReadMeter meter(app.network);
+    meter.followStreamsOf(app.providers);
 
     // The sale screen alone: the sign-in page at the bottom watches nothing.
     app.router.resetTo(u"/login"_s);
@@ -172,13 +192,18 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
 
     printMemory("with the sale screen loaded");
 
+    // Each stack starts with a sale that is not counted, one that leaves a due (so that it
+    // changes a customer too): what was still on its way from the loads comes with it (a
+    // stream's last bytes are told with its next event).
+    int next = 0;
+    Phase warmUp("not counted");
     Phase alone("sale screen beneath");
-    for (int i = 0; i < sales; ++i) {
-        if (!co_await sellOne(app, meter, goods, i, &alone)) {
-            std::fprintf(stderr, "sale %d was not stored\n", i + 1);
+    for (int i = -1; i < sales; ++i) {
+        if (!co_await sellOne(app, meter, goods, i < 0 ? 3 : next++, i < 0 ? &warmUp : &alone)) {
+            std::fprintf(stderr, "sale %d was not stored\n", next);
             co_return 1;
         }
-        if ((i + 1) % 100 == 0)
+        if ((i + 1) % 100 == 0 && i > 0)
             std::printf("  %d sales, median %.1f ms\n", i + 1, median(alone.ms));
     }
 
@@ -204,12 +229,22 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
     std::printf("dashboard loaded beneath the sale screen in %.0f ms\n", since(opening));
     printMemory("with the dashboard loaded");
     Phase day("dashboard and sale screen beneath");
-    for (int i = 0; i < dashboardSales; ++i) {
-        const Aftermath after{dashboardShowsNextSale(app, body), true, 150};
-        if (!co_await sellOne(app, meter, goods, sales + i, &day, &after)) {
-            std::fprintf(stderr, "sale %d was not stored\n", sales + i + 1);
+    std::vector<double> backMs;
+    for (int i = -1; i < dashboardSales; ++i) {
+        const QString shownBefore = totalSalesShown(*body);
+        const Aftermath after{dashboardHoldsNextSale(app), true, 150};
+        if (!co_await sellOne(app, meter, goods, i < 0 ? 3 : next++, i < 0 ? &warmUp : &day,
+                              &after)) {
+            std::fprintf(stderr, "sale %d was not stored\n", next);
             co_return 1;
         }
+        const double back = co_await backOnDashboard(app, root->window(), body, shownBefore);
+        if (back < 0) {
+            std::fprintf(stderr, "the dashboard did not show sale %d\n", next);
+            co_return 1;
+        }
+        if (i >= 0)
+            backMs.push_back(back);
     }
     printMemory("after the sales with the dashboard beneath");
 
@@ -217,8 +252,8 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
     Phase stall("dashboard beneath, each sale started at once");
     const Aftermath atOnce{{}, false, 0};
     for (int i = 0; i < stallSales; ++i) {
-        if (!co_await sellOne(app, meter, goods, sales + dashboardSales + i, &stall, &atOnce)) {
-            std::fprintf(stderr, "sale %d was not stored\n", sales + dashboardSales + i + 1);
+        if (!co_await sellOne(app, meter, goods, next++, &stall, &atOnce)) {
+            std::fprintf(stderr, "sale %d was not stored\n", next);
             co_return 1;
         }
     }
@@ -229,6 +264,11 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
     }
     alone.print("sale");
     day.print("sale");
+    if (!backMs.empty())
+        std::printf("  back on the dashboard until its cards show the sale: median %.1f ms, p90 "
+                    "%.1f ms, max %.1f ms\n",
+                    median(backMs), percentile(backMs, 0.9),
+                    *std::max_element(backMs.begin(), backMs.end()));
     stall.print("sale");
     std::printf("\n%lld sales stored in all\n",
                 static_cast<long long>(
