@@ -58,8 +58,13 @@ Error invalidAddress()
 
 QJsonValue RestReply::json() const
 {
+    return jsonValueOf(body);
+}
+
+QJsonValue jsonValueOf(const QByteArray& text)
+{
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &error);
+    const QJsonDocument document = QJsonDocument::fromJson('[' + text + ']', &error);
     if (error.error != QJsonParseError::NoError || !document.isArray() ||
         document.array().size() != 1)
         return QJsonValue(QJsonValue::Undefined);

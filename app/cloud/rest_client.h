@@ -30,6 +30,9 @@ struct RestReply {
     QJsonValue json() const;
 };
 
+// A JSON text decoded, whatever value it holds; undefined when it is not JSON.
+QJsonValue jsonValueOf(const QByteArray& text);
+
 // A write the store acknowledged (answered 200): its verb, its address (without the token),
 // the body sent and the answer's.
 struct AcknowledgedWrite {

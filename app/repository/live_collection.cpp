@@ -110,9 +110,8 @@ std::optional<EventParts> eventParts(const QByteArray& text)
     for (const collectionread::MemberSpan& span : *members) {
         const QString key = collectionread::memberKey(text, span);
         if (key == u"path"_s) {
-            const RestReply reply{
-                200, text.mid(span.valueBegin, span.valueEnd - span.valueBegin), {}};
-            parts.path = reply.json().toString();
+            parts.path =
+                jsonValueOf(text.mid(span.valueBegin, span.valueEnd - span.valueBegin)).toString();
         } else if (key == u"data"_s) {
             parts.dataBegin = span.valueBegin;
             parts.dataEnd = span.valueEnd;
@@ -201,12 +200,11 @@ QCoro::Task<void> LiveChannel::drain()
         co_await step;
         if (self.isNull())
             co_return;
-        if (!m_closed)
-            m_tree.flush();
         if (m_closed) {
             m_draining = false;
             co_return;
         }
+        m_tree.flush();
     }
     m_draining = false;
     m_settled(m_hasValue);
@@ -247,21 +245,16 @@ QCoro::Task<void> LiveChannel::process(Item item)
         if (self.isNull() || m_closed || cancel->load())
             co_return;
         m_replacing.reset();
-        if (!replaced) {
+        if (replaced)
+            holdWholeValue();
+        else
             m_status(LiveSourceBase::Status::Failed, collectionread::invalidAnswer(m_what));
-            co_return;
-        }
-        m_hasValue = true;
-        m_downTimer.stop();
-        m_status(LiveSourceBase::Status::Ready, {});
         co_return;
     }
     const qsizetype begin = parts->dataBegin;
     const qsizetype length = parts->dataEnd - parts->dataBegin;
-    QFuture<QJsonValue> reading = QtConcurrent::run([text, begin, length] {
-        const RestReply reply{200, text.mid(begin, length), {}};
-        return reply.json();
-    });
+    QFuture<QJsonValue> reading =
+        QtConcurrent::run([text, begin, length] { return jsonValueOf(text.mid(begin, length)); });
     const QJsonValue data = co_await reading;
     if (self.isNull() || m_closed)
         co_return;
@@ -278,11 +271,15 @@ void LiveChannel::applyEvent(const QByteArray& name, const QStringList& path,
         return;
     }
     m_tree.put(path, data, 0);
-    if (path.isEmpty()) {
-        m_hasValue = true;
-        m_downTimer.stop();
-        m_status(LiveSourceBase::Status::Ready, {});
-    }
+    if (path.isEmpty())
+        holdWholeValue();
+}
+
+void LiveChannel::holdWholeValue()
+{
+    m_hasValue = true;
+    m_downTimer.stop();
+    m_status(LiveSourceBase::Status::Ready, {});
 }
 
 void LiveChannel::onOpenFailed(const Error& error)

@@ -57,8 +57,8 @@ class LiveTree {
 public:
     virtual ~LiveTree() = default;
     // The value at `path` under the collection is now `value` (null: gone). An empty path
-    // replaces the whole collection. `nowMs` works out server values of the program's own
-    // writes.
+    // replaces the whole collection. `nowMs` works out the server values of the program's own
+    // writes; 0 for the stream's values, which the store has worked out already.
     virtual void put(const QStringList& path, const QJsonValue& value, qint64 nowMs) = 0;
     // Tells the readers, once, of what the puts since the last flush changed.
     virtual void flush() = 0;
@@ -109,6 +109,8 @@ private:
     QCoro::Task<void> drain();
     QCoro::Task<void> process(Item item);
     void applyEvent(const QByteArray& name, const QStringList& path, const QJsonValue& data);
+    // A whole value is in: the source is ready, and no longer counts as down.
+    void holdWholeValue();
     void onOpenFailed(const Error& error);
     void onUpChanged(bool up);
     Error failureOf(const Error& error) const;
@@ -247,17 +249,21 @@ private:
         const QString& key = path.first();
         bool found = false;
         const qsizetype at = indexOf(key, &found);
-        QJsonValue old;
         const auto damaged = m_damaged.constFind(key);
-        if (found)
-            old = m_list.records.at(at).toJson();
-        else if (damaged != m_damaged.cend())
-            old = *damaged;
-        else if (m_keep && path.size() > 1)
+        if (!found && damaged == m_damaged.cend() && m_keep && path.size() > 1)
             return; // a part of a record left out: it stays out
-        QJsonValue record =
-            path.size() == 1 ? value : livetree::withValueAt(old, path.mid(1), value);
-        record = livetree::resolveServerValues(record, old, nowMs);
+        QJsonValue record = value;
+        // The record as it stands is needed only to write into it, or to work out the server
+        // values of an own write; a stream's whole record stands as it comes.
+        if (path.size() > 1 || nowMs != 0) {
+            const QJsonValue old = found ? QJsonValue(m_list.records.at(at).toJson())
+                                   : damaged != m_damaged.cend() ? *damaged
+                                                                 : QJsonValue();
+            if (path.size() > 1)
+                record = livetree::withValueAt(old, path.mid(1), value);
+            if (nowMs != 0)
+                record = livetree::resolveServerValues(record, old, nowMs);
+        }
         const bool wasDamaged = m_damaged.remove(key);
         if (record.isNull() || record.isUndefined()) {
             if (!found && !wasDamaged)
@@ -297,8 +303,7 @@ private:
     void finishChange(const QString& key)
     {
         m_list.skipped = int(m_damaged.size());
-        if (!m_changedKeys.contains(key))
-            m_changedKeys.append(key);
+        m_changedKeys.append(key);
     }
 
     void flush() override
@@ -307,30 +312,38 @@ private:
             m_changedKeys.clear();
             Q_EMIT this->updated(QStringList());
         } else if (!m_changedKeys.isEmpty()) {
-            const QStringList keys = std::exchange(m_changedKeys, QStringList());
+            QStringList keys = std::exchange(m_changedKeys, QStringList());
+            keys.removeDuplicates();
             Q_EMIT this->updated(keys);
         }
     }
 
     void putAll(const QJsonValue& value)
     {
-        livetree::Decoded<R> decoded;
+        std::optional<livetree::Decoded<R>> decoded = decodeChildren(value, m_keep);
+        take(decoded ? std::move(*decoded) : livetree::Decoded<R>());
+    }
+
+    // The records of a collection's value already decoded as JSON, in the store's order; none
+    // when it is no collection.
+    static std::optional<livetree::Decoded<R>> decodeChildren(const QJsonValue& value,
+                                                              const Keep& keep)
+    {
         Result<QList<collectionread::Child>> children =
             collectionread::childrenOf(value, QString());
-        if (children) {
-            for (const auto& [key, child] : children.value()) {
-                Result<R> record = R::fromJson(child);
-                if (!record) {
-                    decoded.damaged.insert(key, child);
-                    continue;
-                }
-                if (!kept(record.value()))
-                    continue;
+        if (!children)
+            return std::nullopt;
+        livetree::Decoded<R> decoded;
+        for (const auto& [key, child] : children.value()) {
+            Result<R> record = R::fromJson(child);
+            if (!record) {
+                decoded.damaged.insert(key, child);
+            } else if (!keep || keep(record.value())) {
                 livetree::setKey(record.value(), key);
                 decoded.list.records.append(std::move(record).value());
             }
         }
-        take(std::move(decoded));
+        return decoded;
     }
 
     void take(livetree::Decoded<R> decoded)
@@ -378,28 +391,13 @@ private:
                                                            const std::atomic_bool& cancel,
                                                            const Keep& keep)
     {
-        livetree::Decoded<R> decoded;
         const std::optional<QList<collectionread::MemberSpan>> members =
             collectionread::objectMembers(text, begin, end);
         if (!members) {
             // null, an array, or something the scan cannot follow: decoded whole.
-            const RestReply reply{200, text.mid(begin, end - begin), {}};
-            const QJsonValue value = reply.json();
-            Result<QList<collectionread::Child>> children =
-                collectionread::childrenOf(value, QString());
-            if (!children)
-                return std::nullopt;
-            for (const auto& [key, child] : children.value()) {
-                Result<R> record = R::fromJson(child);
-                if (!record) {
-                    decoded.damaged.insert(key, child);
-                } else if (!keep || keep(record.value())) {
-                    livetree::setKey(record.value(), key);
-                    decoded.list.records.append(std::move(record).value());
-                }
-            }
-            return decoded;
+            return decodeChildren(jsonValueOf(text.mid(begin, end - begin)), keep);
         }
+        livetree::Decoded<R> decoded;
         const qsizetype count = members->size();
         const qsizetype parts =
             std::clamp<qsizetype>(count / 2000, 1, 4 * QThread::idealThreadCount());

@@ -29,13 +29,7 @@ std::optional<QStringList> pathUnder(const QUrl& url, const QString& base)
     if (!path.endsWith(u".json"_s))
         return std::nullopt;
     path.chop(5);
-    return path.split(u'/', Qt::SkipEmptyParts);
-}
-
-QJsonValue jsonOf(const QByteArray& text)
-{
-    const RestReply reply{200, text, {}};
-    return reply.json();
+    return livetree::segmentsOf(path);
 }
 
 QJsonValue descend(QJsonValue value, const QStringList& path)
@@ -149,18 +143,18 @@ void LiveCollections::onWrite(const AcknowledgedWrite& write)
     // Each write as the values it puts at whole paths.
     QList<QPair<QStringList, QJsonValue>> puts;
     if (write.verb == "PUT") {
-        puts.append({*path, jsonOf(write.sent)});
+        puts.append({*path, jsonValueOf(write.sent)});
     } else if (write.verb == "DELETE") {
         puts.append({*path, QJsonValue(QJsonValue::Null)});
     } else if (write.verb == "POST") {
-        const QString name = jsonOf(write.answer).toObject().value(u"name"_s).toString();
+        const QString name = jsonValueOf(write.answer).toObject().value(u"name"_s).toString();
         if (name.isEmpty())
             return;
-        puts.append({*path + QStringList{name}, jsonOf(write.sent)});
+        puts.append({*path + QStringList{name}, jsonValueOf(write.sent)});
     } else if (write.verb == "PATCH") {
-        const QJsonObject children = jsonOf(write.sent).toObject();
+        const QJsonObject children = jsonValueOf(write.sent).toObject();
         for (auto it = children.begin(); it != children.end(); ++it)
-            puts.append({*path + it.key().split(u'/', Qt::SkipEmptyParts), it.value()});
+            puts.append({*path + livetree::segmentsOf(it.key()), it.value()});
     }
     for (const std::weak_ptr<LiveLocation>& weak : std::as_const(m_locations)) {
         const std::shared_ptr<LiveLocation> live = weak.lock();

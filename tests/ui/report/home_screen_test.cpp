@@ -6,6 +6,8 @@
 #include "ui/shell/side_bar_widget.h"
 #include "ui/ui_test_support.h"
 
+#include <memory>
+
 #include <QCoroTimer>
 #include <QLabel>
 #include <QStandardPaths>
@@ -111,6 +113,21 @@ template <typename T> T* cardOf(const DashboardBody& body, Card card)
     return slot ? qobject_cast<T*>(slot->card()) : nullptr;
 }
 
+// The owner's till on the seeded shop, signed in.
+struct SeededTill {
+    SeededTill()
+        : owner(store.signUpOwner("owner@example.com"))
+    {
+        seedShop(store, owner);
+        app = std::make_unique<TestApp>(store, dir.filePath(u"till.ini"_s));
+        app->signIn(owner);
+    }
+
+    QTemporaryDir dir;
+    RunningStore store;
+    Account owner;
+    std::unique_ptr<TestApp> app;
+};
 } // namespace
 
 Q_DECLARE_METATYPE(Answer)
@@ -133,12 +150,8 @@ private Q_SLOTS:
 
 void HomeScreenTest::theDashboardShowsTheShop()
 {
-    QTemporaryDir dir;
-    RunningStore store;
-    const Account owner = store.signUpOwner("owner@example.com");
-    seedShop(store, owner);
-    TestApp app(store, dir.filePath(u"till.ini"_s));
-    app.signIn(owner);
+    SeededTill till;
+    TestApp& app = *till.app;
 
     MtHomeScreen screen(app.context);
     screen.resize(1280, 800);
@@ -171,12 +184,8 @@ void HomeScreenTest::theDashboardShowsTheShop()
 // the cards wait, and catch up once the dashboard shows again.
 void HomeScreenTest::anotherTillsSaleShowsByItself()
 {
-    QTemporaryDir dir;
-    RunningStore store;
-    const Account owner = store.signUpOwner("owner@example.com");
-    seedShop(store, owner);
-    TestApp app(store, dir.filePath(u"till.ini"_s));
-    app.signIn(owner);
+    SeededTill till;
+    TestApp& app = *till.app;
     MtHomeScreen screen(app.context);
     screen.resize(1280, 800);
     screen.show();
@@ -187,16 +196,16 @@ void HomeScreenTest::anotherTillsSaleShowsByItself()
         return card ? card->valueText() : QString();
     };
     const auto sell = [&](const std::string& key, int total) {
-        store.seed({owner.uid, "Sales Transition", key},
-                   {{"customerName", "Client 8"},
-                    {"customerPhone", "111"},
-                    {"purchaseDate", "2024-01-02 10:00:00.000"},
-                    {"totalAmount", total},
-                    {"discountAmount", 0},
-                    {"lossProfit", 0},
-                    {"dueAmount", 0},
-                    {"returnAmount", 0},
-                    {"productList", Json::array({line("R1", 1)})}});
+        till.store.seed({till.owner.uid, "Sales Transition", key},
+                        {{"customerName", "Client 8"},
+                         {"customerPhone", "111"},
+                         {"purchaseDate", "2024-01-02 10:00:00.000"},
+                         {"totalAmount", total},
+                         {"discountAmount", 0},
+                         {"lossProfit", 0},
+                         {"dueAmount", 0},
+                         {"returnAmount", 0},
+                         {"productList", Json::array({line("R1", 1)})}});
     };
 
     sell("-S8", 100);
@@ -321,12 +330,8 @@ void HomeScreenTest::aRefusedReadShowsItsError()
 
 void HomeScreenTest::theTabletDashboardHasNoInventory()
 {
-    QTemporaryDir dir;
-    RunningStore store;
-    const Account owner = store.signUpOwner("owner@example.com");
-    seedShop(store, owner);
-    TestApp app(store, dir.filePath(u"till.ini"_s));
-    app.signIn(owner);
+    SeededTill till;
+    TestApp& app = *till.app;
 
     TablateHome screen(app.context);
     screen.resize(900, 700);
