@@ -118,15 +118,22 @@ void EventStream::onReadyRead()
         setUp(true);
     }
     // Read straight onto the buffer: a collection's first value may be hundreds of
-    // megabytes, and a copy of each piece on the way costs the window's thread.
-    const qint64 available = reply->bytesAvailable();
-    if (available <= 0)
-        return;
-    const qsizetype had = m_buffer.size();
-    m_buffer.resize(had + available);
-    const qint64 got = reply->read(m_buffer.data() + had, available);
-    m_buffer.resize(had + std::max<qint64>(got, 0));
-    takeEvents();
+    // megabytes, and a copy of each piece on the way costs the window's thread. An event
+    // passed on in pieces is read in small ones, whose memory the allocator hands out again
+    // once they are read, instead of fresh pages for each.
+    for (;;) {
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        const qint64 wanted = m_inPieces ? std::min<qint64>(available, kPieceSize) : available;
+        const qsizetype had = m_buffer.size();
+        m_buffer.resize(had + wanted);
+        const qint64 got = reply->read(m_buffer.data() + had, wanted);
+        m_buffer.resize(had + std::max<qint64>(got, 0));
+        takeEvents();
+        if (got <= 0 || m_reply != reply)
+            return;
+    }
 }
 
 void EventStream::takeEvents()

@@ -56,6 +56,8 @@ public:
     static constexpr int kMaxBackoffMs = 4000;
     // An event still coming once this many bytes are in is passed on in pieces.
     static constexpr qsizetype kPieceFrom = 256 * 1024;
+    // The largest piece read at once.
+    static constexpr qsizetype kPieceSize = 64 * 1024;
 
 Q_SIGNALS:
     // A "put" or "patch" event, in the order the server sent them.

@@ -182,7 +182,8 @@ struct PiecedObject::State {
         if (running)
             return;
         running = true;
-        QThreadPool::globalInstance()->start([self] { cut(self); });
+        // Ahead of the decodings waiting in the pool: they are fed by it.
+        QThreadPool::globalInstance()->start([self] { cut(self); }, 1);
     }
 };
 

@@ -146,6 +146,7 @@ private Q_SLOTS:
     void largeFirstValueIsDecodedOffTheInterfaceThread();
     void largeFirstValueIsDecodedAsItComes();
     void aFirstValueCutOffIsForgotten();
+    void aLargePatchInPiecesIsAppliedWhole();
 
 private:
     QTemporaryDir m_dir;
@@ -528,6 +529,26 @@ void LiveCollectionTest::aFirstValueCutOffIsForgotten()
     for (const CountedProduct& record : fixture.live->value()->records)
         QVERIFY(record.product.productName.startsWith(u"Nouveau "_s));
     QCOMPARE(fixture.live->channel().stream().openings(), 2);
+}
+
+void LiveCollectionTest::aLargePatchInPiecesIsAppliedWhole()
+{
+    StreamFixture fixture;
+    fixture.live->start();
+    QTRY_COMPARE(fixture.server.openStreams(), 1);
+    fixture.server.send("put", productsPut(2, "Premier "));
+    QTRY_COMPARE(fixture.live->status(), LiveSourceBase::Status::Ready);
+    // The same records as a patch of the collection: read whole once it is in.
+    QByteArray patch = productsPut(6000, "Suivant ");
+    const qsizetype part = patch.size() / 2;
+    fixture.server.write("event: patch\ndata: " + patch.left(part));
+    QTRY_COMPARE(fixture.started, 1);
+    QTest::qWait(100);
+    QCOMPARE(fixture.live->value()->records.size(), 2);
+    fixture.server.write(patch.mid(part) + "\n\n");
+    QTRY_COMPARE(fixture.live->value()->records.size(), 6000);
+    QCOMPARE(fixture.live->value()->records.first().product.productName, u"Suivant 0"_s);
+    QCOMPARE(fixture.live->channel().stream().openings(), 1);
 }
 
 QTEST_GUILESS_MAIN(LiveCollectionTest)
