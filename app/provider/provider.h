@@ -64,6 +64,9 @@ public:
 Q_SIGNALS:
     // State, data or error changed.
     void changed();
+    // A live provider's data changed in the records under these store keys, or in any of them
+    // when `keys` is empty; changed() follows at once.
+    void recordsChanged(const QStringList& keys);
 
 protected:
     ProviderBase(Lifetime lifetime, QObject* parent);
@@ -204,12 +207,15 @@ private:
     {
         if (!m_source) {
             m_source = m_attach();
-            connect(m_source.get(), &LiveSourceBase::updated, this, [this] {
-                if (state() == State::Data)
-                    notifyChanged();
-                else
-                    onSourceStatus();
-            });
+            connect(m_source.get(), &LiveSourceBase::updated, this,
+                    [this](const QStringList& keys) {
+                        if (state() == State::Data) {
+                            Q_EMIT recordsChanged(keys);
+                            notifyChanged();
+                        } else {
+                            onSourceStatus();
+                        }
+                    });
             connect(m_source.get(), &LiveSourceBase::statusChanged, this,
                     &Provider::onSourceStatus);
         }

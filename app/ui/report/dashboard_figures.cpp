@@ -23,16 +23,6 @@ template <typename T, typename Row> QList<HomeReport> newestRows(const QList<T>&
     return rows;
 }
 
-// A line's product id is the product's code; other programs may have stored it as a number.
-QString codeOf(const QJsonValue& productId)
-{
-    if (productId.isString())
-        return productId.toString();
-    if (productId.isUndefined() || productId.isNull())
-        return {};
-    return QString::fromUtf8(jsonText(productId));
-}
-
 // The digits of `text` from `from` on, `count` of them, as a number; -1 when one is not a digit.
 int digitsAt(const QString& text, qsizetype from, qsizetype count)
 {
@@ -46,17 +36,6 @@ int digitsAt(const QString& text, qsizetype from, qsizetype count)
     return value;
 }
 
-// Read by hand: a format parse costs more than every other figure of the dashboard together.
-bool inMonthOf(const QString& storedDate, QDate today)
-{
-    if (storedDate.size() < 10 || storedDate.at(4) != u'-' || storedDate.at(7) != u'-')
-        return false;
-    const int year = digitsAt(storedDate, 0, 4);
-    const int month = digitsAt(storedDate, 5, 2);
-    const int day = digitsAt(storedDate, 8, 2);
-    return year == today.year() && month == today.month() && QDate::isValid(year, month, day);
-}
-
 // The first `kDashboardRows` of `candidates` by `score` (largest first), ties in their order.
 template <typename T, typename Score> void keepTop(QList<T>& candidates, Score score)
 {
@@ -67,6 +46,26 @@ template <typename T, typename Score> void keepTop(QList<T>& candidates, Score s
 }
 
 } // namespace
+
+QString lineCodeOf(const QJsonValue& productId)
+{
+    if (productId.isString())
+        return productId.toString();
+    if (productId.isUndefined() || productId.isNull())
+        return {};
+    return QString::fromUtf8(jsonText(productId));
+}
+
+// Read by hand: a format parse costs more than every other figure of the dashboard together.
+int storedMonthOf(const QString& storedDate)
+{
+    if (storedDate.size() < 10 || storedDate.at(4) != u'-' || storedDate.at(7) != u'-')
+        return 0;
+    const int year = digitsAt(storedDate, 0, 4);
+    const int month = digitsAt(storedDate, 5, 2);
+    const int day = digitsAt(storedDate, 8, 2);
+    return QDate::isValid(year, month, day) ? year * 100 + month : 0;
+}
 
 Money calculateTotalSale(const QList<SaleTransactionModel>& sales)
 {
@@ -114,14 +113,22 @@ QList<TopSellReport> getTopSellingReport(const QList<SaleTransactionModel>& sale
             continue;
         for (const AddToCartModel& line : *sale.productList) {
             if (line.quantity > 0)
-                sold[codeOf(line.product_id)] += line.quantity;
+                sold[lineCodeOf(line.product_id)] += line.quantity;
         }
     }
+    return topSellingRows(products, [&sold](const QString& code) { return sold.value(code); });
+}
+
+QList<TopSellReport> topSellingRows(const QList<ProductModel>& products,
+                                    const std::function<qint64(const QString& code)>& sold)
+{
     QList<TopSellReport> rows;
     QSet<QString> seen; // a code stored twice counts once
     for (const ProductModel& product : products) {
-        const qint64 quantity = sold.value(product.productCode);
-        if (quantity <= 0 || product.productCode.isEmpty() || seen.contains(product.productCode))
+        if (product.productCode.isEmpty() || seen.contains(product.productCode))
+            continue;
+        const qint64 quantity = sold(product.productCode);
+        if (quantity <= 0)
             continue;
         seen.insert(product.productCode);
         rows.append({product.productName, product.productSalePrice, product.productCode,
@@ -134,11 +141,24 @@ QList<TopSellReport> getTopSellingReport(const QList<SaleTransactionModel>& sale
 QList<TopCustomer> getTopCustomer(const QList<SaleTransactionModel>& sales,
                                   const QList<CustomerModel>& buyers, QDate today)
 {
+    const int month = monthOf(today);
     QHash<QString, Money> totals;
     for (const SaleTransactionModel& sale : sales) {
-        if (inMonthOf(sale.purchaseDate, today))
+        if (storedMonthOf(sale.purchaseDate) == month)
             totals[sale.customerPhone] += sale.totalAmount;
     }
+    return topCustomerRows(buyers, [&totals](const QString& phone) -> std::optional<Money> {
+        const auto found = totals.constFind(phone);
+        if (found == totals.cend())
+            return std::nullopt;
+        return found.value();
+    });
+}
+
+QList<TopCustomer>
+topCustomerRows(const QList<CustomerModel>& buyers,
+                const std::function<std::optional<Money>(const QString& phone)>& bought)
+{
     struct Candidate {
         const CustomerModel* buyer;
         Money total;
@@ -146,11 +166,13 @@ QList<TopCustomer> getTopCustomer(const QList<SaleTransactionModel>& sales,
     QList<Candidate> candidates;
     QSet<QString> seen; // one row per phone number, as the sales know no other key
     for (const CustomerModel& buyer : buyers) {
-        const auto found = totals.constFind(buyer.phoneNumber);
-        if (found == totals.cend() || seen.contains(buyer.phoneNumber))
+        if (seen.contains(buyer.phoneNumber))
+            continue;
+        const std::optional<Money> total = bought(buyer.phoneNumber);
+        if (!total)
             continue;
         seen.insert(buyer.phoneNumber);
-        candidates.append({&buyer, found.value()});
+        candidates.append({&buyer, *total});
     }
     keepTop(candidates, [](const Candidate& candidate) { return candidate.total; });
     QList<TopCustomer> rows;

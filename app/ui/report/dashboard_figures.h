@@ -9,6 +9,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace tq {
 
 // The rows of the dashboard's list cards; never stored.
@@ -66,6 +69,26 @@ QList<TopSellReport> getTopSellingReport(const QList<SaleTransactionModel>& sale
 // nothing that month are left out.
 QList<TopCustomer> getTopCustomer(const QList<SaleTransactionModel>& sales,
                                   const QList<CustomerModel>& buyers, QDate today);
+
+// The two cards above from figures kept elsewhere: `sold` gives the quantity sold of a
+// product code, `bought` a phone number's sales total over the month (none when it bought
+// nothing then).
+QList<TopSellReport> topSellingRows(const QList<ProductModel>& products,
+                                    const std::function<qint64(const QString& code)>& sold);
+QList<TopCustomer>
+topCustomerRows(const QList<CustomerModel>& buyers,
+                const std::function<std::optional<Money>(const QString& phone)>& bought);
+
+// The product code a sale's line names: its product id, which other programs may have stored
+// as a number.
+QString lineCodeOf(const QJsonValue& productId);
+// The calendar month of a stored date ("yyyy-MM-dd…") as year * 100 + month; 0 when it is no
+// valid date.
+int storedMonthOf(const QString& storedDate);
+inline int monthOf(QDate date)
+{
+    return date.year() * 100 + date.month();
+}
 
 // The products whose stock is below `bound`, in store order, without a limit.
 QList<LowStockRow> lowStockRows(const QList<ProductModel>& products, qint64 bound);

@@ -4,12 +4,12 @@
 #include "provider/provider_scope.h"
 #include "ui/report/dashboard_cards.h"
 #include "ui/report/dashboard_figures.h"
+#include "ui/report/dashboard_tally.h"
 #include "ui/report/stock_value.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/text_widgets.h"
 
-#include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -73,15 +73,25 @@ DashboardBody::DashboardBody(AppContext& app, Layout layout, QWidget* parent)
         right->addStretch(1);
         outer->addLayout(right, 1);
     }
+    // The records the figures leave out are those of the sales the tally counts: the cards of
+    // the newest sales read them too.
     QList<const ProviderBase*> reads;
     for (const auto& [card, shown] : std::as_const(m_slots)) {
-        for (const ProviderBase* provider : shown->providers())
-            reads.append(provider);
+        for (const ProviderBase* provider : shown->providers()) {
+            if (provider != m_tally.get())
+                reads.append(provider);
+        }
     }
     skipped->follow(reads);
 }
 
-DashboardBody::~DashboardBody() = default;
+DashboardBody::~DashboardBody()
+{
+    // The slots watch the tally: they go first.
+    for (const auto& [card, slot] : std::as_const(m_slots))
+        delete slot;
+    m_slots.clear();
+}
 
 ProviderSlot* DashboardBody::slot(Card card) const
 {
@@ -100,6 +110,10 @@ ProviderSlot* DashboardBody::makeSlot(Card card)
     QList<ProviderBase*> reads;
     switch (card) {
     case Card::TotalSales:
+        allowed = role.salesListPermission;
+        if (allowed)
+            reads = {saleTally()};
+        break;
     case Card::LastSales:
         allowed = role.salesListPermission;
         reads = {&p.transitionProvider};
@@ -118,11 +132,13 @@ ProviderSlot* DashboardBody::makeSlot(Card card)
         break;
     case Card::TopProducts:
         allowed = role.salesListPermission;
-        reads = {&p.transitionProvider, &p.productProvider};
+        if (allowed)
+            reads = {saleTally(), &p.productProvider};
         break;
     case Card::TopCustomers:
         allowed = role.salesListPermission;
-        reads = {&p.transitionProvider, &p.buyerCustomerProvider};
+        if (allowed)
+            reads = {saleTally(), &p.buyerCustomerProvider};
         break;
     case Card::Inventory:
         allowed = role.stockPermission;
@@ -136,6 +152,13 @@ ProviderSlot* DashboardBody::makeSlot(Card card)
     return slot;
 }
 
+DashboardTally* DashboardBody::saleTally()
+{
+    if (!m_tally)
+        m_tally = std::make_unique<DashboardTally>(m_app.providers.transitionProvider);
+    return m_tally.get();
+}
+
 QWidget* DashboardBody::buildCard(Card card) const
 {
     const ProviderScope& p = m_app.providers;
@@ -143,9 +166,12 @@ QWidget* DashboardBody::buildCard(Card card) const
     const auto& purchases = recordsOf(p.purchaseTransitionProvider);
     const auto& buyers = recordsOf(p.buyerCustomerProvider);
     const auto& products = recordsOf(p.productProvider);
+    // Built only once the tally holds its figures (its slots show it loading until then).
+    static const SaleTally none;
+    const SaleTally& tallied = m_tally && m_tally->figures() ? *m_tally->figures() : none;
     switch (card) {
     case Card::TotalSales:
-        return new TotalCountWidget(u"Ventes totales"_s, calculateTotalSale(sales).toString(),
+        return new TotalCountWidget(u"Ventes totales"_s, tallied.total().toString(),
                                     Glyph::SaleList, theme::success());
     case Card::TotalPurchases:
         return new TotalCountWidget(u"Achat"_s, calculateTotal(purchases).toString(),
@@ -164,10 +190,9 @@ QWidget* DashboardBody::buildCard(Card card) const
                                      m_layout == Layout::Tablet ? u"Purchase"_s : u"Achat"_s,
                                      theme::success(), getLastPurchaserName(purchases));
     case Card::TopProducts:
-        return new MtTopListTable(m_app.pictures, getTopSellingReport(sales, products));
+        return new MtTopListTable(m_app.pictures, tallied.topProducts(products));
     case Card::TopCustomers:
-        return new TopCustomerTable(m_app.pictures,
-                                    getTopCustomer(sales, buyers, QDate::currentDate()));
+        return new TopCustomerTable(m_app.pictures, tallied.topCustomers(buyers, m_tally->today()));
     case Card::Inventory:
         return new InventoryCard(stockValueText(stockValue(products)),
                                  lowStockRows(products, kDashboardLowStock));

@@ -3,9 +3,12 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+
 namespace tq {
 
 struct AppContext;
+class DashboardTally;
 class MainFrame;
 class ProviderSlot;
 
@@ -38,13 +41,17 @@ public:
 
     // Null when the card is not shown.
     ProviderSlot* slot(Card card) const;
+    // The figures over every sale; null when no card shows them.
+    DashboardTally* tally() const { return m_tally.get(); }
 
 private:
     ProviderSlot* makeSlot(Card card);
     QWidget* buildCard(Card card) const;
+    DashboardTally* saleTally();
 
     AppContext& m_app;
     Layout m_layout;
+    std::unique_ptr<DashboardTally> m_tally;
     QList<QPair<Card, ProviderSlot*>> m_slots;
 };
 

@@ -2,6 +2,7 @@
 target_sources(tq_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dashboard_cards.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dashboard_figures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dashboard_tally.cpp
   ${CMAKE_CURRENT_LIST_DIR}/home_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ledger_figures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ledger_screen.cpp

@@ -1,0 +1,302 @@
+#include "ui/report/dashboard_tally.h"
+
+#include "repository/live_collection.h"
+
+#include <QDateTime>
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <utility>
+
+namespace tq {
+
+namespace {
+
+// The sale under `key` in a list kept in the store's order of keys; none when it is not there.
+const SaleTransactionModel* saleAt(const QList<SaleTransactionModel>& sales, const QString& key)
+{
+    const auto it = std::lower_bound(sales.cbegin(), sales.cend(), key,
+                                     [](const SaleTransactionModel& sale, const QString& k) {
+                                         return livetree::keyBefore(sale.storeKey, k);
+                                     });
+    return it != sales.cend() && it->storeKey == key ? &*it : nullptr;
+}
+
+quint64 boughtKey(int month, int phone)
+{
+    return quint64(quint32(month)) << 32 | quint32(phone);
+}
+
+} // namespace
+
+SaleTally SaleTally::of(const QList<SaleTransactionModel>& sales, const std::atomic_bool* stop)
+{
+    SaleTally tally;
+    tally.m_shares.reserve(sales.size());
+    qsizetype done = 0;
+    for (const SaleTransactionModel& sale : sales) {
+        if (stop != nullptr && ++done % 1024 == 0 && stop->load(std::memory_order_relaxed))
+            break;
+        Share share = tally.shareOf(sale);
+        tally.count(share, 1);
+        tally.m_shares.insert(sale.storeKey, std::move(share));
+    }
+    return tally;
+}
+
+void SaleTally::put(const QString& key, const SaleTransactionModel* sale)
+{
+    const auto old = m_shares.find(key);
+    if (old != m_shares.end()) {
+        count(old.value(), -1);
+        m_shares.erase(old);
+    }
+    if (sale == nullptr)
+        return;
+    Share share = shareOf(*sale);
+    count(share, 1);
+    m_shares.insert(sale->storeKey, std::move(share));
+}
+
+qint64 SaleTally::sold(const QString& code) const
+{
+    const int id = m_codeIds.value(code, -1);
+    return id < 0 ? 0 : m_sold.at(id);
+}
+
+std::optional<Money> SaleTally::bought(int month, const QString& phone) const
+{
+    const int id = m_phoneIds.value(phone, -1);
+    if (id < 0)
+        return std::nullopt;
+    const auto found = m_bought.constFind(boughtKey(month, id));
+    if (found == m_bought.cend())
+        return std::nullopt;
+    return found->total;
+}
+
+QList<TopSellReport> SaleTally::topProducts(const QList<ProductModel>& products) const
+{
+    return topSellingRows(products, [this](const QString& code) { return sold(code); });
+}
+
+QList<TopCustomer> SaleTally::topCustomers(const QList<CustomerModel>& buyers, QDate today) const
+{
+    const int month = monthOf(today);
+    return topCustomerRows(buyers,
+                           [this, month](const QString& phone) { return bought(month, phone); });
+}
+
+int SaleTally::intern(const QString& text, QHash<QString, int>& ids, QList<QString>& texts)
+{
+    const auto found = ids.constFind(text);
+    if (found != ids.cend())
+        return found.value();
+    const int id = int(texts.size());
+    texts.append(text);
+    ids.insert(text, id);
+    return id;
+}
+
+SaleTally::Share SaleTally::shareOf(const SaleTransactionModel& sale)
+{
+    Share share;
+    share.total = sale.totalAmount;
+    share.month = storedMonthOf(sale.purchaseDate);
+    if (share.month != 0)
+        share.phone = intern(sale.customerPhone, m_phoneIds, m_phones);
+    if (sale.productList) {
+        for (const AddToCartModel& line : *sale.productList) {
+            if (line.quantity > 0)
+                share.lines.append(
+                    {intern(lineCodeOf(line.product_id), m_codeIds, m_codes), line.quantity});
+        }
+        if (m_sold.size() < m_codes.size())
+            m_sold.resize(m_codes.size());
+    }
+    return share;
+}
+
+void SaleTally::count(const Share& share, int sign)
+{
+    m_total += sign > 0 ? share.total : -share.total;
+    for (const Line& line : share.lines)
+        m_sold[line.code] += sign * line.quantity;
+    if (share.month == 0)
+        return;
+    const quint64 at = boughtKey(share.month, share.phone);
+    Bought& bought = m_bought[at];
+    bought.total += sign > 0 ? share.total : -share.total;
+    bought.sales += sign;
+    if (bought.sales == 0)
+        m_bought.remove(at);
+}
+
+DashboardTally::DashboardTally(Sales& sales, QObject* parent)
+    : ProviderBase(Lifetime::DroppedWhenUnwatched, parent)
+    , m_sales(sales)
+{
+    m_midnight.setSingleShot(true);
+    connect(&m_midnight, &QTimer::timeout, this, [this] {
+        checkDate();
+        armMidnight();
+    });
+}
+
+DashboardTally::~DashboardTally()
+{
+    stopCounting();
+    disconnect(&m_sales, nullptr, this, nullptr);
+    m_watch.reset();
+}
+
+void DashboardTally::checkDate()
+{
+    if (state() == State::Data && monthOf(today()) != m_toldMonth)
+        tell();
+}
+
+void DashboardTally::startLoad(quint64 generation)
+{
+    Q_UNUSED(generation) // a count's answer is matched by its own run
+    follow();
+    onSalesChanged();
+}
+
+void DashboardTally::clearData()
+{
+    stopCounting();
+    m_figures.reset();
+    m_pendingKeys.clear();
+    m_changedKeys.clear();
+    m_wholeChanged = false;
+    m_midnight.stop();
+    disconnect(&m_sales, nullptr, this, nullptr);
+    m_watch.reset();
+}
+
+void DashboardTally::follow()
+{
+    if (m_watch.isWatching())
+        return;
+    connect(&m_sales, &ProviderBase::recordsChanged, this, [this](const QStringList& keys) {
+        if (keys.isEmpty())
+            m_wholeChanged = true;
+        else
+            m_changedKeys += keys;
+    });
+    connect(&m_sales, &ProviderBase::changed, this, &DashboardTally::onSalesChanged);
+    m_watch = m_sales.watch();
+}
+
+void DashboardTally::onSalesChanged()
+{
+    const bool whole = std::exchange(m_wholeChanged, false);
+    const QStringList keys = std::exchange(m_changedKeys, QStringList());
+    if (state() == State::Idle)
+        return;
+    switch (m_sales.state()) {
+    case State::Idle:
+    case State::Loading:
+        // A provider that is not live loads again: its figures with it.
+        stopCounting();
+        m_figures.reset();
+        m_pendingKeys.clear();
+        if (state() != State::Loading)
+            refresh();
+        return;
+    case State::Error:
+        stopCounting();
+        m_figures.reset();
+        m_pendingKeys.clear();
+        if (state() != State::Error || error().message != m_sales.error().message)
+            finishWithError(m_sales.error());
+        return;
+    case State::Data:
+        break;
+    }
+    if (state() == State::Error) {
+        refresh(); // loads (counts) again
+        return;
+    }
+    if (whole || (!m_figures && !m_counting) || m_pendingKeys.size() + keys.size() > kOneByOne) {
+        countAll();
+        return;
+    }
+    if (keys.isEmpty())
+        return; // only settled
+    if (m_counting) {
+        m_pendingKeys += keys;
+        return;
+    }
+    apply(keys);
+    tell();
+}
+
+void DashboardTally::countAll()
+{
+    stopCounting();
+    m_pendingKeys.clear();
+    m_counting = true;
+    ++m_wholeCounts;
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_stop = stop;
+    const quint64 run = ++m_run;
+    const RecordList<SaleTransactionModel>* sales = m_sales.data();
+    QList<SaleTransactionModel> records =
+        sales != nullptr ? sales->records : QList<SaleTransactionModel>();
+    using Watcher = QFutureWatcher<std::shared_ptr<SaleTally>>;
+    auto* watcher = new Watcher(this);
+    connect(watcher, &Watcher::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        if (run != m_run || !m_counting)
+            return; // overtaken
+        m_counting = false;
+        m_stop.reset();
+        m_figures = watcher->result();
+        apply(std::exchange(m_pendingKeys, QStringList()));
+        if (state() == State::Data) {
+            tell();
+        } else {
+            m_toldMonth = monthOf(today());
+            finishWithData();
+            armMidnight();
+        }
+    });
+    // The copy is let go as soon as the count ends, on the pool.
+    watcher->setFuture(QtConcurrent::run([records = std::move(records), stop] {
+        return std::make_shared<SaleTally>(SaleTally::of(records, stop.get()));
+    }));
+}
+
+void DashboardTally::stopCounting()
+{
+    if (m_stop)
+        m_stop->store(true);
+    m_stop.reset();
+    m_counting = false;
+    ++m_run;
+}
+
+void DashboardTally::apply(const QStringList& keys)
+{
+    const RecordList<SaleTransactionModel>* sales = m_sales.data();
+    for (const QString& key : keys)
+        m_figures->put(key, sales != nullptr ? saleAt(sales->records, key) : nullptr);
+}
+
+void DashboardTally::tell()
+{
+    m_toldMonth = monthOf(today());
+    notifyChanged();
+}
+
+void DashboardTally::armMidnight()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    m_midnight.start(int(std::clamp<qint64>(now.msecsTo(midnight) + 1000, 1000, 26 * 3600000)));
+}
+
+} // namespace tq
