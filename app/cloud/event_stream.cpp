@@ -95,6 +95,9 @@ QCoro::Task<void> EventStream::openWithToken(bool renew, quint64 attempt)
     request.setTransferTimeout(kQuietLimitMs);
     m_buffer.clear();
     m_scanned = 0;
+    m_inPieces = false;
+    m_pieceLine = false;
+    m_wholeOnly = false;
     QNetworkReply* reply = m_network.get(request);
     m_reply = reply;
     connect(reply, &QNetworkReply::readyRead, this, &EventStream::onReadyRead);
@@ -115,20 +118,32 @@ void EventStream::onReadyRead()
         setUp(true);
     }
     // Read straight onto the buffer: a collection's first value may be hundreds of
-    // megabytes, and a copy of each piece on the way costs the window's thread.
-    const qint64 available = reply->bytesAvailable();
-    if (available <= 0)
-        return;
-    const qsizetype had = m_buffer.size();
-    m_buffer.resize(had + available);
-    const qint64 got = reply->read(m_buffer.data() + had, available);
-    m_buffer.resize(had + std::max<qint64>(got, 0));
-    takeEvents();
+    // megabytes, and a copy of each piece on the way costs the window's thread. An event
+    // passed on in pieces is read in small ones, whose memory the allocator hands out again
+    // once they are read, instead of fresh pages for each.
+    for (;;) {
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        const qint64 wanted = m_inPieces ? std::min<qint64>(available, kPieceSize) : available;
+        const qsizetype had = m_buffer.size();
+        m_buffer.resize(had + wanted);
+        const qint64 got = reply->read(m_buffer.data() + had, wanted);
+        m_buffer.resize(had + std::max<qint64>(got, 0));
+        takeEvents();
+        if (got <= 0 || m_reply != reply)
+            return;
+    }
 }
 
 void EventStream::takeEvents()
 {
     for (;;) {
+        if (m_inPieces) {
+            if (!takePieces() || !m_running || !m_reply)
+                return;
+            continue;
+        }
         // Events end with a blank line; the server writes "\n", others may write "\r\n".
         qsizetype end = m_buffer.indexOf("\n\n", std::max<qsizetype>(0, m_scanned - 1));
         qsizetype skip = 2;
@@ -139,8 +154,11 @@ void EventStream::takeEvents()
         }
         if (end < 0) {
             m_scanned = m_buffer.size();
+            if (m_buffer.size() >= kPieceFrom && startPieces())
+                continue;
             return;
         }
+        m_wholeOnly = false;
         // The block is cut off the buffer without copying a large one.
         QByteArray block = std::move(m_buffer);
         m_buffer = block.mid(end + skip);
@@ -179,6 +197,99 @@ void EventStream::takeEvents()
         if (!m_running || !m_reply)
             return;
     }
+}
+
+bool EventStream::startPieces()
+{
+    if (m_wholeOnly)
+        return false;
+    // The lines before the data: its name, and perhaps an id. Nothing yet ends the event.
+    QByteArray name;
+    qsizetype at = 0;
+    while (!QByteArrayView(m_buffer).sliced(at).startsWith("data:")) {
+        const qsizetype lineEnd = m_buffer.indexOf('\n', at);
+        QByteArrayView line(m_buffer.constData() + at, std::max<qsizetype>(lineEnd - at, 0));
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith("event:"))
+            name = line.sliced(6).trimmed().toByteArray();
+        at = lineEnd + 1;
+        if (lineEnd < 0 || at >= 4096) {
+            m_wholeOnly = true; // no data line near the start: read whole
+            return false;
+        }
+    }
+    qsizetype from = at + 5;
+    if (from < m_buffer.size() && m_buffer.at(from) == ' ')
+        ++from;
+    // Only the usual form comes in pieces: one data line, of a "put" or a "patch".
+    if ((name != "put" && name != "patch") || m_buffer.indexOf('\n', from) >= 0) {
+        m_wholeOnly = true;
+        return false;
+    }
+    m_buffer.remove(0, from);
+    m_scanned = 0;
+    m_inPieces = true;
+    m_pieceLine = true;
+    Q_EMIT eventStarted(name);
+    return m_running && m_reply;
+}
+
+bool EventStream::takePieces()
+{
+    if (m_pieceLine) {
+        const qsizetype lineEnd = m_buffer.indexOf('\n');
+        if (lineEnd < 0) {
+            // A '\r' may begin the line's end: kept until the next bytes tell.
+            const bool holdBack = m_buffer.endsWith('\r');
+            QByteArray piece = std::move(m_buffer);
+            m_buffer = QByteArray();
+            if (holdBack) {
+                piece.chop(1);
+                m_buffer = QByteArrayLiteral("\r");
+            }
+            if (!piece.isEmpty())
+                Q_EMIT eventPiece(piece);
+            return false;
+        }
+        const qsizetype contentEnd =
+            lineEnd > 0 && m_buffer.at(lineEnd - 1) == '\r' ? lineEnd - 1 : lineEnd;
+        if (contentEnd > 0)
+            Q_EMIT eventPiece(m_buffer.left(contentEnd));
+        m_buffer.remove(0, lineEnd + 1);
+        m_pieceLine = false;
+        if (!m_running || !m_reply)
+            return false;
+    }
+    // The rest of the event, up to the blank line that ends it: usually nothing, perhaps
+    // more lines of data.
+    QList<QByteArray> more;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype lineEnd = m_buffer.indexOf('\n', at);
+        if (lineEnd < 0)
+            return false; // read again once more has come
+        QByteArrayView line(m_buffer.constData() + at, lineEnd - at);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        at = lineEnd + 1;
+        if (line.isEmpty())
+            break;
+        if (line.startsWith("data:")) {
+            line = line.sliced(5);
+            if (line.startsWith(' '))
+                line = line.sliced(1);
+            more.append('\n' + line.toByteArray());
+        }
+    }
+    m_buffer.remove(0, at);
+    m_scanned = 0;
+    for (const QByteArray& piece : std::as_const(more))
+        Q_EMIT eventPiece(piece);
+    m_inPieces = false;
+    m_backoffMs = 0;
+    Q_EMIT eventFinished();
+    return true;
 }
 
 void EventStream::handle(const QByteArray& name, QByteArray data)
@@ -242,6 +353,9 @@ void EventStream::dropReply()
     }
     m_buffer.clear();
     m_scanned = 0;
+    m_inPieces = false;
+    m_pieceLine = false;
+    m_wholeOnly = false;
 }
 
 void EventStream::setUp(bool up)

@@ -54,10 +54,20 @@ public:
     static constexpr int kQuietLimitMs = 45000;
     // The longest wait before opening again.
     static constexpr int kMaxBackoffMs = 4000;
+    // An event still coming once this many bytes are in is passed on in pieces.
+    static constexpr qsizetype kPieceFrom = 256 * 1024;
+    // The largest piece read at once.
+    static constexpr qsizetype kPieceSize = 64 * 1024;
 
 Q_SIGNALS:
     // A "put" or "patch" event, in the order the server sent them.
     void eventArrived(const tq::StreamEvent& event);
+    // An event whose data is larger than kPieceFrom comes in pieces as it arrives:
+    // eventStarted, then its data piece by piece (their concatenation is the data), then
+    // eventFinished. A stream that breaks on the way signals upChanged(false) instead.
+    void eventStarted(const QByteArray& name);
+    void eventPiece(const QByteArray& piece);
+    void eventFinished();
     // The stream went down (up: false) or an opening was answered (up: true).
     void upChanged(bool up);
     // An opening failed: `error` as a read of the location would have failed (refused
@@ -70,6 +80,11 @@ private:
     void onReadyRead();
     void onFinished();
     void takeEvents();
+    // Passes on what came of an event being passed in pieces; false while it is not whole.
+    bool takePieces();
+    // Starts passing the event in the buffer in pieces, when it is a large "put" or "patch"
+    // on one data line.
+    bool startPieces();
     void handle(const QByteArray& name, QByteArray data);
     // Ends the current reply; the next opening waits `delayMs`, with a renewed token when asked.
     void retry(int delayMs, bool renewToken);
@@ -83,7 +98,10 @@ private:
     QUrl m_url;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_buffer;
-    qsizetype m_scanned = 0; // bytes of m_buffer already searched for an event's end
+    qsizetype m_scanned = 0;  // bytes of m_buffer already searched for an event's end
+    bool m_inPieces = false;  // an event is being passed on in pieces
+    bool m_pieceLine = false; // ... and its (first) data line is still coming
+    bool m_wholeOnly = false; // the event in the buffer is read whole, however large
     QTimer m_retryTimer;
     bool m_renewOnRetry = false;
     bool m_running = false;

@@ -229,6 +229,188 @@ QString memberKey(const QByteArray& text, const MemberSpan& span)
     return document.array().first().toString();
 }
 
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+} // namespace
+
+bool MemberCutter::feed(QByteArrayView piece)
+{
+    if (m_phase == Phase::Failed)
+        return false;
+    m_text.append(piece);
+    const char* text = m_text.constData();
+    const qsizetype size = m_text.size();
+    qsizetype at = m_at;
+    const auto fail = [this] {
+        m_phase = Phase::Failed;
+        m_text.clear();
+        m_members.clear();
+        return false;
+    };
+    while (at < size) {
+        const char c = text[at];
+        switch (m_phase) {
+        case Phase::Open:
+            if (!expect(c, '{', Phase::FirstKey))
+                return fail();
+            ++at;
+            break;
+        case Phase::FirstKey:
+        case Phase::Key:
+            if (c == '"') {
+                m_span = {};
+                m_span.keyBegin = at;
+                m_escape = false;
+                m_phase = Phase::InKey;
+            } else if (c == '}' && m_phase == Phase::FirstKey) {
+                m_phase = Phase::Tail;
+            } else if (!isBlank(c)) {
+                return fail();
+            }
+            ++at;
+            break;
+        case Phase::InKey:
+            if (m_escape) {
+                m_escape = false;
+            } else if (c == '\\') {
+                m_escape = true;
+            } else if (c == '"') {
+                m_span.keyEnd = at + 1;
+                m_phase = Phase::Colon;
+            }
+            ++at;
+            break;
+        case Phase::Colon:
+            if (!expect(c, ':', Phase::Value))
+                return fail();
+            ++at;
+            break;
+        case Phase::Value:
+            if (isBlank(c)) {
+                ++at;
+                break;
+            }
+            if (c == ',' || c == '}' || c == ']')
+                return fail();
+            m_span.valueBegin = at;
+            m_depth = 0;
+            m_inString = false;
+            m_escape = false;
+            m_valueDone = false;
+            m_phase = Phase::InValue;
+            break; // the same byte, read as the value's first
+        case Phase::InValue:
+            if (m_inString) {
+                // Most of a value's bytes lie in texts: straight to the next quote or escape.
+                const char* from = text + at;
+                const char* end = text + size;
+                while (from < end && *from != '"' && *from != '\\' && !m_escape)
+                    ++from;
+                at = from - text;
+                if (at == size)
+                    break;
+                if (m_escape) {
+                    m_escape = false;
+                } else if (text[at] == '\\') {
+                    m_escape = true;
+                } else {
+                    m_inString = false;
+                    m_valueDone = m_depth == 0;
+                }
+                ++at;
+                break;
+            }
+            if ((c == ',' || c == '}') && m_depth == 0) {
+                qsizetype end = at;
+                while (end > m_span.valueBegin && isBlank(text[end - 1]))
+                    --end;
+                m_span.valueEnd = end;
+                m_members.append(m_span);
+                m_phase = c == ',' ? Phase::Key : Phase::Tail;
+            } else if (m_valueDone) {
+                // A whole value: only blanks may come before what ends the member.
+                if (!isBlank(c))
+                    return fail();
+            } else if (m_depth == 0 && at != m_span.valueBegin &&
+                       (c == '"' || c == '{' || c == '[' || c == ']')) {
+                return fail(); // something glued to a number or a literal
+            } else if (c == '"') {
+                m_inString = true;
+            } else if (c == '{' || c == '[') {
+                ++m_depth;
+            } else if (c == '}' || c == ']') {
+                if (m_depth == 0)
+                    return fail();
+                m_valueDone = --m_depth == 0;
+            } else if (m_depth == 0 && isBlank(c)) {
+                m_valueDone = true;
+            }
+            ++at;
+            break;
+        case Phase::Tail:
+            if (m_tailAt < m_tail.size() && c == m_tail.at(m_tailAt)) {
+                ++m_tailAt;
+            } else if (!isBlank(c)) {
+                return fail();
+            }
+            if (m_tailAt == m_tail.size())
+                m_phase = Phase::Done;
+            ++at;
+            break;
+        case Phase::Done:
+            if (!isBlank(c))
+                return fail();
+            ++at;
+            break;
+        case Phase::Failed:
+            return false;
+        }
+    }
+    m_at = at;
+    if (m_phase == Phase::Tail && m_tail.isEmpty())
+        m_phase = Phase::Done;
+    if (m_members.isEmpty() && m_phase != Phase::InKey && m_phase != Phase::Colon &&
+        m_phase != Phase::Value && m_phase != Phase::InValue) {
+        // Nothing of a member is held: the text read so far is of no use.
+        m_text.clear();
+        m_at = 0;
+    }
+    return true;
+}
+
+bool MemberCutter::expect(char c, char wanted, Phase next)
+{
+    if (c == wanted)
+        m_phase = next;
+    return c == wanted || isBlank(c);
+}
+
+MemberCutter::Run MemberCutter::take()
+{
+    Run run;
+    if (m_members.isEmpty())
+        return run;
+    const bool inMember = m_phase == Phase::InKey || m_phase == Phase::Colon ||
+                          m_phase == Phase::Value || m_phase == Phase::InValue;
+    // What the member being read needs is carried over; the rest goes with the run.
+    const qsizetype keep = inMember ? m_span.keyBegin : m_at;
+    run.members = std::exchange(m_members, {});
+    QByteArray rest = m_text.mid(keep);
+    run.text = std::exchange(m_text, std::move(rest));
+    m_at -= keep;
+    if (inMember) {
+        m_span.keyBegin -= keep;
+        m_span.keyEnd = std::max<qsizetype>(0, m_span.keyEnd - keep);
+        m_span.valueBegin = std::max<qsizetype>(0, m_span.valueBegin - keep);
+    }
+    return run;
+}
+
 Result<QList<Child>> childrenOf(const QJsonValue& answer, const QString& what)
 {
     QList<Child> children;

@@ -4,6 +4,7 @@
 #include "cloud/sign_in_state.h"
 #include "cloud/store_address.h"
 #include "core/result.h"
+#include "model/text_pool.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -80,6 +81,49 @@ std::optional<QList<MemberSpan>> objectMembers(const QByteArray& text, qsizetype
 // The key of a member, decoded.
 QString memberKey(const QByteArray& text, const MemberSpan& span);
 
+// Cuts the text of an object, given piece after piece as it arrives, into its members without
+// decoding them, and checks what follows the object: blanks, then `tail`, then blanks. The
+// members read whole are taken in runs, each with the text its spans point into.
+class MemberCutter {
+public:
+    struct Run {
+        QByteArray text;
+        QList<MemberSpan> members;
+    };
+
+    explicit MemberCutter(QByteArray tail = {})
+        : m_tail(std::move(tail))
+    {
+    }
+
+    // Reads the next piece; false once the text cannot be such an object (nothing more is
+    // read then).
+    bool feed(QByteArrayView piece);
+    // The members read whole since the last run, taken out.
+    Run take();
+    qsizetype pendingMembers() const { return m_members.size(); }
+    // The object and its tail were read whole.
+    bool complete() const { return m_phase == Phase::Done; }
+    bool failed() const { return m_phase == Phase::Failed; }
+
+private:
+    enum class Phase { Open, FirstKey, Key, InKey, Colon, Value, InValue, Tail, Done, Failed };
+    // `wanted` moves on to `next`; blanks are passed over; anything else is wrong.
+    bool expect(char c, char wanted, Phase next);
+
+    QByteArray m_tail;
+    QByteArray m_text; // from the first member not yet taken
+    QList<MemberSpan> m_members;
+    Phase m_phase = Phase::Open;
+    qsizetype m_at = 0; // the next byte of m_text to read
+    MemberSpan m_span;  // of the member being read
+    int m_depth = 0;
+    bool m_inString = false;
+    bool m_escape = false;
+    bool m_valueDone = false; // the value is whole; what ends the member may follow
+    qsizetype m_tailAt = 0;
+};
+
 // Reads every child as a T (T::fromJson), keeping its key in `storeKey`. `keep` filters.
 template <typename T, typename Keep>
 Result<RecordList<T>> readRecords(const QJsonValue& answer, const QString& what, Keep keep)
@@ -87,6 +131,7 @@ Result<RecordList<T>> readRecords(const QJsonValue& answer, const QString& what,
     Result<QList<Child>> children = childrenOf(answer, what);
     if (!children)
         return children.error();
+    const TextPool::Scope pooled;
     RecordList<T> list;
     for (const auto& [key, value] : children.value()) {
         Result<T> record = T::fromJson(value);
@@ -186,6 +231,8 @@ template <typename T, typename Keep>
 QCoro::Task<Result<RecordList<T>>> decodeRecords(QByteArray body, QString what, Keep keep)
 {
     constexpr qsizetype smallest = 256 * 1024;
+    // The chunks decoded side by side share their recurring texts.
+    const TextPool::Scope pooled;
     if (body.size() <= smallest) {
         const RestReply reply{200, body, {}};
         co_return readRecords<T>(reply.json(), what, keep);

@@ -4,6 +4,9 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QPromise>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -125,6 +128,94 @@ std::optional<EventParts> eventParts(const QByteArray& text)
 
 } // namespace
 
+struct PiecedObject::State {
+    QMutex mutex;
+    QList<QByteArray> pieces; // not cut yet
+    bool running = false;     // a task cuts them
+    bool finished = false;    // no more pieces come
+    QPromise<bool> done;
+    // Only the task that cuts touches these.
+    collectionread::MemberCutter cutter;
+    Sink sink;
+    std::shared_ptr<std::atomic_bool> cancel;
+
+    // Cuts the pieces in hand, then those that came meanwhile; reports once the last is cut.
+    static void cut(const std::shared_ptr<State>& state)
+    {
+        for (;;) {
+            QList<QByteArray> pieces;
+            {
+                QMutexLocker lock(&state->mutex);
+                if (state->pieces.isEmpty()) {
+                    if (!state->finished) {
+                        state->running = false;
+                        return;
+                    }
+                    lock.unlock();
+                    state->report();
+                    return;
+                }
+                pieces = std::exchange(state->pieces, {});
+            }
+            for (const QByteArray& piece : std::as_const(pieces)) {
+                if (state->cancel->load() || state->cutter.failed())
+                    break;
+                state->cutter.feed(piece);
+                if (state->cutter.pendingMembers() >= kRunMembers)
+                    state->sink(state->cutter.take());
+            }
+        }
+    }
+
+    void report()
+    {
+        const bool whole = !cancel->load() && cutter.complete();
+        if (whole && cutter.pendingMembers() > 0)
+            sink(cutter.take());
+        done.addResult(whole);
+        done.finish();
+    }
+
+    // Called with the mutex held: a task cuts what waits, unless one already does.
+    void wake(const std::shared_ptr<State>& self)
+    {
+        if (running)
+            return;
+        running = true;
+        // Ahead of the decodings waiting in the pool: they are fed by it.
+        QThreadPool::globalInstance()->start([self] { cut(self); }, 1);
+    }
+};
+
+PiecedObject::PiecedObject(QByteArray tail, Sink sink, std::shared_ptr<std::atomic_bool> cancel)
+    : m_state(std::make_shared<State>())
+{
+    m_state->cutter = collectionread::MemberCutter(std::move(tail));
+    m_state->sink = std::move(sink);
+    m_state->cancel = std::move(cancel);
+    m_state->done.start();
+}
+
+void PiecedObject::feed(QByteArray piece)
+{
+    QMutexLocker lock(&m_state->mutex);
+    if (m_state->finished)
+        return;
+    m_state->pieces.append(std::move(piece));
+    m_state->wake(m_state);
+}
+
+QFuture<bool> PiecedObject::finish()
+{
+    QFuture<bool> future = m_state->done.future();
+    QMutexLocker lock(&m_state->mutex);
+    if (!m_state->finished) {
+        m_state->finished = true;
+        m_state->wake(m_state);
+    }
+    return future;
+}
+
 LiveChannel::LiveChannel(QNetworkAccessManager& network, AuthSession& session, QUrl url,
                          QString what, LiveTree& tree, StatusSink status, SettledSink settled,
                          QObject* parent)
@@ -144,6 +235,19 @@ LiveChannel::LiveChannel(QNetworkAccessManager& network, AuthSession& session, Q
     connect(&m_stream, &EventStream::eventArrived, this, [this](const StreamEvent& event) {
         enqueue(Item{event, {}});
     });
+    connect(&m_stream, &EventStream::eventStarted, this, [this](const QByteArray& name) {
+        m_incoming = std::make_shared<Incoming>();
+        m_incoming->name = name;
+    });
+    connect(&m_stream, &EventStream::eventPiece, this, &LiveChannel::onPiece);
+    connect(&m_stream, &EventStream::eventFinished, this, [this] {
+        if (!m_incoming)
+            return;
+        std::shared_ptr<Incoming> incoming = std::exchange(m_incoming, nullptr);
+        if (!incoming->known)
+            incoming->text = std::move(incoming->head);
+        enqueue(Item{{}, {}, std::move(incoming)});
+    });
     connect(&m_stream, &EventStream::openFailed, this, &LiveChannel::onOpenFailed);
     connect(&m_stream, &EventStream::upChanged, this, &LiveChannel::onUpChanged);
 }
@@ -152,6 +256,48 @@ LiveChannel::~LiveChannel()
 {
     if (m_replacing)
         m_replacing->store(true);
+    dropIncoming();
+}
+
+void LiveChannel::onPiece(const QByteArray& piece)
+{
+    if (!m_incoming)
+        return;
+    Incoming& incoming = *m_incoming;
+    if (incoming.whole) {
+        incoming.whole->feed(piece);
+        return;
+    }
+    if (incoming.known) {
+        incoming.text.append(piece);
+        return;
+    }
+    incoming.head.append(piece);
+    // The store writes {"path":"/","data":{...}}: the collection's whole value, read as it
+    // comes. Anything else is read whole once it is in, as before.
+    static const QByteArray wholeValue = QByteArrayLiteral("{\"path\":\"/\",\"data\":");
+    const QByteArray& head = incoming.head;
+    qsizetype at = wholeValue.size();
+    while (at < head.size() && (head.at(at) == ' ' || head.at(at) == '\n' || head.at(at) == '\r'))
+        ++at;
+    if (at >= head.size() && head.size() < 4096)
+        return; // not enough yet to tell
+    incoming.known = true;
+    if (incoming.name == "put" && head.startsWith(wholeValue) && head.at(at) == '{') {
+        incoming.whole = m_tree.readWhole(incoming.cancel);
+        incoming.whole->feed(head.mid(wholeValue.size()));
+        incoming.head.clear();
+    } else {
+        incoming.text = std::move(incoming.head);
+    }
+}
+
+void LiveChannel::dropIncoming()
+{
+    if (m_incoming) {
+        m_incoming->cancel->store(true);
+        m_incoming.reset();
+    }
 }
 
 void LiveChannel::start()
@@ -167,6 +313,11 @@ void LiveChannel::close()
         m_replacing->store(true);
     m_stream.stop();
     m_downTimer.stop();
+    dropIncoming();
+    for (const Item& item : std::as_const(m_queue)) {
+        if (item.incoming)
+            item.incoming->cancel->store(true);
+    }
     m_queue.clear();
     m_hasValue = false;
 }
@@ -212,13 +363,26 @@ QCoro::Task<void> LiveChannel::drain()
 
 QCoro::Task<void> LiveChannel::process(Item item)
 {
-    if (item.event.name.isEmpty()) {
+    if (!item.incoming && item.event.name.isEmpty()) {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (const LivePut& put : std::as_const(item.puts))
             m_tree.put(put.path, put.value, now);
         co_return;
     }
     QPointer<LiveChannel> self(this);
+    if (item.incoming) {
+        Incoming& incoming = *item.incoming;
+        if (incoming.whole) {
+            // Its records have been decoded while it came; stopped as below.
+            m_replacing = incoming.cancel;
+            QCoro::Task<Result<Done>> finishing = incoming.whole->finish();
+            const Result<Done> replaced = co_await finishing;
+            if (!self.isNull() && !m_closed && !incoming.cancel->load())
+                endReplace(replaced);
+            co_return;
+        }
+        item.event = StreamEvent{incoming.name, std::move(incoming.text)};
+    }
     const QByteArray& name = item.event.name;
     QByteArray text = std::move(item.event.data);
     if (text.size() <= kLargeEvent) {
@@ -242,13 +406,8 @@ QCoro::Task<void> LiveChannel::process(Item item)
         QCoro::Task<Result<Done>> replacing =
             m_tree.replace(std::move(text), parts->dataBegin, parts->dataEnd, cancel);
         const Result<Done> replaced = co_await replacing;
-        if (self.isNull() || m_closed || cancel->load())
-            co_return;
-        m_replacing.reset();
-        if (replaced)
-            holdWholeValue();
-        else
-            m_status(LiveSourceBase::Status::Failed, collectionread::invalidAnswer(m_what));
+        if (!self.isNull() && !m_closed && !cancel->load())
+            endReplace(replaced);
         co_return;
     }
     const qsizetype begin = parts->dataBegin;
@@ -275,6 +434,15 @@ void LiveChannel::applyEvent(const QByteArray& name, const QStringList& path,
         holdWholeValue();
 }
 
+void LiveChannel::endReplace(const Result<Done>& replaced)
+{
+    m_replacing.reset();
+    if (replaced)
+        holdWholeValue();
+    else
+        m_status(LiveSourceBase::Status::Failed, collectionread::invalidAnswer(m_what));
+}
+
 void LiveChannel::holdWholeValue()
 {
     m_hasValue = true;
@@ -299,6 +467,7 @@ void LiveChannel::onUpChanged(bool up)
     }
     if (m_replacing)
         m_replacing->store(true);
+    dropIncoming();
     if (m_hasValue && !m_downTimer.isActive())
         m_downTimer.start();
 }

@@ -66,6 +66,40 @@ public:
     // user-interface thread; false when it cannot be read. Stops early once `cancel` is set.
     virtual QCoro::Task<Result<Done>> replace(QByteArray text, qsizetype begin, qsizetype end,
                                               std::shared_ptr<std::atomic_bool> cancel) = 0;
+
+    // A whole value read while it comes: its records are decoded off the user-interface
+    // thread as their text arrives.
+    class WholeRead {
+    public:
+        virtual ~WholeRead() = default;
+        // The next piece of the object's text (from its opening brace; the event's closing
+        // brace after it).
+        virtual void feed(QByteArray piece) = 0;
+        // Every piece is in: once the records are decoded, they replace the collection; false
+        // when the text was no object. Stops early once `cancel` is set.
+        virtual QCoro::Task<Result<Done>> finish() = 0;
+    };
+    virtual std::shared_ptr<WholeRead> readWhole(std::shared_ptr<std::atomic_bool> cancel) = 0;
+};
+
+// The text of an object, given piece by piece, cut into runs of whole members on the thread
+// pool, one piece after the other; each run is handed to `sink` (on the pool, in the text's
+// order) as soon as it is cut.
+class PiecedObject final {
+public:
+    using Sink = std::function<void(collectionread::MemberCutter::Run)>;
+    // About this many members make a run.
+    static constexpr qsizetype kRunMembers = 1000;
+
+    PiecedObject(QByteArray tail, Sink sink, std::shared_ptr<std::atomic_bool> cancel);
+    void feed(QByteArray piece);
+    // No more pieces: true once every run is handed on, when the text was an object read
+    // whole, followed by the tail.
+    QFuture<bool> finish();
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
 };
 
 // The stream of one collection and the order in which its events and the program's own
@@ -101,14 +135,29 @@ public:
     const EventStream& stream() const { return m_stream; }
 
 private:
-    struct Item {
-        StreamEvent event;   // none for a local write
-        QList<LivePut> puts; // a local write's
+    // A large event coming in pieces.
+    struct Incoming {
+        QByteArray name;
+        QByteArray head; // the first bytes, until they tell what the event is
+        bool known = false;
+        QByteArray text; // an event read whole, as a small one
+        std::shared_ptr<LiveTree::WholeRead>
+            whole; // the collection's whole value, read as it comes
+        std::shared_ptr<std::atomic_bool> cancel = std::make_shared<std::atomic_bool>(false);
     };
+    struct Item {
+        StreamEvent event;                  // none for a local write
+        QList<LivePut> puts;                // a local write's
+        std::shared_ptr<Incoming> incoming; // an event that came in pieces
+    };
+    void onPiece(const QByteArray& piece);
+    void dropIncoming();
     void enqueue(Item item);
     QCoro::Task<void> drain();
     QCoro::Task<void> process(Item item);
     void applyEvent(const QByteArray& name, const QStringList& path, const QJsonValue& data);
+    // A whole value replaced the records, or could not be read.
+    void endReplace(const Result<Done>& replaced);
     // A whole value is in: the source is ready, and no longer counts as down.
     void holdWholeValue();
     void onOpenFailed(const Error& error);
@@ -128,6 +177,7 @@ private:
     QTimer m_downTimer;
     // Set to stop the whole value being decoded.
     std::shared_ptr<std::atomic_bool> m_replacing;
+    std::shared_ptr<Incoming> m_incoming; // the event coming in pieces
 };
 
 // A followed collection as the registry sees it: where it lies, and how to hand it a write.
@@ -355,12 +405,8 @@ private:
         m_changedWhole = true;
     }
 
-    // One part of a large value, decoded on the thread pool.
+    // Records decoded on the thread pool, in their text's order.
     struct Slice {
-        const QByteArray* text = nullptr;
-        const QList<collectionread::MemberSpan>* members = nullptr;
-        qsizetype from = 0;
-        qsizetype to = 0;
         QList<R> records;
         QList<QPair<QString, QJsonValue>> damaged;
     };
@@ -386,53 +432,42 @@ private:
         co_return Done{};
     }
 
-    static std::optional<livetree::Decoded<R>> decodeWhole(const QByteArray& text, qsizetype begin,
-                                                           qsizetype end,
-                                                           const std::atomic_bool& cancel,
-                                                           const Keep& keep)
+    // The records of the members [from, to) of `text`.
+    static Slice decodeMembers(const QByteArray& text, const collectionread::MemberSpan* from,
+                               const collectionread::MemberSpan* to, const std::atomic_bool& cancel,
+                               const Keep& keep)
     {
-        const std::optional<QList<collectionread::MemberSpan>> members =
-            collectionread::objectMembers(text, begin, end);
-        if (!members) {
-            // null, an array, or something the scan cannot follow: decoded whole.
-            return decodeChildren(jsonValueOf(text.mid(begin, end - begin)), keep);
-        }
-        livetree::Decoded<R> decoded;
-        const qsizetype count = members->size();
-        const qsizetype parts =
-            std::clamp<qsizetype>(count / 2000, 1, 4 * QThread::idealThreadCount());
-        std::vector<Slice> slices(static_cast<size_t>(parts));
-        for (qsizetype i = 0; i < parts; ++i)
-            slices[size_t(i)] =
-                Slice{&text, &*members, count * i / parts, count * (i + 1) / parts, {}, {}};
-        QtConcurrent::blockingMap(slices, [&cancel, &keep](Slice& slice) {
-            slice.records.reserve(slice.to - slice.from);
-            for (qsizetype i = slice.from; i < slice.to && !cancel.load(std::memory_order_relaxed);
-                 ++i) {
-                const collectionread::MemberSpan& span = slice.members->at(i);
-                const QString key = collectionread::memberKey(*slice.text, span);
-                const QByteArray value = QByteArray::fromRawData(
-                    slice.text->constData() + span.valueBegin, span.valueEnd - span.valueBegin);
-                QJsonParseError error;
-                const QJsonDocument document = QJsonDocument::fromJson(value, &error);
-                Result<R> record = error.error == QJsonParseError::NoError && document.isObject()
-                                       ? R::fromJson(document.object())
-                                       : Result<R>(Error{});
-                if (!record) {
-                    // Kept when an object; a field written into anything else starts a new one,
-                    // as in the store.
-                    slice.damaged.append(
-                        {key, document.isObject() ? QJsonValue(document.object()) : QJsonValue()});
-                    continue;
-                }
-                if (keep && !keep(record.value()))
-                    continue;
-                livetree::setKey(record.value(), key);
-                slice.records.append(std::move(record).value());
+        Slice slice;
+        slice.records.reserve(to - from);
+        for (const collectionread::MemberSpan* span = from;
+             span != to && !cancel.load(std::memory_order_relaxed); ++span) {
+            const QString key = collectionread::memberKey(text, *span);
+            const QByteArray value = QByteArray::fromRawData(text.constData() + span->valueBegin,
+                                                             span->valueEnd - span->valueBegin);
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(value, &error);
+            Result<R> record = error.error == QJsonParseError::NoError && document.isObject()
+                                   ? R::fromJson(document.object())
+                                   : Result<R>(Error{});
+            if (!record) {
+                // Kept when an object; a field written into anything else starts a new one,
+                // as in the store.
+                slice.damaged.append(
+                    {key, document.isObject() ? QJsonValue(document.object()) : QJsonValue()});
+                continue;
             }
-        });
-        if (cancel.load())
-            return decoded;
+            if (keep && !keep(record.value()))
+                continue;
+            livetree::setKey(record.value(), key);
+            slice.records.append(std::move(record).value());
+        }
+        return slice;
+    }
+
+    // The slices as one collection in the store's order; of a key given twice, the last stands.
+    static livetree::Decoded<R> merge(std::vector<Slice>& slices)
+    {
+        livetree::Decoded<R> decoded;
         qsizetype total = 0;
         for (const Slice& slice : slices)
             total += slice.records.size();
@@ -450,12 +485,112 @@ private:
         };
         if (!std::is_sorted(records.begin(), records.end(), before))
             std::stable_sort(records.begin(), records.end(), before);
-        // Of a key given twice, the last stands.
         const auto last = std::unique(records.rbegin(), records.rend(), [](const R& a, const R& b) {
             return livetree::keyOf(a) == livetree::keyOf(b);
         });
         records.erase(records.begin(), last.base());
         return decoded;
+    }
+
+    static std::optional<livetree::Decoded<R>> decodeWhole(const QByteArray& text, qsizetype begin,
+                                                           qsizetype end,
+                                                           const std::atomic_bool& cancel,
+                                                           const Keep& keep)
+    {
+        const std::optional<QList<collectionread::MemberSpan>> members =
+            collectionread::objectMembers(text, begin, end);
+        if (!members) {
+            // null, an array, or something the scan cannot follow: decoded whole.
+            return decodeChildren(jsonValueOf(text.mid(begin, end - begin)), keep);
+        }
+        const qsizetype count = members->size();
+        const qsizetype parts =
+            std::clamp<qsizetype>(count / 2000, 1, 4 * QThread::idealThreadCount());
+        std::vector<Slice> slices(static_cast<size_t>(parts));
+        std::vector<qsizetype> starts(static_cast<size_t>(parts));
+        for (qsizetype i = 0; i < parts; ++i)
+            starts[size_t(i)] = i;
+        const collectionread::MemberSpan* spans = members->constData();
+        QtConcurrent::blockingMap(starts, [&](qsizetype& part) {
+            slices[size_t(part)] = decodeMembers(text, spans + count * part / parts,
+                                                 spans + count * (part + 1) / parts, cancel, keep);
+        });
+        if (cancel.load())
+            return livetree::Decoded<R>();
+        return merge(slices);
+    }
+
+    // The whole value read while it comes: each run of records decoded on the pool as soon as
+    // its text is in, the runs merged once the last is decoded.
+    class PiecedRead final : public LiveTree::WholeRead {
+    public:
+        PiecedRead(LiveCollection& tree, std::shared_ptr<std::atomic_bool> cancel)
+            : m_tree(&tree)
+            , m_cancel(cancel)
+            , m_runs(std::make_shared<QList<QFuture<Slice>>>())
+            , m_object(
+                  QByteArrayLiteral("}"),
+                  [runs = m_runs, keep = tree.m_keep,
+                   cancel](collectionread::MemberCutter::Run run) {
+                      // Only the cutting task appends, one run after the other.
+                      runs->append(
+                          QtConcurrent::run([run = std::move(run), keep, cancel]() -> Slice {
+                              const collectionread::MemberSpan* spans = run.members.constData();
+                              return decodeMembers(run.text, spans, spans + run.members.size(),
+                                                   *cancel, keep);
+                          }));
+                  },
+                  cancel)
+        {
+        }
+
+        void feed(QByteArray piece) override { m_object.feed(std::move(piece)); }
+
+        QCoro::Task<Result<Done>> finish() override
+        {
+            QPointer<LiveSourceBase> self(m_tree.data());
+            QFuture<bool> cutting = m_object.finish();
+            const bool whole = co_await cutting;
+            if (self.isNull() || m_cancel->load())
+                co_return Done{};
+            if (!whole)
+                co_return collectionread::invalidAnswer(QString());
+            // Every run's decoding is under way: merged on the pool once they are all done.
+            for (qsizetype i = 0; i < m_runs->size(); ++i) {
+                QFuture<Slice> run = m_runs->at(i);
+                co_await run;
+                if (self.isNull() || m_cancel->load())
+                    co_return Done{};
+            }
+            QFuture<livetree::Decoded<R>> merging =
+                QtConcurrent::run([runs = m_runs, cancel = m_cancel]() -> livetree::Decoded<R> {
+                    std::vector<Slice> slices;
+                    slices.reserve(size_t(runs->size()));
+                    for (QFuture<Slice>& run : *runs)
+                        slices.push_back(run.takeResult());
+                    runs->clear();
+                    if (cancel->load())
+                        return {};
+                    return merge(slices);
+                });
+            livetree::Decoded<R> decoded = co_await merging;
+            if (self.isNull() || m_cancel->load())
+                co_return Done{};
+            static_cast<LiveCollection*>(m_tree.data())->take(std::move(decoded));
+            co_return Done{};
+        }
+
+    private:
+        QPointer<LiveSourceBase> m_tree;
+        std::shared_ptr<std::atomic_bool> m_cancel;
+        std::shared_ptr<QList<QFuture<Slice>>> m_runs;
+        PiecedObject m_object;
+    };
+
+    std::shared_ptr<LiveTree::WholeRead>
+    readWhole(std::shared_ptr<std::atomic_bool> cancel) override
+    {
+        return std::make_shared<PiecedRead>(*this, std::move(cancel));
     }
 
     std::shared_ptr<QNetworkAccessManager> m_network;

@@ -65,6 +65,8 @@ class CollectionDecodeTest final : public QObject {
 private slots:
     void chunksHoldEveryMember_data();
     void chunksHoldEveryMember();
+    void piecesGiveTheMembersOfTheWholeText_data() { chunksHoldEveryMember_data(); }
+    void piecesGiveTheMembersOfTheWholeText();
     void aDecodeInChunksReadsLikeAWholeOne();
     void aDamagedAnswerFails();
 };
@@ -105,6 +107,45 @@ void CollectionDecodeTest::chunksHoldEveryMember()
     QCOMPARE(joined, QJsonDocument::fromJson(body).object());
     if (body.size() > 4096)
         QVERIFY(chunks.size() > 1);
+}
+
+void CollectionDecodeTest::piecesGiveTheMembersOfTheWholeText()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, cut);
+    const std::optional<QList<MemberSpan>> spans = objectMembers(body, 0, body.size());
+    QCOMPARE(spans.has_value(), cut);
+    QStringList expected; // key and value texts
+    if (spans) {
+        for (const MemberSpan& span : *spans)
+            expected.append(
+                QString::fromUtf8(body.mid(span.keyBegin, span.keyEnd - span.keyBegin) + '=' +
+                                  body.mid(span.valueBegin, span.valueEnd - span.valueBegin)));
+    }
+    // Followed by the brace that closes an event around it.
+    const QByteArray text = body + " }\n";
+    for (const qsizetype pieceSize :
+         {qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(64), qsizetype(4096), text.size()}) {
+        MemberCutter cutter(QByteArrayLiteral("}"));
+        QStringList members;
+        const auto takeRun = [&] {
+            const MemberCutter::Run run = cutter.take();
+            for (const MemberSpan& span : run.members)
+                members.append(QString::fromUtf8(
+                    run.text.mid(span.keyBegin, span.keyEnd - span.keyBegin) + '=' +
+                    run.text.mid(span.valueBegin, span.valueEnd - span.valueBegin)));
+        };
+        for (qsizetype at = 0; at < text.size(); at += pieceSize) {
+            cutter.feed(QByteArrayView(text).sliced(at, std::min(pieceSize, text.size() - at)));
+            if (cutter.pendingMembers() >= 3)
+                takeRun();
+        }
+        takeRun();
+        const QByteArray row = "pieces of " + QByteArray::number(pieceSize);
+        QVERIFY2(cutter.complete() == cut, row);
+        if (cut)
+            QVERIFY2(members == expected, row);
+    }
 }
 
 void CollectionDecodeTest::aDecodeInChunksReadsLikeAWholeOne()

@@ -64,6 +64,22 @@ public:
         }
     }
 
+    // Bytes as they stand, to every stream open.
+    void write(const QByteArray& bytes)
+    {
+        for (const QPointer<QTcpSocket>& socket : std::as_const(m_streams)) {
+            if (socket)
+                socket->write(bytes);
+        }
+    }
+    void closeStreams()
+    {
+        for (const QPointer<QTcpSocket>& socket : std::exchange(m_streams, {})) {
+            if (socket)
+                socket->disconnectFromHost();
+        }
+    }
+
 private:
     void onRequest(QTcpSocket* socket)
     {
@@ -92,11 +108,13 @@ QStringList linesOf(const RecordList<ProductModel>& list)
     return lines;
 }
 
-// A product that counts the decodings made on the user-interface thread.
+// A product that counts its decodings, and those made on the user-interface thread.
 struct CountedProduct {
     static inline std::atomic_int onMainThread{0};
+    static inline std::atomic_int decoded{0};
     static Result<CountedProduct> fromJson(const QJsonValue& json)
     {
+        ++decoded;
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
             ++onMainThread;
         Result<ProductModel> product = ProductModel::fromJson(json);
@@ -126,6 +144,9 @@ private Q_SLOTS:
     void streamEvents_data();
     void streamEvents();
     void largeFirstValueIsDecodedOffTheInterfaceThread();
+    void largeFirstValueIsDecodedAsItComes();
+    void aFirstValueCutOffIsForgotten();
+    void aLargePatchInPiecesIsAppliedWhole();
 
 private:
     QTemporaryDir m_dir;
@@ -409,6 +430,125 @@ void LiveCollectionTest::largeFirstValueIsDecodedOffTheInterfaceThread()
     QCOMPARE(repaired->product.productName, u"Réparé"_s);
     QCOMPARE(repaired->product.productStock, u"1"_s);
     QCOMPARE((repaired - 1)->storeKey, u"k1299"_s);
+}
+
+namespace {
+
+// The text of a "put" of `count` products named after `prefix`, keyed "p0"...
+QByteArray productsPut(int count, const QByteArray& prefix)
+{
+    QByteArray data = R"({"path":"/","data":{)";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            data += ',';
+        data += "\"p" + QByteArray::number(i) + "\":{\"productName\":\"" + prefix +
+                QByteArray::number(i) + R"(","productCategory":"Céréales \"fines\" {sac}",)" +
+                R"("productStock":")" + QByteArray::number(i % 9) + "\"}";
+    }
+    return data + "}}";
+}
+
+struct StreamFixture {
+    EventServer server;
+    QNetworkAccessManager authNetwork;
+    AuthClient auth{authNetwork, [] {
+                        CloudOptions options;
+                        options.authUrl = u"http://127.0.0.1:1"_s;
+                        return options;
+                    }()};
+    AuthSession session{auth};
+    std::unique_ptr<LiveCollection<CountedProduct>> live;
+    int started = 0; // events that came in pieces
+
+    StreamFixture()
+    {
+        session.signedIn({u"uid"_s, u"a@example.com"_s, u"token"_s, u"refresh"_s,
+                          QDateTime::currentDateTimeUtc().addSecs(3600), false});
+        live = std::make_unique<LiveCollection<CountedProduct>>(
+            std::make_shared<QNetworkAccessManager>(), session, server.url(u"shop/Products"_s),
+            QStringList{u"shop"_s, u"Products"_s}, u"les produits"_s);
+        QObject::connect(&live->channel().stream(), &EventStream::eventStarted,
+                         [this] { ++started; });
+    }
+};
+
+} // namespace
+
+void LiveCollectionTest::largeFirstValueIsDecodedAsItComes()
+{
+    StreamFixture fixture;
+    fixture.live->start();
+    QTRY_COMPARE(fixture.server.openStreams(), 1);
+    const QByteArray put = productsPut(8000, "Article \\\"");
+    QVERIFY(put.size() > 2 * EventStream::kPieceFrom);
+    CountedProduct::decoded = 0;
+    CountedProduct::onMainThread = 0;
+    // Two thirds, then a wait: its records are decoded while the rest has not come.
+    const qsizetype part = put.size() * 2 / 3;
+    fixture.server.write("event: put\r\ndata: " + put.left(part));
+    QTRY_VERIFY(CountedProduct::decoded.load() >= 4000);
+    QCOMPARE(fixture.live->status(), LiveSourceBase::Status::Waiting);
+    QCOMPARE(fixture.started, 1);
+    fixture.server.write(put.mid(part) + "\r\n\r\n");
+    QTRY_COMPARE(fixture.live->status(), LiveSourceBase::Status::Ready);
+    const QList<CountedProduct>& records = fixture.live->value()->records;
+    QCOMPARE(records.size(), 8000);
+    QCOMPARE(CountedProduct::decoded.load(), 8000);
+    QCOMPARE(CountedProduct::onMainThread.load(), 0);
+    for (qsizetype i = 1; i < records.size(); ++i)
+        QVERIFY(livetree::keyBefore(records.at(i - 1).storeKey, records.at(i).storeKey));
+    const auto p4321 = std::find_if(records.cbegin(), records.cend(), [](const CountedProduct& p) {
+        return p.storeKey == u"p4321"_s;
+    });
+    QVERIFY(p4321 != records.cend());
+    QCOMPARE(p4321->product.productName, u"Article \"4321"_s);
+    QCOMPARE(p4321->product.productCategory, u"Céréales \"fines\" {sac}"_s);
+
+    // The events after it are read as before, the small ones whole.
+    fixture.server.send("put", R"({"path":"/p1/productStock","data":"77"})");
+    QTRY_COMPARE(fixture.live->value()->records.at(1).product.productStock, u"77"_s);
+    QCOMPARE(fixture.started, 1);
+    QCOMPARE(fixture.live->channel().stream().openings(), 1);
+}
+
+void LiveCollectionTest::aFirstValueCutOffIsForgotten()
+{
+    StreamFixture fixture;
+    fixture.live->start();
+    QTRY_COMPARE(fixture.server.openStreams(), 1);
+    const QByteArray put = productsPut(8000, "Ancien ");
+    fixture.server.write("event: put\ndata: " + put.left(put.size() / 2));
+    QTRY_COMPARE(fixture.started, 1);
+    // The store goes away in the middle; the next opening brings the value as it is now.
+    fixture.server.closeStreams();
+    QTRY_COMPARE(fixture.server.openStreams(), 1);
+    fixture.server.send("put", productsPut(3, "Nouveau "));
+    QTRY_COMPARE(fixture.live->status(), LiveSourceBase::Status::Ready);
+    QTest::qWait(200); // nothing of the first value arrives late
+    QCOMPARE(fixture.live->value()->records.size(), 3);
+    for (const CountedProduct& record : fixture.live->value()->records)
+        QVERIFY(record.product.productName.startsWith(u"Nouveau "_s));
+    QCOMPARE(fixture.live->channel().stream().openings(), 2);
+}
+
+void LiveCollectionTest::aLargePatchInPiecesIsAppliedWhole()
+{
+    StreamFixture fixture;
+    fixture.live->start();
+    QTRY_COMPARE(fixture.server.openStreams(), 1);
+    fixture.server.send("put", productsPut(2, "Premier "));
+    QTRY_COMPARE(fixture.live->status(), LiveSourceBase::Status::Ready);
+    // The same records as a patch of the collection: read whole once it is in.
+    QByteArray patch = productsPut(6000, "Suivant ");
+    const qsizetype part = patch.size() / 2;
+    fixture.server.write("event: patch\ndata: " + patch.left(part));
+    QTRY_COMPARE(fixture.started, 1);
+    QTest::qWait(100);
+    QCOMPARE(fixture.live->value()->records.size(), 2);
+    fixture.server.write(patch.mid(part) + "\n\n");
+    QTRY_COMPARE(fixture.live->value()->records.size(), 6000);
+    QCOMPARE(fixture.live->value()->records.first().product.productName, u"Suivant 0"_s);
+    QCOMPARE(fixture.live->channel().stream().openings(), 1);
 }
 
 QTEST_GUILESS_MAIN(LiveCollectionTest)
