@@ -1,5 +1,7 @@
 #include "model/add_to_cart_model.h"
 
+#include "model/text_pool.h"
+
 #include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
@@ -16,19 +18,21 @@ Result<AddToCartModel> AddToCartModel::fromMap(const QJsonObject& map)
 {
     recordjson::RecordReader r(map, kLine);
     AddToCartModel line;
-    line.uuid = r.any(u"uuid"_s);
-    line.product_id = r.any(u"product_id"_s);
-    line.product_name = r.optionalText(u"product_name"_s);
-    line.unit_price = r.any(u"unit_price"_s);
-    line.sub_total = r.any(u"sub_total"_s);
-    line.productPurchasePrice = r.any(u"productPurchasePrice"_s);
-    line.unique_check = r.any(u"unique_check"_s);
+    // What names the product and its prices recurs from sale to sale; no value keeps the
+    // line's decoded form alive.
+    line.uuid = r.anyApart(u"uuid"_s);
+    line.product_id = r.sharedAny(u"product_id"_s);
+    line.product_name = TextPool::share(r.optionalText(u"product_name"_s));
+    line.unit_price = r.sharedAny(u"unit_price"_s);
+    line.sub_total = r.sharedAny(u"sub_total"_s);
+    line.productPurchasePrice = r.sharedAny(u"productPurchasePrice"_s);
+    line.unique_check = r.anyApart(u"unique_check"_s);
     line.quantity = r.requiredWhole(u"quantity"_s);
-    line.product_details = r.any(u"product_details"_s);
-    line.product_brand_name = r.any(u"product_brand_name"_s);
+    line.product_details = r.sharedAny(u"product_details"_s);
+    line.product_brand_name = r.sharedAny(u"product_brand_name"_s);
     line.item_cart_index = r.requiredWhole(u"item_cart_index"_s);
     line.stock = r.optionalWhole(u"stock"_s);
-    line.serialNumber = r.optionalList(u"serialNumber"_s);
+    line.serialNumber = r.sharedOptionalList(u"serialNumber"_s);
     return r.finish(std::move(line));
 }
 

@@ -1,5 +1,7 @@
 #include "model/customer_model.h"
 
+#include "model/text_pool.h"
+
 using namespace Qt::StringLiterals;
 
 namespace tq {
@@ -16,15 +18,16 @@ Result<CustomerModel> CustomerModel::fromJson(const QJsonValue& json)
         return recordjson::notARecord(kParty);
     recordjson::RecordReader r(json.toObject(), kParty);
     CustomerModel party;
-    party.customerName = r.requiredText(u"customerName"_s);
-    party.phoneNumber = r.requiredText(u"phoneNumber"_s);
-    party.type = r.requiredText(u"type"_s);
-    party.profilePicture = r.requiredText(u"profilePicture"_s);
-    party.emailAddress = r.requiredText(u"emailAddress"_s);
-    party.customerAddress = r.requiredText(u"customerAddress"_s);
-    party.dueAmount = r.requiredText(u"due"_s);
-    party.openingBalance = r.textOr(u"openingBalance"_s, u"0"_s);
-    party.remainedBalance = r.textOr(u"remainedBalance"_s, u"0"_s);
+    // The sales, purchases and dues name the same parties.
+    party.customerName = TextPool::share(r.requiredText(u"customerName"_s));
+    party.phoneNumber = TextPool::share(r.requiredText(u"phoneNumber"_s));
+    party.type = TextPool::share(r.requiredText(u"type"_s));
+    party.profilePicture = TextPool::share(r.requiredText(u"profilePicture"_s));
+    party.emailAddress = TextPool::share(r.requiredText(u"emailAddress"_s));
+    party.customerAddress = TextPool::share(r.requiredText(u"customerAddress"_s));
+    party.dueAmount = TextPool::share(r.requiredText(u"due"_s));
+    party.openingBalance = TextPool::share(r.textOr(u"openingBalance"_s, u"0"_s));
+    party.remainedBalance = TextPool::share(r.textOr(u"remainedBalance"_s, u"0"_s));
     return r.finish(std::move(party));
 }
 

@@ -1,5 +1,7 @@
 #include "model/daily_transaction_model.h"
 
+#include "model/text_pool.h"
+
 using namespace Qt::StringLiterals;
 
 namespace tq {
@@ -25,6 +27,26 @@ template <typename T> std::optional<T> nested(RecordReader& r, const QString& ke
     return std::move(record).value();
 }
 
+// The entry's date and id are most often its record's date and invoice number: one text for
+// both.
+void shareWithRecord(DailyTransactionModel& entry)
+{
+    const auto share = [](QString& text, const QString& same) {
+        if (text == same)
+            text = same;
+    };
+    if (const auto& sale = entry.saleTransactionModel) {
+        share(entry.date, sale->purchaseDate);
+        share(entry.id, sale->invoiceNumber);
+    } else if (const auto& purchase = entry.purchaseTransactionModel) {
+        share(entry.date, purchase->purchaseDate);
+        share(entry.id, purchase->invoiceNumber);
+    } else if (const auto& due = entry.dueTransactionModel) {
+        share(entry.date, due->purchaseDate);
+        share(entry.id, due->invoiceNumber);
+    }
+}
+
 template <typename T> QJsonValue nestedValue(const std::optional<T>& record)
 {
     return record ? QJsonValue(record->toJson()) : QJsonValue();
@@ -48,9 +70,9 @@ Result<DailyTransactionModel> DailyTransactionModel::fromJson(const QJsonValue& 
         return recordjson::notARecord(kEntry);
     RecordReader r(json.toObject(), kEntry);
     DailyTransactionModel entry;
-    entry.name = r.textForm(u"name"_s);
+    entry.name = TextPool::share(r.textForm(u"name"_s));
     entry.date = r.textForm(u"date"_s);
-    entry.type = r.textForm(u"type"_s);
+    entry.type = TextPool::share(r.textForm(u"type"_s));
     entry.id = r.textForm(u"id"_s);
     entry.total = r.amount(u"total"_s);
     entry.paymentIn = r.amount(u"paymentIn"_s);
@@ -62,6 +84,7 @@ Result<DailyTransactionModel> DailyTransactionModel::fromJson(const QJsonValue& 
     entry.dueTransactionModel = nested<DueTransactionModel>(r, u"dueTransactionModel"_s);
     entry.incomeModel = nested<IncomeModel>(r, u"incomeModel"_s);
     entry.expenseModel = nested<ExpenseModel>(r, u"expenseModel"_s);
+    shareWithRecord(entry);
     return r.finish(std::move(entry));
 }
 

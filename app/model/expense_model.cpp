@@ -1,5 +1,7 @@
 #include "model/expense_model.h"
 
+#include "model/text_pool.h"
+
 using namespace Qt::StringLiterals;
 
 namespace tq {
@@ -53,9 +55,11 @@ template <typename T> Result<T> readEntry(const QJsonValue& json, const QString&
     if (!json.isObject())
         return recordjson::notARecord(recordName);
     RecordReader r(json.toObject(), recordName);
+    // Dates, references and notes are the entry's own; its other texts recur.
+    static const QStringList own = {u"expenseDate"_s, u"incomeDate"_s, u"referenceNo"_s, u"note"_s};
     T entry;
     for (const auto& [key, member] : entryTexts(&entry))
-        entry.*member = r.textForm(key);
+        entry.*member = own.contains(key) ? r.textForm(key) : TextPool::share(r.textForm(key));
     return r.finish(std::move(entry));
 }
 

@@ -1,5 +1,7 @@
 #include "model/product_model.h"
 
+#include "model/text_pool.h"
+
 using namespace Qt::StringLiterals;
 
 namespace tq {
@@ -66,9 +68,11 @@ Result<ProductModel> ProductModel::fromJson(const QJsonValue& json)
         return recordjson::notARecord(kProduct);
     RecordReader r(json.toObject(), kProduct);
     ProductModel product;
-    product.productName = r.requiredText(u"productName"_s);
+    // Purchases repeat their products whole, and products share their categories, brands,
+    // units and prices.
+    product.productName = TextPool::share(r.requiredText(u"productName"_s));
     for (const auto& [key, member] : productTexts())
-        product.*member = r.textForm(key);
+        product.*member = TextPool::share(r.textForm(key));
     product.serialNumber = r.textList(u"serialNumber"_s);
     return r.finish(std::move(product));
 }

@@ -1,6 +1,7 @@
 #include "model/record_json.h"
 
 #include "core/json_text.h"
+#include "model/text_pool.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -275,6 +276,20 @@ QJsonValue RecordReader::any(const QString& key)
     return present(key);
 }
 
+QJsonValue RecordReader::sharedAny(const QString& key)
+{
+    const QJsonValue value = any(key);
+    if (TextPool::active())
+        return TextPool::share(value);
+    return value.isString() ? QJsonValue(value.toString()) : value;
+}
+
+QJsonValue RecordReader::anyApart(const QString& key)
+{
+    const QJsonValue value = any(key);
+    return value.isString() ? QJsonValue(value.toString()) : value;
+}
+
 QStringList RecordReader::textList(const QString& key)
 {
     if (m_error)
@@ -309,6 +324,14 @@ std::optional<QJsonArray> RecordReader::optionalList(const QString& key)
         return std::nullopt;
     }
     return value.toArray();
+}
+
+std::optional<QJsonArray> RecordReader::sharedOptionalList(const QString& key)
+{
+    std::optional<QJsonArray> list = optionalList(key);
+    if (list && list->isEmpty() && TextPool::active())
+        return TextPool::share(QJsonValue(*list)).toArray();
+    return list;
 }
 
 void RecordReader::fail(const QString& what)

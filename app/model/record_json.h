@@ -73,10 +73,19 @@ public:
     std::optional<bool> optionalFlag(const QString& key);
     // Taken as stored (undefined when absent).
     QJsonValue any(const QString& key);
+    // As any(), a text held apart from the record's decoded form (which a text read from it
+    // would keep whole), and shared with equal values while a TextPool scope lasts.
+    QJsonValue sharedAny(const QString& key);
+    // As any(), a text held apart from the record's decoded form, never shared: for a text
+    // unique to the record.
+    QJsonValue anyApart(const QString& key);
     // Absent gives an empty list; otherwise a list whose elements are all texts.
     QStringList textList(const QString& key);
     // A list, or none when absent; another kind fails.
     std::optional<QJsonArray> optionalList(const QString& key);
+    // As optionalList(), an empty list shared with the other empty ones while a TextPool scope
+    // lasts.
+    std::optional<QJsonArray> sharedOptionalList(const QString& key);
     // Fails the record with `what` (a French phrase) unless a failure came first.
     void fail(const QString& what);
 

@@ -1,5 +1,7 @@
 #include "model/transaction_model.h"
 
+#include "model/text_pool.h"
+
 using namespace Qt::StringLiterals;
 
 namespace tq {
@@ -22,6 +24,7 @@ std::optional<QList<T>> readLines(RecordReader& r, ReadLine readLine)
     if (!stored)
         return std::nullopt;
     QList<T> lines;
+    lines.reserve(stored->size());
     for (qsizetype i = 0; i < stored->size(); ++i) {
         std::optional<Result<T>> line = readLine(r, i, stored->at(i));
         if (line && !*line)
@@ -75,9 +78,9 @@ Result<SaleTransactionModel> SaleTransactionModel::fromJson(const QJsonValue& js
         return recordjson::notARecord(kSale);
     RecordReader r(json.toObject(), kSale);
     SaleTransactionModel sale;
-    sale.customerName = r.requiredText(u"customerName"_s);
-    sale.customerPhone = r.textForm(u"customerPhone"_s);
-    sale.customerType = r.textForm(u"customerType"_s);
+    sale.customerName = TextPool::share(r.requiredText(u"customerName"_s));
+    sale.customerPhone = TextPool::share(r.textForm(u"customerPhone"_s));
+    sale.customerType = TextPool::share(r.textForm(u"customerType"_s));
     sale.invoiceNumber = r.textForm(u"invoiceNumber"_s);
     sale.purchaseDate = r.textForm(u"purchaseDate"_s);
     sale.totalAmount = r.amount(u"totalAmount"_s);
@@ -90,9 +93,9 @@ Result<SaleTransactionModel> SaleTransactionModel::fromJson(const QJsonValue& js
     sale.lossProfit = r.amount(u"lossProfit"_s);
     sale.totalQuantity = r.optionalWhole(u"totalQuantity"_s);
     sale.isPaid = r.optionalFlag(u"isPaid"_s);
-    sale.paymentType = r.textForm(u"paymentType"_s);
+    sale.paymentType = TextPool::share(r.textForm(u"paymentType"_s));
     sale.productList = saleLines(r);
-    sale.sellerName = r.optionalText(u"sellerName"_s);
+    sale.sellerName = TextPool::share(r.optionalText(u"sellerName"_s));
     return r.finish(std::move(sale));
 }
 
@@ -132,9 +135,9 @@ Result<PurchaseTransactionModel> PurchaseTransactionModel::fromJson(const QJsonV
         return recordjson::notARecord(kPurchase);
     RecordReader r(json.toObject(), kPurchase);
     PurchaseTransactionModel purchase;
-    purchase.customerName = r.requiredText(u"customerName"_s);
-    purchase.customerPhone = r.textForm(u"customerPhone"_s);
-    purchase.customerType = r.textForm(u"customerType"_s);
+    purchase.customerName = TextPool::share(r.requiredText(u"customerName"_s));
+    purchase.customerPhone = TextPool::share(r.textForm(u"customerPhone"_s));
+    purchase.customerType = TextPool::share(r.textForm(u"customerType"_s));
     purchase.invoiceNumber = r.textForm(u"invoiceNumber"_s);
     purchase.purchaseDate = r.textForm(u"purchaseDate"_s);
     purchase.totalAmount = r.amount(u"totalAmount"_s);
@@ -143,9 +146,9 @@ Result<PurchaseTransactionModel> PurchaseTransactionModel::fromJson(const QJsonV
     purchase.returnAmount = r.amount(u"returnAmount"_s);
     purchase.discountAmount = r.amount(u"discountAmount"_s);
     purchase.isPaid = r.optionalFlag(u"isPaid"_s);
-    purchase.paymentType = r.textForm(u"paymentType"_s);
+    purchase.paymentType = TextPool::share(r.textForm(u"paymentType"_s));
     purchase.productList = purchaseLines(r);
-    purchase.sellerName = r.textForm(u"sellerName"_s);
+    purchase.sellerName = TextPool::share(r.textForm(u"sellerName"_s));
     return r.finish(std::move(purchase));
 }
 
@@ -181,17 +184,17 @@ Result<DueTransactionModel> DueTransactionModel::fromJson(const QJsonValue& json
         return recordjson::notARecord(kDue);
     RecordReader r(json.toObject(), kDue);
     DueTransactionModel due;
-    due.customerName = r.requiredText(u"customerName"_s);
-    due.customerPhone = r.textForm(u"customerPhone"_s);
-    due.customerType = r.textForm(u"customerType"_s);
+    due.customerName = TextPool::share(r.requiredText(u"customerName"_s));
+    due.customerPhone = TextPool::share(r.textForm(u"customerPhone"_s));
+    due.customerType = TextPool::share(r.textForm(u"customerType"_s));
     due.invoiceNumber = r.textForm(u"invoiceNumber"_s);
     due.purchaseDate = r.textForm(u"purchaseDate"_s);
     due.totalDue = r.amount(u"totalDue"_s);
     due.dueAmountAfterPay = r.amount(u"dueAmountAfterPay"_s);
     due.payDueAmount = r.amount(u"payDueAmount"_s);
     due.isPaid = r.optionalFlag(u"isPaid"_s);
-    due.paymentType = r.textForm(u"paymentType"_s);
-    due.sellerName = r.textForm(u"sellerName"_s);
+    due.paymentType = TextPool::share(r.textForm(u"paymentType"_s));
+    due.sellerName = TextPool::share(r.textForm(u"sellerName"_s));
     return r.finish(std::move(due));
 }
 

@@ -4,6 +4,7 @@
 #include "cloud/sign_in_state.h"
 #include "cloud/store_address.h"
 #include "core/result.h"
+#include "model/text_pool.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -130,6 +131,7 @@ Result<RecordList<T>> readRecords(const QJsonValue& answer, const QString& what,
     Result<QList<Child>> children = childrenOf(answer, what);
     if (!children)
         return children.error();
+    const TextPool::Scope pooled;
     RecordList<T> list;
     for (const auto& [key, value] : children.value()) {
         Result<T> record = T::fromJson(value);
@@ -229,6 +231,8 @@ template <typename T, typename Keep>
 QCoro::Task<Result<RecordList<T>>> decodeRecords(QByteArray body, QString what, Keep keep)
 {
     constexpr qsizetype smallest = 256 * 1024;
+    // The chunks decoded side by side share their recurring texts.
+    const TextPool::Scope pooled;
     if (body.size() <= smallest) {
         const RestReply reply{200, body, {}};
         co_return readRecords<T>(reply.json(), what, keep);
