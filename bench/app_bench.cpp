@@ -357,6 +357,7 @@ QCoro::Task<std::optional<Stored>> storeThroughInvoice(tq::AppContext& app, Read
     QElapsedTimer background;
     background.start();
     invoice->button(u"Annuler"_s)->click();
+    stored.closeMs = since(background);
     if (!wanted.wait) {
         stored.wire = meter.wire();
         co_return stored;
@@ -395,6 +396,7 @@ void Phase::add(const Stored& stored)
     bytes.push_back(sum);
     requests.push_back(stored.requests);
     settleMs.push_back(stored.settleMs);
+    closeMs.push_back(stored.closeMs);
     qint64 behind = 0;
     for (auto it = stored.behind.begin(); it != stored.behind.end(); ++it) {
         backgroundBy[it.key()] += it.value();
@@ -429,6 +431,10 @@ void Phase::print(const char* unit) const
     for (auto it = backgroundBy.begin(); it != backgroundBy.end(); ++it)
         std::printf("    %-32s %12lld bytes per %s\n", qPrintable(it.key()),
                     static_cast<long long>(perRecord(it.value())), unit);
+    std::printf("  the invoice's Annuler (a fresh screen, the one beneath shown in passing): "
+                "window's thread held median %.1f ms, p90 %.1f ms, max %.1f ms\n",
+                median(closeMs), percentile(closeMs, 0.9),
+                *std::max_element(closeMs.begin(), closeMs.end()));
     if (!updatedMs.empty())
         std::printf("  Soumettre -> the screen beneath updated: median %.1f ms, p90 %.1f ms, max "
                     "%.1f ms (%zu of %zu)\n",

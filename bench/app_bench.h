@@ -188,6 +188,7 @@ struct Stored {
     QMap<QString, qint64> read;   // the bytes read until then, per collection
     int requests = 0;             // the requests answered until then
     double settleMs = 0;          // from the invoice's "Annuler" until every provider settled
+    double closeMs = 0;           // the window's thread held by the invoice's "Annuler"
     QMap<QString, qint64> behind; // the bytes of those reloads, per collection
     double updatedMs = -1;        // from "Soumettre" until the screen beneath shows the record
     qint64 wire = 0;              // the bytes from the store over the wire, until all settled
@@ -225,6 +226,7 @@ struct Phase {
     std::vector<int> requests;
     QMap<QString, qint64> bytesBy;
     std::vector<double> settleMs;
+    std::vector<double> closeMs;
     std::vector<qint64> background;
     QMap<QString, qint64> backgroundBy;
     std::vector<double> updatedMs;

@@ -117,6 +117,19 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         meter.reset();
         QElapsedTimer opening;
         opening.start();
+        // How long the window's thread is held at a time while the dashboard opens: the gaps
+        // between the ticks of a timer due every millisecond.
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        double lastTick = 0;
+        double longestHeld = 0;
+        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+            const double now = tq::bench::since(opening);
+            longestHeld = std::max(longestHeld, now - lastTick);
+            lastTick = now;
+        });
+        tick.start();
         // The guard may wrap the screen in a page of its own.
         QWidget* page = app.router.push(u"/dashBoard"_s);
         auto* screen = qobject_cast<tq::MtHomeScreen*>(page);
@@ -147,8 +160,10 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         const int answers = meter.requests();
         const qint64 held = processMemory("VmRSS");
         const qint64 peak = processMemory("VmHWM");
-        std::printf("run %d: %.0f ms from the sign-in, %.0f ms from the route\n", i + 1,
-                    whole.back(), opened.back());
+        tick.stop();
+        std::printf("run %d: %.0f ms from the sign-in, %.0f ms from the route; the window's "
+                    "thread held at most %.0f ms at a time\n",
+                    i + 1, whole.back(), opened.back(), longestHeld);
 
         // The same collections from the same store, read plainly with this session's token;
         // their answers' sizes are the JSON the program holds.

@@ -429,6 +429,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
 {
     tq::AppContext& app = root->context();
     tq::bench::ReadMeter meter(app.network);
+    meter.followStreamsOf(app.providers);
     if (!co_await tq::bench::signInBench(root, uid))
         co_return 1;
     std::printf("resident after sign-in: %.1f MB\n", statusMb("VmRSS"));

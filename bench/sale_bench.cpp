@@ -115,13 +115,16 @@ std::function<bool()> dashboardHoldsNextSale(tq::AppContext& app)
 // Back on the dashboard after a sale: from the sale screen closed until every card shows its
 // figures, "Ventes totales" another one than `shownBefore`, and the window painted; then the
 // sale screen opened again over it, its providers settled. Below 0 when the cards did not come
-// within 120 s.
+// within 120 s. `held` gets how long the sale screen's closing held the window's thread (the
+// hidden cards are made again as the dashboard shows).
 QCoro::Task<double> backOnDashboard(tq::AppContext& app, QWidget& window,
-                                    const tq::DashboardBody* body, QString shownBefore)
+                                    const tq::DashboardBody* body, QString shownBefore,
+                                    double* held)
 {
     QElapsedTimer clock;
     clock.start();
     app.router.pop();
+    *held = since(clock);
     while (!everyCardShown(*body) || totalSalesShown(*body) == shownBefore) {
         co_await pause(0);
         if (clock.elapsed() > 120000)
@@ -230,6 +233,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
     printMemory("with the dashboard loaded");
     Phase day("dashboard and sale screen beneath");
     std::vector<double> backMs;
+    std::vector<double> heldMs;
     for (int i = -1; i < dashboardSales; ++i) {
         const QString shownBefore = totalSalesShown(*body);
         const Aftermath after{dashboardHoldsNextSale(app), true, 150};
@@ -238,13 +242,16 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
             std::fprintf(stderr, "sale %d was not stored\n", next);
             co_return 1;
         }
-        const double back = co_await backOnDashboard(app, root->window(), body, shownBefore);
+        double held = 0;
+        const double back = co_await backOnDashboard(app, root->window(), body, shownBefore, &held);
         if (back < 0) {
             std::fprintf(stderr, "the dashboard did not show sale %d\n", next);
             co_return 1;
         }
-        if (i >= 0)
+        if (i >= 0) {
             backMs.push_back(back);
+            heldMs.push_back(held);
+        }
     }
     printMemory("after the sales with the dashboard beneath");
 
@@ -269,6 +276,11 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
                     "%.1f ms, max %.1f ms\n",
                     median(backMs), percentile(backMs, 0.9),
                     *std::max_element(backMs.begin(), backMs.end()));
+    if (!heldMs.empty())
+        std::printf("  of it, the window's thread held by the cards made again as the dashboard "
+                    "shows: median %.1f ms, p90 %.1f ms, max %.1f ms\n",
+                    median(heldMs), percentile(heldMs, 0.9),
+                    *std::max_element(heldMs.begin(), heldMs.end()));
     stall.print("sale");
     std::printf("\n%lld sales stored in all\n",
                 static_cast<long long>(

@@ -383,6 +383,7 @@ private:
             collectionread::childrenOf(value, QString());
         if (!children)
             return std::nullopt;
+        const TextPool::Scope pooled;
         livetree::Decoded<R> decoded;
         for (const auto& [key, child] : children.value()) {
             Result<R> record = R::fromJson(child);
@@ -437,6 +438,8 @@ private:
                                const collectionread::MemberSpan* to, const std::atomic_bool& cancel,
                                const Keep& keep)
     {
+        // Texts that recur from record to record are held once while decodings go on.
+        const TextPool::Scope pooled;
         Slice slice;
         slice.records.reserve(to - from);
         for (const collectionread::MemberSpan* span = from;
@@ -581,6 +584,8 @@ private:
         }
 
     private:
+        // The texts the runs share are held for the whole value, not only while a run decodes.
+        const TextPool::Scope m_pooled;
         QPointer<LiveSourceBase> m_tree;
         std::shared_ptr<std::atomic_bool> m_cancel;
         std::shared_ptr<QList<QFuture<Slice>>> m_runs;

@@ -34,6 +34,7 @@ SaleTally SaleTally::of(const QList<SaleTransactionModel>& sales, const std::ato
 {
     SaleTally tally;
     tally.m_shares.reserve(sales.size());
+    tally.m_lines.reserve(sales.size() + sales.size() / 2);
     qsizetype done = 0;
     for (const SaleTransactionModel& sale : sales) {
         if (stop != nullptr && ++done % 1024 == 0 && stop->load(std::memory_order_relaxed))
@@ -50,6 +51,7 @@ void SaleTally::put(const QString& key, const SaleTransactionModel* sale)
     const auto old = m_shares.find(key);
     if (old != m_shares.end()) {
         count(old.value(), -1);
+        forget(old.value());
         m_shares.erase(old);
     }
     if (sale == nullptr)
@@ -106,11 +108,14 @@ SaleTally::Share SaleTally::shareOf(const SaleTransactionModel& sale)
     share.month = storedMonthOf(sale.purchaseDate);
     if (share.month != 0)
         share.phone = intern(sale.customerPhone, m_phoneIds, m_phones);
+    share.firstLine = m_lines.size();
     if (sale.productList) {
         for (const AddToCartModel& line : *sale.productList) {
-            if (line.quantity > 0)
-                share.lines.append(
+            if (line.quantity > 0) {
+                m_lines.append(
                     {intern(lineCodeOf(line.product_id), m_codeIds, m_codes), line.quantity});
+                ++share.lines;
+            }
         }
         if (m_sold.size() < m_codes.size())
             m_sold.resize(m_codes.size());
@@ -118,11 +123,33 @@ SaleTally::Share SaleTally::shareOf(const SaleTransactionModel& sale)
     return share;
 }
 
+void SaleTally::forget(const Share& share)
+{
+    m_linesGone += share.lines;
+    if (m_linesGone < 1024 || m_linesGone * 2 < m_lines.size())
+        return;
+    // The lines still in use, packed again.
+    QList<Line> kept;
+    kept.reserve(m_lines.size() - m_linesGone);
+    for (Share& held : m_shares) {
+        const qsizetype first = kept.size();
+        if (&held != &share) {
+            for (int i = 0; i < held.lines; ++i)
+                kept.append(m_lines.at(held.firstLine + i));
+        }
+        held.firstLine = first;
+    }
+    m_lines = std::move(kept);
+    m_linesGone = 0;
+}
+
 void SaleTally::count(const Share& share, int sign)
 {
     m_total += sign > 0 ? share.total : -share.total;
-    for (const Line& line : share.lines)
+    for (int i = 0; i < share.lines; ++i) {
+        const Line& line = m_lines.at(share.firstLine + i);
         m_sold[line.code] += sign * line.quantity;
+    }
     if (share.month == 0)
         return;
     const quint64 at = boughtKey(share.month, share.phone);
@@ -220,6 +247,8 @@ void DashboardTally::onSalesChanged()
         refresh(); // loads (counts) again
         return;
     }
+    if (whole && m_counting && countsTheListInHand())
+        return; // the whole list told again (a stream's first value is ready, then told)
     if (whole || (!m_figures && !m_counting) || m_pendingKeys.size() + keys.size() > kOneByOne) {
         countAll();
         return;
@@ -246,6 +275,8 @@ void DashboardTally::countAll()
     const RecordList<SaleTransactionModel>* sales = m_sales.data();
     QList<SaleTransactionModel> records =
         sales != nullptr ? sales->records : QList<SaleTransactionModel>();
+    m_countedFrom = records.constData();
+    m_countedSize = records.size();
     using Watcher = QFutureWatcher<std::shared_ptr<SaleTally>>;
     auto* watcher = new Watcher(this);
     connect(watcher, &Watcher::finished, this, [this, watcher, run] {
@@ -268,6 +299,15 @@ void DashboardTally::countAll()
     watcher->setFuture(QtConcurrent::run([records = std::move(records), stop] {
         return std::make_shared<SaleTally>(SaleTally::of(records, stop.get()));
     }));
+}
+
+bool DashboardTally::countsTheListInHand() const
+{
+    // The count holds a copy of the list it started from: while it runs, the sales cannot
+    // change that list in place (they copy it first), nor make another at its address.
+    const RecordList<SaleTransactionModel>* sales = m_sales.data();
+    return sales != nullptr && sales->records.constData() == m_countedFrom &&
+           sales->records.size() == m_countedSize;
 }
 
 void DashboardTally::stopCounting()

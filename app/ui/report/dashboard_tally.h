@@ -50,12 +50,13 @@ private:
         int code; // in m_codes
         qint64 quantity;
     };
-    // What one sale adds to the figures.
+    // What one sale adds to the figures; its lines are m_lines[firstLine, firstLine + lines).
     struct Share {
         Money total;
         int month = 0; // storedMonthOf() of its date
         int phone = 0; // in m_phones
-        QList<Line> lines;
+        qsizetype firstLine = 0;
+        int lines = 0;
     };
     struct Bought {
         Money total;
@@ -64,10 +65,15 @@ private:
 
     Share shareOf(const SaleTransactionModel& sale);
     void count(const Share& share, int sign);
+    void forget(const Share& share);
     static int intern(const QString& text, QHash<QString, int>& ids, QList<QString>& texts);
 
     Money m_total;
     QHash<QString, Share> m_shares; // by the sale's store key
+    // The lines of every share, one after the other; those of a share gone or changed stay
+    // until they are the larger part.
+    QList<Line> m_lines;
+    qsizetype m_linesGone = 0;
     QHash<QString, int> m_codeIds;
     QList<QString> m_codes;
     QList<qint64> m_sold; // by code
@@ -123,6 +129,7 @@ private:
     void onSalesChanged();
     void countAll();
     void stopCounting();
+    bool countsTheListInHand() const;
     void apply(const QStringList& keys);
     void tell();
     void armMidnight();
@@ -134,6 +141,9 @@ private:
     std::shared_ptr<std::atomic_bool> m_stop;
     quint64 m_run = 0;
     bool m_counting = false;
+    // The list the count under way started from.
+    const SaleTransactionModel* m_countedFrom = nullptr;
+    qsizetype m_countedSize = 0;
     // Told by the sales before their changed(): what changed.
     bool m_wholeChanged = false;
     QStringList m_changedKeys;

@@ -27,12 +27,11 @@ public:
                              return livetree::keyBefore(a.storeKey, b.storeKey);
                          });
         m_list.records = std::move(sales);
-        const bool first = !m_hasValue;
         m_hasValue = true;
         setSettled(true);
+        // As a stream's whole value: ready, then told.
         setStatus(Status::Ready);
-        if (!first)
-            Q_EMIT updated({});
+        Q_EMIT updated({});
     }
     // The sale under `key` is now `sale`; none: removed. Untold until tell().
     void put(const QString& key, const std::optional<SaleTransactionModel>& sale)
@@ -198,6 +197,7 @@ private Q_SLOTS:
     void sameAsOverTheWholeList_data();
     void sameAsOverTheWholeList();
     void aChangedSaleCountsOnlyItself();
+    void aDayOfChangesOneByOne();
     void manyKeysAtOnceCountAgain();
     void theMonthTurnsAtMidnight();
     void itFollowsTheSalesState();
@@ -353,6 +353,53 @@ void DashboardTallyTest::aChangedSaleCountsOnlyItself()
     Q_EMIT tallied.sales.changed();
     QCOMPARE(told.size(), 1);
     QCOMPARE(tally.wholeCounts(), 1);
+}
+
+// Thousands of sales changed and removed one at a time (their old lines packed away on the
+// way): still the figures over the final list, with no count over the whole list.
+void DashboardTallyTest::aDayOfChangesOneByOne()
+{
+    const auto keyOf = [](int i) {
+        return u"-K%1"_s.arg(i, 5, 10, QChar(u'0'));
+    };
+    const auto code = [](int i) {
+        return kProducts.at(i % kProducts.size()).productCode;
+    };
+    auto source = std::make_shared<FakeSales>();
+    QList<SaleTransactionModel> many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(sale(keyOf(i), i % 7, u"111"_s, kDecember, {{code(i), 1}, {code(i + 1), 2}}));
+    source->setAll(many);
+    Tallied tallied(source);
+    DashboardTally& tally = tallied.tally;
+    QTRY_VERIFY(counted(tally));
+    for (int i = 0; i < 12000; ++i) {
+        const int at = (i * 7919) % 3500;
+        if (i % 5 == 4)
+            source->put(keyOf(at), std::nullopt);
+        else
+            source->put(keyOf(at), sale(QString(), i % 11, i % 2 ? u"222"_s : u"333"_s, kDecember,
+                                        {{code(i), i % 3 + 1}, {code(i * 3), 1}, {code(i), 1}}));
+        source->tell();
+    }
+    QVERIFY(counted(tally));
+    QCOMPARE(tally.wholeCounts(), 1);
+    const QList<SaleTransactionModel>& final = source->records();
+    QCOMPARE(tally.figures()->total(), calculateTotalSale(final));
+    QCOMPARE(shown(tally.figures()->topProducts(kProducts)),
+             shown(getTopSellingReport(final, kProducts)));
+    QCOMPARE(shown(tally.figures()->topCustomers(kBuyers, kToday)),
+             shown(getTopCustomer(final, kBuyers, kToday)));
+    for (const ProductModel& product : kProducts) {
+        qint64 sold = 0;
+        for (const SaleTransactionModel& s : final) {
+            for (const AddToCartModel& line : *s.productList) {
+                if (lineCodeOf(line.product_id) == product.productCode)
+                    sold += line.quantity;
+            }
+        }
+        QCOMPARE(tally.figures()->sold(product.productCode), sold);
+    }
 }
 
 void DashboardTallyTest::manyKeysAtOnceCountAgain()
