@@ -9,37 +9,70 @@
 
 #include <array>
 #include <atomic>
+#include <utility>
 
 namespace tq {
 
 namespace {
 
-// Decoding threads take a shard each by the text's hash, so that they seldom wait for one
-// another.
-struct Shard {
-    QMutex mutex;
+// Texts and values held, each under its own key.
+struct Maps {
     QHash<QString, QString> texts;
     QHash<QString, QJsonValue> textValues;
     QHash<QByteArray, QJsonValue> values; // objects and empty lists, by their JSON text
+
+    qsizetype size() const { return texts.size() + textValues.size() + values.size(); }
 };
 
-constexpr size_t kShards = 32;
+struct Shard {
+    QMutex mutex;
+    Maps maps;
+};
 
+// Each decoding thread looks texts up in a shard of its own first, so that threads seldom
+// wait for one another nor share cache lines; only a text new to the thread is looked up in
+// the common shards, where its one copy is kept. A thread's lock is taken by another thread
+// only to clear its shard.
 struct Pool {
-    std::array<Shard, kShards> shards;
+    static constexpr size_t kCommonShards = 16;
+
+    QMutex registry;
+    QList<Shard*> threadShards; // those of the threads alive
+    std::array<Shard, kCommonShards> common;
     std::atomic<int> scopes{0};
     std::atomic<qsizetype> entries{0};
 };
 
+// Never destroyed: threads may end after the program's statics are gone.
 Pool& pool()
 {
-    static Pool instance;
-    return instance;
+    static Pool* const instance = new Pool;
+    return *instance;
 }
 
-Shard& shardOf(size_t hash)
+// Registered while its thread lives; what it holds goes with it.
+struct ThreadShard {
+    Shard shard;
+    ThreadShard()
+    {
+        const QMutexLocker lock(&pool().registry);
+        pool().threadShards.append(&shard);
+    }
+    ~ThreadShard()
+    {
+        const QMutexLocker lock(&pool().registry);
+        pool().threadShards.removeOne(&shard);
+        const QMutexLocker own(&shard.mutex);
+        pool().entries.fetch_sub(shard.maps.size(), std::memory_order_relaxed);
+    }
+    ThreadShard(const ThreadShard&) = delete;
+    ThreadShard& operator=(const ThreadShard&) = delete;
+};
+
+Shard& ownShard()
 {
-    return pool().shards[hash % kShards];
+    thread_local ThreadShard mine;
+    return mine.shard;
 }
 
 // Room for one more entry, counted.
@@ -53,43 +86,58 @@ bool roomForOne()
 
 void clear()
 {
-    for (Shard& shard : pool().shards) {
-        QHash<QString, QString> texts;
-        QHash<QString, QJsonValue> textValues;
-        QHash<QByteArray, QJsonValue> values;
-        {
-            const QMutexLocker lock(&shard.mutex);
-            texts.swap(shard.texts);
-            textValues.swap(shard.textValues);
-            values.swap(shard.values);
+    // Let go of outside the locks: what records still share stays with them.
+    QList<Maps> released;
+    {
+        const QMutexLocker lock(&pool().registry);
+        for (Shard* shard : std::as_const(pool().threadShards)) {
+            const QMutexLocker own(&shard->mutex);
+            released.append(std::exchange(shard->maps, Maps()));
         }
-        // Let go of outside the lock: what records still share stays with them.
+    }
+    for (Shard& shard : pool().common) {
+        const QMutexLocker lock(&shard.mutex);
+        released.append(std::exchange(shard.maps, Maps()));
     }
     pool().entries.store(0, std::memory_order_relaxed);
 }
 
-// What `map` holds for `key`, or `value` itself, held from now on if there is room. `make`
-// gives the value to hold, made only when it is not there yet.
+// What the pool holds for `key`, or the value `make` gives, held from now on if there is room.
 template <typename Map, typename Make>
-auto held(Shard& shard, Map& map, const typename Map::key_type& key, Make make)
+auto held(Map Maps::*member, const typename Map::key_type& key, Make make)
 {
-    const QMutexLocker lock(&shard.mutex);
-    const auto found = map.constFind(key);
-    if (found != map.cend())
-        return *found;
-    const auto value = make();
+    Shard& own = ownShard();
+    const QMutexLocker lock(&own.mutex);
+    Map& mine = own.maps.*member;
+    const auto known = mine.constFind(key);
+    if (known != mine.cend())
+        return *known;
+    typename Map::mapped_type value;
+    {
+        Shard& common = pool().common[qHash(key, 0) % Pool::kCommonShards];
+        const QMutexLocker commonLock(&common.mutex);
+        Map& all = common.maps.*member;
+        const auto found = all.constFind(key);
+        if (found != all.cend()) {
+            value = *found;
+        } else {
+            value = make();
+            if (!roomForOne())
+                return value;
+            all.insert(key, value);
+        }
+    }
     if (roomForOne())
-        map.insert(key, value);
+        mine.insert(key, value);
     return value;
 }
 
 QJsonValue shareText(const QJsonValue& value)
 {
     const QString text = value.toString();
-    Shard& shard = shardOf(qHash(text, 0));
     // A text read from a record refers to the whole record's decoded form; one made from the
     // text holds that text alone.
-    return held(shard, shard.textValues, text, [&text] { return QJsonValue(text); });
+    return held(&Maps::textValues, text, [&text] { return QJsonValue(text); });
 }
 
 QJsonValue shareByText(const QJsonValue& value)
@@ -97,8 +145,7 @@ QJsonValue shareByText(const QJsonValue& value)
     const QByteArray json = value.isObject()
                                 ? QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)
                                 : QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    Shard& shard = shardOf(qHash(json, 0));
-    return held(shard, shard.values, json, [&value] { return value; });
+    return held(&Maps::values, json, [&value] { return value; });
 }
 
 } // namespace
@@ -118,8 +165,7 @@ QString TextPool::share(QString text)
 {
     if (!active() || text.isEmpty())
         return text;
-    Shard& shard = shardOf(qHash(text, 0));
-    return held(shard, shard.texts, text, [&text] { return text; });
+    return held(&Maps::texts, text, [&text] { return text; });
 }
 
 std::optional<QString> TextPool::share(std::optional<QString> text)
@@ -157,9 +203,16 @@ bool TextPool::active()
 qsizetype TextPool::size()
 {
     qsizetype total = 0;
-    for (Shard& shard : pool().shards) {
+    {
+        const QMutexLocker lock(&pool().registry);
+        for (Shard* shard : std::as_const(pool().threadShards)) {
+            const QMutexLocker own(&shard->mutex);
+            total += shard->maps.size();
+        }
+    }
+    for (Shard& shard : pool().common) {
         const QMutexLocker lock(&shard.mutex);
-        total += shard.texts.size() + shard.textValues.size() + shard.values.size();
+        total += shard.maps.size();
     }
     return total;
 }

@@ -247,6 +247,8 @@ void DashboardTally::onSalesChanged()
         refresh(); // loads (counts) again
         return;
     }
+    if (whole && m_counting && countsTheListInHand())
+        return; // the whole list told again (a stream's first value is ready, then told)
     if (whole || (!m_figures && !m_counting) || m_pendingKeys.size() + keys.size() > kOneByOne) {
         countAll();
         return;
@@ -273,6 +275,8 @@ void DashboardTally::countAll()
     const RecordList<SaleTransactionModel>* sales = m_sales.data();
     QList<SaleTransactionModel> records =
         sales != nullptr ? sales->records : QList<SaleTransactionModel>();
+    m_countedFrom = records.constData();
+    m_countedSize = records.size();
     using Watcher = QFutureWatcher<std::shared_ptr<SaleTally>>;
     auto* watcher = new Watcher(this);
     connect(watcher, &Watcher::finished, this, [this, watcher, run] {
@@ -295,6 +299,15 @@ void DashboardTally::countAll()
     watcher->setFuture(QtConcurrent::run([records = std::move(records), stop] {
         return std::make_shared<SaleTally>(SaleTally::of(records, stop.get()));
     }));
+}
+
+bool DashboardTally::countsTheListInHand() const
+{
+    // The count holds a copy of the list it started from: while it runs, the sales cannot
+    // change that list in place (they copy it first), nor make another at its address.
+    const RecordList<SaleTransactionModel>* sales = m_sales.data();
+    return sales != nullptr && sales->records.constData() == m_countedFrom &&
+           sales->records.size() == m_countedSize;
 }
 
 void DashboardTally::stopCounting()

@@ -129,6 +129,7 @@ private:
     void onSalesChanged();
     void countAll();
     void stopCounting();
+    bool countsTheListInHand() const;
     void apply(const QStringList& keys);
     void tell();
     void armMidnight();
@@ -140,6 +141,9 @@ private:
     std::shared_ptr<std::atomic_bool> m_stop;
     quint64 m_run = 0;
     bool m_counting = false;
+    // The list the count under way started from.
+    const SaleTransactionModel* m_countedFrom = nullptr;
+    qsizetype m_countedSize = 0;
     // Told by the sales before their changed(): what changed.
     bool m_wholeChanged = false;
     QStringList m_changedKeys;

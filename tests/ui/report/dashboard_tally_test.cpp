@@ -27,12 +27,11 @@ public:
                              return livetree::keyBefore(a.storeKey, b.storeKey);
                          });
         m_list.records = std::move(sales);
-        const bool first = !m_hasValue;
         m_hasValue = true;
         setSettled(true);
+        // As a stream's whole value: ready, then told.
         setStatus(Status::Ready);
-        if (!first)
-            Q_EMIT updated({});
+        Q_EMIT updated({});
     }
     // The sale under `key` is now `sale`; none: removed. Untold until tell().
     void put(const QString& key, const std::optional<SaleTransactionModel>& sale)

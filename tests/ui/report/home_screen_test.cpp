@@ -1,6 +1,7 @@
 #include "ui/report/home_screen.h"
 
 #include "ui/report/dashboard_cards.h"
+#include "ui/report/dashboard_tally.h"
 #include "ui/report/tablet_home.h"
 #include "ui/routes.h"
 #include "ui/shell/side_bar_widget.h"
@@ -139,6 +140,7 @@ private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void theDashboardShowsTheShop();
     void anotherTillsSaleShowsByItself();
+    void aChangedSaleMovesTheTopCards();
     void cardsFollowTheRole_data();
     void cardsFollowTheRole();
     void aSlotFollowsItsProviders_data();
@@ -218,6 +220,56 @@ void HomeScreenTest::anotherTillsSaleShowsByItself()
     QCOMPARE(body.slot(Card::TotalSales)->card(), before);
     screen.show();
     QTRY_COMPARE(totalShown(), u"XOF 3000.0"_s);
+}
+
+// Sales stored, changed and removed elsewhere move the top products and buyers of the open
+// dashboard, each applied to the figures alone: the sales are counted whole only once.
+void HomeScreenTest::aChangedSaleMovesTheTopCards()
+{
+    SeededTill till;
+    TestApp& app = *till.app;
+    MtHomeScreen screen(app.context);
+    screen.resize(1280, 800);
+    screen.show();
+    DashboardBody& body = *screen.body();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(body), 10000);
+    const auto topProducts = [&body] {
+        const MtTopListTable* card = cardOf<MtTopListTable>(body, Card::TopProducts);
+        return card ? card->shownRows() : QStringList();
+    };
+    const auto topBuyers = [&body] {
+        const TopCustomerTable* card = cardOf<TopCustomerTable>(body, Card::TopCustomers);
+        return card ? card->shownRows() : QStringList();
+    };
+    const std::string today =
+        QDate::currentDate().toString(u"yyyy-MM-dd"_s).toStdString() + " 12:00:00.000";
+    const auto sell = [&](const std::string& key, const char* phone, int total, int oil) {
+        till.store.seed({till.owner.uid, "Sales Transition", key},
+                        {{"customerName", "Client"},
+                         {"customerPhone", phone},
+                         {"purchaseDate", today},
+                         {"totalAmount", total},
+                         {"discountAmount", 0},
+                         {"lossProfit", 0},
+                         {"dueAmount", 0},
+                         {"returnAmount", 0},
+                         {"productList", Json::array({line("H2", oil)})}});
+    };
+
+    // Huile 14 + 20 passes Riz (28); Bakary 1200 + 1000 passes Awa (1600).
+    sell("-S8", "222", 1000, 20);
+    QTRY_COMPARE(topProducts(), (QStringList{u"#H2|Huile|XOF 10"_s, u"#R1|Riz|XOF 12.5"_s}));
+    QCOMPARE(topBuyers(), (QStringList{u"#222|Bakary|XOF 2200.0"_s, u"#111|Awa|XOF 1600.0"_s}));
+    // The same sale changed: its old share leaves the figures.
+    sell("-S8", "111", 1000, 1);
+    QTRY_COMPARE(topProducts(), (QStringList{u"#R1|Riz|XOF 12.5"_s, u"#H2|Huile|XOF 10"_s}));
+    QCOMPARE(topBuyers(), (QStringList{u"#111|Awa|XOF 2600.0"_s, u"#222|Bakary|XOF 1200.0"_s}));
+    // Bakary's sales removed: Bakary leaves the buyers of the month.
+    for (const char* key : {"-S2", "-S4", "-S6"})
+        till.store.seed({till.owner.uid, "Sales Transition", key}, nullptr);
+    QTRY_COMPARE(topBuyers(), QStringList{u"#111|Awa|XOF 2600.0"_s});
+    QCOMPARE(cardOf<TotalCountWidget>(body, Card::TotalSales)->valueText(), u"XOF 2600.0"_s);
+    QCOMPARE(body.tally()->wholeCounts(), 1);
 }
 
 void HomeScreenTest::cardsFollowTheRole_data()
