@@ -124,6 +124,22 @@ struct SeededTill {
         app->signIn(owner);
     }
 
+    // A sale of `quantity` of `code` stored by another till, all paid.
+    void sell(const std::string& key, const char* name, const char* phone, const std::string& date,
+              int total, const char* code, int quantity)
+    {
+        store.seed({owner.uid, "Sales Transition", key},
+                   {{"customerName", name},
+                    {"customerPhone", phone},
+                    {"purchaseDate", date},
+                    {"totalAmount", total},
+                    {"discountAmount", 0},
+                    {"lossProfit", 0},
+                    {"dueAmount", 0},
+                    {"returnAmount", 0},
+                    {"productList", Json::array({line(code, quantity)})}});
+    }
+
     QTemporaryDir dir;
     RunningStore store;
     Account owner;
@@ -198,16 +214,7 @@ void HomeScreenTest::anotherTillsSaleShowsByItself()
         return card ? card->valueText() : QString();
     };
     const auto sell = [&](const std::string& key, int total) {
-        till.store.seed({till.owner.uid, "Sales Transition", key},
-                        {{"customerName", "Client 8"},
-                         {"customerPhone", "111"},
-                         {"purchaseDate", "2024-01-02 10:00:00.000"},
-                         {"totalAmount", total},
-                         {"discountAmount", 0},
-                         {"lossProfit", 0},
-                         {"dueAmount", 0},
-                         {"returnAmount", 0},
-                         {"productList", Json::array({line("R1", 1)})}});
+        till.sell(key, "Client 8", "111", "2024-01-02 10:00:00.000", total, "R1", 1);
     };
 
     sell("-S8", 100);
@@ -244,16 +251,7 @@ void HomeScreenTest::aChangedSaleMovesTheTopCards()
     const std::string today =
         QDate::currentDate().toString(u"yyyy-MM-dd"_s).toStdString() + " 12:00:00.000";
     const auto sell = [&](const std::string& key, const char* phone, int total, int oil) {
-        till.store.seed({till.owner.uid, "Sales Transition", key},
-                        {{"customerName", "Client"},
-                         {"customerPhone", phone},
-                         {"purchaseDate", today},
-                         {"totalAmount", total},
-                         {"discountAmount", 0},
-                         {"lossProfit", 0},
-                         {"dueAmount", 0},
-                         {"returnAmount", 0},
-                         {"productList", Json::array({line("H2", oil)})}});
+        till.sell(key, "Client", phone, today, total, "H2", oil);
     };
 
     // Huile 14 + 20 passes Riz (28); Bakary 1200 + 1000 passes Awa (1600).
