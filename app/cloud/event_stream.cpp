@@ -93,11 +93,7 @@ QCoro::Task<void> EventStream::openWithToken(bool renew, quint64 attempt)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(kQuietLimitMs);
-    m_buffer.clear();
-    m_scanned = 0;
-    m_inPieces = false;
-    m_pieceLine = false;
-    m_wholeOnly = false;
+    forgetEvents();
     QNetworkReply* reply = m_network.get(request);
     m_reply = reply;
     connect(reply, &QNetworkReply::readyRead, this, &EventStream::onReadyRead);
@@ -351,6 +347,11 @@ void EventStream::dropReply()
         reply->abort();
         reply->deleteLater();
     }
+    forgetEvents();
+}
+
+void EventStream::forgetEvents()
+{
     m_buffer.clear();
     m_scanned = 0;
     m_inPieces = false;

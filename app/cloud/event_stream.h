@@ -90,6 +90,8 @@ private:
     void retry(int delayMs, bool renewToken);
     // Aborts the reply in hand and forgets what it brought.
     void dropReply();
+    // Forgets the bytes of events not yet passed on.
+    void forgetEvents();
     void setUp(bool up);
     int nextBackoff();
 

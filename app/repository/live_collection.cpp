@@ -233,21 +233,18 @@ LiveChannel::LiveChannel(QNetworkAccessManager& network, AuthSession& session, Q
                  failureOf(m_lastError.code.isEmpty() ? networkError() : m_lastError));
     });
     connect(&m_stream, &EventStream::eventArrived, this, [this](const StreamEvent& event) {
-        enqueue(Item{event, {}});
-    });
-    connect(&m_stream, &EventStream::eventStarted, this, [this](const QByteArray& name) {
-        m_incoming = std::make_shared<Incoming>();
-        m_incoming->name = name;
-    });
-    connect(&m_stream, &EventStream::eventPiece, this, &LiveChannel::onPiece);
-    connect(&m_stream, &EventStream::eventFinished, this, [this] {
-        if (!m_incoming)
+        if (event.data.size() <= kLargeEvent) {
+            enqueue(Item{event, {}, {}});
             return;
-        std::shared_ptr<Incoming> incoming = std::exchange(m_incoming, nullptr);
-        if (!incoming->known)
-            incoming->text = std::move(incoming->head);
-        enqueue(Item{{}, {}, std::move(incoming)});
+        }
+        // Large, yet come in one read: read as the events that come in pieces are.
+        beginIncoming(event.name);
+        onPiece(event.data);
+        endIncoming();
     });
+    connect(&m_stream, &EventStream::eventStarted, this, &LiveChannel::beginIncoming);
+    connect(&m_stream, &EventStream::eventPiece, this, &LiveChannel::onPiece);
+    connect(&m_stream, &EventStream::eventFinished, this, &LiveChannel::endIncoming);
     connect(&m_stream, &EventStream::openFailed, this, &LiveChannel::onOpenFailed);
     connect(&m_stream, &EventStream::upChanged, this, &LiveChannel::onUpChanged);
 }
@@ -259,6 +256,12 @@ LiveChannel::~LiveChannel()
     dropIncoming();
 }
 
+void LiveChannel::beginIncoming(const QByteArray& name)
+{
+    m_incoming = std::make_shared<Incoming>();
+    m_incoming->name = name;
+}
+
 void LiveChannel::onPiece(const QByteArray& piece)
 {
     if (!m_incoming)
@@ -268,28 +271,30 @@ void LiveChannel::onPiece(const QByteArray& piece)
         incoming.whole->feed(piece);
         return;
     }
-    if (incoming.known) {
-        incoming.text.append(piece);
+    incoming.text.append(piece);
+    if (incoming.known)
         return;
-    }
-    incoming.head.append(piece);
     // The store writes {"path":"/","data":{...}}: the collection's whole value, read as it
     // comes. Anything else is read whole once it is in, as before.
     static const QByteArray wholeValue = QByteArrayLiteral("{\"path\":\"/\",\"data\":");
-    const QByteArray& head = incoming.head;
+    const QByteArray& text = incoming.text;
     qsizetype at = wholeValue.size();
-    while (at < head.size() && (head.at(at) == ' ' || head.at(at) == '\n' || head.at(at) == '\r'))
+    while (at < text.size() && (text.at(at) == ' ' || text.at(at) == '\n' || text.at(at) == '\r'))
         ++at;
-    if (at >= head.size() && head.size() < 4096)
+    if (at >= text.size() && text.size() < 4096)
         return; // not enough yet to tell
     incoming.known = true;
-    if (incoming.name == "put" && head.startsWith(wholeValue) && head.at(at) == '{') {
+    if (incoming.name == "put" && text.startsWith(wholeValue) && text.at(at) == '{') {
         incoming.whole = m_tree.readWhole(incoming.cancel);
-        incoming.whole->feed(head.mid(wholeValue.size()));
-        incoming.head.clear();
-    } else {
-        incoming.text = std::move(incoming.head);
+        incoming.whole->feed(text.mid(wholeValue.size()));
+        incoming.text.clear();
     }
+}
+
+void LiveChannel::endIncoming()
+{
+    if (m_incoming)
+        enqueue(Item{{}, {}, std::exchange(m_incoming, nullptr)});
 }
 
 void LiveChannel::dropIncoming()
@@ -377,8 +382,13 @@ QCoro::Task<void> LiveChannel::process(Item item)
             m_replacing = incoming.cancel;
             QCoro::Task<Result<Done>> finishing = incoming.whole->finish();
             const Result<Done> replaced = co_await finishing;
-            if (!self.isNull() && !m_closed && !incoming.cancel->load())
-                endReplace(replaced);
+            if (self.isNull() || m_closed || incoming.cancel->load())
+                co_return;
+            m_replacing.reset();
+            if (replaced)
+                holdWholeValue();
+            else
+                m_status(LiveSourceBase::Status::Failed, collectionread::invalidAnswer(m_what));
             co_return;
         }
         item.event = StreamEvent{incoming.name, std::move(incoming.text)};
@@ -391,25 +401,13 @@ QCoro::Task<void> LiveChannel::process(Item item)
                    event.value(u"data"_s));
         co_return;
     }
-    // Large: most often the first value of the whole collection.
+    // Large, and no collection's whole object: a patch, a value at a path, an array.
     QFuture<std::optional<EventParts>> finding =
         QtConcurrent::run([text] { return eventParts(text); });
     const std::optional<EventParts> parts = co_await finding;
     if (self.isNull() || m_closed || !parts)
         co_return;
     const QStringList path = livetree::segmentsOf(parts->path);
-    if (name == "put" && path.isEmpty()) {
-        // Stopped when the channel closes, or when its stream breaks: the next opening brings
-        // a newer whole value.
-        const std::shared_ptr<std::atomic_bool> cancel = std::make_shared<std::atomic_bool>(false);
-        m_replacing = cancel;
-        QCoro::Task<Result<Done>> replacing =
-            m_tree.replace(std::move(text), parts->dataBegin, parts->dataEnd, cancel);
-        const Result<Done> replaced = co_await replacing;
-        if (!self.isNull() && !m_closed && !cancel->load())
-            endReplace(replaced);
-        co_return;
-    }
     const qsizetype begin = parts->dataBegin;
     const qsizetype length = parts->dataEnd - parts->dataBegin;
     QFuture<QJsonValue> reading =
@@ -434,19 +432,13 @@ void LiveChannel::applyEvent(const QByteArray& name, const QStringList& path,
         holdWholeValue();
 }
 
-void LiveChannel::endReplace(const Result<Done>& replaced)
-{
-    m_replacing.reset();
-    if (replaced)
-        holdWholeValue();
-    else
-        m_status(LiveSourceBase::Status::Failed, collectionread::invalidAnswer(m_what));
-}
-
 void LiveChannel::holdWholeValue()
 {
     m_hasValue = true;
     m_downTimer.stop();
+    // Told before the source counts as ready, so that a reader waiting for it hears of the
+    // new value once, not once as it becomes ready and again with the change.
+    m_tree.flush();
     m_status(LiveSourceBase::Status::Ready, {});
 }
 

@@ -62,11 +62,6 @@ public:
     virtual void put(const QStringList& path, const QJsonValue& value, qint64 nowMs) = 0;
     // Tells the readers, once, of what the puts since the last flush changed.
     virtual void flush() = 0;
-    // Replaces the whole collection with the JSON text [begin, end) of `text`, decoded off the
-    // user-interface thread; false when it cannot be read. Stops early once `cancel` is set.
-    virtual QCoro::Task<Result<Done>> replace(QByteArray text, qsizetype begin, qsizetype end,
-                                              std::shared_ptr<std::atomic_bool> cancel) = 0;
-
     // A whole value read while it comes: its records are decoded off the user-interface
     // thread as their text arrives.
     class WholeRead {
@@ -138,9 +133,8 @@ private:
     // A large event coming in pieces.
     struct Incoming {
         QByteArray name;
-        QByteArray head; // the first bytes, until they tell what the event is
-        bool known = false;
-        QByteArray text; // an event read whole, as a small one
+        bool known = false; // whether it is the collection's whole value is known
+        QByteArray text;    // an event read whole, as a small one
         std::shared_ptr<LiveTree::WholeRead>
             whole; // the collection's whole value, read as it comes
         std::shared_ptr<std::atomic_bool> cancel = std::make_shared<std::atomic_bool>(false);
@@ -150,14 +144,14 @@ private:
         QList<LivePut> puts;                // a local write's
         std::shared_ptr<Incoming> incoming; // an event that came in pieces
     };
+    void beginIncoming(const QByteArray& name);
     void onPiece(const QByteArray& piece);
+    void endIncoming();
     void dropIncoming();
     void enqueue(Item item);
     QCoro::Task<void> drain();
     QCoro::Task<void> process(Item item);
     void applyEvent(const QByteArray& name, const QStringList& path, const QJsonValue& data);
-    // A whole value replaced the records, or could not be read.
-    void endReplace(const Result<Done>& replaced);
     // A whole value is in: the source is ready, and no longer counts as down.
     void holdWholeValue();
     void onOpenFailed(const Error& error);
@@ -412,27 +406,6 @@ private:
         QList<QPair<QString, QJsonValue>> damaged;
     };
 
-    QCoro::Task<Result<Done>> replace(QByteArray text, qsizetype begin, qsizetype end,
-                                      std::shared_ptr<std::atomic_bool> cancel) override
-    {
-        QPointer<LiveSourceBase> self(this);
-        Keep keep = m_keep;
-        // The members are found, the records decoded side by side in slices and put in the
-        // store's order, all on the pool; the text is read where it lies, never copied.
-        QFuture<std::optional<livetree::Decoded<R>>> decoding =
-            QtConcurrent::run([text = std::move(text), begin, end, cancel,
-                               keep]() -> std::optional<livetree::Decoded<R>> {
-                return decodeWhole(text, begin, end, *cancel, keep);
-            });
-        std::optional<livetree::Decoded<R>> decoded = co_await decoding;
-        if (self.isNull() || cancel->load())
-            co_return Done{};
-        if (!decoded)
-            co_return collectionread::invalidAnswer(QString());
-        take(std::move(*decoded));
-        co_return Done{};
-    }
-
     // The records of the members [from, to) of `text`.
     static Slice decodeMembers(const QByteArray& text, const collectionread::MemberSpan* from,
                                const collectionread::MemberSpan* to, const std::atomic_bool& cancel,
@@ -493,34 +466,6 @@ private:
         });
         records.erase(records.begin(), last.base());
         return decoded;
-    }
-
-    static std::optional<livetree::Decoded<R>> decodeWhole(const QByteArray& text, qsizetype begin,
-                                                           qsizetype end,
-                                                           const std::atomic_bool& cancel,
-                                                           const Keep& keep)
-    {
-        const std::optional<QList<collectionread::MemberSpan>> members =
-            collectionread::objectMembers(text, begin, end);
-        if (!members) {
-            // null, an array, or something the scan cannot follow: decoded whole.
-            return decodeChildren(jsonValueOf(text.mid(begin, end - begin)), keep);
-        }
-        const qsizetype count = members->size();
-        const qsizetype parts =
-            std::clamp<qsizetype>(count / 2000, 1, 4 * QThread::idealThreadCount());
-        std::vector<Slice> slices(static_cast<size_t>(parts));
-        std::vector<qsizetype> starts(static_cast<size_t>(parts));
-        for (qsizetype i = 0; i < parts; ++i)
-            starts[size_t(i)] = i;
-        const collectionread::MemberSpan* spans = members->constData();
-        QtConcurrent::blockingMap(starts, [&](qsizetype& part) {
-            slices[size_t(part)] = decodeMembers(text, spans + count * part / parts,
-                                                 spans + count * (part + 1) / parts, cancel, keep);
-        });
-        if (cancel.load())
-            return livetree::Decoded<R>();
-        return merge(slices);
     }
 
     // The whole value read while it comes: each run of records decoded on the pool as soon as

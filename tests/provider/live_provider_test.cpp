@@ -255,6 +255,7 @@ private Q_SLOTS:
     void initTestCase();
     void aRecordWrittenElsewhereReachesAWatchedProvider_data();
     void aRecordWrittenElsewhereReachesAWatchedProvider();
+    void aFirstValueIsToldOnce();
     void aSaleAndItsPaymentShowWithoutReadingTheCollections();
     void soldSerialNumbersLeaveTheProduct();
     void ownWritesShowAtTheirAnswer_data();
@@ -343,6 +344,25 @@ void LiveProviderTest::aRecordWrittenElsewhereReachesAWatchedProvider()
     for (const QString& name : {u"Products"_s, u"Customers"_s, u"Units"_s})
         QCOMPARE(log.readsOf(name), 0);
     QCOMPARE(log.linesWith(u"stream opened"_s), 3);
+}
+
+void LiveProviderTest::aFirstValueIsToldOnce()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    store.seed({owner.uid, "Products", "p1"}, product("Mil", "3"));
+    ShopTill till(store, file("once.ini"), owner);
+    ProviderScope scope(till.clients.rest, till.state, u"qrc:/shop.png"_s);
+    int toldWithData = 0; // every reader builds again at each of these
+    connect(&scope.productProvider, &ProviderBase::changed, this, [&] {
+        if (scope.productProvider.state() == ProviderBase::State::Data)
+            ++toldWithData;
+    });
+    const ProviderWatch watch = scope.productProvider.watch();
+    QTRY_COMPARE(scope.productProvider.state(), ProviderBase::State::Data);
+    QTest::qWait(200);
+    QCOMPARE(toldWithData, 1);
+    QCOMPARE(keysOf(scope.productProvider), QStringList{u"p1"_s});
 }
 
 void LiveProviderTest::aSaleAndItsPaymentShowWithoutReadingTheCollections()
