@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMutex>
 #include <QPointer>
 #include <QHash>
 #include <QStringList>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -440,52 +442,104 @@ private:
         return slice;
     }
 
-    // The slices as one collection in the store's order; of a key given twice, the last stands.
-    static livetree::Decoded<R> merge(std::vector<Slice>& slices)
-    {
-        livetree::Decoded<R> decoded;
-        qsizetype total = 0;
-        for (const Slice& slice : slices)
-            total += slice.records.size();
-        decoded.list.records.reserve(total);
-        for (Slice& slice : slices) {
-            for (R& record : slice.records)
-                decoded.list.records.append(std::move(record));
+    // The runs' slices gathered into one collection in the text's order as their decodings
+    // end, on the pool: by the time the last run is decoded, its records are nearly all in
+    // one list.
+    class Gathered {
+    public:
+        // Slice `run` (the runs are numbered from 0 in the text's order) is decoded: it is
+        // gathered, with those after it that wait, unless another task gathers already.
+        void deposit(qsizetype run, Slice slice, const std::atomic_bool& cancel)
+        {
+            QMutexLocker lock(&m_mutex);
+            if (qsizetype(m_waiting.size()) <= run)
+                m_waiting.resize(size_t(run) + 1);
+            m_waiting[size_t(run)] = std::move(slice);
+            if (m_gathering)
+                return; // the task that gathers takes it in turn
+            m_gathering = true;
+            while (m_next < qsizetype(m_waiting.size()) && m_waiting[size_t(m_next)]) {
+                Slice next = std::move(*m_waiting[size_t(m_next)]);
+                m_waiting[size_t(m_next)].reset();
+                ++m_next;
+                lock.unlock();
+                if (!cancel.load(std::memory_order_relaxed))
+                    append(next);
+                lock.relock();
+            }
+            m_gathering = false;
+        }
+
+        // Once every run is deposited: the collection in the store's order; of a key given
+        // twice, the last stands.
+        livetree::Decoded<R> take()
+        {
+            QList<R>& records = m_decoded.list.records;
+            if (!m_ordered) {
+                const auto before = [](const R& a, const R& b) {
+                    return livetree::keyBefore(livetree::keyOf(a), livetree::keyOf(b));
+                };
+                std::stable_sort(records.begin(), records.end(), before);
+                const auto last =
+                    std::unique(records.rbegin(), records.rend(), [](const R& a, const R& b) {
+                        return livetree::keyOf(a) == livetree::keyOf(b);
+                    });
+                records.erase(records.begin(), last.base());
+            }
+            return std::move(m_decoded);
+        }
+        // Whether take() has to sort: the keys did not come in the store's order, or one came
+        // twice.
+        bool needsSorting() const { return !m_ordered; }
+
+    private:
+        void append(Slice& slice)
+        {
+            QList<R>& records = m_decoded.list.records;
+            for (R& record : slice.records) {
+                if (m_ordered && !records.isEmpty() &&
+                    !livetree::keyBefore(livetree::keyOf(records.constLast()),
+                                         livetree::keyOf(record)))
+                    m_ordered = false;
+                records.append(std::move(record));
+            }
             slice.records = QList<R>();
             for (const auto& [key, value] : std::as_const(slice.damaged))
-                decoded.damaged.insert(key, value);
+                m_decoded.damaged.insert(key, value);
         }
-        QList<R>& records = decoded.list.records;
-        const auto before = [](const R& a, const R& b) {
-            return livetree::keyBefore(livetree::keyOf(a), livetree::keyOf(b));
-        };
-        if (!std::is_sorted(records.begin(), records.end(), before))
-            std::stable_sort(records.begin(), records.end(), before);
-        const auto last = std::unique(records.rbegin(), records.rend(), [](const R& a, const R& b) {
-            return livetree::keyOf(a) == livetree::keyOf(b);
-        });
-        records.erase(records.begin(), last.base());
-        return decoded;
-    }
+
+        QMutex m_mutex;
+        std::vector<std::optional<Slice>> m_waiting; // by run: decoded, not gathered yet
+        qsizetype m_next = 0;                        // the next run to gather
+        bool m_gathering = false;                    // a task gathers
+        // Only the task that gathers touches these.
+        livetree::Decoded<R> m_decoded;
+        bool m_ordered = true; // every key came after the one before it
+    };
 
     // The whole value read while it comes: each run of records decoded on the pool as soon as
-    // its text is in, the runs merged once the last is decoded.
+    // its text is in, and gathered into one list as soon as the runs before it are.
     class PiecedRead final : public LiveTree::WholeRead {
     public:
         PiecedRead(LiveCollection& tree, std::shared_ptr<std::atomic_bool> cancel)
             : m_tree(&tree)
             , m_cancel(cancel)
-            , m_runs(std::make_shared<QList<QFuture<Slice>>>())
+            , m_runs(std::make_shared<QList<QFuture<void>>>())
+            , m_gathered(std::make_shared<Gathered>())
             , m_object(
                   QByteArrayLiteral("}"),
-                  [runs = m_runs, keep = tree.m_keep,
+                  [runs = m_runs, gathered = m_gathered, keep = tree.m_keep,
                    cancel](collectionread::MemberCutter::Run run) {
                       // Only the cutting task appends, one run after the other.
+                      const qsizetype index = runs->size();
                       runs->append(
-                          QtConcurrent::run([run = std::move(run), keep, cancel]() -> Slice {
+                          QtConcurrent::run([run = std::move(run), index, gathered, keep, cancel] {
                               const collectionread::MemberSpan* spans = run.members.constData();
-                              return decodeMembers(run.text, spans, spans + run.members.size(),
-                                                   *cancel, keep);
+                              gathered->deposit(index,
+                                                decodeMembers(run.text, spans,
+                                                              spans + run.members.size(), *cancel,
+                                                              keep),
+                                                *cancel);
                           }));
                   },
                   cancel)
@@ -503,27 +557,24 @@ private:
                 co_return Done{};
             if (!whole)
                 co_return collectionread::invalidAnswer(QString());
-            // Every run's decoding is under way: merged on the pool once they are all done.
+            // Every run's decoding is under way, and each gathers what it can as it ends.
             for (qsizetype i = 0; i < m_runs->size(); ++i) {
-                QFuture<Slice> run = m_runs->at(i);
+                QFuture<void> run = m_runs->at(i);
                 co_await run;
                 if (self.isNull() || m_cancel->load())
                     co_return Done{};
             }
-            QFuture<livetree::Decoded<R>> merging =
-                QtConcurrent::run([runs = m_runs, cancel = m_cancel]() -> livetree::Decoded<R> {
-                    std::vector<Slice> slices;
-                    slices.reserve(size_t(runs->size()));
-                    for (QFuture<Slice>& run : *runs)
-                        slices.push_back(run.takeResult());
-                    runs->clear();
-                    if (cancel->load())
-                        return {};
-                    return merge(slices);
-                });
-            livetree::Decoded<R> decoded = co_await merging;
-            if (self.isNull() || m_cancel->load())
-                co_return Done{};
+            m_runs->clear();
+            livetree::Decoded<R> decoded;
+            if (m_gathered->needsSorting()) {
+                QFuture<livetree::Decoded<R>> sorting =
+                    QtConcurrent::run([gathered = m_gathered] { return gathered->take(); });
+                decoded = co_await sorting;
+                if (self.isNull() || m_cancel->load())
+                    co_return Done{};
+            } else {
+                decoded = m_gathered->take();
+            }
             static_cast<LiveCollection*>(m_tree.data())->take(std::move(decoded));
             co_return Done{};
         }
@@ -533,7 +584,8 @@ private:
         const TextPool::Scope m_pooled;
         QPointer<LiveSourceBase> m_tree;
         std::shared_ptr<std::atomic_bool> m_cancel;
-        std::shared_ptr<QList<QFuture<Slice>>> m_runs;
+        std::shared_ptr<QList<QFuture<void>>> m_runs;
+        std::shared_ptr<Gathered> m_gathered;
         PiecedObject m_object;
     };
 

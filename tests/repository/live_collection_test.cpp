@@ -147,6 +147,8 @@ private Q_SLOTS:
     void largeFirstValueIsDecodedAsItComes();
     void aFirstValueCutOffIsForgotten();
     void aLargePatchInPiecesIsAppliedWhole();
+    void aLargeFirstValueTakesTheStoreOrder_data();
+    void aLargeFirstValueTakesTheStoreOrder();
 
 private:
     QTemporaryDir m_dir;
@@ -435,15 +437,17 @@ void LiveCollectionTest::largeFirstValueIsDecodedOffTheInterfaceThread()
 namespace {
 
 // The text of a "put" of `count` products named after `prefix`, keyed "p0"...
-QByteArray productsPut(int count, const QByteArray& prefix)
+// A whole value of `count` products, the i-th under `keys[i]` when given, "p<i>" otherwise.
+QByteArray productsPut(int count, const QByteArray& prefix, const QByteArrayList& keys = {})
 {
     QByteArray data = R"({"path":"/","data":{)";
     for (int i = 0; i < count; ++i) {
         if (i)
             data += ',';
-        data += "\"p" + QByteArray::number(i) + "\":{\"productName\":\"" + prefix +
-                QByteArray::number(i) + R"(","productCategory":"Céréales \"fines\" {sac}",)" +
-                R"("productStock":")" + QByteArray::number(i % 9) + "\"}";
+        const QByteArray key = keys.isEmpty() ? "p" + QByteArray::number(i) : keys.at(i);
+        data += "\"" + key + "\":{\"productName\":\"" + prefix + QByteArray::number(i) +
+                R"(","productCategory":"Céréales \"fines\" {sac}",)" + R"("productStock":")" +
+                QByteArray::number(i % 9) + "\"}";
     }
     return data + "}}";
 }
@@ -549,6 +553,60 @@ void LiveCollectionTest::aLargePatchInPiecesIsAppliedWhole()
     QTRY_COMPARE(fixture.live->value()->records.size(), 6000);
     QCOMPARE(fixture.live->value()->records.first().product.productName, u"Suivant 0"_s);
     QCOMPARE(fixture.live->channel().stream().openings(), 1);
+}
+
+void LiveCollectionTest::aLargeFirstValueTakesTheStoreOrder_data()
+{
+    QTest::addColumn<QByteArrayList>("keys");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("key");  // one record to look at
+    QTest::addColumn<QString>("name"); // its name
+
+    constexpr int kCount = 6000;
+    QByteArrayList ordered;
+    for (int i = 0; i < kCount; ++i)
+        ordered.append("p" + QByteArray::number(i).rightJustified(5, '0'));
+    QByteArrayList unordered;
+    for (int i = 0; i < kCount; ++i)
+        unordered.append("p" + QByteArray::number(i));
+    QByteArrayList twice = ordered;
+    twice.last() = "p00010";
+    QByteArrayList numbers;
+    for (int i = 0; i < kCount; ++i)
+        numbers.append(i % 2 ? QByteArray::number(kCount - i) : ordered.at(i));
+
+    QTest::newRow("in the store's order") << ordered << kCount << u"p05999"_s << u"Article 5999"_s;
+    QTest::newRow("out of the store's order")
+        << unordered << kCount << u"p999"_s << u"Article 999"_s;
+    QTest::newRow("a key given twice: the last stands")
+        << twice << kCount - 1 << u"p00010"_s << u"Article 5999"_s;
+    QTest::newRow("numbers among texts, coming last")
+        << numbers << kCount << u"5999"_s << u"Article 1"_s;
+}
+
+// However the store's text orders them, the records of a large first value stand in the
+// store's order of keys, once each.
+void LiveCollectionTest::aLargeFirstValueTakesTheStoreOrder()
+{
+    QFETCH(QByteArrayList, keys);
+    QFETCH(int, records);
+    QFETCH(QString, key);
+    QFETCH(QString, name);
+    StreamFixture fixture;
+    fixture.live->start();
+    QTRY_COMPARE(fixture.server.openStreams(), 1);
+    const QByteArray put = productsPut(int(keys.size()), "Article ", keys);
+    QVERIFY(put.size() > 2 * EventStream::kPieceFrom);
+    fixture.server.write("event: put\ndata: " + put + "\n\n");
+    QTRY_COMPARE(fixture.live->status(), LiveSourceBase::Status::Ready);
+    const QList<CountedProduct>& held = fixture.live->value()->records;
+    QCOMPARE(held.size(), records);
+    for (qsizetype i = 1; i < held.size(); ++i)
+        QVERIFY(livetree::keyBefore(held.at(i - 1).storeKey, held.at(i).storeKey));
+    const auto found = std::find_if(held.cbegin(), held.cend(),
+                                    [&key](const CountedProduct& p) { return p.storeKey == key; });
+    QVERIFY(found != held.cend());
+    QCOMPARE(found->product.productName, name);
 }
 
 QTEST_GUILESS_MAIN(LiveCollectionTest)

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -32,33 +33,103 @@ quint64 boughtKey(int month, int phone)
 
 SaleTally SaleTally::of(const QList<SaleTransactionModel>& sales, const std::atomic_bool* stop)
 {
+    // Many sales are counted in parts side by side, the parts then put together: the count
+    // waits on memory more than on the processor.
+    constexpr qsizetype kPart = 16384;
+    const qsizetype parts = std::clamp<qsizetype>(sales.size() / kPart, 1,
+                                                  QThreadPool::globalInstance()->maxThreadCount());
+    const auto part = [&sales, parts](qsizetype i) {
+        const std::span<const SaleTransactionModel> all(sales.constData(), size_t(sales.size()));
+        const qsizetype from = sales.size() * i / parts;
+        return all.subspan(size_t(from), size_t(sales.size() * (i + 1) / parts - from));
+    };
+    QList<QFuture<SaleTally>> counting;
+    for (qsizetype i = 1; i < parts; ++i)
+        counting.append(QtConcurrent::run([sales = part(i), stop] { return ofPart(sales, stop); }));
+    SaleTally tally = ofPart(part(0), stop);
+    for (QFuture<SaleTally>& other : counting)
+        tally.absorb(other.takeResult());
+    return tally;
+}
+
+SaleTally SaleTally::ofPart(std::span<const SaleTransactionModel> sales,
+                            const std::atomic_bool* stop)
+{
     SaleTally tally;
-    tally.m_shares.reserve(sales.size());
-    tally.m_lines.reserve(sales.size() + sales.size() / 2);
+    QHash<QString, Share>& shares = tally.m_shares.emplace_back();
+    shares.reserve(qsizetype(sales.size()));
+    tally.m_lines.reserve(qsizetype(sales.size() + sales.size() / 2));
     qsizetype done = 0;
     for (const SaleTransactionModel& sale : sales) {
         if (stop != nullptr && ++done % 1024 == 0 && stop->load(std::memory_order_relaxed))
             break;
         Share share = tally.shareOf(sale);
         tally.count(share, 1);
-        tally.m_shares.insert(sale.storeKey, std::move(share));
+        shares.insert(sale.storeKey, std::move(share));
     }
     return tally;
 }
 
+void SaleTally::absorb(SaleTally other)
+{
+    QList<int> codes(other.m_codes.size());
+    for (qsizetype i = 0; i < other.m_codes.size(); ++i)
+        codes[i] = intern(other.m_codes.at(i), m_codeIds, m_codes);
+    m_sold.resize(m_codes.size());
+    for (qsizetype i = 0; i < other.m_sold.size(); ++i)
+        m_sold[codes.at(i)] += other.m_sold.at(i);
+    QList<int> phones(other.m_phones.size());
+    for (qsizetype i = 0; i < other.m_phones.size(); ++i)
+        phones[i] = intern(other.m_phones.at(i), m_phoneIds, m_phones);
+    m_total += other.m_total;
+    for (auto it = other.m_bought.cbegin(); it != other.m_bought.cend(); ++it) {
+        Bought& bought =
+            m_bought[boughtKey(int(it.key() >> 32), phones.at(int(quint32(it.key()))))];
+        bought.total += it->total;
+        bought.sales += it->sales;
+    }
+    // The other's shares are kept as they are, their lines and buyers renumbered.
+    const qsizetype offset = m_lines.size();
+    for (Line& line : other.m_lines)
+        line.code = codes.at(line.code);
+    m_lines.append(other.m_lines);
+    m_linesGone += other.m_linesGone;
+    for (QHash<QString, Share>& shares : other.m_shares) {
+        for (Share& share : shares) {
+            share.firstLine += offset;
+            if (share.month != 0)
+                share.phone = phones.at(share.phone);
+        }
+        m_shares.append(std::move(shares));
+    }
+}
+
 void SaleTally::put(const QString& key, const SaleTransactionModel* sale)
 {
-    const auto old = m_shares.find(key);
-    if (old != m_shares.end()) {
-        count(old.value(), -1);
-        forget(old.value());
-        m_shares.erase(old);
+    for (QHash<QString, Share>& shares : m_shares) {
+        const auto old = shares.find(key);
+        if (old != shares.end()) {
+            count(old.value(), -1);
+            forget(old.value());
+            shares.erase(old);
+            break;
+        }
     }
     if (sale == nullptr)
         return;
     Share share = shareOf(*sale);
     count(share, 1);
-    m_shares.insert(sale->storeKey, std::move(share));
+    if (m_shares.isEmpty())
+        m_shares.emplace_back();
+    m_shares.last().insert(sale->storeKey, std::move(share));
+}
+
+qsizetype SaleTally::sales() const
+{
+    qsizetype counted = 0;
+    for (const QHash<QString, Share>& shares : m_shares)
+        counted += shares.size();
+    return counted;
 }
 
 qint64 SaleTally::sold(const QString& code) const
@@ -131,13 +202,15 @@ void SaleTally::forget(const Share& share)
     // The lines still in use, packed again.
     QList<Line> kept;
     kept.reserve(m_lines.size() - m_linesGone);
-    for (Share& held : m_shares) {
-        const qsizetype first = kept.size();
-        if (&held != &share) {
-            for (int i = 0; i < held.lines; ++i)
-                kept.append(m_lines.at(held.firstLine + i));
+    for (QHash<QString, Share>& shares : m_shares) {
+        for (Share& held : shares) {
+            const qsizetype first = kept.size();
+            if (&held != &share) {
+                for (int i = 0; i < held.lines; ++i)
+                    kept.append(m_lines.at(held.firstLine + i));
+            }
+            held.firstLine = first;
         }
-        held.firstLine = first;
     }
     m_lines = std::move(kept);
     m_linesGone = 0;

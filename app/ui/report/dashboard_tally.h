@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace tq {
 
@@ -40,7 +41,7 @@ public:
     qint64 sold(const QString& code) const;
     // What `phone` bought over `month` (monthOf()); none when it bought nothing then.
     std::optional<Money> bought(int month, const QString& phone) const;
-    qsizetype sales() const { return m_shares.size(); }
+    qsizetype sales() const;
 
     QList<TopSellReport> topProducts(const QList<ProductModel>& products) const;
     QList<TopCustomer> topCustomers(const QList<CustomerModel>& buyers, QDate today) const;
@@ -63,13 +64,18 @@ private:
         int sales = 0;
     };
 
+    static SaleTally ofPart(std::span<const SaleTransactionModel> sales,
+                            const std::atomic_bool* stop);
+    // Adds the figures of `other`, counted over other sales.
+    void absorb(SaleTally other);
     Share shareOf(const SaleTransactionModel& sale);
     void count(const Share& share, int sign);
     void forget(const Share& share);
     static int intern(const QString& text, QHash<QString, int>& ids, QList<QString>& texts);
 
     Money m_total;
-    QHash<QString, Share> m_shares; // by the sale's store key
+    // By the sale's store key, in as many parts as were counted side by side; a key is in one.
+    QList<QHash<QString, Share>> m_shares;
     // The lines of every share, one after the other; those of a share gone or changed stay
     // until they are the larger part.
     QList<Line> m_lines;

@@ -276,6 +276,20 @@ void DashboardTallyTest::sameAsOverTheWholeList_data()
                               d(u"-Y"_s, 6, u"111"_s, {{u"R1"_s, 1}})}),
                        put(d(u"-X"_s, 50, u"333"_s, {{u"P6"_s, 2}})), removed(u"-Y"_s),
                        put(d(u"-Z"_s, 7, u"111"_s, {{u"R1"_s, 4}}))};
+    // Enough sales to be counted in parts side by side, then put together.
+    QList<SaleTransactionModel> many;
+    const QList<QJsonValue> codes = {u"R1"_s, u"H2"_s, u"S3"_s, QJsonValue(101),
+                                     u"T4"_s, u"C5"_s, u"P6"_s};
+    const QStringList phones = {u"111"_s, u"222"_s, u"333"_s, QString()};
+    for (int i = 0; i < 50000; ++i)
+        many.append(sale(u"-K%1"_s.arg(i, 6, 10, QChar(u'0')), i % 97, phones.at(i % 4),
+                         i % 3 == 0 ? kNovember : kDecember,
+                         {{codes.at(i % 7), i % 5}, {codes.at((i + 3) % 7), 1}}));
+    QTest::newRow("many sales counted in parts, then changed in a later part")
+        << many
+        << QList<Step>{put(d(u"-K040001"_s, 5000, u"333"_s, {{u"P6"_s, 300}})),
+                       removed(u"-K049999"_s), put(d(u"-K049999"_s, 1, u"111"_s)),
+                       put(d(u"-K000002"_s, 7, u"222"_s, {{u"C5"_s, 200}}))};
     QTest::newRow("the whole list given twice at once")
         << three
         << QList<Step>{whole({d(u"-X"_s, 5, u"222"_s, {{u"C5"_s, 1}})}),
