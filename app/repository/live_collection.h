@@ -211,6 +211,17 @@ template <typename R> void setKey(R& record, const QString& key)
         record.roleKey = key;
 }
 
+// Where `key` is, or would go, in `records`, kept in the store's order of keys; `*found` tells
+// whether it is there.
+template <typename R> qsizetype indexOfKey(const QList<R>& records, const QString& key, bool* found)
+{
+    const auto it = std::lower_bound(
+        records.cbegin(), records.cend(), key,
+        [](const R& record, const QString& k) { return keyBefore(keyOf(record), k); });
+    *found = it != records.cend() && keyOf(*it) == key;
+    return it - records.cbegin();
+}
+
 // The records of a whole collection as decoded, with those too damaged to read as they are
 // stored, so that a later change of one of their fields completes them.
 template <typename R> struct Decoded {
@@ -275,17 +286,6 @@ private:
             return a.toJson() == b.toJson();
     }
 
-    // Where `key` is or would go in the ordered records.
-    qsizetype indexOf(const QString& key, bool* found) const
-    {
-        const auto it = std::lower_bound(m_list.records.cbegin(), m_list.records.cend(), key,
-                                         [](const R& record, const QString& k) {
-                                             return livetree::keyBefore(livetree::keyOf(record), k);
-                                         });
-        *found = it != m_list.records.cend() && livetree::keyOf(*it) == key;
-        return it - m_list.records.cbegin();
-    }
-
     void put(const QStringList& path, const QJsonValue& value, qint64 nowMs) override
     {
         if (path.isEmpty()) {
@@ -294,7 +294,7 @@ private:
         }
         const QString& key = path.first();
         bool found = false;
-        const qsizetype at = indexOf(key, &found);
+        const qsizetype at = livetree::indexOfKey(m_list.records, key, &found);
         const auto damaged = m_damaged.constFind(key);
         if (!found && damaged == m_damaged.cend() && m_keep && path.size() > 1)
             return; // a part of a record left out: it stays out

@@ -17,11 +17,9 @@ namespace {
 // The sale under `key` in a list kept in the store's order of keys; none when it is not there.
 const SaleTransactionModel* saleAt(const QList<SaleTransactionModel>& sales, const QString& key)
 {
-    const auto it = std::lower_bound(sales.cbegin(), sales.cend(), key,
-                                     [](const SaleTransactionModel& sale, const QString& k) {
-                                         return livetree::keyBefore(sale.storeKey, k);
-                                     });
-    return it != sales.cend() && it->storeKey == key ? &*it : nullptr;
+    bool found = false;
+    const qsizetype at = livetree::indexOfKey(sales, key, &found);
+    return found ? &sales.at(at) : nullptr;
 }
 
 quint64 boughtKey(int month, int phone)

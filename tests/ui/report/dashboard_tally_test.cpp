@@ -37,20 +37,17 @@ public:
     void put(const QString& key, const std::optional<SaleTransactionModel>& sale)
     {
         QList<SaleTransactionModel>& records = m_list.records;
-        const auto it = std::lower_bound(records.begin(), records.end(), key,
-                                         [](const SaleTransactionModel& s, const QString& k) {
-                                             return livetree::keyBefore(s.storeKey, k);
-                                         });
-        const bool found = it != records.end() && it->storeKey == key;
+        bool found = false;
+        const qsizetype at = livetree::indexOfKey(records, key, &found);
         if (sale) {
             SaleTransactionModel stored = *sale;
             stored.storeKey = key;
             if (found)
-                *it = stored;
+                records[at] = stored;
             else
-                records.insert(it, stored);
+                records.insert(at, stored);
         } else if (found) {
-            records.erase(it);
+            records.removeAt(at);
         }
         m_untold.append(key);
     }
