@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +23,44 @@ constexpr int kFirstBackoffMs = 250;
 Error refused(int status)
 {
     return {u"STREAM_REFUSED"_s, QString(), status};
+}
+
+// A line of an event's text from `at`: its content without its end ("\n", or "\r\n" as other
+// servers write), where the next line begins, and whether its '\n' came yet.
+struct EventLine {
+    QByteArrayView content;
+    qsizetype next = 0;
+    bool ended = false;
+};
+
+EventLine lineAt(QByteArrayView text, qsizetype at)
+{
+    const qsizetype end = text.indexOf('\n', at);
+    EventLine line;
+    line.ended = end >= 0;
+    const qsizetype contentEnd = line.ended ? end : text.size();
+    line.content = text.sliced(at, contentEnd - at);
+    if (line.content.endsWith('\r'))
+        line.content.chop(1);
+    line.next = contentEnd + 1;
+    return line;
+}
+
+// The event's name on an "event:" line.
+std::optional<QByteArray> eventNameOf(QByteArrayView line)
+{
+    if (!line.startsWith("event:"))
+        return std::nullopt;
+    return line.sliced(6).trimmed().toByteArray();
+}
+
+// What a "data:" line carries, one space after the colon left out.
+std::optional<QByteArrayView> dataOf(QByteArrayView line)
+{
+    if (!line.startsWith("data:"))
+        return std::nullopt;
+    line = line.sliced(5);
+    return line.startsWith(' ') ? line.sliced(1) : line;
 }
 
 } // namespace
@@ -164,30 +203,22 @@ void EventStream::takeEvents()
         QByteArray data;
         qsizetype at = 0;
         while (at <= block.size()) {
-            qsizetype lineEnd = block.indexOf('\n', at);
-            if (lineEnd < 0)
-                lineEnd = block.size();
-            qsizetype contentEnd = lineEnd;
-            if (contentEnd > at && block.at(contentEnd - 1) == '\r')
-                --contentEnd;
-            const QByteArrayView line(block.constData() + at, contentEnd - at);
-            if (line.startsWith("event:")) {
-                name = line.sliced(6).trimmed().toByteArray();
-            } else if (line.startsWith("data:")) {
-                qsizetype from = at + 5;
-                if (from < contentEnd && block.at(from) == ' ')
-                    ++from;
+            const EventLine line = lineAt(block, at);
+            if (std::optional<QByteArray> event = eventNameOf(line.content)) {
+                name = std::move(*event);
+            } else if (const std::optional<QByteArrayView> value = dataOf(line.content)) {
+                const qsizetype from = value->data() - block.constData();
                 if (!data.isEmpty())
                     data.append('\n');
-                if (data.isEmpty() && contentEnd == block.size() && from > 0) {
+                if (data.isEmpty() && from + value->size() == block.size()) {
                     // The usual last line, often the whole collection: moved, not copied.
                     block.remove(0, from);
                     data = std::move(block);
                     break;
                 }
-                data.append(block.constData() + from, contentEnd - from);
+                data.append(*value);
             }
-            at = lineEnd + 1;
+            at = line.next;
         }
         handle(name, std::move(data));
         if (!m_running || !m_reply)
@@ -202,22 +233,21 @@ bool EventStream::startPieces()
     // The lines before the data: its name, and perhaps an id. Nothing yet ends the event.
     QByteArray name;
     qsizetype at = 0;
-    while (!QByteArrayView(m_buffer).sliced(at).startsWith("data:")) {
-        const qsizetype lineEnd = m_buffer.indexOf('\n', at);
-        QByteArrayView line(m_buffer.constData() + at, std::max<qsizetype>(lineEnd - at, 0));
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.startsWith("event:"))
-            name = line.sliced(6).trimmed().toByteArray();
-        at = lineEnd + 1;
-        if (lineEnd < 0 || at >= 4096) {
+    std::optional<QByteArrayView> value;
+    for (;;) {
+        const EventLine line = lineAt(m_buffer, at);
+        value = dataOf(line.content);
+        if (value)
+            break;
+        if (std::optional<QByteArray> event = eventNameOf(line.content))
+            name = std::move(*event);
+        at = line.next;
+        if (!line.ended || at >= 4096) {
             m_wholeOnly = true; // no data line near the start: read whole
             return false;
         }
     }
-    qsizetype from = at + 5;
-    if (from < m_buffer.size() && m_buffer.at(from) == ' ')
-        ++from;
+    const qsizetype from = value->data() - m_buffer.constData();
     // Only the usual form comes in pieces: one data line, of a "put" or a "patch".
     if ((name != "put" && name != "patch") || m_buffer.indexOf('\n', from) >= 0) {
         m_wholeOnly = true;
@@ -262,21 +292,14 @@ bool EventStream::takePieces()
     QList<QByteArray> more;
     qsizetype at = 0;
     for (;;) {
-        const qsizetype lineEnd = m_buffer.indexOf('\n', at);
-        if (lineEnd < 0)
+        const EventLine line = lineAt(m_buffer, at);
+        if (!line.ended)
             return false; // read again once more has come
-        QByteArrayView line(m_buffer.constData() + at, lineEnd - at);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        at = lineEnd + 1;
-        if (line.isEmpty())
+        at = line.next;
+        if (line.content.isEmpty())
             break;
-        if (line.startsWith("data:")) {
-            line = line.sliced(5);
-            if (line.startsWith(' '))
-                line = line.sliced(1);
-            more.append('\n' + line.toByteArray());
-        }
+        if (const std::optional<QByteArrayView> value = dataOf(line.content))
+            more.append('\n' + value->toByteArray());
     }
     m_buffer.remove(0, at);
     m_scanned = 0;
