@@ -34,8 +34,8 @@ SaleTally SaleTally::of(const QList<SaleTransactionModel>& sales, const std::ato
     // Many sales are counted in parts side by side, the parts then put together: the count
     // waits on memory more than on the processor.
     constexpr qsizetype kPart = 16384;
-    const qsizetype parts = std::clamp<qsizetype>(sales.size() / kPart, 1,
-                                                  QThreadPool::globalInstance()->maxThreadCount());
+    const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const qsizetype parts = std::clamp<qsizetype>(sales.size() / kPart, 1, threads);
     const auto part = [&sales, parts](qsizetype i) {
         const std::span<const SaleTransactionModel> all(sales.constData(), size_t(sales.size()));
         const qsizetype from = sales.size() * i / parts;

@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -196,6 +198,7 @@ private Q_SLOTS:
     void aChangedSaleCountsOnlyItself();
     void aDayOfChangesOneByOne();
     void manyKeysAtOnceCountAgain();
+    void mostSalesOfACountInPartsRemoved();
     void theMonthTurnsAtMidnight();
     void itFollowsTheSalesState();
     void aProviderNotLiveCountsEachLoad();
@@ -428,6 +431,39 @@ void DashboardTallyTest::manyKeysAtOnceCountAgain()
     QCOMPARE(tally.wholeCounts(), 2);
     QCOMPARE(tally.figures()->total(), Money::fromWhole(2 * (DashboardTally::kOneByOne + 1)));
     QCOMPARE(tally.figures()->sold(u"S3"_s), DashboardTally::kOneByOne + 1);
+}
+
+// Counted in parts, then most sales removed one by one: the lines left are packed again across
+// the parts' tables, and the figures stay those of the sales left.
+void DashboardTallyTest::mostSalesOfACountInPartsRemoved()
+{
+    const int previous = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(previous, 4));
+    const auto restore =
+        qScopeGuard([previous] { QThreadPool::globalInstance()->setMaxThreadCount(previous); });
+    const QList<QJsonValue> codes = {u"R1"_s, u"H2"_s, u"S3"_s, u"T4"_s, u"C5"_s};
+    const QStringList phones = {u"111"_s, u"222"_s, u"333"_s};
+    QList<SaleTransactionModel> sales;
+    for (int i = 0; i < 70000; ++i)
+        sales.append(sale(u"-K%1"_s.arg(i, 6, 10, QChar(u'0')), 1 + i % 13, phones.at(i % 3),
+                          i % 4 == 0 ? kNovember : kDecember,
+                          {{codes.at(i % 5), 1 + i % 3}, {codes.at((i + 2) % 5), 1}}));
+    SaleTally tally = SaleTally::of(sales);
+    QList<SaleTransactionModel> left;
+    for (const SaleTransactionModel& s : std::as_const(sales)) {
+        if (s.storeKey.back() == u'7')
+            left.append(s);
+        else
+            tally.put(s.storeKey, nullptr);
+    }
+    QCOMPARE(tally.sales(), left.size());
+    QCOMPARE(tally.total(), calculateTotalSale(left));
+    QCOMPARE(shown(tally.topProducts(kProducts)), shown(getTopSellingReport(left, kProducts)));
+    QCOMPARE(shown(tally.topCustomers(kBuyers, kToday)),
+             shown(getTopCustomer(left, kBuyers, kToday)));
+    // A sale put again after the packing counts once.
+    tally.put(left.first().storeKey, &left.first());
+    QCOMPARE(tally.total(), calculateTotalSale(left));
 }
 
 // A dashboard left open over the last night of a month shows the new month's buyers from
