@@ -331,7 +331,7 @@ void LiveChannel::applyLocal(QList<LivePut> puts)
 {
     if (m_closed || puts.isEmpty())
         return;
-    enqueue(Item{{}, std::move(puts)});
+    enqueue(Item{{}, std::move(puts), {}});
 }
 
 void LiveChannel::enqueue(Item item)
