@@ -260,6 +260,12 @@ void DashboardTally::startLoad(quint64 generation)
     Q_UNUSED(generation) // a count's answer is matched by its own run
     follow();
     onSalesChanged();
+    // Loaded again while its figures stand over the sales as they are: they are its data.
+    if (state() == State::Loading && m_figures && !m_counting && m_sales.state() == State::Data) {
+        m_toldMonth = monthOf(today());
+        finishWithData();
+        armMidnight();
+    }
 }
 
 void DashboardTally::clearData()

@@ -198,6 +198,7 @@ private Q_SLOTS:
     void aChangedSaleCountsOnlyItself();
     void aDayOfChangesOneByOne();
     void manyKeysAtOnceCountAgain();
+    void aRefreshShowsTheFiguresAgain();
     void mostSalesOfACountInPartsRemoved();
     void theMonthTurnsAtMidnight();
     void itFollowsTheSalesState();
@@ -431,6 +432,24 @@ void DashboardTallyTest::manyKeysAtOnceCountAgain()
     QCOMPARE(tally.wholeCounts(), 2);
     QCOMPARE(tally.figures()->total(), Money::fromWhole(2 * (DashboardTally::kOneByOne + 1)));
     QCOMPARE(tally.figures()->sold(u"S3"_s), DashboardTally::kOneByOne + 1);
+}
+
+// Refreshed while it holds its figures, the tally shows them again, without a count.
+void DashboardTallyTest::aRefreshShowsTheFiguresAgain()
+{
+    auto source = std::make_shared<FakeSales>();
+    source->setAll({sale(u"-A"_s, 5, u"111"_s, kDecember, {{u"S3"_s, 2}})});
+    Tallied tallied(source);
+    DashboardTally& tally = tallied.tally;
+    QTRY_VERIFY(counted(tally));
+    tally.refresh();
+    QTRY_VERIFY(counted(tally));
+    QCOMPARE(tally.wholeCounts(), 1);
+    QCOMPARE(tally.figures()->total(), Money::fromWhole(5));
+    source->put(u"-B"_s, sale(QString(), 7, u"222"_s, kDecember, {{u"S3"_s, 1}}));
+    source->tell();
+    QTRY_COMPARE(tally.figures()->total(), Money::fromWhole(12));
+    QCOMPARE(tally.figures()->sold(u"S3"_s), 3);
 }
 
 // Counted in parts, then most sales removed one by one: the lines left are packed again across
