@@ -61,16 +61,6 @@ QJsonValue RestReply::json() const
     return jsonValueOf(body);
 }
 
-QJsonValue jsonValueOf(const QByteArray& text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + text + ']', &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray() ||
-        document.array().size() != 1)
-        return QJsonValue(QJsonValue::Undefined);
-    return document.array().first();
-}
-
 RestClient::RestClient(QNetworkAccessManager& network, AuthSession& session, int timeoutMs)
     : m_network(network)
     , m_session(session)

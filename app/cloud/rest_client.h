@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json_text.h"
 #include "core/result.h"
 
 #include <QByteArray>
@@ -29,9 +30,6 @@ struct RestReply {
     // The body decoded; undefined when it is not JSON.
     QJsonValue json() const;
 };
-
-// A JSON text decoded, whatever value it holds; undefined when it is not JSON.
-QJsonValue jsonValueOf(const QByteArray& text);
 
 // A write the store acknowledged (answered 200): its verb, its address (without the token),
 // the body sent and the answer's.

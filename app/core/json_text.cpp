@@ -13,4 +13,18 @@ QByteArray jsonText(const QJsonValue& value)
     return array.mid(1, array.size() - 2);
 }
 
+QJsonValue jsonValueOf(QByteArrayView text)
+{
+    // Read as the one element of an array, which Qt reads whatever it holds.
+    QByteArray array;
+    array.reserve(text.size() + 2);
+    array.append('[').append(text).append(']');
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(array, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() ||
+        document.array().size() != 1)
+        return QJsonValue(QJsonValue::Undefined);
+    return document.array().first();
+}
+
 } // namespace tq

@@ -1,6 +1,7 @@
 #include "repository/live_collection.h"
 
 #include "cloud/http_exchange.h"
+#include "core/json_text.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -113,8 +114,9 @@ std::optional<EventParts> eventParts(const QByteArray& text)
     for (const collectionread::MemberSpan& span : *members) {
         const QString key = collectionread::memberKey(text, span);
         if (key == u"path"_s) {
-            parts.path =
-                jsonValueOf(text.mid(span.valueBegin, span.valueEnd - span.valueBegin)).toString();
+            parts.path = jsonValueOf(QByteArrayView(text).sliced(span.valueBegin,
+                                                                 span.valueEnd - span.valueBegin))
+                             .toString();
         } else if (key == u"data"_s) {
             parts.dataBegin = span.valueBegin;
             parts.dataEnd = span.valueEnd;
@@ -410,8 +412,8 @@ QCoro::Task<void> LiveChannel::process(Item item)
     const QStringList path = livetree::segmentsOf(parts->path);
     const qsizetype begin = parts->dataBegin;
     const qsizetype length = parts->dataEnd - parts->dataBegin;
-    QFuture<QJsonValue> reading =
-        QtConcurrent::run([text, begin, length] { return jsonValueOf(text.mid(begin, length)); });
+    QFuture<QJsonValue> reading = QtConcurrent::run(
+        [text, begin, length] { return jsonValueOf(QByteArrayView(text).sliced(begin, length)); });
     const QJsonValue data = co_await reading;
     if (self.isNull() || m_closed)
         co_return;
