@@ -278,10 +278,7 @@ QJsonValue RecordReader::any(const QString& key)
 
 QJsonValue RecordReader::sharedAny(const QString& key)
 {
-    const QJsonValue value = any(key);
-    if (TextPool::active())
-        return TextPool::share(value);
-    return value.isString() ? QJsonValue(value.toString()) : value;
+    return TextPool::active() ? TextPool::share(any(key)) : anyApart(key);
 }
 
 QJsonValue RecordReader::anyApart(const QString& key)

@@ -1,10 +1,10 @@
 #include "model/text_pool.h"
 
+#include "core/json_text.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMutex>
 
 #include <array>
@@ -142,10 +142,7 @@ QJsonValue shareText(const QJsonValue& value)
 
 QJsonValue shareByText(const QJsonValue& value)
 {
-    const QByteArray json = value.isObject()
-                                ? QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)
-                                : QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    return held(&Maps::values, json, [&value] { return value; });
+    return held(&Maps::values, jsonText(value), [&value] { return value; });
 }
 
 } // namespace

@@ -145,6 +145,27 @@ struct SeededTill {
     Account owner;
     std::unique_ptr<TestApp> app;
 };
+
+// The seeded shop's dashboard, shown in a window of 1280x800.
+struct OpenDashboard {
+    OpenDashboard()
+        : screen(till.app->context)
+    {
+        screen.resize(1280, 800);
+        screen.show();
+    }
+    DashboardBody& body() { return *screen.body(); }
+
+    SeededTill till;
+    MtHomeScreen screen;
+};
+
+// The rows a card shows; none while it is not made.
+template <typename T> QStringList rowsShown(const DashboardBody& body, Card card)
+{
+    const T* shown = cardOf<T>(body, card);
+    return shown ? shown->shownRows() : QStringList();
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Answer)
@@ -168,14 +189,16 @@ private Q_SLOTS:
 
 void HomeScreenTest::theDashboardShowsTheShop()
 {
-    SeededTill till;
-    TestApp& app = *till.app;
-
-    MtHomeScreen screen(app.context);
-    screen.resize(1280, 800);
-    screen.show();
-    DashboardBody& body = *screen.body();
+    OpenDashboard dashboard;
+    DashboardBody& body = dashboard.body();
     QTRY_VERIFY_WITH_TIMEOUT(settled(body), 10000);
+    // Every card stands on the shown screen, not only made.
+    for (Card card :
+         {Card::TotalSales, Card::TotalPurchases, Card::Customers, Card::LastSales, Card::LastDues,
+          Card::LastPurchases, Card::TopProducts, Card::TopCustomers, Card::Inventory}) {
+        const QWidget* shown = cardOf<QWidget>(body, card);
+        QVERIFY2(shown && shown->isVisible(), qPrintable(QString::number(int(card))));
+    }
 
     QCOMPARE(cardOf<TotalCountWidget>(body, Card::TotalSales)->valueText(), u"XOF 2800.0"_s);
     QCOMPARE(cardOf<TotalCountWidget>(body, Card::TotalPurchases)->valueText(), u"XOF 90.5"_s);
@@ -202,12 +225,10 @@ void HomeScreenTest::theDashboardShowsTheShop()
 // the cards wait, and catch up once the dashboard shows again.
 void HomeScreenTest::anotherTillsSaleShowsByItself()
 {
-    SeededTill till;
-    TestApp& app = *till.app;
-    MtHomeScreen screen(app.context);
-    screen.resize(1280, 800);
-    screen.show();
-    DashboardBody& body = *screen.body();
+    OpenDashboard dashboard;
+    SeededTill& till = dashboard.till;
+    MtHomeScreen& screen = dashboard.screen;
+    DashboardBody& body = dashboard.body();
     QTRY_VERIFY_WITH_TIMEOUT(settled(body), 10000);
     const auto totalShown = [&body] {
         const TotalCountWidget* card = cardOf<TotalCountWidget>(body, Card::TotalSales);
@@ -223,7 +244,7 @@ void HomeScreenTest::anotherTillsSaleShowsByItself()
     screen.hide();
     const QWidget* before = body.slot(Card::TotalSales)->card();
     sell("-S9", 100);
-    QTRY_COMPARE(app.context.providers.transitionProvider.data()->records.size(), 9);
+    QTRY_COMPARE(till.app->context.providers.transitionProvider.data()->records.size(), 9);
     QCOMPARE(body.slot(Card::TotalSales)->card(), before);
     screen.show();
     QTRY_COMPARE(totalShown(), u"XOF 3000.0"_s);
@@ -233,20 +254,15 @@ void HomeScreenTest::anotherTillsSaleShowsByItself()
 // dashboard, each applied to the figures alone: the sales are counted whole only once.
 void HomeScreenTest::aChangedSaleMovesTheTopCards()
 {
-    SeededTill till;
-    TestApp& app = *till.app;
-    MtHomeScreen screen(app.context);
-    screen.resize(1280, 800);
-    screen.show();
-    DashboardBody& body = *screen.body();
+    OpenDashboard dashboard;
+    SeededTill& till = dashboard.till;
+    DashboardBody& body = dashboard.body();
     QTRY_VERIFY_WITH_TIMEOUT(settled(body), 10000);
     const auto topProducts = [&body] {
-        const MtTopListTable* card = cardOf<MtTopListTable>(body, Card::TopProducts);
-        return card ? card->shownRows() : QStringList();
+        return rowsShown<MtTopListTable>(body, Card::TopProducts);
     };
     const auto topBuyers = [&body] {
-        const TopCustomerTable* card = cardOf<TopCustomerTable>(body, Card::TopCustomers);
-        return card ? card->shownRows() : QStringList();
+        return rowsShown<TopCustomerTable>(body, Card::TopCustomers);
     };
     const std::string today =
         QDate::currentDate().toString(u"yyyy-MM-dd"_s).toStdString() + " 12:00:00.000";
