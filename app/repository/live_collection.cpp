@@ -131,6 +131,9 @@ std::optional<EventParts> eventParts(const QByteArray& text)
 } // namespace
 
 struct PiecedObject::State {
+    // The most of a piece read before the members read whole are looked at.
+    static constexpr qsizetype kCutStep = 64 * 1024;
+
     QMutex mutex;
     QList<QByteArray> pieces; // not cut yet
     bool running = false;     // a task cuts them
@@ -160,11 +163,17 @@ struct PiecedObject::State {
                 pieces = std::exchange(state->pieces, {});
             }
             for (const QByteArray& piece : std::as_const(pieces)) {
-                if (state->cancel->load() || state->cutter.failed())
-                    break;
-                state->cutter.feed(piece);
-                if (state->cutter.pendingMembers() >= kRunMembers)
-                    state->sink(state->cutter.take());
+                // A large piece (what came while the window's thread was busy) is read a
+                // step at a time, so that its records make runs of the usual size, decoded
+                // side by side, not one long run that the whole value then waits for.
+                for (qsizetype at = 0; at < piece.size(); at += kCutStep) {
+                    if (state->cancel->load() || state->cutter.failed())
+                        break;
+                    state->cutter.feed(
+                        QByteArrayView(piece).sliced(at, std::min(kCutStep, piece.size() - at)));
+                    if (state->cutter.pendingMembers() >= kRunMembers)
+                        state->sink(state->cutter.take());
+                }
             }
         }
     }

@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 using namespace tq;
@@ -149,6 +150,7 @@ private Q_SLOTS:
     void aLargePatchInPiecesIsAppliedWhole();
     void aLargeFirstValueTakesTheStoreOrder_data();
     void aLargeFirstValueTakesTheStoreOrder();
+    void aLargePieceMakesRunsOfTheUsualSize();
 
 private:
     QTemporaryDir m_dir;
@@ -607,6 +609,41 @@ void LiveCollectionTest::aLargeFirstValueTakesTheStoreOrder()
                                     [&key](const CountedProduct& p) { return p.storeKey == key; });
     QVERIFY(found != held.cend());
     QCOMPARE(found->product.productName, name);
+}
+
+// A value that came in one large piece (the window's thread was busy meanwhile) is cut into
+// runs of about the usual size, so that they are decoded side by side.
+void LiveCollectionTest::aLargePieceMakesRunsOfTheUsualSize()
+{
+    constexpr int kCount = 5000;
+    QByteArray text = "{";
+    for (int i = 0; i < kCount; ++i) {
+        if (i > 0)
+            text += ',';
+        text += "\"k" + QByteArray::number(i).rightJustified(5, '0') + "\":{\"name\":\"" +
+                QByteArray(100, 'x') + "\"}";
+    }
+    text += "}}";
+    QMutex mutex;
+    QList<qsizetype> runs;
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    PiecedObject object(
+        QByteArrayLiteral("}"),
+        [&](collectionread::MemberCutter::Run run) {
+            const QMutexLocker lock(&mutex);
+            runs.append(run.members.size());
+        },
+        cancel);
+    object.feed(text);
+    QFuture<bool> done = object.finish();
+    done.waitForFinished();
+    QVERIFY(done.result());
+    const QMutexLocker lock(&mutex);
+    QCOMPARE(std::accumulate(runs.cbegin(), runs.cend(), qsizetype(0)), qsizetype(kCount));
+    QVERIFY2(runs.size() >= kCount / PiecedObject::kRunMembers,
+             qPrintable(QString::number(runs.size())));
+    for (const qsizetype members : std::as_const(runs))
+        QVERIFY(members < 2 * PiecedObject::kRunMembers);
 }
 
 QTEST_GUILESS_MAIN(LiveCollectionTest)
