@@ -155,12 +155,14 @@ void EventStream::onReadyRead()
     // Read straight onto the buffer: a collection's first value may be hundreds of
     // megabytes, and a copy of each piece on the way costs the window's thread. An event
     // passed on in pieces is read in small ones, whose memory the allocator hands out again
-    // once they are read, instead of fresh pages for each.
+    // once they are read, instead of fresh pages for each. What came while the window's
+    // thread was busy is read a step at a time too: a large event then comes in pieces as
+    // usual, instead of being copied and searched whole first.
     for (;;) {
         const qint64 available = reply->bytesAvailable();
         if (available <= 0)
             return;
-        const qint64 wanted = m_inPieces ? std::min<qint64>(available, kPieceSize) : available;
+        const qint64 wanted = std::min<qint64>(available, m_inPieces ? kPieceSize : kPieceFrom);
         const qsizetype had = m_buffer.size();
         m_buffer.resize(had + wanted);
         const qint64 got = reply->read(m_buffer.data() + had, wanted);

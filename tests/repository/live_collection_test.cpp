@@ -73,6 +73,14 @@ public:
                 socket->write(bytes);
         }
     }
+    // Until every stream has handed its bytes to the system.
+    void flush()
+    {
+        for (const QPointer<QTcpSocket>& socket : std::as_const(m_streams)) {
+            while (socket && socket->bytesToWrite() > 0 && socket->waitForBytesWritten(5000)) {
+            }
+        }
+    }
     void closeStreams()
     {
         for (const QPointer<QTcpSocket>& socket : std::exchange(m_streams, {})) {
@@ -151,6 +159,7 @@ private Q_SLOTS:
     void aLargeFirstValueTakesTheStoreOrder_data();
     void aLargeFirstValueTakesTheStoreOrder();
     void aLargePieceMakesRunsOfTheUsualSize();
+    void aLargeValueThatCameAtOnceIsReadInPieces();
 
 private:
     QTemporaryDir m_dir;
@@ -644,6 +653,28 @@ void LiveCollectionTest::aLargePieceMakesRunsOfTheUsualSize()
              qPrintable(QString::number(runs.size())));
     for (const qsizetype members : std::as_const(runs))
         QVERIFY(members < 2 * PiecedObject::kRunMembers);
+}
+
+// The whole value came while the window's thread was busy: it is still read in pieces, not
+// copied and searched whole on that thread first.
+void LiveCollectionTest::aLargeValueThatCameAtOnceIsReadInPieces()
+{
+    StreamFixture fixture;
+    qsizetype largest = 0;
+    QObject::connect(
+        &fixture.live->channel().stream(), &EventStream::eventPiece,
+        [&largest](const QByteArray& piece) { largest = std::max(largest, piece.size()); });
+    fixture.live->start();
+    QTRY_COMPARE(fixture.server.openStreams(), 1);
+    const QByteArray put = productsPut(30000, "Article ");
+    QVERIFY(put.size() > 8 * EventStream::kPieceFrom);
+    fixture.server.write("event: put\ndata: " + put + "\n\n");
+    fixture.server.flush();
+    QThread::msleep(300); // busy: the network's own thread takes it all in meanwhile
+    QTRY_COMPARE(fixture.live->status(), LiveSourceBase::Status::Ready);
+    QCOMPARE(fixture.live->value()->records.size(), 30000);
+    QCOMPARE(fixture.started, 1);
+    QVERIFY2(largest <= EventStream::kPieceFrom, qPrintable(QString::number(largest)));
 }
 
 QTEST_GUILESS_MAIN(LiveCollectionTest)
