@@ -97,10 +97,9 @@ Measure decodeAll(const QByteArray& text, const QList<MemberSpan>& members, int 
             for (qsizetype i = slice.from; i < slice.to; ++i) {
                 const MemberSpan& span = members.at(i);
                 const QString key = tq::collectionread::memberKey(text, span);
-                const QByteArray value = QByteArray::fromRawData(text.constData() + span.valueBegin,
-                                                                 span.valueEnd - span.valueBegin);
-                const QJsonDocument document = QJsonDocument::fromJson(value);
-                tq::Result<R> record = R::fromJson(QJsonValue(document.object()));
+                QJsonValue stored;
+                tq::Result<R> record = tq::collectionread::decodeRecord<R>(text, span.valueBegin,
+                                                                           span.valueEnd, &stored);
                 if (!record) {
                     ++slice.failed;
                     continue;

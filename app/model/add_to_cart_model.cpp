@@ -38,8 +38,15 @@ Result<AddToCartModel> AddToCartModel::fromMap(const QJsonObject& map)
 
 Result<AddToCartModel> AddToCartModel::fromJson(const QString& text)
 {
+    return fromUtf8(text.toUtf8());
+}
+
+Result<AddToCartModel> AddToCartModel::fromUtf8(QByteArrayView text)
+{
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    // Read in place: the text outlives the document, whose values are copied out of it.
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return recordjson::notARecord(kLine);
     return fromMap(document.object());

@@ -4,6 +4,7 @@
 #include "core/result.h"
 #include "model/record_json.h"
 
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -36,6 +37,7 @@ public:
     static Result<AddToCartModel> fromMap(const QJsonObject& map);
     // The line's text, which must hold a map.
     static Result<AddToCartModel> fromJson(const QString& text);
+    static Result<AddToCartModel> fromUtf8(QByteArrayView text);
     // The stored map in its key order; a line carries no "time".
     JsonFields toFields() const;
     QJsonObject toMap() const;

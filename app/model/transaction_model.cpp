@@ -15,18 +15,15 @@ const QString kSale = u"Vente"_s;
 const QString kPurchase = u"Achat"_s;
 const QString kDue = u"Paiement de dû"_s;
 
-// The stored "productList": none when absent; each element is read by `readLine`, and the
-// first line that fails fails the record.
+// The stored "productList" of `count` lines: none when absent; each line is read by
+// `readLine`, and the first line that fails fails the record.
 template <typename T, typename ReadLine>
-std::optional<QList<T>> readLines(RecordReader& r, ReadLine readLine)
+std::optional<QList<T>> readLines(RecordReader& r, qsizetype count, ReadLine readLine)
 {
-    const std::optional<QJsonArray> stored = r.optionalList(u"productList"_s);
-    if (!stored)
-        return std::nullopt;
     QList<T> lines;
-    lines.reserve(stored->size());
-    for (qsizetype i = 0; i < stored->size(); ++i) {
-        std::optional<Result<T>> line = readLine(r, i, stored->at(i));
+    lines.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        std::optional<Result<T>> line = readLine(r, i);
         if (line && !*line)
             r.fail(u"la ligne %1 de « productList » est illisible (%2)"_s.arg(
                 QString::number(i + 1), line->error().message));
@@ -37,13 +34,23 @@ std::optional<QList<T>> readLines(RecordReader& r, ReadLine readLine)
     return lines;
 }
 
-// Each line is the JSON text of a cart line, not a nested map.
-std::optional<QList<AddToCartModel>> saleLines(RecordReader& r)
+// Each line is the JSON text of a cart line, not a nested map; `texts`, when given, holds
+// them in place of the stored list.
+std::optional<QList<AddToCartModel>> saleLines(RecordReader& r, const QList<QByteArray>* texts)
 {
+    const std::optional<QJsonArray> stored = r.optionalList(u"productList"_s);
+    if (!stored)
+        return std::nullopt;
+    if (texts)
+        return readLines<AddToCartModel>(
+            r, texts->size(),
+            [texts](RecordReader&, qsizetype i) -> std::optional<Result<AddToCartModel>> {
+                return AddToCartModel::fromUtf8(texts->at(i));
+            });
     return readLines<AddToCartModel>(
-        r,
-        [](RecordReader& r, qsizetype i,
-           const QJsonValue& text) -> std::optional<Result<AddToCartModel>> {
+        r, stored->size(),
+        [&stored](RecordReader& r, qsizetype i) -> std::optional<Result<AddToCartModel>> {
+            const QJsonValue text = stored->at(i);
             if (!text.isString()) {
                 r.fail(u"la ligne %1 de « productList » doit être un texte."_s.arg(i + 1));
                 return std::nullopt;
@@ -54,10 +61,14 @@ std::optional<QList<AddToCartModel>> saleLines(RecordReader& r)
 
 std::optional<QList<ProductModel>> purchaseLines(RecordReader& r)
 {
+    const std::optional<QJsonArray> stored = r.optionalList(u"productList"_s);
+    if (!stored)
+        return std::nullopt;
     return readLines<ProductModel>(
-        r,
-        [](RecordReader&, qsizetype, const QJsonValue& line)
-            -> std::optional<Result<ProductModel>> { return ProductModel::fromJson(line); });
+        r, stored->size(),
+        [&stored](RecordReader&, qsizetype i) -> std::optional<Result<ProductModel>> {
+            return ProductModel::fromJson(stored->at(i));
+        });
 }
 
 template <typename T> QJsonValue linesValue(const std::optional<QList<T>>& lines)
@@ -72,7 +83,9 @@ template <typename T> QJsonValue linesValue(const std::optional<QList<T>>& lines
 
 } // namespace
 
-Result<SaleTransactionModel> SaleTransactionModel::fromJson(const QJsonValue& json)
+namespace {
+
+Result<SaleTransactionModel> readSale(const QJsonValue& json, const QList<QByteArray>* lineTexts)
 {
     if (!json.isObject())
         return recordjson::notARecord(kSale);
@@ -94,9 +107,22 @@ Result<SaleTransactionModel> SaleTransactionModel::fromJson(const QJsonValue& js
     sale.totalQuantity = r.optionalWhole(u"totalQuantity"_s);
     sale.isPaid = r.optionalFlag(u"isPaid"_s);
     sale.paymentType = TextPool::share(r.textForm(u"paymentType"_s));
-    sale.productList = saleLines(r);
+    sale.productList = saleLines(r, lineTexts);
     sale.sellerName = TextPool::share(r.optionalText(u"sellerName"_s));
     return r.finish(std::move(sale));
+}
+
+} // namespace
+
+Result<SaleTransactionModel> SaleTransactionModel::fromJson(const QJsonValue& json)
+{
+    return readSale(json, nullptr);
+}
+
+Result<SaleTransactionModel> SaleTransactionModel::fromJson(const QJsonValue& json,
+                                                            const QList<QByteArray>& lineTexts)
+{
+    return readSale(json, &lineTexts);
 }
 
 JsonFields SaleTransactionModel::toFields() const

@@ -39,6 +39,12 @@ public:
     QString storeKey{}; // the key in its collection, set by the reads; never written
 
     static Result<SaleTransactionModel> fromJson(const QJsonValue& json);
+    // The member whose list holds each line as a JSON text of its own.
+    static constexpr char kTextLines[] = "productList";
+    // As fromJson, with the texts of the lines (UTF-8) read apart from the record: `json`
+    // holds an empty list in their place.
+    static Result<SaleTransactionModel> fromJson(const QJsonValue& json,
+                                                 const QList<QByteArray>& lineTexts);
     JsonFields toFields() const;
     QJsonObject toJson() const;
 

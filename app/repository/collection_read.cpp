@@ -231,6 +231,135 @@ QString memberKey(const QByteArray& text, const MemberSpan& span)
 
 namespace {
 
+// Four hexadecimal digits at `at`, as a number; none when they are not.
+std::optional<char16_t> hexUnit(const char* at)
+{
+    char16_t unit = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = at[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return std::nullopt;
+        unit = char16_t(unit * 16 + digit);
+    }
+    return unit;
+}
+
+// The UTF-8 text of the JSON string [begin, end), its quotes included; none when it holds a
+// control character, or a \u escape of one or of a surrogate.
+std::optional<QByteArray> unquoted(const char* begin, const char* end)
+{
+    QByteArray out;
+    out.reserve(end - begin - 2);
+    const char* at = begin + 1;
+    const char* const last = end - 1; // the closing quote
+    while (at < last) {
+        const char* run = at;
+        while (at < last && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20)
+            ++at;
+        out.append(run, at - run);
+        if (at == last)
+            break;
+        if (*at != '\\' || last - at < 2)
+            return std::nullopt;
+        const char escaped = at[1];
+        at += 2;
+        switch (escaped) {
+        case '"':
+        case '\\':
+        case '/':
+            out.append(escaped);
+            break;
+        case 'b':
+            out.append('\b');
+            break;
+        case 'f':
+            out.append('\f');
+            break;
+        case 'n':
+            out.append('\n');
+            break;
+        case 'r':
+            out.append('\r');
+            break;
+        case 't':
+            out.append('\t');
+            break;
+        case 'u': {
+            if (last - at < 4)
+                return std::nullopt;
+            const std::optional<char16_t> unit = hexUnit(at);
+            at += 4;
+            if (!unit || *unit < 0x20 || QChar::isSurrogate(*unit))
+                return std::nullopt;
+            const QChar character(*unit);
+            out.append(QStringView(&character, 1).toUtf8());
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<TextLines> takeTextLines(const QByteArray& text, qsizetype begin, qsizetype end,
+                                       QByteArrayView key)
+{
+    const std::optional<QList<MemberSpan>> members = objectMembers(text, begin, end);
+    if (!members)
+        return std::nullopt;
+    const MemberSpan* found = nullptr;
+    for (const MemberSpan& span : *members) {
+        const QByteArrayView quoted(text.constData() + span.keyBegin, span.keyEnd - span.keyBegin);
+        if (quoted.size() == key.size() + 2 && quoted.sliced(1, key.size()) == key) {
+            if (found)
+                return std::nullopt; // twice: the full decoder knows which stands
+            found = &span;
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    const char* base = text.constData();
+    Scan scan(base + found->valueBegin, base + found->valueEnd);
+    if (!scan.take('['))
+        return std::nullopt;
+    TextLines taken;
+    scan.skipBlanks();
+    if (!scan.take(']')) {
+        for (;;) {
+            scan.skipBlanks();
+            const char* from = scan.at();
+            if (!scan.skipString())
+                return std::nullopt;
+            std::optional<QByteArray> line = unquoted(from, scan.at());
+            if (!line)
+                return std::nullopt;
+            taken.lines.append(std::move(*line));
+            scan.skipBlanks();
+            if (scan.take(','))
+                continue;
+            if (!scan.take(']'))
+                return std::nullopt;
+            break;
+        }
+    }
+    if (!scan.atEnd())
+        return std::nullopt;
+    taken.rest.reserve(end - begin - (found->valueEnd - found->valueBegin) + 2);
+    taken.rest.append(base + begin, found->valueBegin - begin)
+        .append("[]")
+        .append(base + found->valueEnd, end - found->valueEnd);
+    return taken;
+}
+
+namespace {
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';

@@ -81,6 +81,51 @@ std::optional<QList<MemberSpan>> objectMembers(const QByteArray& text, qsizetype
 // The key of a member, decoded.
 QString memberKey(const QByteArray& text, const MemberSpan& span);
 
+// A record's text with its list of JSON texts taken out.
+struct TextLines {
+    QByteArray rest;         // the record, an empty list in the list's place
+    QList<QByteArray> lines; // each text, decoded to UTF-8
+};
+
+// The object text [begin, end) of `text` with its member `key` (a key without escapes), a list
+// of texts, taken out. None when the object has no such member, or not once, or not a list of
+// texts, or when a text holds what only the full decoder reads alike (a \u escape of a
+// surrogate or of a control character, a control character): the record is decoded whole
+// then. A text in a text is written with escapes, which the full decoder reads character by
+// character; read here, each text is copied a run at a time, and read once more as it stands.
+std::optional<TextLines> takeTextLines(const QByteArray& text, qsizetype begin, qsizetype end,
+                                       QByteArrayView key);
+
+// The record of the object text [begin, end) of `text`: as R::fromJson of its decoded value,
+// its lines' texts read apart when R keeps them in a list of texts (R::kTextLines). A
+// record that does not read leaves in `*stored` what it holds as stored: its object, or
+// null when it is no object.
+template <typename R>
+Result<R> decodeRecord(const QByteArray& text, qsizetype begin, qsizetype end, QJsonValue* stored)
+{
+    if constexpr (requires { R::kTextLines; }) {
+        if (std::optional<TextLines> taken =
+                takeTextLines(text, begin, end, QByteArrayView(R::kTextLines))) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(taken->rest, &error);
+            if (error.error == QJsonParseError::NoError && document.isObject()) {
+                Result<R> record = R::fromJson(document.object(), taken->lines);
+                if (record)
+                    return record;
+            }
+            // Read whole below, as stored, so that it fails as it always has.
+        }
+    }
+    const QByteArray value = QByteArray::fromRawData(text.constData() + begin, end - begin);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(value, &error);
+    const bool object = error.error == QJsonParseError::NoError && document.isObject();
+    Result<R> record = object ? R::fromJson(document.object()) : Result<R>(Error{});
+    if (!record)
+        *stored = object ? QJsonValue(document.object()) : QJsonValue();
+    return record;
+}
+
 // Cuts the text of an object, given piece after piece as it arrives, into its members without
 // decoding them, and checks what follows the object: blanks, then `tail`, then blanks. The
 // members read whole are taken in runs, each with the text its spans point into.

@@ -420,18 +420,13 @@ private:
         for (const collectionread::MemberSpan* span = from;
              span != to && !cancel.load(std::memory_order_relaxed); ++span) {
             const QString key = collectionread::memberKey(text, *span);
-            const QByteArray value = QByteArray::fromRawData(text.constData() + span->valueBegin,
-                                                             span->valueEnd - span->valueBegin);
-            QJsonParseError error;
-            const QJsonDocument document = QJsonDocument::fromJson(value, &error);
-            Result<R> record = error.error == QJsonParseError::NoError && document.isObject()
-                                   ? R::fromJson(document.object())
-                                   : Result<R>(Error{});
+            QJsonValue stored;
+            Result<R> record =
+                collectionread::decodeRecord<R>(text, span->valueBegin, span->valueEnd, &stored);
             if (!record) {
                 // Kept when an object; a field written into anything else starts a new one,
                 // as in the store.
-                slice.damaged.append(
-                    {key, document.isObject() ? QJsonValue(document.object()) : QJsonValue()});
+                slice.damaged.append({key, stored});
                 continue;
             }
             if (keep && !keep(record.value()))

@@ -1,6 +1,7 @@
 #include "repository/collection_read.h"
 
 #include "cloud/cloud_test_support.h"
+#include "model/transaction_model.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -69,6 +70,8 @@ private slots:
     void piecesGiveTheMembersOfTheWholeText();
     void aDecodeInChunksReadsLikeAWholeOne();
     void aDamagedAnswerFails();
+    void aSaleReadsAlikeWithItsLinesApart_data();
+    void aSaleReadsAlikeWithItsLinesApart();
 };
 
 void CollectionDecodeTest::chunksHoldEveryMember_data()
@@ -190,6 +193,97 @@ void CollectionDecodeTest::aDamagedAnswerFails()
         test::finish(decodeRecords<Named>(body, u"les essais"_s, keepAll));
     QVERIFY(!read);
     QCOMPARE(read.error().code, u"INVALID_ANSWER"_s);
+}
+
+void CollectionDecodeTest::aSaleReadsAlikeWithItsLinesApart_data()
+{
+    QTest::addColumn<QByteArray>("list"); // the member "productList" as written, or none
+    QTest::addColumn<bool>("apart");      // whether its texts are read apart
+    QTest::addColumn<QString>("name");    // the first line's product, when the sale reads
+
+    const QByteArray line = R"("{\"product_id\":\"61\",\"product_name\":\"Riz 5 kg\",)"
+                            R"(\"sub_total\":\"1025\",\"quantity\":18,\"item_cart_index\":-1,)"
+                            R"(\"stock\":67,\"serialNumber\":[]}")";
+    QTest::newRow("as the program writes them")
+        << R"("productList":[)" + line + "," + line + "]" << true << u"Riz 5 kg"_s;
+    QTest::newRow("blanks between the texts")
+        << "\"productList\" :\n [ " + line + " ,\t" + line + " ] " << true << u"Riz 5 kg"_s;
+    QTest::newRow("escapes of every kind")
+        << QByteArray(R"("productList":["{\"product_name\":\"caf\u00e9 \\\"n\u00b01\\\")"
+                      R"( \/ 2\\n\",\"quantity\":1,\"item_cart_index\":-1}"])")
+        << true << u"café \"n°1\" / 2\n"_s;
+    QTest::newRow("a character beyond the first plane, as it stands")
+        << QByteArray(R"("productList":["{\"product_name\":\"Thé 🍵\",\"quantity\":1,)"
+                      R"(\"item_cart_index\":0}"])")
+        << true << u"Thé 🍵"_s;
+    QTest::newRow("a character beyond the first plane, escaped")
+        << QByteArray(R"("productList":["{\"product_name\":\"Th\u00e9 \ud83c\udf75\",)"
+                      R"(\"quantity\":1,\"item_cart_index\":0}"])")
+        << false << u"Thé 🍵"_s;
+    QTest::newRow("an empty list") << QByteArray(R"("productList":[ ])") << true << QString();
+    QTest::newRow("no list") << QByteArray() << false << QString();
+    QTest::newRow("a line that is no text")
+        << QByteArray(R"("productList":[{"quantity":1,"item_cart_index":0}])") << false
+        << QString();
+    QTest::newRow("a text that is no line")
+        << QByteArray(R"("productList":["{\"quantity\":"])") << true << QString();
+    QTest::newRow("the list twice")
+        << R"("productList":[],"productList":[)" + line + "]" << false << u"Riz 5 kg"_s;
+    QTest::newRow("a control character escaped")
+        << QByteArray(R"("productList":["{\"product_name\":\"a\u0001\",\"quantity\":1,)"
+                      R"(\"item_cart_index\":0}"])")
+        << false << QString();
+    QTest::newRow("a control character as it stands: no JSON")
+        << QByteArray("\"productList\":[\"{\\\"product_name\\\":\\\"a\tb\\\"}\"]") << false
+        << QString();
+}
+
+// A sale reads the same whether its lines' texts are read apart or with the whole record:
+// the same record, or the same failure and the same stored value.
+void CollectionDecodeTest::aSaleReadsAlikeWithItsLinesApart()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(bool, apart);
+    QFETCH(QString, name);
+    QByteArray text = R"({"customerName":"Kouakou Zadi","customerPhone":"0119936488",)"
+                      R"("customerType":"Grossiste","invoiceNumber":"1",)"
+                      R"("purchaseDate":"2025-12-01 07:29:38.597555","discountAmount":0.0,)"
+                      R"("vat":0.0,"serviceCharge":0.0,"totalAmount":100450.0,)"
+                      R"("amountReceipt":110000.0,"dueAmount":0.0,"returnAmount":9550.0,)"
+                      R"("lossProfit":8800.0,"totalQuantity":38,"sellerName":"Admin",)"
+                      R"x("isPaid":true,"paymentType":"Espèce (Cash)",)x";
+    if (!list.isEmpty())
+        text += list + ',';
+    text += R"("time":1764574214600})";
+    // Inside a larger text, as a member of a collection is.
+    const QByteArray around = "{\"k\":" + text + "}";
+    const qsizetype begin = around.indexOf('{', 1);
+    const qsizetype end = around.size() - 1;
+
+    QCOMPARE(takeTextLines(around, begin, end, QByteArrayView(SaleTransactionModel::kTextLines))
+                 .has_value(),
+             apart);
+    QJsonValue stored(u"unchanged"_s);
+    const Result<SaleTransactionModel> read =
+        decodeRecord<SaleTransactionModel>(around, begin, end, &stored);
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    const bool object = error.error == QJsonParseError::NoError && document.isObject();
+    const Result<SaleTransactionModel> whole =
+        object ? SaleTransactionModel::fromJson(document.object())
+               : Result<SaleTransactionModel>(Error{});
+    QCOMPARE(bool(read), bool(whole));
+    if (whole) {
+        QVERIFY(read.value() == whole.value());
+        QCOMPARE(stored, QJsonValue(u"unchanged"_s));
+        if (!name.isEmpty())
+            QCOMPARE(read.value().productList->first().product_name, std::optional(name));
+    } else {
+        QVERIFY(name.isEmpty());
+        QCOMPARE(read.error().message, whole.error().message);
+        QCOMPARE(stored, object ? QJsonValue(document.object()) : QJsonValue());
+    }
 }
 
 QTEST_GUILESS_MAIN(CollectionDecodeTest)
