@@ -132,7 +132,7 @@ std::optional<EventParts> eventParts(const QByteArray& text)
 
 struct PiecedObject::State {
     // The most of a piece read before the members read whole are looked at.
-    static constexpr qsizetype kCutStep = 64 * 1024;
+    static constexpr qsizetype kCutStep = 16 * 1024;
 
     QMutex mutex;
     QList<QByteArray> pieces; // not cut yet

@@ -86,7 +86,7 @@ class PiecedObject final {
 public:
     using Sink = std::function<void(collectionread::MemberCutter::Run)>;
     // About this many members make a run.
-    static constexpr qsizetype kRunMembers = 1000;
+    static constexpr qsizetype kRunMembers = 250;
 
     PiecedObject(QByteArray tail, Sink sink, std::shared_ptr<std::atomic_bool> cancel);
     void feed(QByteArray piece);

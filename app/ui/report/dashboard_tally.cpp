@@ -33,7 +33,7 @@ SaleTally SaleTally::of(const QList<SaleTransactionModel>& sales, const std::ato
 {
     // Many sales are counted in parts side by side, the parts then put together: the count
     // waits on memory more than on the processor.
-    constexpr qsizetype kPart = 16384;
+    constexpr qsizetype kPart = 4096;
     const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
     const qsizetype parts = std::clamp<qsizetype>(sales.size() / kPart, 1, threads);
     const auto part = [&sales, parts](qsizetype i) {
