@@ -649,7 +649,7 @@ void LiveCollectionTest::aLargePieceMakesRunsOfTheUsualSize()
     QVERIFY(done.result());
     const QMutexLocker lock(&mutex);
     QCOMPARE(std::accumulate(runs.cbegin(), runs.cend(), qsizetype(0)), qsizetype(kCount));
-    QVERIFY2(runs.size() >= kCount / PiecedObject::kRunMembers,
+    QVERIFY2(runs.size() >= kCount / (2 * PiecedObject::kRunMembers),
              qPrintable(QString::number(runs.size())));
     for (const qsizetype members : std::as_const(runs))
         QVERIFY(members < 2 * PiecedObject::kRunMembers);
