@@ -182,7 +182,10 @@ QJsonValue TextPool::share(const QJsonValue& value)
     case QJsonValue::Object:
         return shareByText(value);
     case QJsonValue::Array:
-        return value.toArray().isEmpty() ? shareByText(value) : value;
+        if (!value.toArray().isEmpty())
+            return value;
+        // Every empty list has the same text: no need to write it.
+        return held(&Maps::values, QByteArrayLiteral("[]"), [&value] { return value; });
     case QJsonValue::Null:
     case QJsonValue::Bool:
     case QJsonValue::Double:
