@@ -317,6 +317,8 @@ std::optional<TextLines> takeTextLines(const QByteArray& text, qsizetype begin, 
     const MemberSpan* found = nullptr;
     for (const MemberSpan& span : *members) {
         const QByteArrayView quoted(text.constData() + span.keyBegin, span.keyEnd - span.keyBegin);
+        if (quoted.contains('\\'))
+            return std::nullopt; // a key written with escapes might be the same
         if (quoted.size() == key.size() + 2 && quoted.sliced(1, key.size()) == key) {
             if (found)
                 return std::nullopt; // twice: the full decoder knows which stands

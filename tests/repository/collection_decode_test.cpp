@@ -229,6 +229,8 @@ void CollectionDecodeTest::aSaleReadsAlikeWithItsLinesApart_data()
         << QByteArray(R"("productList":["{\"quantity\":"])") << true << QString();
     QTest::newRow("the list twice")
         << R"("productList":[],"productList":[)" + line + "]" << false << u"Riz 5 kg"_s;
+    QTest::newRow("the list again under its key written with an escape")
+        << R"("productList":[],"product\u004cist":[)" + line + "]" << false << u"Riz 5 kg"_s;
     QTest::newRow("a control character escaped")
         << QByteArray(R"("productList":["{\"product_name\":\"a\u0001\",\"quantity\":1,)"
                       R"(\"item_cart_index\":0}"])")
