@@ -162,8 +162,10 @@ void EventStream::onReadyRead()
         const qint64 available = reply->bytesAvailable();
         if (available <= 0)
             return;
-        const qint64 wanted = std::min<qint64>(available, m_inPieces ? kPieceSize : kPieceFrom);
         const qsizetype had = m_buffer.size();
+        // Before the pieces, up to where an event still coming is passed on in pieces.
+        const qint64 step = m_inPieces ? kPieceSize : std::max(kPieceFrom - had, kPieceSize);
+        const qint64 wanted = std::min<qint64>(available, step);
         m_buffer.resize(had + wanted);
         const qint64 got = reply->read(m_buffer.data() + had, wanted);
         m_buffer.resize(had + std::max<qint64>(got, 0));

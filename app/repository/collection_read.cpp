@@ -248,6 +248,50 @@ std::optional<char16_t> hexUnit(const char* at)
     return unit;
 }
 
+// Whether `text` is UTF-8 as the JSON decoder takes it: no overlong form, no surrogate,
+// nothing past U+10FFFF.
+bool isUtf8(QByteArrayView text)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    while (at < end) {
+        const unsigned char lead = *at;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        int more = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            more = 1;
+            code = lead & 0x1F;
+            least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            more = 2;
+            code = lead & 0x0F;
+            least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            more = 3;
+            code = lead & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - at <= more)
+            return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((at[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (at[i] & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        at += more + 1;
+    }
+    return true;
+}
+
 // The UTF-8 text of the JSON string [begin, end), its quotes included; none when it holds a
 // control character, or a \u escape of one or of a surrogate.
 std::optional<QByteArray> unquoted(const char* begin, const char* end)
@@ -328,6 +372,10 @@ std::optional<TextLines> takeTextLines(const QByteArray& text, qsizetype begin, 
     if (!found)
         return std::nullopt;
     const char* base = text.constData();
+    // The full decoder checks every byte of the record; the lines' own reading would not check
+    // a byte that follows a backslash there.
+    if (!isUtf8(QByteArrayView(base + found->valueBegin, found->valueEnd - found->valueBegin)))
+        return std::nullopt;
     Scan scan(base + found->valueBegin, base + found->valueEnd);
     if (!scan.take('['))
         return std::nullopt;

@@ -231,6 +231,10 @@ void CollectionDecodeTest::aSaleReadsAlikeWithItsLinesApart_data()
         << R"("productList":[],"productList":[)" + line + "]" << false << u"Riz 5 kg"_s;
     QTest::newRow("the list again under its key written with an escape")
         << R"("productList":[],"product\u004cist":[)" + line + "]" << false << u"Riz 5 kg"_s;
+    QTest::newRow("a byte that is no UTF-8 after a backslash in a line")
+        << QByteArray("\"productList\":[\"{\\\"product_name\\\":\\\"x\\\\\xA9\\\",") +
+               R"(\"quantity\":1,\"item_cart_index\":0}"])"
+        << false << QString();
     QTest::newRow("a control character escaped")
         << QByteArray(R"("productList":["{\"product_name\":\"a\u0001\",\"quantity\":1,)"
                       R"(\"item_cart_index\":0}"])")
@@ -276,6 +280,19 @@ void CollectionDecodeTest::aSaleReadsAlikeWithItsLinesApart()
         object ? SaleTransactionModel::fromJson(document.object())
                : Result<SaleTransactionModel>(Error{});
     QCOMPARE(bool(read), bool(whole));
+    if (apart) {
+        // The texts read apart give the same sale, not only through the reading whole that
+        // follows a failure.
+        const std::optional<TextLines> taken =
+            takeTextLines(around, begin, end, QByteArrayView(SaleTransactionModel::kTextLines));
+        const Result<SaleTransactionModel> fromTexts = SaleTransactionModel::fromJson(
+            QJsonDocument::fromJson(taken->rest).object(), taken->lines);
+        QCOMPARE(bool(fromTexts), bool(whole));
+        if (whole)
+            QVERIFY(fromTexts.value() == whole.value());
+        else
+            QCOMPARE(fromTexts.error().message, whole.error().message);
+    }
     if (whole) {
         QVERIFY(read.value() == whole.value());
         QCOMPARE(stored, QJsonValue(u"unchanged"_s));
