@@ -182,10 +182,7 @@ QJsonValue TextPool::share(const QJsonValue& value)
     case QJsonValue::Object:
         return shareByText(value);
     case QJsonValue::Array:
-        if (!value.toArray().isEmpty())
-            return value;
-        // Every empty list has the same text: no need to write it.
-        return held(&Maps::values, QByteArrayLiteral("[]"), [&value] { return value; });
+        return value.toArray().isEmpty() ? shareByText(value) : value;
     case QJsonValue::Null:
     case QJsonValue::Bool:
     case QJsonValue::Double:

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -248,50 +249,6 @@ std::optional<char16_t> hexUnit(const char* at)
     return unit;
 }
 
-// Whether `text` is UTF-8 as the JSON decoder takes it: no overlong form, no surrogate,
-// nothing past U+10FFFF.
-bool isUtf8(QByteArrayView text)
-{
-    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* const end = at + text.size();
-    while (at < end) {
-        const unsigned char lead = *at;
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        int more = 0;
-        char32_t code = 0;
-        char32_t least = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            more = 1;
-            code = lead & 0x1F;
-            least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            more = 2;
-            code = lead & 0x0F;
-            least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            more = 3;
-            code = lead & 0x07;
-            least = 0x10000;
-        } else {
-            return false;
-        }
-        if (end - at <= more)
-            return false;
-        for (int i = 1; i <= more; ++i) {
-            if ((at[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (at[i] & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        at += more + 1;
-    }
-    return true;
-}
-
 // The UTF-8 text of the JSON string [begin, end), its quotes included; none when it holds a
 // control character, or a \u escape of one or of a surrogate.
 std::optional<QByteArray> unquoted(const char* begin, const char* end)
@@ -311,41 +268,32 @@ std::optional<QByteArray> unquoted(const char* begin, const char* end)
             return std::nullopt;
         const char escaped = at[1];
         at += 2;
-        switch (escaped) {
-        case '"':
-        case '\\':
-        case '/':
-            out.append(escaped);
-            break;
-        case 'b':
-            out.append('\b');
-            break;
-        case 'f':
-            out.append('\f');
-            break;
-        case 'n':
-            out.append('\n');
-            break;
-        case 'r':
-            out.append('\r');
-            break;
-        case 't':
-            out.append('\t');
-            break;
-        case 'u': {
+        if (escaped == 'u') {
             if (last - at < 4)
                 return std::nullopt;
             const std::optional<char16_t> unit = hexUnit(at);
             at += 4;
             if (!unit || *unit < 0x20 || QChar::isSurrogate(*unit))
                 return std::nullopt;
-            const QChar character(*unit);
-            out.append(QStringView(&character, 1).toUtf8());
-            break;
+            // One character of the first plane, written in UTF-8.
+            if (*unit < 0x80) {
+                out.append(char(*unit));
+            } else if (*unit < 0x800) {
+                out.append(char(0xC0 | (*unit >> 6))).append(char(0x80 | (*unit & 0x3F)));
+            } else {
+                out.append(char(0xE0 | (*unit >> 12)))
+                    .append(char(0x80 | ((*unit >> 6) & 0x3F)))
+                    .append(char(0x80 | (*unit & 0x3F)));
+            }
+            continue;
         }
-        default:
+        // The other escapes, each of one character.
+        static constexpr std::string_view kEscaped = "\"\\/bfnrt";
+        static constexpr std::string_view kMeant = "\"\\/\b\f\n\r\t";
+        const size_t which = kEscaped.find(escaped);
+        if (which == std::string_view::npos)
             return std::nullopt;
-        }
+        out.append(kMeant[which]);
     }
     return out;
 }
@@ -374,7 +322,8 @@ std::optional<TextLines> takeTextLines(const QByteArray& text, qsizetype begin, 
     const char* base = text.constData();
     // The full decoder checks every byte of the record; the lines' own reading would not check
     // a byte that follows a backslash there.
-    if (!isUtf8(QByteArrayView(base + found->valueBegin, found->valueEnd - found->valueBegin)))
+    if (!QByteArrayView(base + found->valueBegin, found->valueEnd - found->valueBegin)
+             .isValidUtf8())
         return std::nullopt;
     Scan scan(base + found->valueBegin, base + found->valueEnd);
     if (!scan.take('['))

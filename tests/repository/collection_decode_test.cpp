@@ -210,8 +210,8 @@ void CollectionDecodeTest::aSaleReadsAlikeWithItsLinesApart_data()
         << "\"productList\" :\n [ " + line + " ,\t" + line + " ] " << true << u"Riz 5 kg"_s;
     QTest::newRow("escapes of every kind")
         << QByteArray(R"("productList":["{\"product_name\":\"caf\u00e9 \\\"n\u00b01\\\")"
-                      R"( \/ 2\\n\",\"quantity\":1,\"item_cart_index\":-1}"])")
-        << true << u"café \"n°1\" / 2\n"_s;
+                      R"( \/ 2\\n \u20ac\u0041\",\"quantity\":1,\"item_cart_index\":-1}"])")
+        << true << u"café \"n°1\" / 2\n €A"_s;
     QTest::newRow("a character beyond the first plane, as it stands")
         << QByteArray(R"("productList":["{\"product_name\":\"Thé 🍵\",\"quantity\":1,)"
                       R"(\"item_cart_index\":0}"])")
