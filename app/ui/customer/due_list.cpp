@@ -7,6 +7,7 @@
 #include "ui/customer/show_due_payment_pop_up.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
+#include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
@@ -176,7 +177,8 @@ void DueList::fillTable()
         collect->setStyleSheet(u"QPushButton { color: %1; border: none; background: transparent; "
                                "padding: 0; text-align: left; }"_s.arg(theme::primary().name()));
         collect->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
-        connect(collect, &QPushButton::clicked, this, [this, row] { openCollection(row); });
+        connect(collect, &QPushButton::clicked, this,
+                [this, key = party.storeKey] { openCollectionFor(key); });
         m_views.table->setCellWidget(row, 6, collect);
     }
     m_body->addWidget(m_views.table, 0, Qt::AlignLeft);
@@ -184,7 +186,12 @@ void DueList::fillTable()
 
 ShowDuePaymentPopUp* DueList::openCollection(int row)
 {
-    const CustomerModel* party = partyAt(row);
+    return openCollectionFor(rowrecord::keyOf(partyAt(row)));
+}
+
+ShowDuePaymentPopUp* DueList::openCollectionFor(const QString& key)
+{
+    const CustomerModel* party = rowrecord::findOrReport(m_app.overlay, partiesOf(m_app), key);
     if (party == nullptr)
         return nullptr;
     auto* dialog = new ShowDuePaymentPopUp(m_app, *party, window(), m_collections);

@@ -46,6 +46,8 @@ public:
     const CustomerModel* partyAt(int row) const;
     // What "Collecter dû >" of row `row` opens.
     ShowDuePaymentPopUp* openCollection(int row);
+    // The same for the party stored under `key`; null with a message when it is gone.
+    ShowDuePaymentPopUp* openCollectionFor(const QString& key);
 
 private:
     void refresh();

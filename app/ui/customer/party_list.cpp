@@ -9,6 +9,7 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/overlay.h"
+#include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
@@ -244,16 +245,21 @@ void PartyList::fillTable()
 
 void PartyList::showMenu(int row, QWidget* anchor)
 {
-    QMenu menu(this);
+    rowMenu(row)->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+QMenu* PartyList::rowMenu(int row)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString key = rowrecord::keyOf(partyAt(row));
     QAction* edit =
-        menu.addAction(theme::icon(theme::Glyph::Edit, theme::textDark()), u"Modifier"_s);
+        menu->addAction(theme::icon(theme::Glyph::Edit, theme::textDark()), u"Modifier"_s);
+    connect(edit, &QAction::triggered, this, [this, key] { openEditFor(key); });
     QAction* remove =
-        menu.addAction(theme::icon(theme::Glyph::Delete, theme::danger()), u"Supprimer"_s);
-    QAction* chosen = menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
-    if (chosen == edit)
-        openEdit(row);
-    else if (chosen == remove)
-        askRemoval(row);
+        menu->addAction(theme::icon(theme::Glyph::Delete, theme::danger()), u"Supprimer"_s);
+    connect(remove, &QAction::triggered, this, [this, key] { askRemovalFor(key); });
+    return menu;
 }
 
 AddCustomer* PartyList::openAdd()
@@ -268,9 +274,14 @@ AddCustomer* PartyList::openAdd()
 
 EditCustomer* PartyList::openEdit(int row)
 {
-    const CustomerModel* party = partyAt(row);
+    return openEditFor(rowrecord::keyOf(partyAt(row)));
+}
+
+EditCustomer* PartyList::openEditFor(const QString& key)
+{
     const QList<CustomerModel>* parties = partiesOf(m_app);
-    if (party == nullptr || parties == nullptr)
+    const CustomerModel* party = rowrecord::findOrReport(m_app.overlay, parties, key);
+    if (party == nullptr)
         return nullptr;
     auto* form = new EditCustomer(m_app, *parties, *party, textsOf(m_side).kind);
     form->showAsDialog(this);
@@ -279,7 +290,12 @@ EditCustomer* PartyList::openEdit(int row)
 
 QDialog* PartyList::askRemoval(int row)
 {
-    const CustomerModel* found = partyAt(row);
+    return askRemovalFor(rowrecord::keyOf(partyAt(row)));
+}
+
+QDialog* PartyList::askRemovalFor(const QString& key)
+{
+    const CustomerModel* found = rowrecord::findOrReport(m_app.overlay, partiesOf(m_app), key);
     if (found == nullptr)
         return nullptr;
     // A due that does not read as zero, a text that is no number included, keeps the party.
@@ -290,6 +306,13 @@ QDialog* PartyList::askRemoval(int row)
     const CustomerModel party = *found;
     QDialog* dialog =
         removalDialog(window(), u"Voulez-vous supprimer ce client?"_s, this, [this, party] {
+            // Removed meanwhile, by another till: there is nothing left to remove.
+            if (rowrecord::findOrReport(m_app.overlay, partiesOf(m_app), party.storeKey) ==
+                nullptr) {
+                if (m_confirmation)
+                    m_confirmation->reject();
+                return;
+            }
             QCoro::Task<bool> running = remove(party);
             Q_UNUSED(running) // runs on by itself; it checks that the list still exists
         });

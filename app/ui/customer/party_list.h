@@ -14,6 +14,7 @@
 
 class QDialog;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTableWidget;
 class QVBoxLayout;
@@ -60,11 +61,18 @@ public:
     const CustomerModel* partyAt(int row) const;
 
     void setSearchText(const QString& text);
-    // What the add button and the row menu's entries open.
+    // The row menu of `row`, built but not shown: "Modifier" and "Supprimer", for the party
+    // that `row` shows now wherever it has moved meanwhile.
+    QMenu* rowMenu(int row);
+    // What the add button and the row menu's entries open, for the party shown in `row` now.
     AddCustomer* openAdd();
     EditCustomer* openEdit(int row);
     // The removal check of row `row`: the confirmation dialog, or null when the due refuses it.
     QDialog* askRemoval(int row);
+    // The same for the party stored under `key`, wherever it stands now; null with a message
+    // when it is gone.
+    EditCustomer* openEditFor(const QString& key);
+    QDialog* askRemovalFor(const QString& key);
     // What the confirmation's "Supprimer" runs; true once the store removed the party.
     QCoro::Task<bool> remove(CustomerModel party);
 

@@ -10,6 +10,7 @@
 #include "ui/shell/main_frame.h"
 #include "ui/shell/overlay.h"
 #include "ui/shell/router.h"
+#include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/text_widgets.h"
@@ -446,10 +447,23 @@ MoneyCategoryDialog* MoneyCategoryPage::openAdd()
     return dialog;
 }
 
+std::optional<MoneyCategory> MoneyCategoryPage::categoryFor(const QString& key) const
+{
+    const std::optional<LoadedCategories> loaded = loadedCategories(m_app.providers, m_side);
+    const MoneyCategory* category =
+        rowrecord::findOrReport(m_app.overlay, loaded ? &loaded->records : nullptr, key);
+    return category != nullptr ? std::optional<MoneyCategory>(*category) : std::nullopt;
+}
+
 MoneyCategoryDialog* MoneyCategoryPage::openEdit(int row)
 {
-    const MoneyCategory* category = m_model->categoryAt(row);
-    if (category == nullptr)
+    return openEditFor(rowrecord::keyOf(m_model->categoryAt(row)));
+}
+
+MoneyCategoryDialog* MoneyCategoryPage::openEditFor(const QString& key)
+{
+    const std::optional<MoneyCategory> category = categoryFor(key);
+    if (!category)
         return nullptr;
     const std::optional<LoadedCategories> loaded = loadedCategories(m_app.providers, m_side);
     const QList<MoneyCategory> categories = loaded ? loaded->records : QList<MoneyCategory>();
@@ -481,9 +495,10 @@ QMenu* MoneyCategoryPage::rowMenu(int row)
                                     moneyTexts(m_side).editEntry);
     QAction* remove =
         menu->addAction(theme::icon(theme::Glyph::Delete, theme::danger()), u"Supprimer"_s);
-    connect(edit, &QAction::triggered, this, [this, row] { openEdit(row); });
-    connect(remove, &QAction::triggered, this, [this, row] {
-        QCoro::Task<QDialog*> running = askRemoval(row);
+    const QString key = rowrecord::keyOf(m_model->categoryAt(row));
+    connect(edit, &QAction::triggered, this, [this, key] { openEditFor(key); });
+    connect(remove, &QAction::triggered, this, [this, key] {
+        QCoro::Task<QDialog*> running = askRemovalFor(key);
         Q_UNUSED(running) // runs on by itself; it checks that the page still exists
     });
     return menu;
@@ -491,8 +506,13 @@ QMenu* MoneyCategoryPage::rowMenu(int row)
 
 QCoro::Task<QDialog*> MoneyCategoryPage::askRemoval(int row)
 {
-    const MoneyCategory* found = m_model->categoryAt(row);
-    if (found == nullptr)
+    return askRemovalFor(rowrecord::keyOf(m_model->categoryAt(row)));
+}
+
+QCoro::Task<QDialog*> MoneyCategoryPage::askRemovalFor(QString key)
+{
+    const std::optional<MoneyCategory> found = categoryFor(key);
+    if (!found)
         co_return nullptr;
     const MoneyCategory category = *found;
     AppContext& app = m_app;
@@ -511,6 +531,12 @@ QCoro::Task<QDialog*> MoneyCategoryPage::askRemoval(int row)
     MoneyCategoryPage* page = self.data();
     QDialog* dialog =
         removalDialog(self->window(), u"Vous confirmez la suppression?"_s, page, [page, category] {
+            // Removed meanwhile, by another till: there is nothing left to remove.
+            if (!page->categoryFor(category.storeKey)) {
+                if (page->m_confirmation)
+                    page->m_confirmation->reject();
+                return;
+            }
             QCoro::Task<bool> running = page->remove(category);
             Q_UNUSED(running) // runs on by itself; it checks that the page still exists
         });

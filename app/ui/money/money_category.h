@@ -156,10 +156,14 @@ public:
     void setSearchText(const QString& text);
     MoneyCategoryDialog* openAdd();
     MoneyCategoryDialog* openEdit(int row);
+    // The row menu of `row`; it keeps the category that `row` shows now.
     QMenu* rowMenu(int row);
     // "Supprimer" of row `row`: the confirmation once the records of the side, read again, do
     // not name the category; null when they do or cannot be read.
     QCoro::Task<QDialog*> askRemoval(int row);
+    // The same for the category stored under `key`; null with a message when it is gone.
+    MoneyCategoryDialog* openEditFor(const QString& key);
+    QCoro::Task<QDialog*> askRemovalFor(QString key);
     // What the confirmation's "Supprimer" runs: true once the store removed the category.
     QCoro::Task<bool> remove(MoneyCategory category);
 
@@ -170,6 +174,8 @@ private:
     void refresh();
     void fill();
     void onClicked(const QModelIndex& index);
+    // The category of the side stored under `key`; null with a message when it is gone.
+    std::optional<MoneyCategory> categoryFor(const QString& key) const;
 
     AppContext& m_app;
     MoneySide m_side;

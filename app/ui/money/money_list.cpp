@@ -15,6 +15,7 @@
 #include "ui/shell/form_kit.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/router.h"
+#include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/text_widgets.h"
@@ -480,14 +481,30 @@ QMenu* MoneyList::rowMenu(int row)
     QAction* view = menu->addAction(theme::icon(theme::Glyph::View, theme::textDark()), u"Voir"_s);
     QAction* edit =
         menu->addAction(theme::icon(theme::Glyph::Edit, theme::textDark()), u"Modifier"_s);
-    connect(view, &QAction::triggered, this, [this, row] { openDetails(row); });
-    connect(edit, &QAction::triggered, this, [this, row] { openEdit(row); });
+    const QString key = rowrecord::keyOf(m_model->entryAt(row));
+    connect(view, &QAction::triggered, this, [this, key] { openDetailsFor(key); });
+    connect(edit, &QAction::triggered, this, [this, key] { openEditFor(key); });
     return menu;
+}
+
+const MoneyEntry* MoneyList::entryFor(const QString& key) const
+{
+    for (const moneylist::Listed& listed : m_records) {
+        if (!key.isEmpty() && listed.entry.storeKey == key)
+            return &listed.entry;
+    }
+    rowrecord::reportGone(m_app.overlay);
+    return nullptr;
 }
 
 MoneyDetails* MoneyList::openDetails(int row)
 {
-    const MoneyEntry* entry = m_model->entryAt(row);
+    return openDetailsFor(rowrecord::keyOf(m_model->entryAt(row)));
+}
+
+MoneyDetails* MoneyList::openDetailsFor(const QString& key)
+{
+    const MoneyEntry* entry = entryFor(key);
     if (entry == nullptr)
         return nullptr;
     MoneyDetails* details = nullptr;
@@ -502,7 +519,12 @@ MoneyDetails* MoneyList::openDetails(int row)
 
 MoneyEntryForm* MoneyList::openEdit(int row)
 {
-    const MoneyEntry* entry = m_model->entryAt(row);
+    return openEditFor(rowrecord::keyOf(m_model->entryAt(row)));
+}
+
+MoneyEntryForm* MoneyList::openEditFor(const QString& key)
+{
+    const MoneyEntry* entry = entryFor(key);
     if (entry == nullptr)
         return nullptr;
     MoneyEntryForm* form = nullptr;

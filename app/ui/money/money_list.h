@@ -131,12 +131,16 @@ public:
     void setFromDay(QDate day);
     void setToDay(QDate day);
 
-    // What the buttons and the row menu's entries open.
+    // What the buttons and the row menu's entries open. The menu keeps the entry that `row`
+    // shows now; openDetails() and openEdit() open the entry shown in `row` now.
     QWidget* openCategories();
     QWidget* openNew();
     QMenu* rowMenu(int row);
     MoneyDetails* openDetails(int row);
     MoneyEntryForm* openEdit(int row);
+    // The same for the entry stored under `key`; null with a message when it is gone.
+    MoneyDetails* openDetailsFor(const QString& key);
+    MoneyEntryForm* openEditFor(const QString& key);
 
 protected:
     MoneyList(AppContext& app, MoneySide side, QWidget* parent);
@@ -145,6 +149,9 @@ private:
     void refresh();
     void fill();
     void onClicked(const QModelIndex& index);
+    // The entry stored under `key`, among every entry of the side; null with a message when
+    // it is gone.
+    const MoneyEntry* entryFor(const QString& key) const;
 
     AppContext& m_app;
     MoneySide m_side;

@@ -8,6 +8,7 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/router.h"
+#include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
@@ -298,7 +299,8 @@ QMenu* Product::rowMenu(int row)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* edit =
         menu->addAction(theme::icon(theme::Glyph::Edit, theme::textDark()), u"Modifier"_s);
-    connect(edit, &QAction::triggered, this, [this, row] { openEdit(row); });
+    const QString key = rowrecord::keyOf(m_model->productAt(row));
+    connect(edit, &QAction::triggered, this, [this, key] { openEditFor(key); });
     return menu;
 }
 
@@ -311,9 +313,14 @@ QWidget* Product::openAdd()
 
 QWidget* Product::openEdit(int row)
 {
-    const ProductModel* product = m_model->productAt(row);
+    return openEditFor(rowrecord::keyOf(m_model->productAt(row)));
+}
+
+QWidget* Product::openEditFor(const QString& key)
+{
     const QList<ProductModel>* products = productsOf(m_app);
-    if (product == nullptr || products == nullptr)
+    const ProductModel* product = rowrecord::findOrReport(m_app.overlay, products, key);
+    if (product == nullptr)
         return nullptr;
     // The edited record is left out by its key, so that its own name stays free to it.
     auto* form =

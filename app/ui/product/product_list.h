@@ -73,8 +73,11 @@ public:
     void setSearchText(const QString& text);
     // What the add button and the row menu's entry open.
     QWidget* openAdd();
+    // The edit form of the product shown in `row` now.
     QWidget* openEdit(int row);
-    // The row menu of `row`, built but not shown.
+    // The edit form of the product stored under `key`; null with a message when it is gone.
+    QWidget* openEditFor(const QString& key);
+    // The row menu of `row`, built but not shown; it keeps the product that `row` shows now.
     QMenu* rowMenu(int row);
 
 private:

@@ -42,9 +42,9 @@ PurchaseList::PurchaseList(AppContext& app, PurchaseListModel* model, QWidget* p
 
 PurchaseList::~PurchaseList() = default;
 
-QWidget* PurchaseList::openInvoice(int row)
+QWidget* PurchaseList::openInvoiceFor(const QString& key)
 {
-    const PurchaseTransactionModel* purchase = m_model->recordAt(row);
+    const PurchaseTransactionModel* purchase = recordFor(*m_model, key);
     const PersonalInformationModel* profile = m_app.providers.profileDetailsProvider.data();
     if (purchase == nullptr || profile == nullptr)
         return nullptr;
@@ -53,10 +53,10 @@ QWidget* PurchaseList::openInvoice(int row)
     return invoice;
 }
 
-QWidget* PurchaseList::openEdit(int row)
+QWidget* PurchaseList::openEditFor(const QString& key)
 {
-    const PurchaseTransactionModel* purchase = m_model->recordAt(row);
-    if (purchase == nullptr || !profileLoaded())
+    const PurchaseTransactionModel* purchase = recordFor(*m_model, key);
+    if (purchase == nullptr)
         return nullptr;
     auto* edit = new PurchaseEdit(m_app, *purchase);
     m_app.router.pushPage(edit);

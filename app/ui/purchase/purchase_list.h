@@ -23,8 +23,8 @@ public:
 
     PurchaseListModel* model() const { return m_model; }
 
-    QWidget* openInvoice(int row) override;
-    QWidget* openEdit(int row) override;
+    QWidget* openInvoiceFor(const QString& key) override;
+    QWidget* openEditFor(const QString& key) override;
 
 private:
     PurchaseList(AppContext& app, PurchaseListModel* model, QWidget* parent);

@@ -9,6 +9,7 @@
 #include "ui/shell/main_frame.h"
 #include "ui/shell/overlay.h"
 #include "ui/shell/router.h"
+#include "ui/shell/row_record.h"
 #include "ui/shell/theme.h"
 
 #include <QComboBox>
@@ -178,25 +179,37 @@ QMenu* LedgerDetailsDialog::rowMenu(int row)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* action =
         menu->addAction(theme::icon(theme::Glyph::Print, theme::textDark()), u"Imprimer"_s);
-    // A period chosen in between makes other rows: the entry then names another record.
-    connect(action, &QAction::triggered, this,
-            [this, row, period = m_period, count = m_details.rows.size()] {
-                if (period == m_period && count == m_details.rows.size())
-                    openRecord(row);
-            });
+    // A period chosen in between makes other rows: the entry keeps its record.
+    connect(action, &QAction::triggered, this, [this, key = keyAt(row)] { openRecordFor(key); });
     return menu;
+}
+
+QString LedgerDetailsDialog::keyAt(int row) const
+{
+    if (row < 0 || row >= m_details.rows.size())
+        return {};
+    const int source = m_details.rows.at(row).source;
+    return m_supplier ? m_purchases.at(source).storeKey : m_sales.at(source).storeKey;
 }
 
 QWidget* LedgerDetailsDialog::openRecord(int row)
 {
     if (row < 0 || row >= m_details.rows.size())
         return nullptr;
-    const int source = m_details.rows.at(row).source;
-    QWidget* page =
-        m_supplier
-            ? static_cast<QWidget*>(
-                  new PurchaseInvoice(m_app, m_purchases.at(source), m_profile, false))
-            : static_cast<QWidget*>(new SaleInvoice(m_app, m_sales.at(source), m_profile, false));
+    return openRecordFor(keyAt(row));
+}
+
+QWidget* LedgerDetailsDialog::openRecordFor(const QString& key)
+{
+    QWidget* page = nullptr;
+    if (m_supplier) {
+        if (const auto* purchase = rowrecord::findOrReport(m_app.overlay, &m_purchases, key))
+            page = new PurchaseInvoice(m_app, *purchase, m_profile, false);
+    } else if (const auto* sale = rowrecord::findOrReport(m_app.overlay, &m_sales, key)) {
+        page = new SaleInvoice(m_app, *sale, m_profile, false);
+    }
+    if (page == nullptr)
+        return nullptr;
     // The invoice shows on top: the dialog steps aside until its "Annuler" comes back here.
     m_awaitingReturn = true;
     hide();
@@ -403,8 +416,17 @@ LedgerDetailsDialog* LedgerScreen::showDetails(int row)
 {
     if (!canShowDetails(row))
         return nullptr;
+    return showDetailsFor(m_parties.at(m_rows.at(row).source).storeKey);
+}
+
+LedgerDetailsDialog* LedgerScreen::showDetailsFor(const QString& key)
+{
+    const CustomerModel* found = rowrecord::findOrReport(m_app.overlay, &m_parties, key);
+    if (found == nullptr || !m_app.providers.profileDetailsProvider.data() ||
+        !m_app.providers.transitionProvider.data())
+        return nullptr;
+    const CustomerModel& party = *found;
     delete m_details.data();
-    const CustomerModel& party = m_parties.at(m_rows.at(row).source);
     m_details =
         new LedgerDetailsDialog(m_app, party, *m_app.providers.profileDetailsProvider.data(),
                                 m_sales, m_purchases, m_figures.recordsOf(party), m_clock, this);

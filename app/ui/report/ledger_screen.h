@@ -58,15 +58,21 @@ public:
 
     // Chooses a period as the drop-down does.
     void choosePeriod(const QString& period);
-    // The menu of row `row`, built but not shown: "Imprimer".
+    // The menu of row `row`, built but not shown: "Imprimer", for the record that `row` shows
+    // now, whatever period is chosen meanwhile.
     QMenu* rowMenu(int row);
     // Opens the invoice of row `row` on top, as a tap on its cells or "Imprimer" does; gives
     // the page pushed, null for no such row.
     QWidget* openRecord(int row);
+    // The same for the sale or purchase stored under `key`; null with a message when the
+    // dialog holds no such record.
+    QWidget* openRecordFor(const QString& key);
 
 private:
     void showPeriod();
     void onRouterChanged(QWidget* page);
+    // The store key of the record of row `row`; empty for none.
+    QString keyAt(int row) const;
 
     AppContext& m_app;
     CustomerModel m_party;
@@ -118,6 +124,8 @@ public:
     bool canShowDetails(int row) const;
     // "Montrer >" of row `row`: the dialog shown, or null when the tap does nothing.
     LedgerDetailsDialog* showDetails(int row);
+    // The same for the party stored under `key`; null with a message when it is gone.
+    LedgerDetailsDialog* showDetailsFor(const QString& key);
     LedgerDetailsDialog* details() const { return m_details; }
 
 private:

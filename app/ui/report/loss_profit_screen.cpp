@@ -6,6 +6,7 @@
 #include "ui/report/report_table.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
+#include "ui/shell/row_record.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
@@ -261,8 +262,16 @@ LossProfitDetails* LossProfitScreen::showDetails(int row)
 {
     if (row < 0 || row >= m_report.rows.size())
         return nullptr;
+    return showDetailsFor(m_sales.at(m_report.rows.at(row).source).storeKey);
+}
+
+LossProfitDetails* LossProfitScreen::showDetailsFor(const QString& key)
+{
+    const SaleTransactionModel* sale = rowrecord::findOrReport(m_app.overlay, &m_sales, key);
+    if (sale == nullptr)
+        return nullptr;
     delete m_details.data();
-    m_details = new LossProfitDetails(m_sales.at(m_report.rows.at(row).source), this);
+    m_details = new LossProfitDetails(*sale, this);
     m_details->setAttribute(Qt::WA_DeleteOnClose);
     m_details->open();
     return m_details;

@@ -77,6 +77,8 @@ public:
 
     // "Montrer >" of row `row` (from 0, newest first): the dialog shown; null for no such row.
     LossProfitDetails* showDetails(int row);
+    // The same for the sale stored under `key`; null with a message when it is gone.
+    LossProfitDetails* showDetailsFor(const QString& key);
     LossProfitDetails* details() const { return m_details; }
 
 private:

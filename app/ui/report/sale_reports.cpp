@@ -11,6 +11,7 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/router.h"
+#include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 
@@ -163,12 +164,8 @@ QMenu* ReportView::rowMenu(int row)
     QAction* action =
         menu->addAction(theme::icon(theme::Glyph::Print, theme::textDark()), u"Imprimer"_s);
     action->setEnabled(canPrint(row));
-    // A reload in between makes a new model: the row then names another record.
-    connect(action, &QAction::triggered, this,
-            [this, row, model = QPointer<ReportTableModel>(m_model)] {
-                if (model && model == m_model)
-                    openPrint(row);
-            });
+    // A report made anew meanwhile may show the record in another row, or not at all.
+    connect(action, &QAction::triggered, this, [this, key = keyAt(row)] { openPrintFor(key); });
     return menu;
 }
 
@@ -177,6 +174,22 @@ QWidget* ReportView::openPrint(int row)
     if (!m_model || row < 0 || row >= m_model->rowCount() || !canPrint(row))
         return nullptr;
     return print(row);
+}
+
+QWidget* ReportView::openPrintFor(const QString& key)
+{
+    const int rows = m_model ? m_model->rowCount() : 0;
+    for (int row = 0; !key.isEmpty() && row < rows; ++row) {
+        if (keyAt(row) == key)
+            return openPrint(row);
+    }
+    rowrecord::reportGone(m_app.overlay);
+    return nullptr;
+}
+
+QString ReportView::keyAt(int) const
+{
+    return {};
 }
 
 // TransactionReportView
@@ -252,6 +265,22 @@ QWidget* TransactionReportView::build()
 bool TransactionReportView::canPrint(int row) const
 {
     return hasProfile() && row >= 0 && row < m_report.rows.size();
+}
+
+QString TransactionReportView::keyAt(int row) const
+{
+    if (row < 0 || row >= m_report.rows.size())
+        return {};
+    const int source = m_report.rows.at(row).source;
+    switch (m_kind) {
+    case Kind::Sales:
+        return m_sales.at(source).storeKey;
+    case Kind::Purchases:
+        return m_purchases.at(source).storeKey;
+    case Kind::Dues:
+        return m_dues.at(source).storeKey;
+    }
+    return {};
 }
 
 QWidget* TransactionReportView::print(int row)
@@ -368,6 +397,11 @@ const DailyTransactionModel* DailyTransaction::entryAt(int row) const
     if (row < 0 || row >= m_report.rows.size())
         return nullptr;
     return &m_entries.at(m_report.rows.at(row).source);
+}
+
+QString DailyTransaction::keyAt(int row) const
+{
+    return rowrecord::keyOf(entryAt(row));
 }
 
 JournalPrint DailyTransaction::printOf(int row) const

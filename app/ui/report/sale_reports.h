@@ -43,10 +43,15 @@ public:
     QLabel* skippedLabel() const;
 
     // The menu of row `row` (from 0, newest first), built but not shown: "Imprimer", disabled
-    // when it would open nothing. Null for a report without a menu.
+    // when it would open nothing. Null for a report without a menu. It keeps the record that
+    // `row` shows now, and prints that one wherever a new report has put it.
     QMenu* rowMenu(int row);
     // What "Imprimer" of row `row` opens: the page pushed or the dialog shown; null for none.
     QWidget* openPrint(int row);
+    // The same for the record stored under `key`; null with a message when it is gone.
+    QWidget* openPrintFor(const QString& key);
+    // The store key of the record of row `row`; empty for none.
+    virtual QString keyAt(int row) const;
     // Whether "Imprimer" of row `row` opens something now.
     virtual bool canPrint(int row) const;
 
@@ -85,6 +90,7 @@ public:
     ~TransactionReportView() override;
     Kind kind() const { return m_kind; }
     bool canPrint(int row) const override;
+    QString keyAt(int row) const override;
 
 protected:
     TransactionReportView(AppContext& app, Kind kind, QWidget* parent);
@@ -157,6 +163,7 @@ public:
     ~DailyTransaction() override;
 
     bool canPrint(int row) const override;
+    QString keyAt(int row) const override;
     // What "Imprimer" of row `row` opens, whatever the profile.
     JournalPrint printOf(int row) const;
 

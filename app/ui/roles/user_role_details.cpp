@@ -11,6 +11,7 @@
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
 #include "ui/shell/router.h"
+#include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
@@ -48,6 +49,17 @@ QUrl roleUrl(const AppContext& app, const QString& key)
 Error noRecordKey()
 {
     return {u"NO_KEY"_s, u"Ce rôle n’a pas de clé d’enregistrement."_s, 0};
+}
+
+// Whether the role is still among the shop's roles as they stand: one removed meanwhile (by
+// another till) is left alone, and the user told so. Without the list loaded nothing tells.
+bool stillListed(AppContext& app, const QString& key)
+{
+    const RecordList<UserRoleModel>* roles = app.providers.userRoleProvider.data();
+    if (roles == nullptr || rowrecord::find(&roles->records, key) != nullptr)
+        return true;
+    rowrecord::reportGone(app.overlay);
+    return false;
 }
 
 } // namespace
@@ -171,6 +183,8 @@ QCoro::Task<bool> UserRoleDetails::update()
         app.overlay.showError(noRecordKey().message);
         co_return false;
     }
+    if (!stillListed(app, key))
+        co_return false;
 
     UserRoleModel changed = m_role;
     changed.userTitle = m_title->text();
@@ -218,6 +232,8 @@ QCoro::Task<bool> UserRoleDetails::remove(QString password)
         app.overlay.showError(noRecordKey().message);
         co_return false;
     }
+    if (!stillListed(app, key))
+        co_return false;
     const QString email = m_role.email;
 
     QPointer<UserRoleDetails> self(this);

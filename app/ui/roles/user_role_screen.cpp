@@ -7,6 +7,7 @@
 #include "ui/roles/user_role_details.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
+#include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
@@ -259,7 +260,8 @@ void UserRoleScreen::fillTable()
         view->setStyleSheet(u"QPushButton { color: %1; border: none; background: transparent; "
                             "padding: 0; text-align: left; }"_s.arg(theme::primary().name()));
         view->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
-        connect(view, &QPushButton::clicked, this, [this, row] { openDetails(row); });
+        connect(view, &QPushButton::clicked, this,
+                [this, key = rowrecord::keyOf(&role)] { openDetailsFor(key); });
         m_table->setCellWidget(row, int(Column::Action), view);
     }
     m_table->setFixedSize(width + 2,
@@ -278,9 +280,16 @@ QWidget* UserRoleScreen::openAddRole()
 QWidget* UserRoleScreen::openDetails(int row)
 {
     const QList<UserRoleModel>* roles = rolesOf(m_app);
-    if (roles == nullptr || row < 0 || row >= roles->size())
+    const bool shown = roles != nullptr && row >= 0 && row < roles->size();
+    return openDetailsFor(shown ? rowrecord::keyOf(&roles->at(row)) : QString());
+}
+
+QWidget* UserRoleScreen::openDetailsFor(const QString& key)
+{
+    const UserRoleModel* role = rowrecord::findOrReport(m_app.overlay, rolesOf(m_app), key);
+    if (role == nullptr)
         return nullptr;
-    auto* dialog = new UserRoleDetails(m_app, roles->at(row), this);
+    auto* dialog = new UserRoleDetails(m_app, *role, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

@@ -42,6 +42,8 @@ public:
     // Open the dialogs, as the chip and "Voir >" do.
     QWidget* openAddRole();
     QWidget* openDetails(int row);
+    // The details of the role stored under `key`; null with a message when it is gone.
+    QWidget* openDetailsFor(const QString& key);
 
 private:
     void refresh();

@@ -41,9 +41,9 @@ SaleList::SaleList(AppContext& app, SaleListModel* model, QWidget* parent)
 
 SaleList::~SaleList() = default;
 
-QWidget* SaleList::openInvoice(int row)
+QWidget* SaleList::openInvoiceFor(const QString& key)
 {
-    const SaleTransactionModel* sale = m_model->recordAt(row);
+    const SaleTransactionModel* sale = recordFor(*m_model, key);
     const PersonalInformationModel* profile = m_app.providers.profileDetailsProvider.data();
     if (sale == nullptr || profile == nullptr)
         return nullptr;
@@ -52,10 +52,10 @@ QWidget* SaleList::openInvoice(int row)
     return invoice;
 }
 
-QWidget* SaleList::openEdit(int row)
+QWidget* SaleList::openEditFor(const QString& key)
 {
-    const SaleTransactionModel* sale = m_model->recordAt(row);
-    if (sale == nullptr || !profileLoaded())
+    const SaleTransactionModel* sale = recordFor(*m_model, key);
+    if (sale == nullptr)
         return nullptr;
     auto* edit = new SaleEdit(m_app, *sale);
     m_app.router.pushPage(edit);

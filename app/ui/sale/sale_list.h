@@ -22,8 +22,8 @@ public:
 
     SaleListModel* model() const { return m_model; }
 
-    QWidget* openInvoice(int row) override;
-    QWidget* openEdit(int row) override;
+    QWidget* openInvoiceFor(const QString& key) override;
+    QWidget* openEditFor(const QString& key) override;
 
 private:
     SaleList(AppContext& app, SaleListModel* model, QWidget* parent);

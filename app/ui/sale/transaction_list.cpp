@@ -96,7 +96,8 @@ TransactionList::TransactionList(AppContext& app, const TransactionListTexts& te
     : QWidget(parent)
     , m_app(app)
     , m_texts(texts)
-    , m_stack(new QStackedLayout(this))
+    , m_rows(model)
+    , m_stack(new QStackedLayout)
     , m_loading(loadingView())
     , m_failure(failureView(QString()))
 {
@@ -171,14 +172,23 @@ TransactionList::TransactionList(AppContext& app, const TransactionListTexts& te
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(u"color: %1;"_s.arg(theme::border().name()));
     inside->addWidget(divider);
-    inside->addWidget(m_table, 1);
-    inside->addWidget(m_empty, 1);
+    // The records, or in their place the progress indicator or the failure: the frame stays
+    // whatever the read gives, so that the owner can always leave the page.
+    m_recordsView = new QWidget;
+    auto* shown = new QVBoxLayout(m_recordsView);
+    shown->setContentsMargins(0, 0, 0, 0);
+    shown->addWidget(m_table, 1);
+    shown->addWidget(m_empty, 1);
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_failure);
+    m_stack->addWidget(m_recordsView);
+    inside->addLayout(m_stack, 1);
     outer->addWidget(card, 1);
 
     m_frame = new MainFrame(app, texts.sideBarEntry, content);
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_failure);
-    m_stack->addWidget(m_frame);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(m_frame);
     m_profileWatch = m_app.providers.profileDetailsProvider.watch();
 }
 
@@ -201,6 +211,11 @@ bool TransactionList::profileLoaded() const
     return m_app.providers.profileDetailsProvider.data() != nullptr;
 }
 
+void TransactionList::reportGone() const
+{
+    rowrecord::reportGone(m_app.overlay);
+}
+
 void TransactionList::showPending(const ProviderBase& provider)
 {
     if (provider.state() == ProviderBase::State::Error) {
@@ -220,7 +235,7 @@ void TransactionList::showLoaded(bool empty, int skipped)
     m_shown = empty ? Shown::Empty : Shown::Records;
     m_table->setVisible(!empty);
     m_empty->setVisible(empty);
-    m_stack->setCurrentWidget(m_frame);
+    m_stack->setCurrentWidget(m_recordsView);
 }
 
 void TransactionList::onClicked(const QModelIndex& index)
@@ -236,12 +251,13 @@ QMenu* TransactionList::rowMenu(int row)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString key = m_rows->keyAt(row);
     QAction* print =
         menu->addAction(theme::icon(theme::Glyph::Print, theme::textDark()), u"Imprimer"_s);
-    connect(print, &QAction::triggered, this, [this, row] { openInvoice(row); });
+    connect(print, &QAction::triggered, this, [this, key] { openInvoiceFor(key); });
     QAction* edit =
         menu->addAction(theme::icon(theme::Glyph::Edit, theme::textDark()), u"Modifier"_s);
-    connect(edit, &QAction::triggered, this, [this, row] { openEdit(row); });
+    connect(edit, &QAction::triggered, this, [this, key] { openEditFor(key); });
     // Both wait for the shop profile, and follow it while the menu is open.
     const Provider<PersonalInformationModel>& profile = m_app.providers.profileDetailsProvider;
     const auto follow = [&profile, print, edit] {

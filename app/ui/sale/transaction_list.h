@@ -3,6 +3,7 @@
 #include "core/money.h"
 #include "provider/provider.h"
 #include "repository/collection_read.h"
+#include "ui/shell/row_record.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -55,6 +56,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // The store key of the record in `row` (0 the newest); empty when there is no such row.
+    virtual QString keyAt(int row) const = 0;
+
 protected:
     // The text of a cell of `row` (0 the newest), null when there is no such row.
     virtual std::optional<QString> textAt(int row, int column) const = 0;
@@ -80,6 +84,8 @@ public:
             return nullptr;
         return &m_records.at(m_records.size() - 1 - row);
     }
+    QString keyAt(int row) const override { return rowrecord::keyOf(recordAt(row)); }
+    const QList<Record>& records() const { return m_records; }
     // What a row's cells show, the position apart.
     static QString cellText(const Record& record, int column, const QString& unpaid)
     {
@@ -125,8 +131,8 @@ private:
 
 // A page of stored transactions ("/saleList", "/purchaseList"): every record of the shop,
 // newest first, each with its invoice ("Imprimer") and its edit screen ("Modifier"). It only
-// reads. While the records load the whole page is a progress indicator, and their failure's
-// text when the read fails.
+// reads. While the records load the card shows a progress indicator in place of the table, and
+// their failure's text when the read fails; the sidebar and the top bar stay.
 class TransactionList : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TransactionList)
@@ -145,11 +151,16 @@ public:
     QLabel* skippedLabel() const { return m_skipped; }
 
     // The row menu of `row`, built but not shown; its entries are disabled until the shop
-    // profile has loaded, and it closes when one is chosen.
+    // profile has loaded, and it closes when one is chosen. It keeps the record that `row`
+    // shows now and acts on that one wherever the record has moved meanwhile.
     QMenu* rowMenu(int row);
-    // What the menu's entries open; null when the row or the profile is not there.
-    virtual QWidget* openInvoice(int row) = 0;
-    virtual QWidget* openEdit(int row) = 0;
+    // What the menu's entries open for the record shown in `row` now.
+    QWidget* openInvoice(int row) { return openInvoiceFor(m_rows->keyAt(row)); }
+    QWidget* openEdit(int row) { return openEditFor(m_rows->keyAt(row)); }
+    // The same for the record stored under `key`: null when the profile has not loaded, and
+    // null with a message when the record is gone.
+    virtual QWidget* openInvoiceFor(const QString& key) = 0;
+    virtual QWidget* openEditFor(const QString& key) = 0;
 
 protected:
     // `model` is the page's; it takes it over.
@@ -167,6 +178,19 @@ protected:
         showRecords(provider, model);
     }
     bool profileLoaded() const;
+    // The record of `model` stored under `key`, for a menu entry: null when the profile has
+    // not loaded (it waits for it), and null with a message when the record is gone.
+    template <class Record>
+    const Record* recordFor(const TransactionListModel<Record>& model, const QString& key) const
+    {
+        if (!profileLoaded())
+            return nullptr;
+        const Record* record = rowrecord::find(&model.records(), key);
+        if (record == nullptr)
+            reportGone();
+        return record;
+    }
+    void reportGone() const;
 
     AppContext& m_app;
 
@@ -188,13 +212,15 @@ private:
     void onClicked(const QModelIndex& index);
 
     TransactionListTexts m_texts;
+    TransactionListModelBase* m_rows;
     ProviderBase* m_records = nullptr;
     ProviderWatch m_recordsWatch;
     ProviderWatch m_profileWatch;
     Shown m_shown = Shown::Loading;
-    QStackedLayout* m_stack = nullptr;
+    QStackedLayout* m_stack = nullptr; // in the card: the loading, the failure, the records
     QWidget* m_loading = nullptr;
     QLabel* m_failure = nullptr;
+    QWidget* m_recordsView = nullptr; // the table and the empty state
     MainFrame* m_frame = nullptr;
     QLabel* m_skipped = nullptr;
     QTableView* m_table = nullptr;

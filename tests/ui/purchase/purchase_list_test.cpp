@@ -6,6 +6,7 @@
 #include "ui/routes.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/side_bar_widget.h"
+#include "ui/shell/top_bar.h"
 #include "ui/ui_test_support.h"
 
 #include <QLabel>
@@ -103,7 +104,7 @@ private Q_SLOTS:
     void rows();
     void emptyStateHasNoHeader();
     void unreadablePurchasesAreCounted();
-    void aFailedReadReplacesTheScreen();
+    void aFailedReadKeepsTheFrame();
     void aNarrowWindowScrollsSideways();
     void menuWaitsForTheProfile();
 };
@@ -195,7 +196,9 @@ void PurchaseListTest::unreadablePurchasesAreCounted()
     QCOMPARE(list->skippedLabel()->text(), u"Achats illisibles non affichés : 1"_s);
 }
 
-void PurchaseListTest::aFailedReadReplacesTheScreen()
+// Only the card shows the failure: the sidebar and the top bar stay, so that the owner can
+// leave the page while the store is away.
+void PurchaseListTest::aFailedReadKeepsTheFrame()
 {
     Shop shop;
     shop.faults->refuseNextRead(503, "Purchase Transition");
@@ -203,7 +206,15 @@ void PurchaseListTest::aFailedReadReplacesTheScreen()
     QVERIFY(list);
     QCOMPARE(list->shown(), PurchaseList::Shown::Failed);
     QVERIFY(!list->failureText().isEmpty());
-    QVERIFY(!list->frame()->isVisible());
+    auto* failure = list->findChild<QLabel*>(u"purchaseListFailure"_s);
+    QVERIFY(failure != nullptr);
+    QVERIFY(failure->isVisible());
+    QCOMPARE(failure->text(), list->failureText());
+    QVERIFY(list->frame()->isVisible());
+    QVERIFY(list->frame()->sideBar()->isVisible());
+    QVERIFY(list->frame()->topBar()->isVisible());
+    QVERIFY(!list->table()->isVisible());
+    QVERIFY(!list->emptyView()->isVisible());
 }
 
 void PurchaseListTest::aNarrowWindowScrollsSideways()

@@ -5,6 +5,8 @@
 #include "ui/routes.h"
 #include "ui/sale/sale_edit.h"
 #include "ui/shell/main_frame.h"
+#include "ui/shell/side_bar_widget.h"
+#include "ui/shell/top_bar.h"
 #include "ui/ui_test_support.h"
 
 #include <QLabel>
@@ -98,7 +100,7 @@ private Q_SLOTS:
     void rows();
     void emptyStateHasNoHeader();
     void unreadableSalesAreCounted();
-    void aFailedReadReplacesTheScreen();
+    void aFailedReadKeepsTheFrame();
     void menuWaitsForTheProfile();
 };
 
@@ -180,7 +182,9 @@ void SaleListTest::unreadableSalesAreCounted()
     QCOMPARE(list->skippedLabel()->text(), u"Ventes illisibles non affichées : 1"_s);
 }
 
-void SaleListTest::aFailedReadReplacesTheScreen()
+// Only the card shows the failure: the sidebar and the top bar stay, so that the owner can
+// leave the page while the store is away.
+void SaleListTest::aFailedReadKeepsTheFrame()
 {
     Shop shop;
     shop.faults->refuseNextRead(503, "Sales Transition");
@@ -188,7 +192,15 @@ void SaleListTest::aFailedReadReplacesTheScreen()
     QVERIFY(list);
     QCOMPARE(list->shown(), SaleList::Shown::Failed);
     QVERIFY(!list->failureText().isEmpty());
-    QVERIFY(!list->frame()->isVisible());
+    auto* failure = list->findChild<QLabel*>(u"saleListFailure"_s);
+    QVERIFY(failure != nullptr);
+    QVERIFY(failure->isVisible());
+    QCOMPARE(failure->text(), list->failureText());
+    QVERIFY(list->frame()->isVisible());
+    QVERIFY(list->frame()->sideBar()->isVisible());
+    QVERIFY(list->frame()->topBar()->isVisible());
+    QVERIFY(!list->table()->isVisible());
+    QVERIFY(!list->emptyView()->isVisible());
 }
 
 void SaleListTest::menuWaitsForTheProfile()
