@@ -206,6 +206,8 @@ void MoneyEntryStoringTest::oneWriteBooksTheEntry()
     QVERIFY(!entry.contains("saleTransactionModel") || entry.at("saleTransactionModel").is_null());
     QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<qint64>(),
              balanceAfter);
+    // The entry's running balance is the shop's balance it leaves, to the franc.
+    QCOMPARE(entry.at("remainingBalance").get<double>(), double(balanceAfter));
 }
 
 void MoneyEntryStoringTest::aBalanceStoredAsTextIsRewritten()
