@@ -464,6 +464,8 @@ void SaleReportsTest::theStockAgreesWithTheDashboard()
     shop.seed("Products", "-B", product("B", "12.5", "4"));
     shop.seed("Products", "-C", product("C", "10", "200"));
     shop.seed("Products", "-D", product("D", "10", "-5"));
+    // 12.5 × 3 is 37.5: both show the row's value in whole francs, 38.
+    shop.seed("Products", "-E", product("E", "12.5", "3"));
     CurrentStockWidget view(shop.app.context);
     showAndSettle(view);
     MtHomeScreen home(shop.app.context);
@@ -477,11 +479,13 @@ void SaleReportsTest::theStockAgreesWithTheDashboard()
         names.append(view.model()->text(row, 1));
         sum += view.model()->text(row, 6).toLongLong();
     }
-    QCOMPARE(names, (QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s}));
-    QCOMPARE(sum, 2350);
+    QCOMPARE(names, (QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s}));
+    QCOMPARE(view.model()->text(4, 6), u"38"_s);
+    QCOMPARE(sum, 2388);
     auto* inventory =
         qobject_cast<InventoryCard*>(home.body()->slot(DashboardBody::Card::Inventory)->card());
-    QCOMPARE(inventory->stockValueShown(), u"XOF 2350.0"_s);
+    QVERIFY(inventory->isVisible());
+    QCOMPARE(inventory->stockValueShown(), u"XOF 2388.0"_s);
 }
 
 void SaleReportsTest::anEmptyJournalShowsOnlyItsPicture()
