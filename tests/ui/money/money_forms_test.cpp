@@ -83,6 +83,8 @@ private Q_SLOTS:
     void detailsShowTheRecord();
     void categoryDialogs_data();
     void categoryDialogs();
+    void aBookedCategoryKeepsItsName_data();
+    void aBookedCategoryKeepsItsName();
 };
 
 void MoneyFormsTest::fieldChecks_data()
@@ -463,6 +465,42 @@ void MoneyFormsTest::categoryDialogs()
             QVERIFY(found);
         }
     }
+}
+
+void MoneyFormsTest::aBookedCategoryKeepsItsName_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::newRow("expense") << 0;
+    QTest::newRow("income") << 1;
+}
+
+void MoneyFormsTest::aBookedCategoryKeepsItsName()
+{
+    QFETCH(int, side);
+    const MoneySide money = side == 0 ? MoneySide::Expense : MoneySide::Income;
+    const MoneySideKeys& keys = keysOf(money);
+    const std::string categories = keys.categories.toStdString();
+    Shop shop;
+    shop.store.seed({shop.owner.uid, categories, "c1"},
+                    Json{{"categoryName", "Loyer"}, {"categoryDescription", "Local"}});
+    shop.store.seed({shop.owner.uid, keys.entries.toStdString(), "e1"},
+                    booked(keys.partyKey.toStdString(), "2026-05-02 10:00:00.000", "Loyer"));
+    shop.open();
+    const QList<MoneyCategory> loaded = {{u"Loyer"_s, u"Local"_s, u"c1"_s}};
+    std::unique_ptr<MoneyCategoryDialog> dialog;
+    if (money == MoneySide::Expense)
+        dialog.reset(new EditCategory(shop.app->context, loaded, loaded.first()));
+    else
+        dialog.reset(new EditIncomeCategory(shop.app->context, loaded, loaded.first()));
+    dialog->show();
+    QVERIFY(dialog->nameField()->isVisible());
+    dialog->nameField()->setText(u"Bail"_s);
+    QVERIFY(!finish(dialog->save()));
+    QCOMPARE(shop.app->overlay.kind(), Overlay::Kind::Error);
+    QCOMPARE(shop.app->overlay.text(), u"Cette catégorie ne peut pas être modifiée"_s);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->nameField()->text(), u"Bail"_s);
+    QCOMPARE(shop.get(categories + "/c1/categoryName").get<std::string>(), std::string("Loyer"));
 }
 
 QTEST_MAIN(MoneyFormsTest)
