@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 using namespace tq;
 using namespace tq::test;
@@ -163,6 +165,10 @@ void MoneyFormsTest::aNewEntryIsStoredAndTheFormCloses()
     form->partyField()->setText(u"  Awa  "_s);
     form->amountField()->setText(u"25.5"_s);
     const int depth = shop.app->router.depth();
+    // The form closes 100 ms after "Ajouté avec succès" shows, while it still shows.
+    std::optional<Overlay::Kind> shownAtClose;
+    QObject::connect(&shop.app->router, &Router::currentChanged, form,
+                     [&shop, &shownAtClose] { shownAtClose = shop.app->overlay.kind(); });
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     QVERIFY(!form->saveButton()->isEnabled());
     QTRY_COMPARE(shop.app->overlay.text(), u"Ajouté avec succès"_s);
@@ -181,6 +187,8 @@ void MoneyFormsTest::aNewEntryIsStoredAndTheFormCloses()
     const auto* income = shop.app->providers.incomeProvider.data();
     QCOMPARE(money == MoneySide::Expense ? expenses->records.size() : income->records.size(), 1);
     QTRY_COMPARE(shop.app->router.depth(), depth - 1);
+    QCOMPARE(shownAtClose, std::optional(Overlay::Kind::Success));
+    QCOMPARE(shop.app->overlay.text(), u"Ajouté avec succès"_s);
 }
 
 void MoneyFormsTest::aFailureKeepsTheForm()
