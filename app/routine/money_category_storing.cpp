@@ -9,6 +9,8 @@
 
 #include <QJsonObject>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace tq {
@@ -17,6 +19,7 @@ namespace {
 
 const QString kEmptyName = u"Entrez le nom de la catégorie"_s;
 const QString kTaken = u"Le nom de la catégorie existe déjà"_s;
+const QString kNotRenamed = u"Cette catégorie ne peut pas être modifiée"_s;
 
 Error failure(const QString& code, const QString& message, int status = 0)
 {
@@ -165,16 +168,24 @@ QCoro::Task<Result<MoneyCategory>> MoneyCategoryStoring::edit(MoneyCategory cate
     const Result<QList<MoneyCategory>> stored = co_await readCategories();
     if (!stored)
         co_return stored.error();
-    bool exists = false;
-    for (const MoneyCategory& other : stored.value())
-        exists = exists || other.storeKey == category.storeKey;
-    if (!exists)
+    std::optional<QString> storedName;
+    for (const MoneyCategory& other : stored.value()) {
+        if (other.storeKey == category.storeKey)
+            storedName = other.categoryName;
+    }
+    if (!storedName)
         co_return gone();
     // An unchanged name needs no check, even where an older record shares its key.
-    if (name.trimmed() != category.categoryName) {
+    if (name.trimmed() != *storedName) {
         const QString refusal = nameRefusal(name, stored.value(), category.storeKey);
         if (!refusal.isEmpty())
             co_return failure(u"DUPLICATE_NAME"_s, refusal);
+        // A booked record names the category: a new name would leave it naming none.
+        const Result<QList<MoneyEntry>> entries = co_await readEntries();
+        if (!entries)
+            co_return entries.error();
+        if (isInUse(entries.value(), *storedName))
+            co_return failure(u"IN_USE"_s, kNotRenamed);
     }
 
     AtomicUpdate update;

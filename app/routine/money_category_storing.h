@@ -30,7 +30,9 @@ public:
 
     // Posts a new category; gives it with its key.
     QCoro::Task<Result<MoneyCategory>> add(QString name, QString description);
-    // Writes the name and the description of the stored category `category`.
+    // Writes the name and the description of the stored category `category`. A new name is
+    // refused ("IN_USE", "Cette catégorie ne peut pas être modifiée") while a record of the
+    // side, read again, names the category; its description may still change.
     QCoro::Task<Result<MoneyCategory>> edit(MoneyCategory category, QString name,
                                             QString description);
     // Refuses ("IN_USE") when a record of the side, read again, names `category`.

@@ -219,11 +219,12 @@ StoreRoutines::prepareDailyTransaction(AtomicUpdate& update, DailyTransactionMod
     const Result<qint64> balance = co_await readBalance();
     if (!balance)
         co_return balance.error();
-    const Money movement = entry.movement();
-    entry.remainingBalance = Money::fromWhole(balance.value()) + movement;
+    // The balance moves in whole francs; the entry's running balance moves as it does.
+    const qint64 movement = entry.movement().toWhole(Rounding::HalfAwayFromZero);
+    entry.remainingBalance = Money::fromWhole(balance.value() + movement);
     entry.storeKey = entryKey;
     update.set({kJournal, entryKey}, entry.toJson());
-    update.increment({kProfile, kBalance}, movement.toWhole(Rounding::HalfAwayFromZero));
+    update.increment({kProfile, kBalance}, movement);
     update.setWitness({kJournal, entryKey});
     co_return entry;
 }

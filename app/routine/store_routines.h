@@ -37,8 +37,8 @@ public:
 
     // Adds the journal entry under `entryKey` (a key made by the client) to `update`, with
     // the move of the balance by a server-side increment of its movement rounded half away
-    // from zero. The entry's remainingBalance is the balance read just before plus the
-    // movement. A balance stored as text or as a fraction is first rewritten as its whole
+    // from zero. The entry's remainingBalance is the balance read just before plus that same
+    // rounded movement. A balance stored as text or as a fraction is first rewritten as its whole
     // number. Gives the entry as it will be stored.
     QCoro::Task<Result<DailyTransactionModel>>
     prepareDailyTransaction(AtomicUpdate& update, DailyTransactionModel entry, QString entryKey);

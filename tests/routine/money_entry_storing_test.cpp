@@ -100,6 +100,8 @@ private Q_SLOTS:
     void aCategoryInUseStays_data();
     void aCategoryInUseStays();
     void aFailedReadRefusesTheRemoval();
+    void aCategoryInUseKeepsItsName_data();
+    void aCategoryInUseKeepsItsName();
 
 private:
     QTemporaryDir m_dir;
@@ -206,6 +208,8 @@ void MoneyEntryStoringTest::oneWriteBooksTheEntry()
     QVERIFY(!entry.contains("saleTransactionModel") || entry.at("saleTransactionModel").is_null());
     QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<qint64>(),
              balanceAfter);
+    // The entry's running balance is the shop's balance it leaves, to the franc.
+    QCOMPARE(entry.at("remainingBalance").get<double>(), double(balanceAfter));
 }
 
 void MoneyEntryStoringTest::aBalanceStoredAsTextIsRewritten()
@@ -541,6 +545,63 @@ void MoneyEntryStoringTest::aFailedReadRefusesTheRemoval()
     faults->refuseNextWrite(503, "Income Category");
     QVERIFY(!finish(storing.remove({u"Dons"_s, QString(), u"c1"_s})).ok());
     QCOMPARE(countOf(store, owner, "Income Category"), std::size_t(1));
+}
+
+void MoneyEntryStoringTest::aCategoryInUseKeepsItsName_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("expenseCategory"); // of the booked expense
+    QTest::addColumn<QString>("incomeCategory");  // of the booked income
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("an expense names it") << 0 << u"Transport"_s << u"Loyer"_s << u"Taxi"_s << true;
+    QTest::newRow("an expense names it in lower case")
+        << 0 << u"transport"_s << u"Loyer"_s << u"Taxi"_s << true;
+    QTest::newRow("a change of case alone is a change")
+        << 0 << u"Transport"_s << u"Loyer"_s << u"TRANSPORT"_s << true;
+    QTest::newRow("the description alone may change")
+        << 0 << u"Transport"_s << u"Loyer"_s << u"Transport"_s << false;
+    QTest::newRow("no expense names it") << 0 << u"Loyer"_s << u"Transport"_s << u"Taxi"_s << false;
+    QTest::newRow("an income names it") << 1 << u"Loyer"_s << u"Transport"_s << u"Taxi"_s << true;
+    QTest::newRow("only an expense names the income category")
+        << 1 << u"Transport"_s << u"Loyer"_s << u"Taxi"_s << false;
+}
+
+void MoneyEntryStoringTest::aCategoryInUseKeepsItsName()
+{
+    QFETCH(int, side);
+    QFETCH(QString, expenseCategory);
+    QFETCH(QString, incomeCategory);
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    const MoneySide money = sideOf(side);
+    const std::string categories = keysOf(money).categories.toStdString();
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    store.seed({owner.uid, categories, "c1"},
+               Json{{"categoryName", "Transport"}, {"categoryDescription", "Bus"}});
+    store.seed({owner.uid, "Expense", "e1"},
+               booked("2026-12-01", expenseCategory.toStdString(), "10", "expanseFor"));
+    store.seed({owner.uid, "Income", "i1"},
+               booked("2026-12-01", incomeCategory.toStdString(), "10", "incomeFor"));
+    Till till(store, m_dir.filePath(u"rename.ini"_s), owner);
+    MoneyCategoryStoring storing(till.clients.rest, till.state, money);
+
+    const Result<MoneyCategory> edited =
+        finish(storing.edit({u"Transport"_s, u"Bus"_s, u"c1"_s}, name, u"Car"_s));
+    const Json stored = storedAt(store, owner, categories + "/c1");
+    if (refused) {
+        QVERIFY(!edited.ok());
+        QCOMPARE(edited.error().code, u"IN_USE"_s);
+        QCOMPARE(edited.error().message, u"Cette catégorie ne peut pas être modifiée"_s);
+        QCOMPARE(stored.at("categoryName").get<std::string>(), std::string("Transport"));
+        QCOMPARE(stored.at("categoryDescription").get<std::string>(), std::string("Bus"));
+        return;
+    }
+    QVERIFY2(edited.ok(), qPrintable(edited ? QString() : edited.error().message));
+    QCOMPARE(stored.at("categoryName").get<std::string>(), name.toStdString());
+    QCOMPARE(stored.at("categoryDescription").get<std::string>(), std::string("Car"));
 }
 
 QTEST_GUILESS_MAIN(MoneyEntryStoringTest)

@@ -133,8 +133,13 @@ void StoreRoutinesTest::aJournalEntryMovesTheBalance_data()
     QTest::addColumn<qint64>("entryBalance"); // hundredths
     QTest::addColumn<qint64>("storedBalance");
 
-    QTest::newRow("sale rounds the stored balance only")
-        << u"100"_s << u"Vente"_s << qint64(2550) << qint64(0) << qint64(12550) << qint64(126);
+    // The entry's running balance moves by the whole francs the shop's balance moves by.
+    QTest::newRow("a sale's half franc rounds the entry as the balance")
+        << u"100"_s << u"Vente"_s << qint64(2550) << qint64(0) << qint64(12600) << qint64(126);
+    QTest::newRow("an expense of 25.5 on 1000 leaves 974 in both")
+        << u"1000"_s << u"Dépense"_s << qint64(0) << qint64(2550) << qint64(97400) << qint64(974);
+    QTest::newRow("a fraction below the half rounds down in both")
+        << u"1000"_s << u"Revenu"_s << qint64(1249) << qint64(0) << qint64(101200) << qint64(1012);
     QTest::newRow("expense below zero")
         << u"100"_s << u"Dépense"_s << qint64(0) << qint64(30000) << qint64(-20000) << qint64(-200);
     QTest::newRow("due paid to a supplier takes the out")
@@ -142,7 +147,7 @@ void StoreRoutinesTest::aJournalEntryMovesTheBalance_data()
     QTest::newRow("purchase takes the out, not the in")
         << u"100"_s << u"Achat"_s << qint64(1000) << qint64(4000) << qint64(6000) << qint64(60);
     QTest::newRow("a half out rounds away from zero")
-        << u"0"_s << u"Dépense"_s << qint64(0) << qint64(250) << qint64(-250) << qint64(-3);
+        << u"0"_s << u"Dépense"_s << qint64(0) << qint64(250) << qint64(-300) << qint64(-3);
     QTest::newRow("balance stored as text")
         << u"\"750\""_s << u"Revenu"_s << qint64(5000) << qint64(0) << qint64(80000) << qint64(800);
     QTest::newRow("balance stored as a fraction") << u"150.4"_s << u"Encaissement"_s << qint64(1000)

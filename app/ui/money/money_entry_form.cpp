@@ -309,7 +309,7 @@ QCoro::Task<bool> MoneyEntryForm::save()
         app.providers.dailyTransactionProvider.refresh();
     app.overlay.showSuccess(u"Ajouté avec succès"_s, kSuccessMs);
     if (self)
-        QTimer::singleShot(kSuccessMs + kCloseAfterMs, self.data(), [self] {
+        QTimer::singleShot(kCloseAfterMs, self.data(), [self] {
             if (self)
                 self->close();
         });

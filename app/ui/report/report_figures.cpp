@@ -132,8 +132,6 @@ JournalReport dailyReport(const QList<DailyTransactionModel>& entries)
         report.paymentIn += entry.paymentIn;
         report.paymentOut += entry.paymentOut;
     }
-    if (n > 0)
-        report.balance = entries.last().remainingBalance;
     return report;
 }
 

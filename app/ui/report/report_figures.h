@@ -82,8 +82,8 @@ struct JournalRow {
     Money balance;
 };
 
+// "Solde restant" is not worked out from the journal: it is the shop's stored balance.
 struct JournalReport {
-    Money balance; // "Solde restant": the balance after the newest entry
     Money paymentIn;
     Money paymentOut;
     QList<JournalRow> rows; // newest first

@@ -388,6 +388,24 @@ DailyTransaction::DailyTransaction(AppContext& app, QWidget* parent)
     : ReportView(app, parent)
 {
     start({&app.providers.dailyTransactionProvider}, true);
+    // "Solde restant" is the shop's balance as stored, read again whenever the journal
+    // changes, since every entry moves it.
+    Provider<PersonalInformationModel>& profile = app.providers.profileDetailsProvider;
+    connect(&profile, &ProviderBase::changed, this, &DailyTransaction::showBalance);
+    connect(&app.providers.dailyTransactionProvider, &ProviderBase::recordsChanged, this,
+            [&profile] { profile.refresh(); });
+}
+
+QString DailyTransaction::balanceText() const
+{
+    const PersonalInformationModel* profile = m_app.providers.profileDetailsProvider.data();
+    return profile ? Money::fromWhole(profile->remainingShopBalance).toString() : QString();
+}
+
+void DailyTransaction::showBalance()
+{
+    if (m_cards)
+        m_cards->setValue(0, balanceText());
 }
 
 DailyTransaction::~DailyTransaction() = default;
@@ -472,7 +490,7 @@ QWidget* DailyTransaction::build()
         layout->addWidget(m_empty);
         return column({box});
     }
-    m_cards = new ReportCards({{m_report.balance.toString(), u"Solde restant"_s},
+    m_cards = new ReportCards({{balanceText(), u"Solde restant"_s},
                                {xof(m_report.paymentIn), u"Paiement total entrant"_s},
                                {xof(m_report.paymentOut), u"Paiement total"_s}});
     m_model = new ReportTableModel({{QString()},

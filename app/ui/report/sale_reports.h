@@ -173,6 +173,9 @@ protected:
 
 private:
     const DailyTransactionModel* entryAt(int row) const;
+    // The shop's stored balance; empty while the profile is not read.
+    QString balanceText() const;
+    void showBalance();
 
     JournalReport m_report;
     QList<DailyTransactionModel> m_entries;

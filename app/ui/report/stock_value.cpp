@@ -28,7 +28,7 @@ std::optional<Money> stockValue(const ProductModel& product)
     qint64 hundredths = 0;
     if (qMulOverflow(price.hundredths(), stock, &hundredths))
         return std::nullopt;
-    return Money::fromHundredths(hundredths);
+    return Money::fromHundredths(hundredths).rounded(0, Rounding::HalfAwayFromZero);
 }
 
 std::optional<Money> stockValue(const QList<ProductModel>& products)

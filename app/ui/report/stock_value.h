@@ -20,11 +20,12 @@ qint64 stockOf(const ProductModel& product);
 // Whether the stock is below `bound`.
 bool isLowStock(const ProductModel& product, qint64 bound);
 
-// The value of a product's stock at its sale price: price × stock, a stock below zero
-// counting as none and an unreadable price or stock as 0. None when the product is beyond
-// what an amount can hold.
+// The value of a product's stock at its sale price: price × stock in whole francs, halves
+// away from zero, a stock below zero counting as none and an unreadable price or stock as 0.
+// None when the product is beyond what an amount can hold.
 std::optional<Money> stockValue(const ProductModel& product);
-// The same over a catalogue; none when any product, or the sum, is beyond range.
+// The sum of the products' values, each whole as the current-stock report shows it, so that
+// the dashboard and the report agree; none when any product, or the sum, is beyond range.
 std::optional<Money> stockValue(const QList<ProductModel>& products);
 // "XOF 1250.0", or a dash for a value beyond range.
 QString stockValueText(const std::optional<Money>& value);

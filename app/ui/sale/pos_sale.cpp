@@ -20,6 +20,7 @@
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
@@ -32,8 +33,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -140,12 +143,15 @@ void PosSale::onProfileChanged()
         }
         return;
     }
-    if (!m_content)
+    const bool first = !m_content;
+    if (first)
         build();
     m_welcome->setText(u"Bienvenue "_s + profile->companyName);
     m_welcome->setToolTip(plaintext::toolTip(m_welcome->text()));
     m_invoice->setText(u"#"_s + QString::number(profile->saleInvoiceCounter));
     m_stack->setCurrentWidget(m_content);
+    if (first)
+        focusCode();
 }
 
 void PosSale::build()
@@ -187,7 +193,23 @@ void PosSale::build()
     auto* scan = new QShortcut(QKeySequence(Qt::Key_F2), this);
     scan->setContext(Qt::WidgetWithChildrenShortcut);
     connect(scan, &QShortcut::activated, this, [this] { m_code->setFocus(); });
-    m_code->setFocus();
+}
+
+void PosSale::focusCode()
+{
+    // Built before its page stands in the window, the screen cannot take the focus yet: it
+    // takes it once shown, after the page stack has settled what it shows.
+    QTimer::singleShot(0, this, [this] {
+        if (m_code && m_code->isVisible() && !QApplication::activeModalWidget())
+            m_code->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void PosSale::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        focusCode();
 }
 
 QWidget* PosSale::buildHeader()
@@ -482,6 +504,8 @@ void PosSale::openSerialPicker(const ProductModel& product)
         }
         cartChanged();
     });
+    connect(picker, &SerialPicker::notFound, this,
+            [this] { m_app.overlay.showError(u"Pas trouvé"_s); });
     connect(picker, &QDialog::finished, this, [this] {
         if (m_code)
             m_code->setFocus();

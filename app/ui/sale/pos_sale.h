@@ -94,10 +94,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void onProfileChanged();
     void build();
+    // Gives the code field the keyboard focus, for the scanner, once the screen shows.
+    void focusCode();
     QWidget* buildHeader();
     QWidget* buildSecondRow();
     void fillCustomers();

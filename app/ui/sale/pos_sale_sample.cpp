@@ -4,9 +4,11 @@
 #include "ui/sale/cart_panel.h"
 #include "ui/sale/pos_sale.h"
 #include "ui/sale/sale_pricing.h"
+#include "ui/sale/serial_picker.h"
 #include "ui/shell/app_context.h"
 
 #include <QLineEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -67,20 +69,43 @@ void fill(PosSale* screen, const QList<ProductModel>& products)
     type(panel->discountPercentEntry(), u"5"_s);
 }
 
+// A scanner's code read into the serial picker of the first product with serial numbers that
+// names none of them, late enough for the picture to show what the picker says.
+void scanIntoPicker(PosSale* screen, const QList<ProductModel>& products)
+{
+    for (const ProductModel& product : products) {
+        if (product.serialNumber.isEmpty() || product.productStock == u"0"_s)
+            continue;
+        screen->codeField()->setText(product.productCode);
+        screen->onCodeSubmitted();
+        break;
+    }
+    QTimer::singleShot(1500, screen, [screen] {
+        if (SerialPicker* picker = screen->serialPicker()) {
+            picker->searchField()->setText(u"6151234567890"_s);
+            Q_EMIT picker->searchField()->returnPressed();
+        }
+    });
+}
+
 } // namespace
 
 QWidget* posSaleSample(AppContext& app, const QString& name)
 {
-    if (name != u"pos-cart"_s)
+    if (name != u"pos-cart"_s && name != u"pos-serial-scan"_s)
         return nullptr;
     auto* screen = new PosSale(app);
     Provider<RecordList<ProductModel>>& provider = app.providers.productProvider;
     auto done = std::make_shared<bool>(false);
-    const auto fillOnce = [screen, &provider, done] {
+    const bool scan = name == u"pos-serial-scan"_s;
+    const auto fillOnce = [screen, &provider, done, scan] {
         if (*done || !provider.data() || !screen->isReady())
             return;
         *done = true;
-        fill(screen, provider.data()->records);
+        if (scan)
+            scanIntoPicker(screen, provider.data()->records);
+        else
+            fill(screen, provider.data()->records);
     };
     QObject::connect(&provider, &ProviderBase::changed, screen, fillOnce);
     QObject::connect(&app.providers.profileDetailsProvider, &ProviderBase::changed, screen,

@@ -9,7 +9,8 @@ namespace tq {
 struct AppContext;
 
 // The sale screen with a filled cart, for pictures of it: "pos-cart" gives a few products
-// scanned by code, a serial line, service charge, VAT and discount. Null for any other name.
+// scanned by code, a serial line, service charge, VAT and discount; "pos-serial-scan" the
+// serial picker after a scan that names none of its numbers. Null for any other name.
 QWidget* posSaleSample(AppContext& app, const QString& name);
 
 } // namespace tq

@@ -295,6 +295,8 @@ void SaleEdit::openSerialPicker(const ProductModel& product)
     auto* picker = new SerialPicker(offered, {}, this, pickerTexts());
     picker->setAttribute(Qt::WA_DeleteOnClose);
     m_picker = picker;
+    connect(picker, &SerialPicker::notFound, this,
+            [this] { m_app.overlay.showError(u"Pas trouvé"_s); });
     const QString key = product.storeKey;
     connect(picker, &SerialPicker::submitted, this, [this, key](const QStringList& chosen) {
         if (m_picker)

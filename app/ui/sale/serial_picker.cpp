@@ -187,10 +187,16 @@ bool SerialPicker::isAfterRecentClick() const
 void SerialPicker::onSearchSubmitted()
 {
     const QString typed = m_search->text();
-    if (!m_available.contains(typed))
+    if (typed.isEmpty())
         return;
-    pick(typed);
+    // A scan lands here while the picker is open: one that names no number is said aloud, and
+    // the field is emptied for the next one.
+    const bool known = m_available.contains(typed) || m_selection.contains(typed);
+    if (m_available.contains(typed))
+        pick(typed);
     m_search->clear();
+    if (!known)
+        Q_EMIT notFound(typed);
 }
 
 void SerialPicker::refresh()

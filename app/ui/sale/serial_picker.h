@@ -23,9 +23,10 @@ struct SerialPickerTexts {
 // Picks which serial numbers of a product a cart line sells. The selection starts as the
 // line's numbers; the available list holds the product's other numbers, in the product's
 // order, filtered by the search (exact case). Enter on a number typed exactly, as a scanner
-// sends it, selects it. "Soumettre" announces the selection and leaves the closing to the
-// screen, which keeps the picker open when it refuses an empty selection; "Annuler", the close
-// icon and Escape close without a word.
+// sends it, selects it; Enter on a text that names none of the product's numbers announces it
+// (notFound) for the screen to say "Pas trouvé"; either way the search is emptied. "Soumettre"
+// announces the selection and leaves the closing to the screen, which keeps the picker open when it
+// refuses an empty selection; "Annuler", the close icon and Escape close without a word.
 class SerialPicker final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SerialPicker)
@@ -51,6 +52,8 @@ public:
 
 Q_SIGNALS:
     void submitted(const QStringList& selection);
+    // Enter on `typed`, which is none of the product's serial numbers.
+    void notFound(const QString& typed);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

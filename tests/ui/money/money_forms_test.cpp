@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 using namespace tq;
 using namespace tq::test;
@@ -83,6 +85,8 @@ private Q_SLOTS:
     void detailsShowTheRecord();
     void categoryDialogs_data();
     void categoryDialogs();
+    void aBookedCategoryKeepsItsName_data();
+    void aBookedCategoryKeepsItsName();
 };
 
 void MoneyFormsTest::fieldChecks_data()
@@ -161,6 +165,10 @@ void MoneyFormsTest::aNewEntryIsStoredAndTheFormCloses()
     form->partyField()->setText(u"  Awa  "_s);
     form->amountField()->setText(u"25.5"_s);
     const int depth = shop.app->router.depth();
+    // The form closes 100 ms after "Ajouté avec succès" shows, while it still shows.
+    std::optional<Overlay::Kind> shownAtClose;
+    QObject::connect(&shop.app->router, &Router::currentChanged, form,
+                     [&shop, &shownAtClose] { shownAtClose = shop.app->overlay.kind(); });
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     QVERIFY(!form->saveButton()->isEnabled());
     QTRY_COMPARE(shop.app->overlay.text(), u"Ajouté avec succès"_s);
@@ -179,6 +187,8 @@ void MoneyFormsTest::aNewEntryIsStoredAndTheFormCloses()
     const auto* income = shop.app->providers.incomeProvider.data();
     QCOMPARE(money == MoneySide::Expense ? expenses->records.size() : income->records.size(), 1);
     QTRY_COMPARE(shop.app->router.depth(), depth - 1);
+    QCOMPARE(shownAtClose, std::optional(Overlay::Kind::Success));
+    QCOMPARE(shop.app->overlay.text(), u"Ajouté avec succès"_s);
 }
 
 void MoneyFormsTest::aFailureKeepsTheForm()
@@ -463,6 +473,42 @@ void MoneyFormsTest::categoryDialogs()
             QVERIFY(found);
         }
     }
+}
+
+void MoneyFormsTest::aBookedCategoryKeepsItsName_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::newRow("expense") << 0;
+    QTest::newRow("income") << 1;
+}
+
+void MoneyFormsTest::aBookedCategoryKeepsItsName()
+{
+    QFETCH(int, side);
+    const MoneySide money = side == 0 ? MoneySide::Expense : MoneySide::Income;
+    const MoneySideKeys& keys = keysOf(money);
+    const std::string categories = keys.categories.toStdString();
+    Shop shop;
+    shop.store.seed({shop.owner.uid, categories, "c1"},
+                    Json{{"categoryName", "Loyer"}, {"categoryDescription", "Local"}});
+    shop.store.seed({shop.owner.uid, keys.entries.toStdString(), "e1"},
+                    booked(keys.partyKey.toStdString(), "2026-05-02 10:00:00.000", "Loyer"));
+    shop.open();
+    const QList<MoneyCategory> loaded = {{u"Loyer"_s, u"Local"_s, u"c1"_s}};
+    std::unique_ptr<MoneyCategoryDialog> dialog;
+    if (money == MoneySide::Expense)
+        dialog.reset(new EditCategory(shop.app->context, loaded, loaded.first()));
+    else
+        dialog.reset(new EditIncomeCategory(shop.app->context, loaded, loaded.first()));
+    dialog->show();
+    QVERIFY(dialog->nameField()->isVisible());
+    dialog->nameField()->setText(u"Bail"_s);
+    QVERIFY(!finish(dialog->save()));
+    QCOMPARE(shop.app->overlay.kind(), Overlay::Kind::Error);
+    QCOMPARE(shop.app->overlay.text(), u"Cette catégorie ne peut pas être modifiée"_s);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->nameField()->text(), u"Bail"_s);
+    QCOMPARE(shop.get(categories + "/c1/categoryName").get<std::string>(), std::string("Loyer"));
 }
 
 QTEST_MAIN(MoneyFormsTest)

@@ -240,6 +240,9 @@ void DashboardFiguresTest::stockValueOfAProduct_data()
 
     QTest::newRow("whole price") << u"100"_s << u"3"_s << u"300.0"_s;
     QTest::newRow("price with decimals") << u"12.5"_s << u"4"_s << u"50.0"_s;
+    QTest::newRow("a half franc rounds up, as the report shows it")
+        << u"12.5"_s << u"3"_s << u"38.0"_s;
+    QTest::newRow("less than half a franc rounds down") << u"0.33"_s << u"1"_s << u"0.0"_s;
     QTest::newRow("stock below zero counts none") << u"100"_s << u"-2"_s << u"0.0"_s;
     QTest::newRow("stock with a decimal point") << u"100"_s << u"3.5"_s << u"0.0"_s;
     QTest::newRow("unreadable price") << u"abc"_s << u"3"_s << u"0.0"_s;

@@ -229,6 +229,7 @@ private Q_SLOTS:
     void theStockAgreesWithTheDashboard();
     void anEmptyJournalShowsOnlyItsPicture();
     void theJournalShowsEachEntry();
+    void theBalanceCardFollowsAnotherTill();
     void amountsAndDatesAreNeverCut_data();
     void amountsAndDatesAreNeverCut();
     void printOpensByType_data();
@@ -463,6 +464,8 @@ void SaleReportsTest::theStockAgreesWithTheDashboard()
     shop.seed("Products", "-B", product("B", "12.5", "4"));
     shop.seed("Products", "-C", product("C", "10", "200"));
     shop.seed("Products", "-D", product("D", "10", "-5"));
+    // 12.5 × 3 is 37.5: both show the row's value in whole francs, 38.
+    shop.seed("Products", "-E", product("E", "12.5", "3"));
     CurrentStockWidget view(shop.app.context);
     showAndSettle(view);
     MtHomeScreen home(shop.app.context);
@@ -476,11 +479,13 @@ void SaleReportsTest::theStockAgreesWithTheDashboard()
         names.append(view.model()->text(row, 1));
         sum += view.model()->text(row, 6).toLongLong();
     }
-    QCOMPARE(names, (QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s}));
-    QCOMPARE(sum, 2350);
+    QCOMPARE(names, (QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s}));
+    QCOMPARE(view.model()->text(4, 6), u"38"_s);
+    QCOMPARE(sum, 2388);
     auto* inventory =
         qobject_cast<InventoryCard*>(home.body()->slot(DashboardBody::Card::Inventory)->card());
-    QCOMPARE(inventory->stockValueShown(), u"XOF 2350.0"_s);
+    QVERIFY(inventory->isVisible());
+    QCOMPARE(inventory->stockValueShown(), u"XOF 2388.0"_s);
 }
 
 void SaleReportsTest::anEmptyJournalShowsOnlyItsPicture()
@@ -505,12 +510,15 @@ void SaleReportsTest::theJournalShowsEachEntry()
     shop.seed("Daily Transaction", "-K1", first);
     shop.seed("Daily Transaction", "-K2", second);
     shop.seed("Daily Transaction", "-K3", entry("Revenu", 30.5, 30.5, 0, 480.5));
+    shop.seed("Personal Information", "remainingShopBalance", 481);
     DailyTransaction view(shop.app.context);
     showAndSettle(view);
+    QTRY_VERIFY_WITH_TIMEOUT(shop.app.providers.profileDetailsProvider.data(), 10000);
 
     QAbstractItemModelTester tester(view.model());
-    // "Solde restant" is the newest entry's balance, row 1.
-    QCOMPARE(view.cards()->values(), (QStringList{u"480.5"_s, u"XOF 230.5"_s, u"XOF 50.0"_s}));
+    // "Solde restant" is the shop's stored balance; row 1 keeps the balance its entry stored.
+    QVERIFY(view.cards()->isVisible());
+    QCOMPARE(view.cards()->values(), (QStringList{u"481.0"_s, u"XOF 230.5"_s, u"XOF 50.0"_s}));
     QCOMPARE(view.cards()->labels(),
              (QStringList{u"Solde restant"_s, u"Paiement total entrant"_s, u"Paiement total"_s}));
     QCOMPARE(view.box()->heading()->text(), u"Transaction quotidienne"_s);
@@ -529,6 +537,28 @@ void SaleReportsTest::theJournalShowsEachEntry()
     QCOMPARE(alignment(1), Qt::AlignLeft);
     for (int column = 4; column <= 8; ++column)
         QCOMPARE(alignment(column), Qt::AlignRight);
+}
+
+void SaleReportsTest::theBalanceCardFollowsAnotherTill()
+{
+    Shop shop;
+    shop.seed("Daily Transaction", "-K1", entry("Vente", 200, 200, 0, 200));
+    shop.seed("Personal Information", "remainingShopBalance", 200);
+    DailyTransaction view(shop.app.context);
+    showAndSettle(view);
+    QTRY_COMPARE_WITH_TIMEOUT(view.cards()->values().value(0), u"200.0"_s, 10000);
+
+    // Another till books a sale of 119 in the same moment as a third one: its entry's balance
+    // misses the other's 119, the shop's balance holds both.
+    const Json booking = {{"Daily Transaction/-K4", entry("Vente", 119, 119, 0, 319)},
+                          {"Personal Information/remainingShopBalance", 438}};
+    QCOMPARE(
+        shop.store.send(shop.owner, "PATCH", "/" + shop.owner.uid + ".json", booking.dump()).status,
+        200);
+    QTRY_COMPARE_WITH_TIMEOUT(view.model()->rowCount(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(view.cards()->values().value(0), u"438.0"_s, 10000);
+    QVERIFY(view.cards()->isVisible());
+    QCOMPARE(rowOf(view, 0).value(7), u"319.0"_s);
 }
 
 void SaleReportsTest::amountsAndDatesAreNeverCut_data()

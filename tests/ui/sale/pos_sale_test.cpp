@@ -3,6 +3,7 @@
 #include "ui/sale/cart_panel.h"
 #include "ui/sale/product_grid.h"
 #include "ui/sale/serial_picker.h"
+#include "ui/invoice/sale_invoice.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -141,6 +143,10 @@ private Q_SLOTS:
     void aScanFiltersTheGridOnce_data();
     void aScanFiltersTheGridOnce();
     void aRefusedAmountShowsTheKeptOneOnLeaving();
+    void aScanInThePickerIsNeverDropped_data();
+    void aScanInThePickerIsNeverDropped();
+    void theCodeFieldTakesTheFocusWhenTheScreenOpens_data();
+    void theCodeFieldTakesTheFocusWhenTheScreenOpens();
 };
 
 void PosSaleTest::scanning_data()
@@ -550,6 +556,102 @@ void PosSaleTest::aRefusedAmountShowsTheKeptOneOnLeaving()
     QTest::keyClick(service, Qt::Key_Return);
     QCOMPARE(service->text(), u"20"_s);
     QCOMPARE(panel.totalLabel()->text(), u"XOF 20.0"_s);
+}
+
+void PosSaleTest::aScanInThePickerIsNeverDropped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("selection");
+
+    QTest::newRow("a number of the product is picked")
+        << u"S3"_s << QString() << QStringList{u"S1"_s, u"S3"_s};
+    QTest::newRow("a number picked already stays picked")
+        << u"S1"_s << QString() << QStringList{u"S1"_s};
+    QTest::newRow("another product's code") << u"A1"_s << u"Pas trouvé"_s << QStringList{u"S1"_s};
+    QTest::newRow("a number in another case") << u"s2"_s << u"Pas trouvé"_s << QStringList{u"S1"_s};
+    QTest::newRow("a part of a number") << u"S"_s << u"Pas trouvé"_s << QStringList{u"S1"_s};
+}
+
+void PosSaleTest::aScanInThePickerIsNeverDropped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+    QFETCH(QStringList, selection);
+    Counter counter;
+    QTRY_VERIFY(counter.ready());
+    counter.scan(u"SER"_s);
+    QTRY_VERIFY(counter.screen->serialPicker());
+    SerialPicker* picker = counter.screen->serialPicker();
+    picker->pick(u"S1"_s);
+    QVERIFY(picker->searchField()->isVisible());
+    QTest::keyClicks(picker->searchField(), typed);
+    QTest::keyClick(picker->searchField(), Qt::Key_Return);
+    QCOMPARE(counter.error(), error);
+    QCOMPARE(picker->searchField()->text(), QString());
+    QCOMPARE(picker->selection(), selection);
+    QVERIFY(picker->isVisible());
+    // The next scan goes on in the emptied field.
+    QTest::keyClicks(picker->searchField(), u"S2"_s);
+    QTest::keyClick(picker->searchField(), Qt::Key_Return);
+    QVERIFY(picker->selection().contains(u"S2"_s));
+}
+
+void PosSaleTest::theCodeFieldTakesTheFocusWhenTheScreenOpens_data()
+{
+    QTest::addColumn<bool>("fromInvoice");
+    QTest::newRow("from the sidebar") << false;
+    QTest::newRow("after \"Annuler\" on its invoice") << true;
+}
+
+void PosSaleTest::theCodeFieldTakesTheFocusWhenTheScreenOpens()
+{
+    QFETCH(bool, fromInvoice);
+    QTemporaryDir dir;
+    RunningStore store;
+    const Account owner = store.signUpOwner("caisse@example.com");
+    seedShop(store, owner);
+    TestApp app(store, dir.filePath(u"till.ini"_s));
+    app.signIn(owner);
+    app.router.addRoute(u"/posSale"_s, {[&app](const QVariant&) {
+                            return new PosSale(app.context);
+                        }});
+    // Another screen below, whose field holds the focus; it keeps the profile read, as the
+    // dashboard does, so that the sale screen is built whole before it stands in the window.
+    auto* elsewhere = new QLineEdit;
+    app.router.pushPage(elsewhere);
+    app.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&app.window));
+    elsewhere->setFocus();
+    QTRY_VERIFY(elsewhere->hasFocus());
+    ProviderWatch profile = app.providers.profileDetailsProvider.watch();
+    QTRY_VERIFY(app.providers.profileDetailsProvider.data());
+    const auto shown = [&app]() -> PosSale* {
+        QWidget* page = app.router.current();
+        return page ? page->findChild<PosSale*>() : nullptr;
+    };
+
+    app.router.openFromSidebar(u"/posSale"_s);
+    QVERIFY(shown());
+    if (fromInvoice) {
+        QTRY_VERIFY(shown()->isReady());
+        QPointer<PosSale> before = shown();
+        auto* invoice = new SaleInvoice(app.context, SaleTransactionModel{},
+                                        *app.providers.profileDetailsProvider.data(), true);
+        app.router.pushPage(invoice);
+        QTRY_VERIFY(invoice->button(u"Annuler"_s)->isVisible());
+        QTest::mouseClick(invoice->button(u"Annuler"_s), Qt::LeftButton);
+        QTRY_VERIFY(before.isNull());
+        QVERIFY(shown());
+    }
+    PosSale* screen = shown();
+    QTRY_VERIFY(screen->isReady() && app.providers.productProvider.data());
+    QVERIFY(screen->codeField()->isVisible());
+    QTRY_VERIFY(screen->codeField()->hasFocus());
+    // The scanner's first code lands in the cart.
+    QTest::keyClicks(QApplication::focusWidget(), u"A1"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(screen->cart().size(), 1);
 }
 
 QTEST_MAIN(PosSaleTest)
