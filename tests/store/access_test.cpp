@@ -25,27 +25,6 @@ std::string substitute(std::string text, const std::map<std::string, Account>& a
     return text;
 }
 
-const char* const kPermissions[] = {"salePermission",
-                                    "partiesPermission",
-                                    "purchasePermission",
-                                    "productPermission",
-                                    "profileEditPermission",
-                                    "addExpensePermission",
-                                    "lossProfitPermission",
-                                    "dueListPermission",
-                                    "stockPermission",
-                                    "reportsPermission",
-                                    "salesListPermission",
-                                    "purchaseListPermission",
-                                    "dailyTransActionPermission",
-                                    "incomePermission",
-                                    "ledgerPermission"};
-
-std::vector<std::string> everyPermission()
-{
-    return {std::begin(kPermissions), std::end(kPermissions)};
-}
-
 // The shops, entries and roles every case starts from; the sub-user's role grants `granted`.
 Json startingData(const std::map<std::string, Account>& accounts,
                   const std::vector<std::string>& granted)
@@ -77,10 +56,8 @@ Json startingData(const std::map<std::string, Account>& accounts,
         "Income Category": {"ic1": {"categoryName": "Divers"}}
     })");
     data[other] = {{"Personal Information", {{"companyName", "Boutique B"}}}};
-    Json role = roleRecord("sub@example.com", owner);
-    for (const char* flag : kPermissions)
-        role[flag] = std::find(granted.begin(), granted.end(), flag) != granted.end();
-    data["Admin Panel"]["User Role"][accounts.at("sub").uid] = role;
+    data["Admin Panel"]["User Role"][accounts.at("sub").uid] =
+        roleRecord("sub@example.com", owner, granted);
     data["Admin Panel"]["User Role"][accounts.at("otherSub").uid] =
         roleRecord("othersub@example.com", other);
     return data;
@@ -100,16 +77,16 @@ std::vector<Asked> expand(const Json& row)
 {
     const std::string name = row.at("name");
     if (!row.contains("grants"))
-        return {{name, row.at("as"), row.at("allowed").get<bool>(), everyPermission()}};
+        return {{name, row.at("as"), row.at("allowed").get<bool>(), permissionFlags()}};
     const bool every = row.at("grants") == "every member";
     const std::vector<std::string> listed =
-        every ? everyPermission() : row.at("grants").get<std::vector<std::string>>();
+        every ? permissionFlags() : row.at("grants").get<std::vector<std::string>>();
     std::vector<Asked> asked = {
-        {name + " (owner)", "owner", row.at("owner").get<bool>(), everyPermission()},
+        {name + " (owner)", "owner", row.at("owner").get<bool>(), permissionFlags()},
         {name + " (no permission)", "sub", every, {}},
-        {name + " (every permission)", "sub", !listed.empty(), everyPermission()},
+        {name + " (every permission)", "sub", !listed.empty(), permissionFlags()},
     };
-    for (const char* flag : kPermissions) {
+    for (const std::string& flag : permissionFlags()) {
         const bool allowed = std::find(listed.begin(), listed.end(), flag) != listed.end();
         asked.push_back({name + " (" + flag + ")", "sub", allowed, {flag}});
     }
