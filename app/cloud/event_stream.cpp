@@ -326,6 +326,7 @@ void EventStream::handle(const QByteArray& name, QByteArray data)
         // The rules no longer let this reader in: it tries again, as its access may come
         // back, but not at once.
         retry(kMaxBackoffMs, false);
+        Q_EMIT accessCancelled();
     }
     // "keep-alive" only proves the connection alive.
 }

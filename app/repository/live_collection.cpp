@@ -76,6 +76,12 @@ QStringList segmentsOf(const QString& path)
 
 namespace {
 
+// What a stream the rules refuse shows in place of its records.
+Error accessRefused()
+{
+    return {u"PERMISSION_DENIED"_s, u"Accès non autorisé!"_s, 401};
+}
+
 // Where the "path" and "data" of an event's text lie.
 struct EventParts {
     QString path;
@@ -257,6 +263,7 @@ LiveChannel::LiveChannel(QNetworkAccessManager& network, AuthSession& session, Q
     connect(&m_stream, &EventStream::eventPiece, this, &LiveChannel::onPiece);
     connect(&m_stream, &EventStream::eventFinished, this, &LiveChannel::endIncoming);
     connect(&m_stream, &EventStream::openFailed, this, &LiveChannel::onOpenFailed);
+    connect(&m_stream, &EventStream::accessCancelled, this, &LiveChannel::onAccessCancelled);
     connect(&m_stream, &EventStream::upChanged, this, &LiveChannel::onUpChanged);
 }
 
@@ -446,6 +453,7 @@ void LiveChannel::applyEvent(const QByteArray& name, const QStringList& path,
 void LiveChannel::holdWholeValue()
 {
     m_hasValue = true;
+    m_accessCancelled = false;
     m_downTimer.stop();
     // Told before the source counts as ready, so that a reader waiting for it hears of the
     // new value once, not once as it becomes ready and again with the change.
@@ -455,11 +463,22 @@ void LiveChannel::holdWholeValue()
 
 void LiveChannel::onOpenFailed(const Error& error)
 {
+    if (m_accessCancelled && error.status == 401)
+        return; // still refused, as the cancel said
     m_lastError = error;
     // Without a value yet, the failure shows at once, as a failed read would; with one, the
     // records stay until the stream has been down for too long.
     if (!m_hasValue)
         m_status(LiveSourceBase::Status::Failed, failureOf(error));
+}
+
+void LiveChannel::onAccessCancelled()
+{
+    // The records the role may no longer read are not shown a moment longer, and the refusal
+    // stands until a new stream brings them again.
+    m_accessCancelled = true;
+    m_lastError = accessRefused();
+    m_status(LiveSourceBase::Status::Failed, m_lastError);
 }
 
 void LiveChannel::onUpChanged(bool up)
