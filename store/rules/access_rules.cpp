@@ -172,7 +172,7 @@ const std::vector<CollectionGrants>& collectionGrants()
          .create = kSale | kPurchase | kProduct},
         {.name = "Customers",
          .read = kMember,
-         .create = kSale | kPurchase | kParties,
+         .create = kSale | kParties,
          .anyField = kParties,
          .fields = {{"due", kSale | kPurchase | kDueList}, {"remainedBalance", kDueList}},
          .remove = kParties},

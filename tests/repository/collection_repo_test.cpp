@@ -374,8 +374,7 @@ void CollectionRepoTest::partiesAreKeptByTheRole_data()
     QTest::newRow("the parties permission") << u"partiesPermission"_s << true << true;
     QTest::newRow("the sale permission: adds from the sale screen")
         << u"salePermission"_s << true << false;
-    QTest::newRow("the purchase permission: adds from the purchase screen")
-        << u"purchasePermission"_s << true << false;
+    QTest::newRow("the purchase permission") << u"purchasePermission"_s << false << false;
     QTest::newRow("the due permission") << u"dueListPermission"_s << false << false;
 }
 
