@@ -73,9 +73,6 @@ Q_SIGNALS:
     // An opening failed: `error` as a read of the location would have failed (refused
     // access, no answer). The stream tries again by itself.
     void openFailed(const tq::Error& error);
-    // The server ended the stream with "cancel": the rules no longer let this reader read the
-    // location. The stream tries again by itself, as the access may come back.
-    void accessCancelled();
 
 private:
     void open();

@@ -263,7 +263,6 @@ LiveChannel::LiveChannel(QNetworkAccessManager& network, AuthSession& session, Q
     connect(&m_stream, &EventStream::eventPiece, this, &LiveChannel::onPiece);
     connect(&m_stream, &EventStream::eventFinished, this, &LiveChannel::endIncoming);
     connect(&m_stream, &EventStream::openFailed, this, &LiveChannel::onOpenFailed);
-    connect(&m_stream, &EventStream::accessCancelled, this, &LiveChannel::onAccessCancelled);
     connect(&m_stream, &EventStream::upChanged, this, &LiveChannel::onUpChanged);
 }
 
@@ -453,7 +452,6 @@ void LiveChannel::applyEvent(const QByteArray& name, const QStringList& path,
 void LiveChannel::holdWholeValue()
 {
     m_hasValue = true;
-    m_accessCancelled = false;
     m_downTimer.stop();
     // Told before the source counts as ready, so that a reader waiting for it hears of the
     // new value once, not once as it becomes ready and again with the change.
@@ -463,22 +461,20 @@ void LiveChannel::holdWholeValue()
 
 void LiveChannel::onOpenFailed(const Error& error)
 {
-    if (m_accessCancelled && error.status == 401)
-        return; // still refused, as the cancel said
+    if (error.code == u"STREAM_CANCELLED"_s) {
+        // The store cancelled the stream: the records the role may no longer read are not
+        // shown a moment longer, and the refusal stands until a stream is answered again.
+        m_lastError = accessRefused();
+        m_status(LiveSourceBase::Status::Failed, m_lastError);
+        return;
+    }
+    if (m_lastError.code == accessRefused().code && error.status == 401)
+        return; // refused again at the opening, as the cancel said
     m_lastError = error;
     // Without a value yet, the failure shows at once, as a failed read would; with one, the
     // records stay until the stream has been down for too long.
     if (!m_hasValue)
         m_status(LiveSourceBase::Status::Failed, failureOf(error));
-}
-
-void LiveChannel::onAccessCancelled()
-{
-    // The records the role may no longer read are not shown a moment longer, and the refusal
-    // stands until a new stream brings them again.
-    m_accessCancelled = true;
-    m_lastError = accessRefused();
-    m_status(LiveSourceBase::Status::Failed, m_lastError);
 }
 
 void LiveChannel::onUpChanged(bool up)

@@ -157,7 +157,6 @@ private:
     // A whole value is in: the source is ready, and no longer counts as down.
     void holdWholeValue();
     void onOpenFailed(const Error& error);
-    void onAccessCancelled();
     void onUpChanged(bool up);
     Error failureOf(const Error& error) const;
 
@@ -170,7 +169,6 @@ private:
     bool m_draining = false;
     bool m_closed = false;
     bool m_hasValue = false;
-    bool m_accessCancelled = false; // the store cancelled the stream: the role may not read it
     Error m_lastError;
     QTimer m_downTimer;
     // Set to stop the whole value being decoded.
