@@ -1,6 +1,8 @@
 #include "screenshot_mode.h"
 
 #include "cloud/store_address.h"
+#include "model/user_role_model.h"
+#include "routine/sign_in_routine.h"
 #include "ui/invoice/invoice_samples.h"
 #include "ui/my_app.h"
 #include "ui/purchase/purchase_edit_sample.h"
@@ -33,6 +35,7 @@ struct Request {
     QString route;
     QString sample;
     QString shop;
+    QStringList role; // the permissions of a sub-user to look through; none: the owner
 };
 
 void fail(const QString& why)
@@ -64,14 +67,22 @@ QWidget* sampleScreen(AppContext& app, const QString& name)
     return new MainFrame(app, 0, card);
 }
 
+// The account of `email`, made on the first run and signed in on the next ones.
+QCoro::Task<Result<AuthTokens>> accountOf(AppContext& app, QString email, QString password)
+{
+    Result<AuthTokens> tokens = co_await app.auth.signUp(email, password);
+    if (!tokens)
+        tokens = co_await app.auth.signIn(email, password);
+    co_return tokens;
+}
+
 QCoro::Task<void> run(MyApp* root, Request request)
 {
     AppContext& app = root->context();
     const QString email = u"demo@tallyquill.test"_s;
     const QString password = u"demo-secret"_s;
-    Result<AuthTokens> tokens = co_await app.auth.signUp(email, password);
-    if (!tokens)
-        tokens = co_await app.auth.signIn(email, password);
+    QCoro::Task<Result<AuthTokens>> owning = accountOf(app, email, password);
+    const Result<AuthTokens> tokens = co_await owning;
     if (!tokens) {
         fail(tokens.error().message);
         co_return;
@@ -98,6 +109,44 @@ QCoro::Task<void> run(MyApp* root, Request request)
     values.email = email;
     values.activeDatabaseId = tokens.value().uid;
     app.state.commitSignIn(values, true);
+
+    if (!request.role.isEmpty()) {
+        // A sub-user of the sample shop, signed in as the sign-in screen signs one in.
+        const QString subEmail = u"role@tallyquill.test"_s;
+        const QString subPassword = u"role-secret"_s;
+        QCoro::Task<Result<AuthTokens>> joining = accountOf(app, subEmail, subPassword);
+        const Result<AuthTokens> sub = co_await joining;
+        if (!sub) {
+            fail(sub.error().message);
+            co_return;
+        }
+        UserRoleModel role;
+        role.email = subEmail;
+        role.userTitle = u"Caisse"_s;
+        role.databaseId = tokens.value().uid;
+        role.userRoleName = u"Rôle"_s;
+        QJsonObject record = role.toJson();
+        // Its flags are the permissions: only those asked for stay granted.
+        for (auto it = record.begin(); it != record.end(); ++it) {
+            if (it.value().isBool())
+                it.value() = request.role.contains(it.key());
+        }
+        app.session.signedIn(tokens.value());
+        const QUrl roleUrl = StoreAddress::of(app.options.databaseUrl,
+                                              {u"Admin Panel"_s, u"User Role"_s, sub.value().uid});
+        const Result<RestReply> written = co_await app.rest.put(roleUrl, record);
+        if (!written || !written.value().isOk()) {
+            fail(u"the role was refused"_s);
+            co_return;
+        }
+        app.logIn.setEmail(subEmail);
+        app.logIn.setPassword(subPassword);
+        const Result<SignInOutcome> signedIn = co_await app.logIn.signIn();
+        if (!signedIn || signedIn.value().kind != SignInOutcome::Kind::SubUser) {
+            fail(u"the sub-user's sign-in failed"_s);
+            co_return;
+        }
+    }
 
     if (!request.sample.isEmpty()) {
         QWidget* screen = sampleScreen(app, request.sample);
@@ -144,9 +193,11 @@ bool startScreenshot(MyApp& root, const QStringList& arguments)
     request.route = valueOf(u"--route"_s);
     request.sample = valueOf(u"--sample"_s);
     request.shop = valueOf(u"--shop"_s);
+    if (const QString role = valueOf(u"--role"_s); !role.isEmpty())
+        request.role = role.split(u',');
     if (request.file.isEmpty() || (request.route.isEmpty() && request.sample.isEmpty())) {
         std::fprintf(stderr, "usage: tallyquill --screenshot FILE (--route ROUTE | --sample "
-                             "NAME) [--shop FILE.json]\n");
+                             "NAME) [--shop FILE.json] [--role PERMISSION,...]\n");
         QCoreApplication::exit(2);
         return true;
     }

@@ -324,8 +324,9 @@ void EventStream::handle(const QByteArray& name, QByteArray data)
         retry(0, true);
     } else if (name == "cancel") {
         // The rules no longer let this reader in: it tries again, as its access may come
-        // back, but not at once.
+        // back, but not at once. Told as an opening refused, under a code of its own.
         retry(kMaxBackoffMs, false);
+        Q_EMIT openFailed(Error{u"STREAM_CANCELLED"_s, QString(), 401});
     }
     // "keep-alive" only proves the connection alive.
 }

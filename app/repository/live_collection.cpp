@@ -76,6 +76,12 @@ QStringList segmentsOf(const QString& path)
 
 namespace {
 
+// What a stream the rules refuse shows in place of its records.
+Error accessRefused()
+{
+    return {u"PERMISSION_DENIED"_s, u"Accès non autorisé!"_s, 401};
+}
+
 // Where the "path" and "data" of an event's text lie.
 struct EventParts {
     QString path;
@@ -455,6 +461,15 @@ void LiveChannel::holdWholeValue()
 
 void LiveChannel::onOpenFailed(const Error& error)
 {
+    if (error.code == u"STREAM_CANCELLED"_s) {
+        // The store cancelled the stream: the records the role may no longer read are not
+        // shown a moment longer, and the refusal stands until a stream is answered again.
+        m_lastError = accessRefused();
+        m_status(LiveSourceBase::Status::Failed, m_lastError);
+        return;
+    }
+    if (m_lastError.code == accessRefused().code && error.status == 401)
+        return; // refused again at the opening, as the cancel said
     m_lastError = error;
     // Without a value yet, the failure shows at once, as a failed read would; with one, the
     // records stay until the stream has been down for too long.

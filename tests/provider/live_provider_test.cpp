@@ -265,6 +265,7 @@ private Q_SLOTS:
     void tenSecondsWithoutAStreamShowTheErrorThenRecover();
     void anExpiredTokenReopensTheStream();
     void accessRefusedThenGivenBackReopensTheStream();
+    void aPermissionTakenAwayStaysRefused();
     void aRefusedFirstOpeningShowsTheErrorAtOnce();
     void theRolesFollowOnlyTheShopsOwn();
     void leavingTheShopClosesEveryStream_data();
@@ -669,14 +670,14 @@ void LiveProviderTest::accessRefusedThenGivenBackReopensTheStream()
     ProviderScope scope(till.clients.rest, till.state, u"qrc:/shop.png"_s);
     ProviderWatch watch = scope.productProvider.watch();
     QTRY_COMPARE(scope.productProvider.state(), ProviderBase::State::Data);
-    bool lost = false;
-    QObject context; // goes first: no change is told once `lost` is gone
-    connect(&scope.productProvider, &ProviderBase::changed, &context,
-            [&] { lost = lost || scope.productProvider.state() != ProviderBase::State::Data; });
 
-    // The owner takes the cashier's role away: the store cancels the stream.
+    // The owner takes the cashier's role away: the store cancels the stream, and the records
+    // give way to the refusal.
     const std::string role = "/Admin%20Panel/User%20Role/" + cashier.uid + ".json";
     QCOMPARE(store.send(owner, "DELETE", role).status, 200);
+    QTRY_COMPARE(scope.productProvider.state(), ProviderBase::State::Error);
+    QCOMPARE(scope.productProvider.error().message, u"Accès non autorisé!"_s);
+    QVERIFY(scope.productProvider.data() == nullptr);
     QTRY_COMPARE(scope.live.openStreams(), 0);
     QElapsedTimer cancelled;
     cancelled.start();
@@ -687,7 +688,39 @@ void LiveProviderTest::accessRefusedThenGivenBackReopensTheStream()
     QTRY_COMPARE_WITH_TIMEOUT(keysOf(scope.productProvider), (QStringList{u"p1"_s, u"p2"_s}), 8000);
     QVERIFY2(cancelled.elapsed() >= 3000, qPrintable(QString::number(cancelled.elapsed())));
     QCOMPARE(scope.live.openStreams(), 1);
-    QVERIFY(!lost);
+    QCOMPARE(scope.productProvider.state(), ProviderBase::State::Data);
+}
+
+// A permission taken out of a role that stays: the records of the collection it opened give way
+// to the refusal.
+void LiveProviderTest::aPermissionTakenAwayStaysRefused()
+{
+    StoreSettings settings = testSettings();
+    settings.streams.keepAlive = std::chrono::milliseconds(200);
+    RunningStore store(settings);
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account clerk = store.signUpSubUser(owner, "compta@example.com",
+                                              std::vector<std::string>{"addExpensePermission"});
+    store.seed({owner.uid, "Expense", "x1"}, {{"expenseDate", "2026-12-01"},
+                                              {"category", "Loyer"},
+                                              {"amount", "300"},
+                                              {"expanseFor", "Awa"},
+                                              {"paymentType", "Espèce (Cash)"},
+                                              {"referenceNo", ""},
+                                              {"note", ""},
+                                              {"account", ""}});
+    ShopTill till(store, file("taken.ini"), clerk, QString::fromStdString(owner.uid));
+    ProviderScope scope(till.clients.rest, till.state, u"qrc:/shop.png"_s);
+    ProviderWatch watch = scope.expenseProvider.watch();
+    QTRY_COMPARE(scope.expenseProvider.state(), ProviderBase::State::Data);
+
+    // The owner keeps the role and takes the expense permission out of it.
+    const std::string flag =
+        "/Admin%20Panel/User%20Role/" + clerk.uid + "/addExpensePermission.json";
+    QCOMPARE(store.send(owner, "PUT", flag, "false").status, 200);
+    QTRY_COMPARE(scope.expenseProvider.state(), ProviderBase::State::Error);
+    QCOMPARE(scope.expenseProvider.error().message, u"Accès non autorisé!"_s);
+    QVERIFY(scope.expenseProvider.data() == nullptr);
 }
 
 void LiveProviderTest::aRefusedFirstOpeningShowsTheErrorAtOnce()

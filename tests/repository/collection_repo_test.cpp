@@ -76,8 +76,12 @@ struct Repos : ShopTill {
 
 Json customer(const std::string& name, const std::string& type)
 {
-    return {{"customerName", name}, {"phoneNumber", "77 000 00 00"}, {"type", type},
-            {"profilePicture", ""},  {"emailAddress", ""},            {"customerAddress", ""},
+    return {{"customerName", name},
+            {"phoneNumber", "77 000 00 00"},
+            {"type", type},
+            {"profilePicture", ""},
+            {"emailAddress", ""},
+            {"customerAddress", ""},
             {"due", "0"}};
 }
 
@@ -89,7 +93,7 @@ Json sale()
 
 Json journalEntry()
 {
-    return {{"name", "Awa"},    {"type", "Vente"},  {"total", 150},
+    return {{"name", "Awa"},    {"type", "Vente"}, {"total", 150},
             {"paymentIn", 150}, {"paymentOut", 0}, {"remainingBalance", 150}};
 }
 
@@ -103,8 +107,12 @@ struct Collection {
 const std::vector<Collection>& collections()
 {
     static const std::vector<Collection> all = {
-        {"Products", {{"productName", "Riz"}}, {{"productCode", "R1"}},
-         [](Repos& r) { return outcomeOf(finish(r.products.getAllProduct())); }},
+        {"Products",
+         {{"productName", "Riz"}},
+         {{"productCode", "R1"}},
+         [](Repos& r) {
+             return outcomeOf(finish(r.products.getAllProduct()));
+         }},
         {"Categories",
          {{"categoryName", "Riz"},
           {"variationSize", false},
@@ -114,15 +122,33 @@ const std::vector<Collection>& collections()
           {"variationWeight", true},
           {"variationWarranty", false}},
          {{"categoryName", "Huile"}, {"variationSize", true}},
-         [](Repos& r) { return outcomeOf(finish(r.products.getAllCategory())); }},
-        {"Brands", {{"brandName", "Dinor"}}, {{"brandName", 5}},
-         [](Repos& r) { return outcomeOf(finish(r.products.getAllBrands())); }},
-        {"Units", {{"unitName", "kg"}}, {{"unitName", "kg"}, {"time", "hier"}},
-         [](Repos& r) { return outcomeOf(finish(r.products.getAllUnits())); }},
-        {"Customers", customer("Awa", "Détaillant"), {{"customerName", "Moussa"}},
-         [](Repos& r) { return outcomeOf(finish(r.customers.getAllCustomer())); }},
-        {"Sales Transition", sale(), {{"customerName", "Awa"}, {"totalAmount", 150}},
-         [](Repos& r) { return outcomeOf(finish(r.sales.getAllTransition())); }},
+         [](Repos& r) {
+             return outcomeOf(finish(r.products.getAllCategory()));
+         }},
+        {"Brands",
+         {{"brandName", "Dinor"}},
+         {{"brandName", 5}},
+         [](Repos& r) {
+             return outcomeOf(finish(r.products.getAllBrands()));
+         }},
+        {"Units",
+         {{"unitName", "kg"}},
+         {{"unitName", "kg"}, {"time", "hier"}},
+         [](Repos& r) {
+             return outcomeOf(finish(r.products.getAllUnits()));
+         }},
+        {"Customers",
+         customer("Awa", "Détaillant"),
+         {{"customerName", "Moussa"}},
+         [](Repos& r) {
+             return outcomeOf(finish(r.customers.getAllCustomer()));
+         }},
+        {"Sales Transition",
+         sale(),
+         {{"customerName", "Awa"}, {"totalAmount", 150}},
+         [](Repos& r) {
+             return outcomeOf(finish(r.sales.getAllTransition()));
+         }},
         {"Purchase Transition",
          {{"customerName", "Sotiba"},
           {"totalAmount", 90},
@@ -130,23 +156,48 @@ const std::vector<Collection>& collections()
           {"dueAmount", 0},
           {"returnAmount", 0}},
          {{"customerName", "Sotiba"}, {"totalAmount", "quatre-vingt-dix"}},
-         [](Repos& r) { return outcomeOf(finish(r.purchases.getAllTransition())); }},
+         [](Repos& r) {
+             return outcomeOf(finish(r.purchases.getAllTransition()));
+         }},
         {"Due Transaction",
-         {{"customerName", "Awa"}, {"totalDue", 50}, {"dueAmountAfterPay", 0}, {"payDueAmount", 50}},
+         {{"customerName", "Awa"},
+          {"totalDue", 50},
+          {"dueAmountAfterPay", 0},
+          {"payDueAmount", 50}},
          {{"customerName", "Awa"}, {"totalDue", 50}},
-         [](Repos& r) { return outcomeOf(finish(r.dues.getAllTransition())); }},
-        {"Daily Transaction", journalEntry(), {{"name", "Awa"}, {"paymentIn", 150}},
-         [](Repos& r) { return outcomeOf(finish(r.journal.getAllDailyTransition())); }},
-        {"Expense", {{"amount", "500"}, {"expanseFor", "Loyer"}}, {{"amount", "500"}, {"time", 1.5}},
-         [](Repos& r) { return outcomeOf(finish(r.expenses.getAllExpense())); }},
-        {"Income", {{"amount", "500"}, {"incomeFor", "Location"}}, {{"time", true}},
-         [](Repos& r) { return outcomeOf(finish(r.income.getAllIncome())); }},
-        {"Expense Category", {{"categoryName", "Loyer"}, {"categoryDescription", ""}},
+         [](Repos& r) {
+             return outcomeOf(finish(r.dues.getAllTransition()));
+         }},
+        {"Daily Transaction",
+         journalEntry(),
+         {{"name", "Awa"}, {"paymentIn", 150}},
+         [](Repos& r) {
+             return outcomeOf(finish(r.journal.getAllDailyTransition()));
+         }},
+        {"Expense",
+         {{"amount", "500"}, {"expanseFor", "Loyer"}},
+         {{"amount", "500"}, {"time", 1.5}},
+         [](Repos& r) {
+             return outcomeOf(finish(r.expenses.getAllExpense()));
+         }},
+        {"Income",
+         {{"amount", "500"}, {"incomeFor", "Location"}},
+         {{"time", true}},
+         [](Repos& r) {
+             return outcomeOf(finish(r.income.getAllIncome()));
+         }},
+        {"Expense Category",
+         {{"categoryName", "Loyer"}, {"categoryDescription", ""}},
          {{"categoryName", "Loyer"}},
-         [](Repos& r) { return outcomeOf(finish(r.expenseCategories.getAllExpenseCategory())); }},
-        {"Income Category", {{"categoryName", "Location"}, {"categoryDescription", ""}},
+         [](Repos& r) {
+             return outcomeOf(finish(r.expenseCategories.getAllExpenseCategory()));
+         }},
+        {"Income Category",
+         {{"categoryName", "Location"}, {"categoryDescription", ""}},
          {{"categoryDescription", "sans nom"}},
-         [](Repos& r) { return outcomeOf(finish(r.incomeCategories.getAllIncomeCategory())); }},
+         [](Repos& r) {
+             return outcomeOf(finish(r.incomeCategories.getAllIncomeCategory()));
+         }},
     };
     return all;
 }
@@ -171,6 +222,8 @@ private Q_SLOTS:
     void partiesByType();
     void theSupplierQueryFallsBackWithoutItsIndex();
     void theProfile();
+    void partiesAreKeptByTheRole_data();
+    void partiesAreKeptByTheRole();
 
 private:
     QTemporaryDir m_dir;
@@ -287,18 +340,16 @@ void CollectionRepoTest::theProfile()
     // No profile yet: the default one stands in.
     Result<PersonalInformationModel> profile = finish(repos.profile.getDetails());
     QVERIFY(profile.ok());
-    QCOMPARE(profile.value(),
-             PersonalInformationModel::defaultProfile(u"qrc:/assets/shop.png"_s));
+    QCOMPARE(profile.value(), PersonalInformationModel::defaultProfile(u"qrc:/assets/shop.png"_s));
     QCOMPARE(profile.value().saleInvoiceCounter, 1);
 
-    store.seed({owner.uid, "Personal Information"},
-               {{"companyName", "Chez Awa"},
-                {"phoneNumber", 770000000},
-                {"saleInvoiceCounter", 12},
-                {"purchaseInvoiceCounter", 3},
-                {"dueInvoiceCounter", 1},
-                {"shopOpeningBalance", 0},
-                {"remainingShopBalance", 150.5}});
+    store.seed({owner.uid, "Personal Information"}, {{"companyName", "Chez Awa"},
+                                                     {"phoneNumber", 770000000},
+                                                     {"saleInvoiceCounter", 12},
+                                                     {"purchaseInvoiceCounter", 3},
+                                                     {"dueInvoiceCounter", 1},
+                                                     {"shopOpeningBalance", 0},
+                                                     {"remainingShopBalance", 150.5}});
     profile = finish(repos.profile.getDetails());
     QVERIFY(profile.ok());
     QCOMPARE(profile.value().companyName, u"Chez Awa"_s);
@@ -313,6 +364,52 @@ void CollectionRepoTest::theProfile()
     const Result<PersonalInformationModel> refused = finish(repos.profile.getDetails());
     QVERIFY(!refused.ok());
     QCOMPARE(refused.error().status, 503);
+}
+
+void CollectionRepoTest::partiesAreKeptByTheRole_data()
+{
+    QTest::addColumn<QString>("permission");
+    QTest::addColumn<bool>("adds");
+    QTest::addColumn<bool>("keeps");
+    QTest::newRow("the parties permission") << u"partiesPermission"_s << true << true;
+    QTest::newRow("the sale permission: adds from the sale screen")
+        << u"salePermission"_s << true << false;
+    QTest::newRow("the purchase permission") << u"purchasePermission"_s << false << false;
+    QTest::newRow("the due permission") << u"dueListPermission"_s << false << false;
+}
+
+// A party added, edited and deleted by a sub-user whose role grants one permission, against the
+// shop's rules.
+void CollectionRepoTest::partiesAreKeptByTheRole()
+{
+    QFETCH(QString, permission);
+    QFETCH(bool, adds);
+    QFETCH(bool, keeps);
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account clerk = store.signUpSubUser(owner, "clients@example.com",
+                                              std::vector<std::string>{permission.toStdString()});
+    store.seed(
+        {owner.uid, "Customers", "c1"},
+        {{"customerName", "Awa"}, {"phoneNumber", "7012"}, {"type", "Détaillant"}, {"due", "0"}});
+    ShopTill till(store, m_dir.filePath(u"clerk.ini"_s), clerk, QString::fromStdString(owner.uid));
+    CustomerRepo parties(till.clients.rest, till.state);
+
+    CustomerModel party;
+    party.customerName = u"Binta"_s;
+    party.phoneNumber = u"7013"_s;
+    party.type = u"Détaillant"_s;
+    party.dueAmount = u"0"_s;
+    QCOMPARE(bool(finish(parties.addCustomer(party))), adds);
+    party.customerName = u"Awa Diop"_s;
+    party.phoneNumber = u"7012"_s;
+    QCOMPARE(bool(finish(parties.updateCustomer(u"c1"_s, party))), keeps);
+    const std::string name = keeps ? "Awa Diop" : "Awa";
+    QCOMPARE(store.send(owner, "GET", "/" + owner.uid + "/Customers/c1/customerName.json").json(),
+             Json(name));
+    QCOMPARE(bool(finish(parties.deleteCustomer(u"c1"_s))), keeps);
+    const Json stored = store.send(owner, "GET", "/" + owner.uid + "/Customers.json").json();
+    QCOMPARE(stored.size(), std::size_t(1 + (adds ? 1 : 0) - (keeps ? 1 : 0)));
 }
 
 QTEST_GUILESS_MAIN(CollectionRepoTest)

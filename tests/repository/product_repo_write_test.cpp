@@ -60,6 +60,8 @@ private Q_SLOTS:
     void anEditKeepsTheSerialsSoldMeanwhile();
     void anEditOfAGoneProductIsRefused();
     void aRefusedWriteIsAnError();
+    void aSubUserKeepsTheCatalogueByItsRole_data();
+    void aSubUserKeepsTheCatalogueByItsRole();
 };
 
 void ProductRepoWriteTest::mergedSerials_data()
@@ -256,6 +258,63 @@ void ProductRepoWriteTest::aRefusedWriteIsAnError()
     QCOMPARE(key.error().status, 500);
     QVERIFY(!key.error().message.contains(u"http"_s));
     QVERIFY(stored(store, owner, "Products").is_null());
+}
+
+void ProductRepoWriteTest::aSubUserKeepsTheCatalogueByItsRole_data()
+{
+    QTest::addColumn<QStringList>("granted");
+    QTest::addColumn<bool>("adds");
+    QTest::addColumn<bool>("edits");
+    QStringList allButProduct;
+    for (const std::string& flag : permissionFlags()) {
+        if (flag != "productPermission")
+            allButProduct.append(QString::fromStdString(flag));
+    }
+    QTest::newRow("the product permission alone")
+        << QStringList{u"productPermission"_s} << true << true;
+    QTest::newRow("the sale permission alone: adds from the sale screen")
+        << QStringList{u"salePermission"_s} << true << false;
+    QTest::newRow("every permission but the product one") << allButProduct << true << false;
+    QTest::newRow("the ledger permission alone")
+        << QStringList{u"ledgerPermission"_s} << false << false;
+}
+
+// A product, a category, a brand and a unit added, then the product's name and serial numbers
+// edited, by a sub-user against the shop's rules.
+void ProductRepoWriteTest::aSubUserKeepsTheCatalogueByItsRole()
+{
+    QFETCH(QStringList, granted);
+    QFETCH(bool, adds);
+    QFETCH(bool, edits);
+    std::vector<std::string> flags;
+    for (const QString& flag : granted)
+        flags.push_back(flag.toStdString());
+    QTemporaryDir dir;
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    const Account clerk = store.signUpSubUser(owner, "stock@example.com", flags);
+    store.seed({owner.uid, "Products", "-a"},
+               {{"productName", "Mil"}, {"productCode", "M1"}, {"productStock", "12"}});
+    ShopTill till(store, dir.filePath(u"clerk.ini"_s), clerk, QString::fromStdString(owner.uid));
+    ProductRepo products(till.clients.rest, till.state);
+
+    QCOMPARE(bool(finish(products.addProduct(riz()))), adds);
+    CategoryModel category;
+    category.categoryName = u"Céréales"_s;
+    QCOMPARE(bool(finish(products.addCategory(category))), adds);
+    QCOMPARE(bool(finish(products.addBrand(BrandsModel{.brandName = u"Dinor"_s}))), adds);
+    QCOMPARE(bool(finish(products.addUnit(UnitModel{.unitName = u"Litre"_s}, {}))), adds);
+    ProductEdit edit;
+    edit.storeKey = u"-a"_s;
+    edit.fields = {{u"productName"_s, u"Mil rouge"_s}};
+    edit.addedSerials = {u"SN9"_s};
+    QCOMPARE(bool(finish(products.updateProduct(edit))), edits);
+
+    const Json catalogue = stored(store, owner, "Products");
+    QCOMPARE(catalogue.size(), std::size_t(adds ? 2 : 1));
+    QCOMPARE(catalogue["-a"]["productName"], Json(edits ? "Mil rouge" : "Mil"));
+    for (const char* collection : {"Categories", "Brands", "Units"})
+        QCOMPARE(stored(store, owner, collection).is_null(), !adds);
 }
 
 QTEST_GUILESS_MAIN(ProductRepoWriteTest)

@@ -122,6 +122,8 @@ private Q_SLOTS:
     void aDueThatMovedSinceShownStoresNothing();
     void theCollectionsOfAScreen();
     void twoTillsCollectingAtOnce();
+    void aSubUserCollectsByTheDuePermission_data();
+    void aSubUserCollectsByTheDuePermission();
 
 private:
     QTemporaryDir m_dir;
@@ -483,6 +485,58 @@ void DueCollectionTest::twoTillsCollectingAtOnce()
     QCOMPARE(storedAt(store, owner, "Customers/pa/due").get<std::string>(), std::string("500"));
     QCOMPARE(storedAt(store, owner, "Customers/pb/remainedBalance").get<std::string>(),
              std::string("700"));
+}
+
+void DueCollectionTest::aSubUserCollectsByTheDuePermission_data()
+{
+    roadRows(u"dueListPermission"_s);
+}
+
+// A customer's sale, a supplier's purchase and an opening balance, collected by a sub-user
+// against the shop's rules.
+void DueCollectionTest::aSubUserCollectsByTheDuePermission()
+{
+    QFETCH(QStringList, granted);
+    QFETCH(bool, allowed);
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    const Account clerk = store.signUpSubUser(owner, "caisse@example.com", grantsOf(granted));
+    seedProfile(store, owner, 7, 0);
+    store.seed({owner.uid, "Customers", "c1"}, party("Awa", "7012", "Détaillant", "1500", "0"));
+    store.seed({owner.uid, "Customers", "c2"}, party("Moussa", "7013", "Fournisseur", "800", "0"));
+    store.seed({owner.uid, "Customers", "c3"}, party("Binta", "7014", "Détaillant", "600", "600"));
+    store.seed({owner.uid, "Sales Transition", "s1"}, invoice("7012", 1500));
+    store.seed({owner.uid, "Purchase Transition", "b1"}, invoice("7013", 800));
+    Till till(store, m_dir.filePath(u"clerk.ini"_s), clerk, QString::fromStdString(owner.uid));
+
+    const struct {
+        const char* party;
+        Target target;
+        const char* invoice;
+        qint64 received;
+    } roads[] = {{"c1", Target::Sale, "s1", 1500},
+                 {"c2", Target::Purchase, "b1", 800},
+                 {"c3", Target::OpeningBalance, "", 600}};
+    for (const auto& road : roads) {
+        DueCollection collection = collectionOf(till);
+        const Result<DueTransactionModel> done =
+            finish(collection.collect(request(QString::fromLatin1(road.party), road.target,
+                                              QString::fromLatin1(road.invoice), road.received)));
+        QVERIFY2(bool(done) == allowed, road.party);
+    }
+    QCOMPARE(countOf(store, owner, kDues), std::size_t(allowed ? 3 : 0));
+    QCOMPARE(countOf(store, owner, kJournal), std::size_t(allowed ? 3 : 0));
+    TQ_COMPARE_JSON(storedAt(store, owner, kProfile + "/remainingShopBalance"),
+                    Json(allowed ? 1500 - 800 + 600 : 0));
+    // The profile's editor may reserve numbers, so only a collection tells of the counter.
+    if (allowed)
+        TQ_COMPARE_JSON(storedAt(store, owner, kProfile + "/dueInvoiceCounter"), Json(10));
+    TQ_COMPARE_JSON(storedAt(store, owner, "Sales Transition/s1/isPaid"), Json(allowed));
+    TQ_COMPARE_JSON(storedAt(store, owner, "Purchase Transition/b1/isPaid"), Json(allowed));
+    TQ_COMPARE_JSON(storedAt(store, owner, "Customers/c1/due"), Json(allowed ? "0" : "1500"));
+    TQ_COMPARE_JSON(storedAt(store, owner, "Customers/c2/due"), Json(allowed ? "0" : "800"));
+    TQ_COMPARE_JSON(storedAt(store, owner, "Customers/c3/remainedBalance"),
+                    Json(allowed ? "0" : "600"));
 }
 
 QTEST_GUILESS_MAIN(DueCollectionTest)

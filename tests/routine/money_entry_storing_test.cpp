@@ -102,6 +102,8 @@ private Q_SLOTS:
     void aFailedReadRefusesTheRemoval();
     void aCategoryInUseKeepsItsName_data();
     void aCategoryInUseKeepsItsName();
+    void aSubUserKeepsTheBooksByItsPermission_data();
+    void aSubUserKeepsTheBooksByItsPermission();
 
 private:
     QTemporaryDir m_dir;
@@ -602,6 +604,68 @@ void MoneyEntryStoringTest::aCategoryInUseKeepsItsName()
     QVERIFY2(edited.ok(), qPrintable(edited ? QString() : edited.error().message));
     QCOMPARE(stored.at("categoryName").get<std::string>(), name.toStdString());
     QCOMPARE(stored.at("categoryDescription").get<std::string>(), std::string("Car"));
+void MoneyEntryStoringTest::aSubUserKeepsTheBooksByItsPermission_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QStringList>("granted");
+    QTest::addColumn<bool>("allowed");
+    for (int side : {0, 1}) {
+        const QString permission = side == 0 ? u"addExpensePermission"_s : u"incomePermission"_s;
+        const char* name = side == 0 ? "expense" : "income";
+        QTest::addRow("%s, its permission alone", name) << side << QStringList{permission} << true;
+        QTest::addRow("%s, every permission", name)
+            << side << everyPermissionBut(QString()) << true;
+        QTest::addRow("%s, every permission but its own", name)
+            << side << everyPermissionBut(permission) << false;
+    }
+}
+
+// An entry booked then changed, a category added, renamed and another removed, by a sub-user
+// against the shop's rules.
+void MoneyEntryStoringTest::aSubUserKeepsTheBooksByItsPermission()
+{
+    QFETCH(int, side);
+    QFETCH(QStringList, granted);
+    QFETCH(bool, allowed);
+    const MoneySide money = sideOf(side);
+    const MoneySideKeys& keys = keysOf(money);
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    const Account clerk = store.signUpSubUser(owner, "compta@example.com", grantsOf(granted));
+    seedProfile(store, owner, 1000);
+    store.seed({owner.uid, keys.categories.toStdString(), "c0"},
+               Json{{"categoryName", "Ancienne"}, {"categoryDescription", ""}});
+    Till till(store, m_dir.filePath(u"clerk.ini"_s), clerk, QString::fromStdString(owner.uid));
+
+    MoneyEntryStoring storing(till.clients.rest, till.state, till.routines, money);
+    const Result<MoneyEntry> booked = finish(storing.store(entryOf(u"Awa"_s, u"300"_s)));
+    QCOMPARE(bool(booked), allowed);
+    MoneyCategoryStoring categories(till.clients.rest, till.state, money);
+    const Result<MoneyCategory> added = finish(categories.add(u"Loyer"_s, QString()));
+    QCOMPARE(bool(added), allowed);
+    const Result<Done> removed = finish(categories.remove({u"Ancienne"_s, QString(), u"c0"_s}));
+    QCOMPARE(bool(removed), allowed);
+    if (!allowed) {
+        QCOMPARE(countOf(store, owner, keys.entries.toStdString()), std::size_t(0));
+        QCOMPARE(countOf(store, owner, kJournal), std::size_t(0));
+        QCOMPARE(countOf(store, owner, keys.categories.toStdString()), std::size_t(1));
+        TQ_COMPARE_JSON(storedAt(store, owner, kProfile + "/remainingShopBalance"), Json(1000));
+        return;
+    }
+    MoneyEntry edited = booked.value();
+    edited.amount = u"350"_s;
+    QVERIFY(finish(updateMoneyEntry(till.clients.rest, till.state, money, edited)).ok());
+    QVERIFY(finish(categories.edit(added.value(), u"Loyers"_s, u"Le local"_s)).ok());
+    TQ_COMPARE_JSON(storedAt(store, owner,
+                             keys.entries.toStdString() + "/" +
+                                 booked.value().storeKey.toStdString() + "/amount"),
+                    Json("350"));
+    QCOMPARE(countOf(store, owner, kJournal), std::size_t(1));
+    TQ_COMPARE_JSON(storedAt(store, owner, kProfile + "/remainingShopBalance"),
+                    Json(side == 0 ? 700 : 1300));
+    const Json stored = storedAt(store, owner, keys.categories.toStdString());
+    QCOMPARE(stored.size(), std::size_t(1));
+    TQ_COMPARE_JSON(stored.begin().value().at("categoryName"), Json("Loyers"));
 }
 
 QTEST_GUILESS_MAIN(MoneyEntryStoringTest)

@@ -6,8 +6,12 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QStringList>
+#include <QTest>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tq::test {
 
@@ -26,6 +30,46 @@ struct Till : ShopTill {
 
     StoreRoutines routines;
 };
+
+// The permission flags `names` as the store's fixture takes them.
+inline std::vector<std::string> grantsOf(const QStringList& names)
+{
+    std::vector<std::string> flags;
+    for (const QString& name : names)
+        flags.push_back(name.toStdString());
+    return flags;
+}
+
+// Every permission flag of a role but `left`.
+inline QStringList everyPermissionBut(const QString& left)
+{
+    QStringList flags;
+    for (const std::string& flag : store::test::permissionFlags()) {
+        if (QString::fromStdString(flag) != left)
+            flags.append(QString::fromStdString(flag));
+    }
+    return flags;
+}
+
+// Rows of a road's test: the permission alone and every permission take it, every other
+// permission without it does not.
+inline void roadRows(const QString& permission)
+{
+    QTest::addColumn<QStringList>("granted");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("the permission alone") << QStringList{permission} << true;
+    QTest::newRow("every permission") << everyPermissionBut(QString()) << true;
+    QTest::newRow("every permission but this one") << everyPermissionBut(permission) << false;
+}
+
+// Compares a stored value with the one expected, showing both when they differ.
+#define TQ_COMPARE_JSON(actual, expected)                                                          \
+    do {                                                                                           \
+        const ::tq::store::Json tqActual = (actual);                                               \
+        const ::tq::store::Json tqExpected = (expected);                                           \
+        QVERIFY2(tqActual == tqExpected,                                                           \
+                 (tqActual.dump() + " instead of " + tqExpected.dump()).c_str());                  \
+    } while (false)
 
 // The test store's settings with `faults` hooked into its requests.
 inline store::StoreSettings faultySettings(const std::shared_ptr<store::FaultHooks>& faults)

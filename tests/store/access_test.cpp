@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <vector>
 
 using namespace tq::store;
 using namespace tq::store::test;
@@ -23,21 +25,72 @@ std::string substitute(std::string text, const std::map<std::string, Account>& a
     return text;
 }
 
-// The shops, entries and roles every case starts from.
-Json startingData(const std::map<std::string, Account>& accounts)
+// The shops, entries and roles every case starts from; the sub-user's role grants `granted`.
+Json startingData(const std::map<std::string, Account>& accounts,
+                  const std::vector<std::string>& granted)
 {
     const auto& owner = accounts.at("owner").uid;
     const auto& other = accounts.at("other").uid;
     Json data;
-    data[owner] = {{"Personal Information", {{"companyName", "Boutique A"}}},
-                   {"Products", {{"p1", {{"productName", "Riz"}, {"productStock", "10"}}}}},
-                   {"Daily Transaction", {{"e1", {{"type", "Vente"}, {"paymentIn", 1000}}}}},
-                   {"Due Transaction", {{"d1", {{"payDueAmount", 200}}}}}};
+    data[owner] = Json::parse(R"({
+        "Personal Information": {"companyName": "Boutique A", "remainingShopBalance": 1000,
+            "saleInvoiceCounter": 5, "purchaseInvoiceCounter": 3, "dueInvoiceCounter": 2},
+        "Products": {"p1": {"productName": "Riz", "productStock": "10", "serialNumber": ["A1", "A2"]}},
+        "Categories": {"k1": {"categoryName": "Riz"}},
+        "Brands": {"br1": {"brandName": "Uncle"}},
+        "Units": {"u1": {"unitName": "Kg"}},
+        "Customers": {
+            "c1": {"customerName": "Awa", "phoneNumber": "770000001", "type": "Détaillant",
+                   "due": "200", "remainedBalance": "50"},
+            "c2": {"customerName": "Moussa", "phoneNumber": "770000003", "type": "Fournisseur",
+                   "due": "100"}},
+        "Sales Transition": {"s1": {"totalAmount": 1000, "dueAmount": 200, "isPaid": false,
+                                    "invoiceNumber": "5"}},
+        "Purchase Transition": {"b1": {"totalAmount": 500, "dueAmount": 100, "isPaid": false,
+                                       "invoiceNumber": "3"}},
+        "Daily Transaction": {"e1": {"type": "Vente", "paymentIn": 1000}},
+        "Due Transaction": {"d1": {"payDueAmount": 200}},
+        "Expense": {"x1": {"amount": "300", "expenseFor": "Loyer"}},
+        "Expense Category": {"xc1": {"categoryName": "Loyer"}},
+        "Income": {"i1": {"amount": "150", "incomeFor": "Divers"}},
+        "Income Category": {"ic1": {"categoryName": "Divers"}}
+    })");
     data[other] = {{"Personal Information", {{"companyName", "Boutique B"}}}};
-    data["Admin Panel"]["User Role"][accounts.at("sub").uid] = roleRecord("sub@example.com", owner);
+    data["Admin Panel"]["User Role"][accounts.at("sub").uid] =
+        roleRecord("sub@example.com", owner, granted);
     data["Admin Panel"]["User Role"][accounts.at("otherSub").uid] =
         roleRecord("othersub@example.com", other);
     return data;
+}
+
+// One request of the table, as one account under one role of the sub-user.
+struct Asked {
+    std::string name;
+    std::string as;
+    bool allowed = false;
+    std::vector<std::string> granted;
+};
+
+// A row as the requests it stands for: itself, or a row with "grants" asked as the owner and
+// as the sub-user under roles of no permission, of each permission alone and of all of them.
+std::vector<Asked> expand(const Json& row)
+{
+    const std::string name = row.at("name");
+    if (!row.contains("grants"))
+        return {{name, row.at("as"), row.at("allowed").get<bool>(), permissionFlags()}};
+    const bool every = row.at("grants") == "every member";
+    const std::vector<std::string> listed =
+        every ? permissionFlags() : row.at("grants").get<std::vector<std::string>>();
+    std::vector<Asked> asked = {
+        {name + " (owner)", "owner", row.at("owner").get<bool>(), permissionFlags()},
+        {name + " (no permission)", "sub", every, {}},
+        {name + " (every permission)", "sub", !listed.empty(), permissionFlags()},
+    };
+    for (const std::string& flag : permissionFlags()) {
+        const bool allowed = std::find(listed.begin(), listed.end(), flag) != listed.end();
+        asked.push_back({name + " (" + flag + ")", "sub", allowed, {flag}});
+    }
+    return asked;
 }
 
 class Access : public ::testing::Test {
@@ -68,21 +121,34 @@ TEST_F(Access, CasesOfTheSharedTable)
     std::ifstream file(TQ_ACCESS_CASES);
     ASSERT_TRUE(file) << TQ_ACCESS_CASES;
     const Json table = Json::parse(file);
-    const Json start = normalize(Json::parse(substitute(startingData(accounts).dump(), accounts)));
+    // Asked role by role, so that the data is seeded again only after a write that changed it.
+    std::map<std::vector<std::string>, std::vector<std::pair<const Json*, Asked>>> byRole;
     for (const auto& row : table.at("cases")) {
-        const std::string name = row.at("name");
-        SCOPED_TRACE(name);
-        store.seed({}, start);
-        const std::string path = substitute(row.at("path"), accounts);
-        const std::string body =
-            row.contains("body") ? substitute(row.at("body").dump(), accounts) : std::string();
-        const Reply reply = sendAs(row.at("as"), row.at("method"), path, body);
-        if (row.at("allowed").get<bool>()) {
-            EXPECT_EQ(reply.status, 200) << reply.body;
-        } else {
-            EXPECT_EQ(reply.status, 401) << reply.body;
-            EXPECT_EQ(reply.body, R"({"error":"Permission denied"})");
-            EXPECT_EQ(stored(), start) << "a refused request changed the data";
+        for (Asked& asked : expand(row))
+            byRole[asked.granted].emplace_back(&row, std::move(asked));
+    }
+    for (const auto& [granted, requests] : byRole) {
+        const Json start =
+            normalize(Json::parse(substitute(startingData(accounts, granted).dump(), accounts)));
+        bool seeded = false;
+        for (const auto& [row, asked] : requests) {
+            SCOPED_TRACE(asked.name);
+            if (!seeded)
+                store.seed({}, start);
+            const std::string method = row->at("method");
+            const std::string path = substitute(row->at("path"), accounts);
+            const std::string body =
+                row->contains("body") ? substitute(row->at("body").dump(), accounts) : "";
+            const Reply reply = sendAs(asked.as, method, path, body);
+            if (asked.allowed) {
+                EXPECT_EQ(reply.status, 200) << reply.body;
+                seeded = method == "GET";
+            } else {
+                EXPECT_EQ(reply.status, 401) << reply.body;
+                EXPECT_EQ(reply.body, R"({"error":"Permission denied"})");
+                EXPECT_EQ(stored(), start) << "a refused request changed the data";
+                seeded = true;
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/database.h"
 #include "rules/indexes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -152,6 +153,17 @@ Account RunningStore::signUpSubUser(const Account& owner, const std::string& ema
     return sub;
 }
 
+Account RunningStore::signUpSubUser(const Account& owner, const std::string& email,
+                                    const std::vector<std::string>& granted)
+{
+    Account sub = signUp(email);
+    const Reply role = send(owner, "PUT", "/Admin%20Panel/User%20Role/" + sub.uid + ".json",
+                            roleRecord(email, owner.uid, granted).dump());
+    if (role.status != 200)
+        throw std::runtime_error("role write failed: " + role.body);
+    return sub;
+}
+
 void RunningStore::seed(const Path& path, const Json& value)
 {
     const auto write = [&](Database& db) {
@@ -167,15 +179,37 @@ void RunningStore::seed(const Path& path, const Json& value)
     write(db);
 }
 
+const std::vector<std::string>& permissionFlags()
+{
+    static const std::vector<std::string> flags = {"salePermission",
+                                                   "partiesPermission",
+                                                   "purchasePermission",
+                                                   "productPermission",
+                                                   "profileEditPermission",
+                                                   "addExpensePermission",
+                                                   "lossProfitPermission",
+                                                   "dueListPermission",
+                                                   "stockPermission",
+                                                   "reportsPermission",
+                                                   "salesListPermission",
+                                                   "purchaseListPermission",
+                                                   "dailyTransActionPermission",
+                                                   "incomePermission",
+                                                   "ledgerPermission"};
+    return flags;
+}
+
 Json roleRecord(const std::string& email, const std::string& ownerUid)
 {
+    return roleRecord(email, ownerUid, permissionFlags());
+}
+
+Json roleRecord(const std::string& email, const std::string& ownerUid,
+                const std::vector<std::string>& granted)
+{
     Json role = {{"email", email}, {"userTitle", "Caissier"}, {"databaseId", ownerUid}};
-    for (const char* flag : {"salePermission", "partiesPermission", "purchasePermission",
-                             "productPermission", "profileEditPermission", "addExpensePermission",
-                             "lossProfitPermission", "dueListPermission", "stockPermission",
-                             "reportsPermission", "salesListPermission", "purchaseListPermission",
-                             "dailyTransActionPermission", "incomePermission", "ledgerPermission"})
-        role[flag] = true;
+    for (const std::string& flag : permissionFlags())
+        role[flag] = std::find(granted.begin(), granted.end(), flag) != granted.end();
     role["userRoleName"] = "Caisse";
     return role;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tq::store::test {
 
@@ -87,6 +88,9 @@ public:
     // writes it.
     Account signUpSubUser(const Account& owner, const std::string& email,
                           const std::string& password = "secret123");
+    // The same, its role granting only `granted`.
+    Account signUpSubUser(const Account& owner, const std::string& email,
+                          const std::vector<std::string>& granted);
     Account signUp(const std::string& email, const std::string& password = "secret123");
 
     // Writes straight into the database, past the access rules (seeding); while stopped, into
@@ -102,8 +106,13 @@ private:
     std::unique_ptr<StoreServer> m_server;
 };
 
+// The fifteen permission flags of a role record, in the record's order.
+const std::vector<std::string>& permissionFlags();
 // A role record granting every permission.
 Json roleRecord(const std::string& email, const std::string& ownerUid);
+// A role record granting the permissions `granted` names, and no other.
+Json roleRecord(const std::string& email, const std::string& ownerUid,
+                const std::vector<std::string>& granted);
 // Signs a new account up on the store at `port`; throws when refused.
 Account signUpOn(int port, const std::string& email, const std::string& password = "secret123");
 // Adds the token as the `auth` query parameter.
