@@ -3,6 +3,8 @@
 #include "ui/sale/cart_panel.h"
 #include "ui/sale/product_grid.h"
 #include "ui/sale/serial_picker.h"
+#include "ui/shell/text_widgets.h"
+#include "ui/shown_whole.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>
@@ -17,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <functional>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using namespace tq;
@@ -69,11 +74,14 @@ void seedShop(RunningStore& store, const Account& owner)
 
 // A signed-in shop with the sale screen open and its reads done.
 struct Counter {
-    Counter()
+    // `more` stores what a test adds to the shop before the till reads it.
+    explicit Counter(const std::function<void(RunningStore&, const Account&)>& more = {})
         : owner(store.signUpOwner("caisse@example.com"))
         , app(store, dir.filePath(u"till.ini"_s))
     {
         seedShop(store, owner);
+        if (more)
+            more(store, owner);
         app.signIn(owner);
         screen = new PosSale(app.context);
         app.router.pushPage(screen);
@@ -141,6 +149,8 @@ private Q_SLOTS:
     void aScanFiltersTheGridOnce_data();
     void aScanFiltersTheGridOnce();
     void aRefusedAmountShowsTheKeptOneOnLeaving();
+    void theWidestLinesShowWhole_data();
+    void theWidestLinesShowWhole();
 };
 
 void PosSaleTest::scanning_data()
@@ -550,6 +560,56 @@ void PosSaleTest::aRefusedAmountShowsTheKeptOneOnLeaving()
     QTest::keyClick(service, Qt::Key_Return);
     QCOMPARE(service->text(), u"20"_s);
     QCOMPARE(panel.totalLabel()->text(), u"XOF 20.0"_s);
+}
+
+void PosSaleTest::theWidestLinesShowWhole_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1440x900") << QSize(1440, 900);
+}
+
+// Seven-digit prices and names of 55 characters, which wrap onto three lines in the narrow
+// cart: every name, price and total whole.
+void PosSaleTest::theWidestLinesShowWhole()
+{
+    QFETCH(QSize, window);
+    Counter counter([](RunningStore& store, const Account& owner) {
+        for (const auto& [key, code, price] :
+             {std::tuple{"-W1", "WIDE1", "1300000"}, {"-W2", "WIDE2", "9999999.5"}})
+            store.seed({owner.uid, "Products", key},
+                       {{"productName", "Écouteurs sans fil à réduction de bruit, étui chargeur"},
+                        {"productCategory", "Divers"},
+                        {"productCode", code},
+                        {"productStock", "99"},
+                        {"productSalePrice", price},
+                        {"productWholeSalePrice", price},
+                        {"productPurchasePrice", "100"},
+                        {"productPicture", ""}});
+    });
+    counter.app.window.resize(window);
+    QTRY_VERIFY(counter.ready());
+    counter.scan(u"WIDE1"_s);
+    counter.scan(u"WIDE2"_s);
+    counter.scan(u"WIDE2"_s);
+    CartPanel* panel = counter.screen->cartPanel();
+    QTRY_COMPARE(panel->rows().size(), 2);
+    QTRY_VERIFY(panel->rows().at(1).total->isVisible());
+    QCoreApplication::processEvents();
+    const QStringList prices = {u"1300000"_s, u"9999999.5"_s};
+    const QStringList totals = {u"1300000.0"_s, u"19999999.0"_s};
+    for (int i = 0; i < 2; ++i) {
+        const CartPanel::Row& row = panel->rows().at(i);
+        QVERIFY(row.name->isVisible());
+        QVERIFY2(showsWhole(row.name), qPrintable(shownWholeReport(row.name)));
+        QCOMPARE(row.price->text(), prices.at(i));
+        auto* price = qobject_cast<FittedLineEdit*>(row.price);
+        QVERIFY(price && price->isVisible());
+        QVERIFY2(price->showsWhole(),
+                 qPrintable(u"%1 in %2"_s.arg(price->text()).arg(price->textRoom())));
+        QCOMPARE(row.total->text(), totals.at(i));
+        QVERIFY2(showsWhole(row.total), qPrintable(shownWholeReport(row.total)));
+    }
 }
 
 QTEST_MAIN(PosSaleTest)
