@@ -218,6 +218,13 @@ void TransactionList::showLoaded(bool empty, int skipped)
     m_skipped->setText(m_texts.skipped.arg(skipped));
     m_skipped->setVisible(skipped > 0);
     m_shown = empty ? Shown::Empty : Shown::Records;
+    // The position column fits its widest number (row 1,000 and on); the name gives the room.
+    const QAbstractItemModel* model = m_table->model();
+    if (const int rows = model->rowCount(); rows > 0) {
+        const int position = TransactionListModelBase::Position;
+        const int needed = positionColumnWidth(*m_table, model->index(rows - 1, position), rows);
+        m_table->setColumnWidth(position, qMax(kWidths[position], needed));
+    }
     m_table->setVisible(!empty);
     m_empty->setVisible(empty);
     m_stack->setCurrentWidget(m_frame);
