@@ -4,6 +4,7 @@
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
@@ -165,8 +166,10 @@ QVBoxLayout* listCardLayout(QFrame* card, Glyph glyph, const QString& title)
     auto* icon = new QLabel;
     icon->setPixmap(theme::icon(glyph, theme::textDark(), 18).pixmap(18, 18));
     header->addWidget(icon);
+    // The title wraps rather than widen its card past the others of its row.
     QLabel* heading = textLabel(title, 15, QFont::Bold, theme::textDark());
     heading->setObjectName(u"cardTitle"_s);
+    heading->setWordWrap(true);
     header->addWidget(heading, 1);
     layout->addLayout(header);
     layout->addWidget(new DashedRule);
@@ -247,21 +250,21 @@ TotalCountWidget::TotalCountWidget(const QString& title, const QString& value, G
     , m_value(new FittedLabel(u"XOF "_s + value, kAmountFloorSize))
 {
     makeCard(this);
-    auto* layout = new QHBoxLayout(this);
+    // The amount runs under the icon as well: the card's whole width is its room.
+    auto* layout = new QGridLayout(this);
     layout->setContentsMargins(20, 18, 20, 18);
-    layout->setSpacing(12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(6);
+    layout->setHorizontalSpacing(12);
+    layout->setVerticalSpacing(6);
     QLabel* heading = textLabel(title, 13, QFont::Medium, theme::textMuted());
     heading->setObjectName(u"cardTitle"_s);
     heading->setWordWrap(true);
-    texts->addWidget(heading);
+    layout->addWidget(heading, 0, 0, Qt::AlignBottom);
+    layout->addWidget(iconPatch(icon, accent), 0, 1, Qt::AlignVCenter);
     m_value->setObjectName(u"cardValue"_s);
     m_value->setFont(sizedFont(valuePixelSize(0), QFont::Bold));
     setColour(m_value, theme::textDark());
-    texts->addWidget(m_value);
-    layout->addLayout(texts, 1);
-    layout->addWidget(iconPatch(icon, accent), 0, Qt::AlignVCenter);
+    layout->addWidget(m_value, 1, 0, 1, 2);
+    layout->setColumnStretch(0, 1);
 }
 
 qreal TotalCountWidget::valuePixelSize(int windowWidth)

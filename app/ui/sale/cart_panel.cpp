@@ -63,7 +63,9 @@ QPushButton* iconButton(theme::Glyph glyph, const QColor& colour, const QString&
 
 QLineEdit* numberEntry(const QString& objectName)
 {
-    auto* entry = new QLineEdit;
+    auto* entry = new FittedLineEdit(kFigureFloorSize);
+    // The field's padding leaves the figure room for seven digits and their decimals.
+    entry->setStyleSheet(u"QLineEdit { padding: 4px 4px; }"_s);
     entry->setObjectName(objectName);
     entry->setPlaceholderText(u"0"_s);
     entry->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -384,7 +386,6 @@ CartPanel::Row CartPanel::makeRow(int row)
     controls.price = new FittedLineEdit(kFigureFloorSize);
     controls.price->setText(line.sub_total.toString());
     controls.price->setObjectName(u"price"_s);
-    // The field's padding leaves the figure room for seven digits and their decimals.
     controls.price->setStyleSheet(u"QLineEdit { padding: 4px 4px; }"_s);
     controls.price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     controls.price->setFixedWidth(kPriceWidth);

@@ -610,6 +610,15 @@ void PosSaleTest::theWidestLinesShowWhole()
         QCOMPARE(row.total->text(), totals.at(i));
         QVERIFY2(showsWhole(row.total), qPrintable(shownWholeReport(row.total)));
     }
+    // The VAT and the discount of such a cart come to seven and eight digits.
+    QTest::keyClicks(panel->vatPercentEntry(), u"18"_s);
+    QTest::keyClicks(panel->discountPercentEntry(), u"5"_s);
+    for (QLineEdit* entry : {panel->vatAmountEntry(), panel->discountAmountEntry()}) {
+        auto* amount = qobject_cast<FittedLineEdit*>(entry);
+        QVERIFY(amount && amount->isVisible() && amount->text().size() >= 9);
+        QVERIFY2(amount->showsWhole(),
+                 qPrintable(u"%1 in %2"_s.arg(amount->text()).arg(amount->textRoom())));
+    }
 }
 
 QTEST_MAIN(PosSaleTest)
