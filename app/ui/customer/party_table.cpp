@@ -146,8 +146,9 @@ void fitColumns(QTableWidget* table, int wrapped, const QList<int>& whole, int r
         table->setColumnWidth(wrapped, std::max(kWrappedFloorWidth, name - missing));
     }
     // The wrapped text keeps the cells' padding (6 at each side, 4 above and below) and the
-    // view's margin of 3 at each side.
-    const int wrapWidth = table->columnWidth(wrapped) - 2 * (6 + 3);
+    // view's margin of 3 at each side; 3 more on each side, as the view breaks its lines a
+    // little before the measure does.
+    const int wrapWidth = table->columnWidth(wrapped) - 2 * (6 + 3 + 3);
     for (int row = 0; row < table->rowCount(); ++row) {
         const QTableWidgetItem* item = table->item(row, wrapped);
         if (item == nullptr)

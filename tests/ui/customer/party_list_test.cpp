@@ -187,9 +187,12 @@ void PartyListTest::theWidestPartiesShowWhole()
     QTemporaryDir dir;
     RunningStore store;
     const Account owner = store.signUpOwner("patron@example.com");
-    const std::string name = "Établissements Commerciaux Ouest-Africains Diallo & Fils";
+    // Names of 55 characters, and one whose last word only just goes onto a third line.
+    const std::string names[] = {"Établissements Commerciaux Ouest-Africains Diallo & Fils",
+                                 "Yacouba Kouamé — édition spéciale grand format"};
     for (int i = 0; i < 12; ++i) {
         const std::string type = i % 2 ? "Fournisseur" : "Détaillant";
+        const std::string& name = names[(i / 2) % 2];
         store.seed({owner.uid, "Customers", u"c%1"_s.arg(100 + i).toStdString()},
                    stored(name, u"05050505%1"_s.arg(10 + i).toStdString(), type, "9999999.5"));
     }
@@ -213,7 +216,8 @@ void PartyListTest::theWidestPartiesShowWhole()
     QTRY_VERIFY_WITH_TIMEOUT(tableOf() != nullptr && tableOf()->isVisible(), 10000);
     QTableWidget* table = tableOf();
     QTRY_COMPARE(table->rowCount(), 6);
-    // The cells keep 6 pixels of padding at each side and 4 above and below.
+    // The cells keep 6 pixels of padding at each side and 4 above and below, and the view 3
+    // more at each side of a wrapped text.
     for (int row = 0; row < table->rowCount(); ++row) {
         for (int column : std::as_const(whole)) {
             const QTableWidgetItem* item = table->item(row, column);
@@ -225,11 +229,11 @@ void PartyListTest::theWidestPartiesShowWhole()
         }
         const QTableWidgetItem* named = table->item(row, 1);
         const QRect lines = QFontMetrics(named->font())
-                                .boundingRect(QRect(0, 0, table->columnWidth(1) - 12, 10000),
+                                .boundingRect(QRect(0, 0, table->columnWidth(1) - 18, 10000),
                                               Qt::TextWordWrap, named->text());
         QVERIFY2(table->rowHeight(row) >= lines.height() + 8,
                  qPrintable(u"%1 < %2"_s.arg(table->rowHeight(row)).arg(lines.height() + 8)));
-        QVERIFY(lines.width() <= table->columnWidth(1) - 12);
+        QVERIFY(lines.width() <= table->columnWidth(1) - 18);
     }
     // Every row stands in the table, which shows them all.
     int rows = table->horizontalHeader()->height();
