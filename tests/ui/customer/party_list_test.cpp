@@ -222,10 +222,10 @@ void PartyListTest::theWidestPartiesShowWhole()
         for (int column : std::as_const(whole)) {
             const QTableWidgetItem* item = table->item(row, column);
             const int width = QFontMetrics(item->font()).horizontalAdvance(item->text());
-            QVERIFY2(table->columnWidth(column) >= width + 12,
+            QVERIFY2(table->columnWidth(column) >= width + 18,
                      qPrintable(u"%1: %2 < %3"_s.arg(item->text())
                                     .arg(table->columnWidth(column))
-                                    .arg(width + 12)));
+                                    .arg(width + 18)));
         }
         const QTableWidgetItem* named = table->item(row, 1);
         const QRect lines = QFontMetrics(named->font())

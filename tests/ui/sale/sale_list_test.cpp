@@ -246,7 +246,7 @@ void SaleListTest::theWidestRowsShowWhole_data()
     }
 }
 
-// A shop of 20,000 records of seven-digit amounts and long names: the positions up to 20000,
+// A shop of 20,000 records of eight-digit amounts and long names: the positions up to 20000,
 // the dates, the invoice numbers and the amounts stand whole in their columns.
 void SaleListTest::theWidestRowsShowWhole()
 {
@@ -259,7 +259,7 @@ void SaleListTest::theWidestRowsShowWhole()
     Json records = Json::object();
     for (int i = 1; i <= count; ++i) {
         Json record =
-            sale(std::to_string(i), "2026-12-16 10:00:00.000000", 9999999.5, 1234567.5, false);
+            sale(std::to_string(i), "2026-12-16 10:00:00.000000", 99999999.5, 12345678.5, false);
         record["customerName"] = "Établissements Commerciaux Ouest-Africains Diallo & Fils";
         records["-R" + std::to_string(100000 + i)] = std::move(record);
     }
@@ -280,8 +280,8 @@ void SaleListTest::theWidestRowsShowWhole()
             const QModelIndex index = model->index(row, column);
             const QString text = index.data().toString();
             const QFont font = index.data(Qt::FontRole).value<QFont>();
-            // The cells keep 6 pixels of padding on each side.
-            const int width = QFontMetrics(font).horizontalAdvance(text) + 12;
+            // The cells keep 6 pixels of padding on each side, and the view 3 more.
+            const int width = QFontMetrics(font).horizontalAdvance(text) + 18;
             QVERIFY2(
                 table->columnWidth(column) >= width,
                 qPrintable(u"%1: %2 < %3"_s.arg(text).arg(table->columnWidth(column)).arg(width)));
