@@ -181,6 +181,8 @@ void DueList::fillTable()
                 [this, key = party.storeKey] { openCollectionFor(key); });
         m_views.table->setCellWidget(row, 6, collect);
     }
+    // The position, the phone (the party's key) and the due show whole; the name wraps.
+    partytable::fitColumns(m_views.table, 1, {0, 3, 5}, kRowHeight);
     m_body->addWidget(m_views.table, 0, Qt::AlignLeft);
 }
 

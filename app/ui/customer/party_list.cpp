@@ -240,6 +240,8 @@ void PartyList::fillTable()
         connect(menu, &QToolButton::clicked, this, [this, row, menu] { showMenu(row, menu); });
         m_views.table->setCellWidget(row, column, menu);
     }
+    // The position, the phone (the party's key) and the due show whole; the name wraps.
+    partytable::fitColumns(m_views.table, 1, {0, customers ? 3 : 2, customers ? 5 : 4}, kRowHeight);
     m_body->addWidget(m_views.table, 0, Qt::AlignLeft);
 }
 

@@ -18,6 +18,13 @@ using namespace Qt::StringLiterals;
 
 namespace tq::partytable {
 
+namespace {
+
+// The name column gives room to the figures down to this; past it the table grows.
+constexpr int kWrappedFloorWidth = 120;
+
+} // namespace
+
 QTableWidget* make(const QStringList& headers, const QList<int>& widths, int rows, int rowHeight)
 {
     auto* table = new QTableWidget(rows, int(headers.size()));
@@ -118,8 +125,41 @@ void fit(QTableWidget* table, int rowHeight)
     int width = 0;
     for (int c = 0; c < table->columnCount(); ++c)
         width += table->columnWidth(c);
-    table->setFixedSize(width + 2, table->horizontalHeader()->sizeHint().height() +
-                                       table->rowCount() * rowHeight + 2);
+    int height = 0;
+    for (int row = 0; row < table->rowCount(); ++row)
+        height += qMax(rowHeight, table->rowHeight(row));
+    table->setFixedSize(width + 2, table->horizontalHeader()->sizeHint().height() + height + 2);
+}
+
+void fitColumns(QTableWidget* table, int wrapped, const QList<int>& whole, int rowHeight)
+{
+    for (int column : whole) {
+        int widest = 0;
+        for (int row = 0; row < table->rowCount(); ++row)
+            widest =
+                std::max(widest, cellSizeHint(*table, table->model()->index(row, column)).width());
+        const int missing = widest + 1 - table->columnWidth(column);
+        if (missing <= 0)
+            continue;
+        table->setColumnWidth(column, widest + 1);
+        const int name = table->columnWidth(wrapped);
+        table->setColumnWidth(wrapped, std::max(kWrappedFloorWidth, name - missing));
+    }
+    // The wrapped text keeps the cells' padding (6 at each side, 4 above and below) and the
+    // view's margin of 3 at each side; 3 more on each side, as the view breaks its lines a
+    // little before the measure does.
+    const int wrapWidth = table->columnWidth(wrapped) - 2 * (6 + 3 + 3);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* item = table->item(row, wrapped);
+        if (item == nullptr)
+            continue;
+        const QRect lines =
+            QFontMetrics(item->font())
+                .boundingRect(QRect(0, 0, wrapWidth, 100000),
+                              Qt::TextWordWrap | Qt::TextWrapAnywhere, item->text());
+        table->setRowHeight(row, std::max(rowHeight, lines.height() + 2 * 4 + 2));
+    }
+    fit(table, rowHeight);
 }
 
 } // namespace tq::partytable

@@ -46,5 +46,9 @@ void clear(QLayout* body, Views& views);
 bool showState(QLayout* body, Views& views, Shown& shown, const ProviderBase& provider);
 // Fits the table's size to its columns and rows.
 void fit(QTableWidget* table, int rowHeight);
+// Once the table is filled: widens each of the `whole` columns (a position, a phone, an amount)
+// to its widest cell, taking the room from the `wrapped` column (the name), whose text wraps;
+// grows each row to the lines of its cells, at least `rowHeight`; then fits the table's size.
+void fitColumns(QTableWidget* table, int wrapped, const QList<int>& whole, int rowHeight);
 
 } // namespace tq::partytable

@@ -65,13 +65,15 @@ SaleTransactionModel sampleSale()
         cartLine(u"Riz parfumé 5 kg"_s, u"4500"_s, 3),
         cartLine(u"Huile végétale 1 L"_s, u"1250"_s, 2),
         cartLine(u"Savon de Marseille"_s, u"350"_s, 6),
+        // A name that wraps, and a seven-digit price.
+        cartLine(u"Écouteurs sans fil à réduction de bruit, étui chargeur"_s, u"1300000"_s, 1),
     };
     sale.vat = Money::fromWhole(1500);
     sale.serviceCharge = Money::fromWhole(500);
     sale.discountAmount = Money::fromWhole(2000);
-    sale.totalAmount = Money::fromWhole(188100);
+    sale.totalAmount = Money::fromWhole(1488100);
     sale.dueAmount = Money::fromWhole(3100);
-    sale.amountReceipt = Money::fromWhole(185000);
+    sale.amountReceipt = Money::fromWhole(1485000);
     sale.paymentType = u"Espèce (Cash)"_s;
     sale.sellerName = u"Caisse 1"_s;
     return sale;

@@ -7,6 +7,7 @@
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -14,6 +15,8 @@
 #include <QPointer>
 #include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -94,6 +97,11 @@ QList<InvoiceSheetContent::Total> dueTotals(const DueTransactionModel& due)
     };
 }
 
+QFont bodyFont(int size = 14, QFont::Weight weight = QFont::Normal)
+{
+    return theme::font(theme::manrope(), size, weight);
+}
+
 QLabel* styled(QLabel* label, const QFont& font, const QColor& colour)
 {
     label->setFont(font);
@@ -110,11 +118,6 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& colour)
 QLabel* figureLabel(const QString& text, const QFont& font, const QColor& colour)
 {
     return styled(new FittedLabel(text, kFigureFloorSize), font, colour);
-}
-
-QFont bodyFont(int size = 14, QFont::Weight weight = QFont::Normal)
-{
-    return theme::font(theme::manrope(), size, weight);
 }
 
 // `text` wrapped to `width`, at most `maxLines` lines, the last one cut with an ellipsis.
@@ -140,6 +143,39 @@ QString elidedLines(const QString& text, const QFont& font, int width, int maxLi
     }
     layout.endLayout();
     return lines.join(u'\n');
+}
+
+constexpr int kCellPadding = 8;
+constexpr int kNameFloorWidth = 150;
+
+// The widths the columns share a row by: the content's, the last taking the rest of the sheet,
+// and each figure column widened to its widest text or heading, from the first column.
+QList<int> columnShares(const InvoiceSheetContent& content)
+{
+    QList<int> shares = content.columnWidths;
+    int used = 0;
+    for (int width : std::as_const(shares))
+        used += width;
+    shares.append(qMax(kSheetWidth - used, 100));
+    const int inner = kSheetWidth - 2 * kSheetPadding;
+    const QFontMetricsF cell(bodyFont());
+    const QFontMetricsF heading(bodyFont(14, QFont::Bold));
+    int total = 0;
+    for (int share : std::as_const(shares))
+        total += share;
+    for (qsizetype column = 1; column < shares.size(); ++column) {
+        qreal widest = heading.horizontalAdvance(content.headings.value(column));
+        for (const InvoiceSheetContent::Line& line : content.lines)
+            widest = qMax(widest, cell.horizontalAdvance(line.cells.value(column)));
+        // In the sheet's pixels, back in the shares' measure.
+        const int needed = int(std::ceil((widest + 2 * kCellPadding + 1) * total / inner));
+        const int taken = qMin(needed - shares[column], shares[0] - kNameFloorWidth);
+        if (taken > 0) {
+            shares[column] += taken;
+            shares[0] -= taken;
+        }
+    }
+    return shares;
 }
 
 QPixmap rounded(const QPixmap& picture, int side, int radius, qreal ratio)
@@ -343,12 +379,10 @@ QWidget* InvoiceSheet::table(const InvoiceSheetContent& content)
     rows->setSpacing(0);
 
     // Cells share the row as the content's widths share a 700 wide sheet, the last one taking
-    // what is left; the first column reads from the left, the figures from the right.
-    QList<int> shares = content.columnWidths;
-    int used = 0;
-    for (int width : std::as_const(shares))
-        used += width;
-    shares.append(qMax(kSheetWidth - used, 100));
+    // what is left; the first column reads from the left, the figures from the right. A figure
+    // column too narrow for its widest text or heading takes the room from the first column,
+    // whose text wraps.
+    const QList<int> shares = columnShares(content);
     const auto cellRow = [shares](QWidget* row, const QList<QWidget*>& cells) {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
@@ -394,9 +428,10 @@ QWidget* InvoiceSheet::table(const InvoiceSheetContent& content)
             stack->setContentsMargins(8, content.rowHeight > 0 ? 0 : 8, 8,
                                       content.rowHeight > 0 ? 0 : 8);
             stack->setSpacing(2);
-            QLabel* text = i == 0 ? textLabel(line.cells[i], bodyFont(), theme::textDark())
+            // The first column's text wraps at its size, and its row grows with it.
+            QLabel* text = i == 0 ? styled(new FittedLabel(line.cells[i], bodyFont().pixelSize()),
+                                           bodyFont(), theme::textDark())
                                   : figureLabel(line.cells[i], bodyFont(), theme::textDark());
-            text->setWordWrap(i == 0);
             text->setAlignment(alignmentOf(i));
             stack->addWidget(text);
             if (i == 0 && !line.serials.isEmpty()) {

@@ -24,6 +24,14 @@ namespace tq {
 namespace {
 
 constexpr int kSerialColumns = 3;
+constexpr int kSerialSpacing = 8;
+// The room inside the serial box: the dialog's 500 less its margins, the box's border and
+// padding, and a scroll bar's width.
+constexpr int kSerialRoom = 500 - 40 - 2 - 20 - 14;
+constexpr int kSerialColumnWidth =
+    (kSerialRoom - (kSerialColumns - 1) * kSerialSpacing) / kSerialColumns;
+// The cross beside a chip's number, with its spacing.
+constexpr int kRemoveWidth = 26;
 
 // A stored price as the field starts with it: an absent one reads as empty.
 QString shownPrice(const QString& stored)
@@ -122,7 +130,9 @@ ProductEditPopUp::ProductEditPopUp(const ProductModel& line, Overlay& overlay, Q
     auto* inside = new QWidget;
     m_serialGrid = new QGridLayout(inside);
     m_serialGrid->setContentsMargins(10, 8, 10, 8);
-    m_serialGrid->setHorizontalSpacing(8);
+    m_serialGrid->setHorizontalSpacing(kSerialSpacing);
+    for (int column = 0; column < kSerialColumns; ++column)
+        m_serialGrid->setColumnMinimumWidth(column, kSerialColumnWidth);
     m_serialGrid->setVerticalSpacing(4);
     m_serialGrid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     box->setWidget(inside);
@@ -218,15 +228,30 @@ void ProductEditPopUp::redrawSerials()
     }
     m_removeButtons.clear();
     const QFont font = theme::font(theme::manrope(), 13);
+    const QFontMetrics metrics(font);
+    // Each chip spans the columns its number needs, on the next row when the row has no room
+    // left; a number wider than the box wraps inside it. None is cut.
+    int row = 0;
+    int column = 0;
     for (int i = 0; i < m_serials.size(); ++i) {
+        const QString shown = m_serials.at(i) + u',';
+        const int needed = metrics.horizontalAdvance(shown) + kRemoveWidth;
+        int span = 1;
+        while (span < kSerialColumns &&
+               span * kSerialColumnWidth + (span - 1) * kSerialSpacing < needed)
+            ++span;
+        if (column + span > kSerialColumns) {
+            ++row;
+            column = 0;
+        }
         auto* cell = new QWidget;
         auto* line = new QHBoxLayout(cell);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(2);
-        auto* label = new QLabel;
-        label->setTextFormat(Qt::PlainText);
+        auto* label = new FittedLabel(shown, font.pixelSize());
+        label->setObjectName(u"serialChip"_s);
         label->setFont(font);
-        label->setText(QFontMetrics(font).elidedText(m_serials.at(i) + u',', Qt::ElideRight, 110));
+        label->yieldWidth();
         label->setToolTip(plaintext::toolTip(m_serials.at(i)));
         auto* remove = new QToolButton;
         remove->setAutoRaise(true);
@@ -237,10 +262,11 @@ void ProductEditPopUp::redrawSerials()
             m_serials.removeAt(i);
             redrawSerials();
         });
-        line->addWidget(label);
-        line->addWidget(remove);
+        line->addWidget(label, 1);
+        line->addWidget(remove, 0, Qt::AlignTop);
         m_removeButtons.append(remove);
-        m_serialGrid->addWidget(cell, i / kSerialColumns, i % kSerialColumns);
+        m_serialGrid->addWidget(cell, row, column, 1, span);
+        column += span;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
@@ -25,6 +26,8 @@ namespace {
 using theme::Glyph;
 
 constexpr int kPictureSide = 50;
+// The smallest size an amount of a card is drawn at before it wraps.
+constexpr int kAmountFloorSize = 10;
 
 // The low-stock rows painted by one widget: a shop may have thousands of them, and a label
 // per row took the dashboard about a second to build. The list grows with its rows; only the
@@ -91,6 +94,19 @@ QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, cons
     return label;
 }
 
+// An amount: drawn smaller when it does not stand on one line, then wrapped; never cut. It
+// takes the width it needs before the name beside it, which gives way.
+FittedLabel* amountLabel(const QString& text, int pixelSize, QFont::Weight weight,
+                         const QColor& colour, const QString& name)
+{
+    auto* label = new FittedLabel(text, kAmountFloorSize);
+    label->setObjectName(name);
+    label->setFont(theme::font(theme::manrope(), pixelSize, weight));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setColour(label, colour);
+    return label;
+}
+
 ElidedLabel* elided(const QString& text, int pixelSize, QFont::Weight weight, const QColor& colour,
                     const QString& name)
 {
@@ -150,8 +166,10 @@ QVBoxLayout* listCardLayout(QFrame* card, Glyph glyph, const QString& title)
     auto* icon = new QLabel;
     icon->setPixmap(theme::icon(glyph, theme::textDark(), 18).pixmap(18, 18));
     header->addWidget(icon);
+    // The title wraps rather than widen its card past the others of its row.
     QLabel* heading = textLabel(title, 15, QFont::Bold, theme::textDark());
     heading->setObjectName(u"cardTitle"_s);
+    heading->setWordWrap(true);
     header->addWidget(heading, 1);
     layout->addLayout(header);
     layout->addWidget(new DashedRule);
@@ -189,14 +207,15 @@ QWidget* pictureRow(PictureLoader& pictures, const QString& picture, bool rounde
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addStretch(1);
-    texts->addWidget(elided(title, 13, QFont::DemiBold, theme::primary(), u"rowTitle"_s));
+    // The phone or the code over the name is the row's key: fitted like an amount, never cut.
+    FittedLabel* key = amountLabel(title, 13, QFont::DemiBold, theme::primary(), u"rowTitle"_s);
+    key->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    key->yieldWidth();
+    texts->addWidget(key);
     texts->addWidget(elided(name, 13, QFont::Normal, theme::textDark(), u"rowName"_s));
     texts->addStretch(1);
     layout->addLayout(texts, 1);
-    QLabel* value = textLabel(amount, 13, QFont::DemiBold, theme::textDark());
-    value->setObjectName(u"rowAmount"_s);
-    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(value);
+    layout->addWidget(amountLabel(amount, 13, QFont::DemiBold, theme::textDark(), u"rowAmount"_s));
     return row;
 }
 
@@ -228,25 +247,24 @@ void DashedRule::paintEvent(QPaintEvent*)
 TotalCountWidget::TotalCountWidget(const QString& title, const QString& value, Glyph icon,
                                    const QColor& accent, QWidget* parent)
     : QFrame(parent)
-    , m_value(plaintext::label(u"XOF "_s + value))
+    , m_value(new FittedLabel(u"XOF "_s + value, kAmountFloorSize))
 {
     makeCard(this);
-    auto* layout = new QHBoxLayout(this);
+    // The amount runs under the icon as well: the card's whole width is its room.
+    auto* layout = new QGridLayout(this);
     layout->setContentsMargins(20, 18, 20, 18);
-    layout->setSpacing(12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(6);
+    layout->setHorizontalSpacing(12);
+    layout->setVerticalSpacing(6);
     QLabel* heading = textLabel(title, 13, QFont::Medium, theme::textMuted());
     heading->setObjectName(u"cardTitle"_s);
     heading->setWordWrap(true);
-    texts->addWidget(heading);
+    layout->addWidget(heading, 0, 0, Qt::AlignBottom);
+    layout->addWidget(iconPatch(icon, accent), 0, 1, Qt::AlignVCenter);
     m_value->setObjectName(u"cardValue"_s);
-    m_value->setWordWrap(true);
     m_value->setFont(sizedFont(valuePixelSize(0), QFont::Bold));
     setColour(m_value, theme::textDark());
-    texts->addWidget(m_value);
-    layout->addLayout(texts, 1);
-    layout->addWidget(iconPatch(icon, accent), 0, Qt::AlignVCenter);
+    layout->addWidget(m_value, 1, 0, 1, 2);
+    layout->setColumnStretch(0, 1);
 }
 
 qreal TotalCountWidget::valuePixelSize(int windowWidth)
@@ -324,10 +342,8 @@ ReportTableWidget::ReportTableWidget(Glyph icon, const QString& title, const QCo
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         row->addWidget(elided(entry.name, 13, QFont::Normal, theme::textDark(), u"rowName"_s), 1);
-        ElidedLabel* amount =
-            elided(u"XOF "_s + entry.amount, 13, QFont::DemiBold, accent, u"rowAmount"_s);
-        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        row->addWidget(amount, 1);
+        row->addWidget(
+            amountLabel(u"XOF "_s + entry.amount, 13, QFont::DemiBold, accent, u"rowAmount"_s));
         layout->addLayout(row);
     }
     layout->addStretch(1);
@@ -373,13 +389,13 @@ QStringList MtTopListTable::shownRows() const
 InventoryCard::InventoryCard(const QString& stockValueText, const QList<LowStockRow>& lowStock,
                              QWidget* parent)
     : QFrame(parent)
-    , m_value(textLabel(stockValueText, 14, QFont::Bold, theme::textDark()))
+    , m_value(amountLabel(stockValueText, 14, QFont::Bold, theme::textDark(), u"stockValue"_s))
 {
     QVBoxLayout* layout = listCardLayout(this, Glyph::Product, u"Inventaire"_s);
     auto* valueRow = new QHBoxLayout;
-    valueRow->addWidget(textLabel(u"Valeur boursière"_s, 13, QFont::Medium, theme::textMuted()), 1);
-    m_value->setObjectName(u"stockValue"_s);
-    m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QLabel* caption = textLabel(u"Valeur boursière"_s, 13, QFont::Medium, theme::textMuted());
+    caption->setWordWrap(true);
+    valueRow->addWidget(caption, 1);
     valueRow->addWidget(m_value);
     layout->addLayout(valueRow);
     layout->addWidget(new DashedRule);

@@ -21,8 +21,11 @@ namespace tq {
 namespace {
 
 constexpr int kQuantityWidth = 112;
-constexpr int kPriceWidth = 78;
+constexpr int kPriceWidth = 92;
 constexpr int kTotalWidth = 84;
+// The smallest size a line's price and total are drawn at: a seven-digit price with its
+// decimals still stands whole in its field there.
+constexpr int kFigureFloorSize = 10;
 constexpr int kActionWidth = 44;
 
 void setColour(QWidget* widget, const QColor& colour)
@@ -60,7 +63,9 @@ QPushButton* iconButton(theme::Glyph glyph, const QColor& colour, const QString&
 
 QLineEdit* numberEntry(const QString& objectName)
 {
-    auto* entry = new QLineEdit;
+    auto* entry = new FittedLineEdit(kFigureFloorSize);
+    // The field's padding leaves the figure room for seven digits and their decimals.
+    entry->setStyleSheet(u"QLineEdit { padding: 4px 4px; }"_s);
     entry->setObjectName(objectName);
     entry->setPlaceholderText(u"0"_s);
     entry->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -299,9 +304,11 @@ CartPanel::Row CartPanel::makeRow(int row)
     layout->setSpacing(6);
     Row controls;
 
-    controls.name = text(line.product_name.value_or(QString()), 13, QFont::DemiBold);
-    controls.name->setWordWrap(true);
-    controls.name->setMaximumHeight(controls.name->fontMetrics().lineSpacing() * 2 + 2);
+    // A long name wraps onto as many lines as it needs at its size; the row grows with it.
+    auto* name = new FittedLabel(line.product_name.value_or(QString()), 13);
+    name->setFont(theme::font(theme::manrope(), 13, QFont::DemiBold));
+    name->yieldWidth();
+    controls.name = name;
     controls.name->setToolTip(plaintext::toolTip(controls.name->text()));
     const bool serialLine = m_cart.isSerialLine(row);
     if (serialLine) {
@@ -376,8 +383,10 @@ CartPanel::Row CartPanel::makeRow(int row)
     quantityLayout->addWidget(controls.plus);
     layout->addWidget(quantityBox);
 
-    controls.price = new QLineEdit(line.sub_total.toString());
+    controls.price = new FittedLineEdit(kFigureFloorSize);
+    controls.price->setText(line.sub_total.toString());
     controls.price->setObjectName(u"price"_s);
+    controls.price->setStyleSheet(u"QLineEdit { padding: 4px 4px; }"_s);
     controls.price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     controls.price->setFixedWidth(kPriceWidth);
     controls.price->setMinimumHeight(28);
@@ -395,7 +404,8 @@ CartPanel::Row CartPanel::makeRow(int row)
     });
     layout->addWidget(price);
 
-    controls.total = text(QString(), 13, QFont::DemiBold);
+    controls.total = new FittedLabel(QString(), kFigureFloorSize);
+    controls.total->setFont(theme::font(theme::manrope(), 13, QFont::DemiBold));
     controls.total->setObjectName(u"lineTotal"_s);
     controls.total->setFixedWidth(kTotalWidth);
     controls.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -233,6 +233,25 @@ void TransactionList::showLoaded(bool empty, int skipped)
     m_skipped->setText(m_texts.skipped.arg(skipped));
     m_skipped->setVisible(skipped > 0);
     m_shown = empty ? Shown::Empty : Shown::Records;
+    // The position column fits its widest number (row 1,000 and on), and the amounts' columns
+    // their widest amount; the name gives the room.
+    const QAbstractItemModel* model = m_table->model();
+    if (const int rows = model->rowCount(); rows > 0) {
+        const int position = TransactionListModelBase::Position;
+        const int needed = positionColumnWidth(*m_table, model->index(rows - 1, position), rows);
+        m_table->setColumnWidth(position, qMax(kWidths[position], needed));
+        for (const int column : {TransactionListModelBase::Total, TransactionListModelBase::Due}) {
+            const QModelIndex first = model->index(0, column);
+            const QFontMetrics metrics(first.data(Qt::FontRole).value<QFont>());
+            const int padding = cellSizeHint(*m_table, first).width() -
+                                metrics.horizontalAdvance(first.data().toString());
+            int widest = 0;
+            for (int row = 0; row < rows; ++row)
+                widest = qMax(
+                    widest, metrics.horizontalAdvance(model->index(row, column).data().toString()));
+            m_table->setColumnWidth(column, qMax(kWidths[column], widest + padding + 1));
+        }
+    }
     m_table->setVisible(!empty);
     m_empty->setVisible(empty);
     m_stack->setCurrentWidget(m_recordsView);

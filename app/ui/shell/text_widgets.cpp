@@ -4,9 +4,14 @@
 #include "provider/provider.h"
 #include "ui/shell/theme.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -49,6 +54,13 @@ FittedLabel::FittedLabel(const QString& text, int floorSize, QWidget* parent)
     setTextFormat(Qt::PlainText);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void FittedLabel::yieldWidth()
+{
+    QSizePolicy policy = sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
     setSizePolicy(policy);
 }
 
@@ -127,6 +139,80 @@ void FittedLabel::paintEvent(QPaintEvent*)
         painter.drawText(QRectF(area.left(), y, area.width(), line), flags, text);
         y += line;
     }
+}
+
+FittedLineEdit::FittedLineEdit(int floorSize, QWidget* parent)
+    : QLineEdit(parent)
+    , m_floorSize(floorSize)
+    , m_base(font())
+{
+    connect(this, &QLineEdit::textChanged, this, &FittedLineEdit::refit);
+}
+
+int FittedLineEdit::textRoom() const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const QMargins margins = textMargins();
+    // The entry keeps two pixels on each side of its text and one for the cursor.
+    return contents.width() - margins.left() - margins.right() - 5;
+}
+
+bool FittedLineEdit::showsWhole() const
+{
+    return QFontMetricsF(font()).horizontalAdvance(text()) <= textRoom();
+}
+
+void FittedLineEdit::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    refit();
+}
+
+void FittedLineEdit::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange && !m_fitting) {
+        m_base = font();
+        refit();
+    }
+}
+
+void FittedLineEdit::refit()
+{
+    QFont base = m_base;
+    if (base.pixelSize() <= 0)
+        base.setPixelSize(QFontInfo(base).pixelSize());
+    const QFont fitted = pagepaint::fittedFont(text(), base, qMax(1, textRoom()), m_floorSize);
+    if (fitted == font())
+        return;
+    m_fitting = true;
+    setFont(fitted);
+    m_fitting = false;
+}
+
+QSize cellSizeHint(const QAbstractItemView& view, const QModelIndex& index)
+{
+    QStyleOptionViewItem option;
+    option.widget = &view;
+    option.font = view.font();
+    return view.itemDelegateForIndex(index)->sizeHint(option, index);
+}
+
+int positionColumnWidth(const QAbstractItemView& view, const QModelIndex& last, int count)
+{
+    const QString shown = last.data(Qt::DisplayRole).toString();
+    QFont font = view.font();
+    if (const QVariant own = last.data(Qt::FontRole); own.isValid())
+        font = own.value<QFont>();
+    const QFontMetrics metrics(font);
+    int digit = 0;
+    for (QChar c = u'0'; c <= u'9'; c = QChar(c.unicode() + 1))
+        digit = qMax(digit, metrics.horizontalAdvance(c));
+    const int padding = cellSizeHint(view, last).width() - metrics.horizontalAdvance(shown);
+    // One pixel for the rounding of the text's advance.
+    return digit * int(QString::number(qMax(1, count)).size()) + padding + 1;
 }
 
 SkippedRecordsNote::SkippedRecordsNote(Words words, QWidget* parent)

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
+
+class QAbstractItemView;
+class QModelIndex;
 
 namespace tq {
 
@@ -38,6 +42,9 @@ class FittedLabel final : public QLabel {
 public:
     FittedLabel(const QString& text, int floorSize, QWidget* parent = nullptr);
 
+    // Asks no width of its own in a layout: it wraps to what its cell gives it.
+    void yieldWidth();
+
     // The font and the lines it is drawn in at its present width.
     QFont shownFont() const;
     QStringList shownLines() const;
@@ -57,6 +64,39 @@ private:
 
     int m_floorSize;
 };
+
+// An entry for a figure in a field of fixed width: while its text does not fit the room inside
+// the frame, it is drawn a pixel smaller at a time down to `floorSize` (an entry cannot wrap:
+// a field for amounts is made wide enough for the widest one at the floor). A font set from
+// outside is the size it starts from.
+class FittedLineEdit final : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit FittedLineEdit(int floorSize, QWidget* parent = nullptr);
+
+    // The width the text has inside the frame and the padding.
+    int textRoom() const;
+    // Whether the whole text stands in that room in the font it is drawn in.
+    bool showsWhole() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refit();
+
+    int m_floorSize;
+    QFont m_base;
+    bool m_fitting = false;
+};
+
+// The size `view`'s own delegate needs to draw `index` whole on one line, its padding included.
+QSize cellSizeHint(const QAbstractItemView& view, const QModelIndex& index);
+// The width a column of row positions needs for every position up to `count`, drawn as the
+// view draws `last` (a cell of that column): the widest digit as many times as `count` has.
+int positionColumnWidth(const QAbstractItemView& view, const QModelIndex& last, int count);
 
 // The line under a list's title that says how many stored records were too damaged to read
 // (the readers skip them): hidden while there are none. `words` gives the text for a count;

@@ -1,9 +1,13 @@
 #include "ui/customer/party_list.h"
 
+#include "ui/customer/due_list.h"
+
 #include "ui/shell/overlay.h"
 #include "ui/ui_test_support.h"
 
 #include <QDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -53,6 +57,8 @@ private Q_SLOTS:
     void sidesAndPhoneKeys();
     void removal_data();
     void removal();
+    void theWidestPartiesShowWhole_data();
+    void theWidestPartiesShowWhole();
 };
 
 void PartyListTest::search_data()
@@ -152,6 +158,88 @@ void PartyListTest::removal()
     } else {
         QCOMPARE(app.overlay.text(), u"Ce client a déjà dû"_s);
     }
+}
+
+void PartyListTest::theWidestPartiesShowWhole_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QList<int>>("whole"); // the position, the phone and the due
+
+    for (const QSize& window : {QSize(1024, 768), QSize(1440, 900)}) {
+        const QString size = u" at %1x%2"_s.arg(window.width()).arg(window.height());
+        QTest::addRow("%s", qPrintable(u"customers"_s + size))
+            << u"customers"_s << window << QList<int>{0, 3, 5};
+        QTest::addRow("%s", qPrintable(u"suppliers"_s + size))
+            << u"suppliers"_s << window << QList<int>{0, 2, 4};
+        QTest::addRow("%s", qPrintable(u"dues"_s + size))
+            << u"dues"_s << window << QList<int>{0, 3, 5};
+    }
+}
+
+// Ten-digit phones (the parties' key), seven-digit dues and names of 55 characters: the
+// position, the phone and the due stand whole on their line, and the name wraps within its row.
+void PartyListTest::theWidestPartiesShowWhole()
+{
+    QFETCH(QString, list);
+    QFETCH(QSize, window);
+    QFETCH(QList<int>, whole);
+    QTemporaryDir dir;
+    RunningStore store;
+    const Account owner = store.signUpOwner("patron@example.com");
+    // Names of 55 characters, and one whose last word only just goes onto a third line.
+    const std::string names[] = {"Établissements Commerciaux Ouest-Africains Diallo & Fils",
+                                 "Yacouba Kouamé — édition spéciale grand format"};
+    for (int i = 0; i < 12; ++i) {
+        const std::string type = i % 2 ? "Fournisseur" : "Détaillant";
+        const std::string& name = names[(i / 2) % 2];
+        store.seed({owner.uid, "Customers", u"c%1"_s.arg(100 + i).toStdString()},
+                   stored(name, u"05050505%1"_s.arg(10 + i).toStdString(), type, "9999999.5"));
+    }
+    TestApp app(store, dir.filePath(u"till.ini"_s));
+    app.signIn(owner);
+    QWidget* page = nullptr;
+    if (list == u"customers"_s)
+        page = new CustomerList(app.context);
+    else if (list == u"suppliers"_s)
+        page = new SupplierList(app.context);
+    else
+        page = new DueList(app.context);
+    app.router.pushPage(page);
+    app.window.resize(window);
+    app.window.show();
+    const auto tableOf = [page]() -> QTableWidget* {
+        if (auto* parties = qobject_cast<PartyList*>(page))
+            return parties->table();
+        return static_cast<DueList*>(page)->table();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(tableOf() != nullptr && tableOf()->isVisible(), 10000);
+    QTableWidget* table = tableOf();
+    QTRY_COMPARE(table->rowCount(), 6);
+    // The cells keep 6 pixels of padding at each side and 4 above and below, and the view 3
+    // more at each side of a wrapped text.
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column : std::as_const(whole)) {
+            const QTableWidgetItem* item = table->item(row, column);
+            const int width = QFontMetrics(item->font()).horizontalAdvance(item->text());
+            QVERIFY2(table->columnWidth(column) >= width + 18,
+                     qPrintable(u"%1: %2 < %3"_s.arg(item->text())
+                                    .arg(table->columnWidth(column))
+                                    .arg(width + 18)));
+        }
+        const QTableWidgetItem* named = table->item(row, 1);
+        const QRect lines = QFontMetrics(named->font())
+                                .boundingRect(QRect(0, 0, table->columnWidth(1) - 18, 10000),
+                                              Qt::TextWordWrap, named->text());
+        QVERIFY2(table->rowHeight(row) >= lines.height() + 8,
+                 qPrintable(u"%1 < %2"_s.arg(table->rowHeight(row)).arg(lines.height() + 8)));
+        QVERIFY(lines.width() <= table->columnWidth(1) - 18);
+    }
+    // Every row stands in the table, which shows them all.
+    int rows = table->horizontalHeader()->height();
+    for (int row = 0; row < table->rowCount(); ++row)
+        rows += table->rowHeight(row);
+    QVERIFY(table->height() >= rows);
 }
 
 QTEST_MAIN(PartyListTest)

@@ -4,6 +4,7 @@
 #include "ui/invoice/view_pdf.h"
 #include "ui/report/dashboard_cards.h"
 #include "ui/shell/text_widgets.h"
+#include "ui/shown_whole.h"
 #include "ui/ui_test_support.h"
 
 #include <QFontMetricsF>
@@ -107,26 +108,6 @@ QStringList labelsOf(const InvoicePage& page)
     return labels;
 }
 
-// Whether `label` draws its whole text within its box: every line as wide as the box at most,
-// and every line within its height.
-bool showsWhole(const QLabel* label)
-{
-    QStringList lines{label->text()};
-    QFont font = label->font();
-    if (const auto* fitted = qobject_cast<const FittedLabel*>(label)) {
-        lines = fitted->shownLines();
-        font = fitted->shownFont();
-        if (lines.join(QString()).remove(u' ') != QString(label->text()).remove(u' '))
-            return false;
-    }
-    const QFontMetricsF metrics(font);
-    for (const QString& line : std::as_const(lines)) {
-        if (metrics.horizontalAdvance(line) > label->contentsRect().width() + 0.5)
-            return false;
-    }
-    return qreal(lines.size()) * metrics.height() <= label->contentsRect().height() + 1;
-}
-
 } // namespace
 
 class InvoiceScreensTest final : public QObject {
@@ -139,6 +120,8 @@ private Q_SLOTS:
     void theSaleSheetShowsTheRecord();
     void largeFiguresShowWhole_data();
     void largeFiguresShowWhole();
+    void aWrappedNameKeepsEveryTextWhole_data();
+    void aWrappedNameKeepsEveryTextWhole();
     void buttonsDropTheirLabelsInNarrowWindows_data();
     void buttonsDropTheirLabelsInNarrowWindows();
     void cancelLeavesOneFreshScreenOrCloses_data();
@@ -261,15 +244,59 @@ void InvoiceScreensTest::largeFiguresShowWhole()
                 continue;
             ++shown;
             QVERIFY(label->isVisible());
-            const auto* fitted = qobject_cast<const FittedLabel*>(label);
-            QVERIFY2(showsWhole(label),
-                     qPrintable(u"%1: %2 lines in %3 x %4"_s.arg(figure)
-                                    .arg(fitted ? fitted->shownLines().join(u'|') : QString())
-                                    .arg(label->contentsRect().width())
-                                    .arg(label->contentsRect().height())));
+            QVERIFY2(showsWhole(label), qPrintable(shownWholeReport(label)));
         }
         QVERIFY2(shown > 0, qPrintable(figure));
     }
+}
+
+void InvoiceScreensTest::aWrappedNameKeepsEveryTextWhole_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1440x900") << QSize(1440, 900);
+}
+
+// A name of 55 characters wraps in its row, which grows with it; the line's figures stand at
+// their size on one line, and the totals under the table keep their height.
+void InvoiceScreensTest::aWrappedNameKeepsEveryTextWhole()
+{
+    QFETCH(QSize, window);
+    SaleTransactionModel record = sale();
+    AddToCartModel line = cartLine(u"1300000"_s, 1);
+    line.product_name = u"Écouteurs sans fil à réduction de bruit, étui chargeur"_s;
+    record.productList = QList<AddToCartModel>{line, cartLine(u"1417300"_s, 2)};
+    record.totalAmount = Money::fromWhole(4134600);
+    record.dueAmount = Money::fromWhole(1234567);
+    auto* invoice = new SaleInvoice(m_app->context, record, shop(), false);
+    m_app->window.resize(window);
+    m_app->router.pushPage(invoice);
+    QTRY_VERIFY_WITH_TIMEOUT(invoice->sheet() != nullptr && invoice->sheet()->isVisible(), 10000);
+    QCoreApplication::processEvents();
+    const InvoiceSheet* sheet = invoice->sheet();
+    int wrapped = 0;
+    for (const QLabel* label : sheet->findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        QVERIFY2(label->isVisible(), qPrintable(label->text()));
+        QVERIFY2(showsWhole(label), qPrintable(shownWholeReport(label)));
+        const auto* fitted = qobject_cast<const FittedLabel*>(label);
+        if (fitted != nullptr && fitted->shownLines().size() > 1) {
+            ++wrapped;
+            QCOMPARE(fitted->text(), line.product_name.value());
+        }
+        // A figure of a line or of the totals stands at its size on one line.
+        if (label->text().startsWith(u"XOF "_s)) {
+            QVERIFY2(fitted != nullptr && fitted->shownFont() == fitted->font() &&
+                         fitted->shownLines().size() == 1,
+                     qPrintable(shownWholeReport(label)));
+        }
+        // No line is drawn above or below the box: the accents of "É" stay inside.
+        const QFontMetricsF metrics(fitted != nullptr ? fitted->shownFont() : label->font());
+        QVERIFY2(label->height() >= label->minimumSizeHint().height(), qPrintable(label->text()));
+        QVERIFY2(label->contentsRect().height() >= metrics.height(), qPrintable(label->text()));
+    }
+    QCOMPARE(wrapped, 1);
 }
 
 void InvoiceScreensTest::buttonsDropTheirLabelsInNarrowWindows_data()

@@ -12,6 +12,7 @@
 #include "ui/sale/product_grid.h"
 #include "ui/sale/serial_picker.h"
 #include "ui/shell/form_kit.h"
+#include "ui/shown_whole.h"
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>
@@ -156,6 +157,7 @@ private Q_SLOTS:
     void tapsAndCodes();
     void theQuantityFieldTakesSixDigits();
     void theLineEditor();
+    void everySerialChipShowsWhole();
     void paymentRefusals();
     void paymentPageAmounts_data();
     void paymentPageAmounts();
@@ -313,6 +315,37 @@ void PurchaseTest::theQuantityFieldTakesSixDigits()
     QCOMPARE(screen->cart().lines().at(0).productStock, u"1"_s);
     QTest::keyClick(quantity, Qt::Key_Return);
     QCOMPARE(screen->cartPanel()->rows().at(0).quantity->text(), u"1"_s);
+}
+
+// Short numbers share a row of the box, longer ones take the room of two or three chips, and
+// one wider than the box wraps inside it: none is cut.
+void PurchaseTest::everySerialChipShowsWhole()
+{
+    Shop shop;
+    Purchase* screen = shop.open();
+    QVERIFY(screen != nullptr);
+    screen->onProductTapped(u"-P1"_s);
+    QTest::mouseClick(screen->cartPanel()->rows().at(0).edit, Qt::LeftButton);
+    ProductEditPopUp* editor = screen->lineEditor();
+    QVERIFY(editor != nullptr);
+    editor->serialSwitch()->setChecked(true);
+    const QStringList serials = {u"N1"_s, u"SN-2026-000123456789"_s, u"IMEI 356938035643809"_s,
+                                 u"A7"_s, u"SN-2026-0001234567890-ABCDEFGHIJKLMNOPQRSTUVWXYZ-01"_s};
+    for (const QString& typed : serials) {
+        editor->serialEntry()->setText(typed);
+        editor->onSerialSubmitted();
+    }
+    QCOMPARE(editor->serials(), serials);
+    // The chips of the earlier drawings go once the events are handled.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    const QList<FittedLabel*> chips = editor->findChildren<FittedLabel*>(u"serialChip"_s);
+    QCOMPARE(chips.size(), serials.size());
+    for (const FittedLabel* chip : chips) {
+        QVERIFY(chip->isVisible());
+        QVERIFY2(showsWhole(chip), qPrintable(shownWholeReport(chip)));
+        QVERIFY(serials.contains(chip->text().chopped(1)));
+    }
 }
 
 void PurchaseTest::theLineEditor()

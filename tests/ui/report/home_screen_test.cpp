@@ -5,6 +5,8 @@
 #include "ui/report/tablet_home.h"
 #include "ui/routes.h"
 #include "ui/shell/side_bar_widget.h"
+#include "ui/shell/text_widgets.h"
+#include "ui/shown_whole.h"
 #include "ui/ui_test_support.h"
 
 #include <memory>
@@ -160,6 +162,52 @@ struct OpenDashboard {
     MtHomeScreen screen;
 };
 
+// A shop with the widest figures a shop meets: seven-digit amounts, 55-character names and
+// 10-digit phones, on every card.
+void seedWidestShop(RunningStore& store, const Account& owner)
+{
+    const std::string now =
+        QDate::currentDate().toString(u"yyyy-MM-dd"_s).toStdString() + " 10:00:00.000";
+    const std::string name = "Établissements Commerciaux Ouest-Africains Diallo & Fils";
+    for (int i = 1; i <= 5; ++i) {
+        const std::string phone = "050505050" + std::to_string(i);
+        store.seed({owner.uid, "Sales Transition", "-S" + std::to_string(i)},
+                   {{"customerName", name},
+                    {"customerPhone", phone},
+                    {"purchaseDate", now},
+                    {"totalAmount", 2600000 + i},
+                    {"discountAmount", 0},
+                    {"lossProfit", 0},
+                    {"dueAmount", 0},
+                    {"returnAmount", 0},
+                    {"productList", Json::array({line("8806090571", 2)})}});
+        store.seed({owner.uid, "Purchase Transition", "-P" + std::to_string(i)},
+                   {{"customerName", name},
+                    {"purchaseDate", now},
+                    {"totalAmount", 1417300.5},
+                    {"discountAmount", 0},
+                    {"dueAmount", 0},
+                    {"returnAmount", 0}});
+        store.seed({owner.uid, "Due Transaction", "-D" + std::to_string(i)},
+                   {{"customerName", name},
+                    {"purchaseDate", now},
+                    {"totalDue", 9999999},
+                    {"dueAmountAfterPay", 0},
+                    {"payDueAmount", 9999999}});
+        store.seed({owner.uid, "Customers", "-C" + std::to_string(i)}, {{"customerName", name},
+                                                                        {"phoneNumber", phone},
+                                                                        {"type", "Détaillant"},
+                                                                        {"profilePicture", ""},
+                                                                        {"emailAddress", ""},
+                                                                        {"customerAddress", ""},
+                                                                        {"due", "0"}});
+    }
+    store.seed({owner.uid, "Products", "-A"}, {{"productName", name},
+                                               {"productCode", "8806090571"},
+                                               {"productStock", "999"},
+                                               {"productSalePrice", "9999999.5"}});
+}
+
 // The rows a card shows; none while it is not made.
 template <typename T> QStringList rowsShown(const DashboardBody& body, Card card)
 {
@@ -185,6 +233,8 @@ private Q_SLOTS:
     void aRefusedReadShowsItsError();
     void theTabletDashboardHasNoInventory();
     void theRoutesAreGuarded();
+    void theWidestFiguresShowWhole_data();
+    void theWidestFiguresShowWhole();
 };
 
 void HomeScreenTest::theDashboardShowsTheShop()
@@ -422,6 +472,47 @@ void HomeScreenTest::theRoutesAreGuarded()
     registerRoutes(app.context);
     for (const QString& route : {u"/dashBoard"_s, u"/mdashboard"_s})
         QCOMPARE(app.router.resolve(route), Router::Outcome::SignInRequired);
+}
+
+void HomeScreenTest::theWidestFiguresShowWhole_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1440x900") << QSize(1440, 900);
+}
+
+void HomeScreenTest::theWidestFiguresShowWhole()
+{
+    QFETCH(QSize, window);
+    QTemporaryDir dir;
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    seedWidestShop(store, owner);
+    TestApp app(store, dir.filePath(u"till.ini"_s));
+    app.signIn(owner);
+    MtHomeScreen screen(app.context);
+    screen.resize(window);
+    screen.show();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*screen.body()), 10000);
+    QCoreApplication::processEvents();
+    int amounts = 0; // and keys
+    for (Card card :
+         {Card::TotalSales, Card::TotalPurchases, Card::LastSales, Card::LastDues,
+          Card::LastPurchases, Card::TopProducts, Card::TopCustomers, Card::Inventory}) {
+        const QWidget* shown = cardOf<QWidget>(*screen.body(), card);
+        QVERIFY2(shown && shown->isVisible(), qPrintable(QString::number(int(card))));
+        for (const FittedLabel* amount : shown->findChildren<FittedLabel*>()) {
+            ++amounts;
+            QVERIFY(amount->isVisible());
+            QVERIFY2(showsWhole(amount), qPrintable(shownWholeReport(amount)));
+            // The top cards' totals stand on one line: smaller first, wrapped only past the floor.
+            if (amount->objectName() == u"cardValue"_s)
+                QVERIFY2(amount->shownLines().size() == 1, qPrintable(shownWholeReport(amount)));
+        }
+    }
+    // 2 totals, 5 + 5 + 5 rows, 1 product and 5 customers with their codes and phones (the
+    // rows' keys), and the stock value.
+    QCOMPARE(amounts, 2 + 15 + 2 * (1 + 5) + 1);
 }
 
 QTEST_MAIN(HomeScreenTest)

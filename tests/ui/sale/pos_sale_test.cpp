@@ -4,6 +4,8 @@
 #include "ui/sale/product_grid.h"
 #include "ui/sale/serial_picker.h"
 #include "ui/invoice/sale_invoice.h"
+#include "ui/shell/text_widgets.h"
+#include "ui/shown_whole.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>
@@ -19,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <functional>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using namespace tq;
@@ -71,11 +76,14 @@ void seedShop(RunningStore& store, const Account& owner)
 
 // A signed-in shop with the sale screen open and its reads done.
 struct Counter {
-    Counter()
+    // `more` stores what a test adds to the shop before the till reads it.
+    explicit Counter(const std::function<void(RunningStore&, const Account&)>& more = {})
         : owner(store.signUpOwner("caisse@example.com"))
         , app(store, dir.filePath(u"till.ini"_s))
     {
         seedShop(store, owner);
+        if (more)
+            more(store, owner);
         app.signIn(owner);
         screen = new PosSale(app.context);
         app.router.pushPage(screen);
@@ -147,6 +155,8 @@ private Q_SLOTS:
     void aScanInThePickerIsNeverDropped();
     void theCodeFieldTakesTheFocusWhenTheScreenOpens_data();
     void theCodeFieldTakesTheFocusWhenTheScreenOpens();
+    void theWidestLinesShowWhole_data();
+    void theWidestLinesShowWhole();
 };
 
 void PosSaleTest::scanning_data()
@@ -652,6 +662,63 @@ void PosSaleTest::theCodeFieldTakesTheFocusWhenTheScreenOpens()
     QTest::keyClicks(QApplication::focusWidget(), u"A1"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(screen->cart().size(), 1);
+void PosSaleTest::theWidestLinesShowWhole_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1440x900") << QSize(1440, 900);
+}
+
+// Seven-digit prices and names of 55 characters, which wrap onto three lines in the narrow
+// cart: every name, price and total whole.
+void PosSaleTest::theWidestLinesShowWhole()
+{
+    QFETCH(QSize, window);
+    Counter counter([](RunningStore& store, const Account& owner) {
+        for (const auto& [key, code, price] :
+             {std::tuple{"-W1", "WIDE1", "1300000"}, {"-W2", "WIDE2", "9999999.5"}})
+            store.seed({owner.uid, "Products", key},
+                       {{"productName", "Écouteurs sans fil à réduction de bruit, étui chargeur"},
+                        {"productCategory", "Divers"},
+                        {"productCode", code},
+                        {"productStock", "99"},
+                        {"productSalePrice", price},
+                        {"productWholeSalePrice", price},
+                        {"productPurchasePrice", "100"},
+                        {"productPicture", ""}});
+    });
+    counter.app.window.resize(window);
+    QTRY_VERIFY(counter.ready());
+    counter.scan(u"WIDE1"_s);
+    counter.scan(u"WIDE2"_s);
+    counter.scan(u"WIDE2"_s);
+    CartPanel* panel = counter.screen->cartPanel();
+    QTRY_COMPARE(panel->rows().size(), 2);
+    QTRY_VERIFY(panel->rows().at(1).total->isVisible());
+    QCoreApplication::processEvents();
+    const QStringList prices = {u"1300000"_s, u"9999999.5"_s};
+    const QStringList totals = {u"1300000.0"_s, u"19999999.0"_s};
+    for (int i = 0; i < 2; ++i) {
+        const CartPanel::Row& row = panel->rows().at(i);
+        QVERIFY(row.name->isVisible());
+        QVERIFY2(showsWhole(row.name), qPrintable(shownWholeReport(row.name)));
+        QCOMPARE(row.price->text(), prices.at(i));
+        auto* price = qobject_cast<FittedLineEdit*>(row.price);
+        QVERIFY(price && price->isVisible());
+        QVERIFY2(price->showsWhole(),
+                 qPrintable(u"%1 in %2"_s.arg(price->text()).arg(price->textRoom())));
+        QCOMPARE(row.total->text(), totals.at(i));
+        QVERIFY2(showsWhole(row.total), qPrintable(shownWholeReport(row.total)));
+    }
+    // The VAT and the discount of such a cart come to seven and eight digits.
+    QTest::keyClicks(panel->vatPercentEntry(), u"18"_s);
+    QTest::keyClicks(panel->discountPercentEntry(), u"5"_s);
+    for (QLineEdit* entry : {panel->vatAmountEntry(), panel->discountAmountEntry()}) {
+        auto* amount = qobject_cast<FittedLineEdit*>(entry);
+        QVERIFY(amount && amount->isVisible() && amount->text().size() >= 9);
+        QVERIFY2(amount->showsWhole(),
+                 qPrintable(u"%1 in %2"_s.arg(amount->text()).arg(amount->textRoom())));
+    }
 }
 
 QTEST_MAIN(PosSaleTest)

@@ -1,6 +1,7 @@
 #include "ui/sale/sale_list.h"
 
 #include "http/fault_hooks.h"
+#include "ui/purchase/purchase_list.h"
 #include "ui/invoice/sale_invoice.h"
 #include "ui/routes.h"
 #include "ui/sale/sale_edit.h"
@@ -9,6 +10,7 @@
 #include "ui/shell/top_bar.h"
 #include "ui/ui_test_support.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QStandardPaths>
@@ -102,6 +104,8 @@ private Q_SLOTS:
     void unreadableSalesAreCounted();
     void aFailedReadKeepsTheFrame();
     void menuWaitsForTheProfile();
+    void theWidestRowsShowWhole_data();
+    void theWidestRowsShowWhole();
 };
 
 void SaleListTest::rows_data()
@@ -241,6 +245,66 @@ void SaleListTest::menuWaitsForTheProfile()
     QVERIFY(edit);
     QCOMPARE(edit->storedSale().invoiceNumber, u"7"_s);
     QVERIFY(edit->isVisible());
+}
+
+void SaleListTest::theWidestRowsShowWhole_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QSize>("window");
+    for (const QSize& window : {QSize(1024, 768), QSize(1440, 900)}) {
+        for (const QString& route : {u"/saleList"_s, u"/purchaseList"_s})
+            QTest::addRow("%s at %dx%d", qPrintable(route), window.width(), window.height())
+                << route << window;
+    }
+}
+
+// A shop of 20,000 records of eight-digit amounts and long names: the positions up to 20000,
+// the dates, the invoice numbers and the amounts stand whole in their columns.
+void SaleListTest::theWidestRowsShowWhole()
+{
+    QFETCH(QString, route);
+    QFETCH(QSize, window);
+    constexpr int count = 20000;
+    Shop shop;
+    shop.app.window.resize(window);
+    const bool sales = route == u"/saleList"_s;
+    Json records = Json::object();
+    for (int i = 1; i <= count; ++i) {
+        Json record =
+            sale(std::to_string(i), "2026-12-16 10:00:00.000000", 99999999.5, 12345678.5, false);
+        record["customerName"] = "Établissements Commerciaux Ouest-Africains Diallo & Fils";
+        records["-R" + std::to_string(100000 + i)] = std::move(record);
+    }
+    shop.store.seed({shop.owner.uid, sales ? "Sales Transition" : "Purchase Transition"}, records);
+    QWidget* opened = shop.app.router.push(route);
+    QVERIFY(opened != nullptr);
+    TransactionList* list = opened->findChild<TransactionList*>();
+    QVERIFY(list != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(list->shown() == TransactionList::Shown::Records, 20000);
+    QTableView* table = list->table();
+    QVERIFY(table->isVisible());
+    const QAbstractItemModel* model = table->model();
+    QCOMPARE(model->rowCount(), count);
+    using Column = TransactionListModelBase::Column;
+    for (int row : {0, 998, 999, count - 1}) {
+        for (int column :
+             {Column::Position, Column::Date, Column::Invoice, Column::Total, Column::Due}) {
+            const QModelIndex index = model->index(row, column);
+            const QString text = index.data().toString();
+            const QFont font = index.data(Qt::FontRole).value<QFont>();
+            // The cells keep 6 pixels of padding on each side, and the view 3 more.
+            const int width = QFontMetrics(font).horizontalAdvance(text) + 18;
+            QVERIFY2(
+                table->columnWidth(column) >= width,
+                qPrintable(u"%1: %2 < %3"_s.arg(text).arg(table->columnWidth(column)).arg(width)));
+        }
+    }
+    QCOMPARE(model->index(count - 1, Column::Position).data().toString(), u"20000"_s);
+    // The columns stay within the table, which stays within the page.
+    int widths = 0;
+    for (int column = 0; column < model->columnCount(); ++column)
+        widths += table->columnWidth(column);
+    QVERIFY(widths <= table->viewport()->width());
 }
 
 QTEST_MAIN(SaleListTest)

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void aPlainLabelNeverReadsMarkup();
     void aFigureShrinksThenWraps_data();
     void aFigureShrinksThenWraps();
+    void aFigureEntryShrinksToShowItsText_data();
+    void aFigureEntryShrinksToShowItsText();
     void theNoteCountsTheSkippedRecords_data();
     void theNoteCountsTheSkippedRecords();
     void aNoteWithoutParentOpensNoWindow();
@@ -108,6 +110,44 @@ void TextWidgetsTest::aFigureShrinksThenWraps()
                  qPrintable(line));
     // The label stands as tall as its lines.
     QVERIFY(label->height() >= int(lines.size() * metrics.lineSpacing()));
+}
+
+void TextWidgetsTest::aFigureEntryShrinksToShowItsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("smaller");
+
+    QTest::newRow("fits as it is") << u"1300"_s << 92 << false;
+    // A plain entry as wide as the text scrolls "1300000" to "300000": its frame takes room.
+    QTest::newRow("seven digits shrink") << u"1300000"_s << 0 << true;
+    QTest::newRow("seven digits and decimals shrink") << u"9999999.5"_s << 0 << true;
+}
+
+void TextWidgetsTest::aFigureEntryShrinksToShowItsText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(bool, smaller);
+
+    FittedLineEdit entry(10);
+    entry.setFont(theme::font(theme::manrope(), 14));
+    const int advance = int(QFontMetricsF(entry.font()).horizontalAdvance(text));
+    entry.setFixedWidth(width > 0 ? width : advance);
+    entry.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&entry));
+    QTest::keyClicks(&entry, text);
+    QCOMPARE(entry.text(), text);
+    QCOMPARE(entry.font().pixelSize() < 14, smaller);
+    QVERIFY(entry.font().pixelSize() >= 10);
+    QVERIFY2(QFontMetricsF(entry.font()).horizontalAdvance(text) <= entry.textRoom(),
+             qPrintable(QString::number(entry.textRoom())));
+    // The whole text is in sight: the entry has not scrolled it.
+    const QRect cursor = entry.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY(cursor.right() <= entry.width());
+    // Emptied, it comes back to its size.
+    entry.clear();
+    QCOMPARE(entry.font().pixelSize(), 14);
 }
 
 void TextWidgetsTest::theNoteCountsTheSkippedRecords_data()
