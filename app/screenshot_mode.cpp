@@ -1,6 +1,7 @@
 #include "screenshot_mode.h"
 
 #include "cloud/store_address.h"
+#include "ui/customer/due_sample.h"
 #include "ui/invoice/invoice_samples.h"
 #include "ui/my_app.h"
 #include "ui/purchase/purchase_edit_sample.h"
@@ -56,6 +57,8 @@ QWidget* sampleScreen(AppContext& app, const QString& name)
         return edit;
     if (QWidget* report = reportSample(app, name))
         return report;
+    if (QWidget* due = dueSample(app, name))
+        return due;
     if (name != u"shell"_s)
         return nullptr;
     auto* card = new QFrame;

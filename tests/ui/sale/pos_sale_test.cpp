@@ -141,6 +141,7 @@ private Q_SLOTS:
     void aScanFiltersTheGridOnce_data();
     void aScanFiltersTheGridOnce();
     void aRefusedAmountShowsTheKeptOneOnLeaving();
+    void theInvoiceNumberFollowsTheStore();
 };
 
 void PosSaleTest::scanning_data()
@@ -392,6 +393,13 @@ void PosSaleTest::cartPanelEntries_data()
     QTest::newRow("typed 12a, the price stays 12")
         << u"price"_s << u"12a"_s << u"12a"_s << u"24.0"_s << u"XOF 49.5"_s
         << u"Entrez un prix valide"_s;
+    // Typed digit by digit: the last one takes the total beyond what an amount can be.
+    QTest::newRow("a service charge beyond the bound keeps the one before")
+        << u"service"_s << u"1000000000000000"_s << u"1000000000000000"_s << QString()
+        << u"XOF 100000000000325.5"_s << u"Montant trop grand"_s;
+    QTest::newRow("a price beyond the bound keeps the one before")
+        << u"price"_s << u"1000000000000000"_s << u"1000000000000000"_s << u"200000000000000.0"_s
+        << u"XOF 200000000000025.5"_s << u"Montant trop grand"_s;
 }
 
 void PosSaleTest::cartPanelEntries()
@@ -550,6 +558,18 @@ void PosSaleTest::aRefusedAmountShowsTheKeptOneOnLeaving()
     QTest::keyClick(service, Qt::Key_Return);
     QCOMPARE(service->text(), u"20"_s);
     QCOMPARE(panel.totalLabel()->text(), u"XOF 20.0"_s);
+}
+
+void PosSaleTest::theInvoiceNumberFollowsTheStore()
+{
+    Counter counter;
+    QTRY_VERIFY(counter.ready());
+    QLabel* invoice = counter.screen->invoiceLabel();
+    QVERIFY(invoice->isVisible());
+    QCOMPARE(invoice->text(), u"#1"_s);
+    // Another till sold invoices 1 to 23 meanwhile.
+    counter.store.seed({counter.owner.uid, "Personal Information", "saleInvoiceCounter"}, 24);
+    QTRY_COMPARE_WITH_TIMEOUT(invoice->text(), u"#24"_s, 10000);
 }
 
 QTEST_MAIN(PosSaleTest)
