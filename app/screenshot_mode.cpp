@@ -3,6 +3,7 @@
 #include "cloud/store_address.h"
 #include "model/user_role_model.h"
 #include "routine/sign_in_routine.h"
+#include "ui/customer/due_sample.h"
 #include "ui/invoice/invoice_samples.h"
 #include "ui/my_app.h"
 #include "ui/purchase/purchase_edit_sample.h"
@@ -59,6 +60,8 @@ QWidget* sampleScreen(AppContext& app, const QString& name)
         return edit;
     if (QWidget* report = reportSample(app, name))
         return report;
+    if (QWidget* due = dueSample(app, name))
+        return due;
     if (name != u"shell"_s)
         return nullptr;
     auto* card = new QFrame;

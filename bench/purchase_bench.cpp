@@ -69,7 +69,7 @@ tq::PurchaseCheckout checkoutOf(const Goods& goods, int i, qint64 counter, Money
         cart.purchaseRecord(checkout.supplier, counter,
                             QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s));
     const bool credit = i % 4 == 3;
-    *received = credit ? checkout.purchase.totalAmount.scaled(1, 2, tq::Rounding::HalfAwayFromZero)
+    *received = credit ? *checkout.purchase.totalAmount.scaled(1, 2, tq::Rounding::HalfAwayFromZero)
                        : checkout.purchase.totalAmount;
     return checkout;
 }

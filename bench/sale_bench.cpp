@@ -78,7 +78,7 @@ tq::SaleCheckout checkoutOf(const Goods& goods, int i, qint64 counter, Money* re
     checkout.sale =
         cart.saleRecord(checkout.customer, counter,
                         QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s));
-    *received = credit ? checkout.sale.totalAmount.scaled(1, 2, tq::Rounding::HalfAwayFromZero)
+    *received = credit ? *checkout.sale.totalAmount.scaled(1, 2, tq::Rounding::HalfAwayFromZero)
                        : checkout.sale.totalAmount;
     return checkout;
 }

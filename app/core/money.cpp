@@ -14,8 +14,8 @@ namespace {
 // GCC and Clang both have it; __extension__ keeps -Wpedantic quiet about a non-ISO type.
 __extension__ typedef __int128 Wide;
 
-constexpr qint64 kMaxUnits = 1'000'000'000'000'000; // 10^15
-constexpr qint64 kMaxHundredths = kMaxUnits * 100;
+constexpr qint64 kMaxUnits = Money::kMaxUnits;
+constexpr qint64 kMaxHundredths = Money::kMaxHundredths;
 // Above 2^53 a count of hundredths is no longer exact as a double.
 constexpr qint64 kExactInDouble = qint64(1) << 53;
 
@@ -46,6 +46,14 @@ Wide divide(Wide numerator, Wide denominator, Rounding rounding)
             quotient += numerator < 0 ? -1 : 1;
     }
     return quotient;
+}
+
+// A count worked out in 128 bits, when it lies within the bound.
+std::optional<Money> bounded(Wide hundredths)
+{
+    if (hundredths > kMaxHundredths || hundredths < -Wide(kMaxHundredths))
+        return std::nullopt;
+    return Money::fromHundredths(static_cast<qint64>(hundredths));
 }
 
 // Appends one digit to a count of whole units; false once the count is beyond the limit, which
@@ -200,8 +208,9 @@ qint64 Money::toWhole(Rounding rounding) const
 
 Money Money::rounded(int decimals, Rounding rounding) const
 {
-    // Fewer than none is taken as none, more than two leaves the amount as it is.
-    if (decimals >= 2)
+    // Fewer than none is taken as none, more than two leaves the amount as it is; a too large
+    // one stays too large.
+    if (decimals >= 2 || isTooLarge())
         return *this;
     const qint64 step = decimals <= 0 ? 100 : 10;
     return Money(static_cast<qint64>(divide(m_hundredths, step, rounding) * step));
@@ -233,15 +242,26 @@ QJsonValue Money::toJson() const
     return QJsonValue(toString(Format::TwoDecimals).toDouble());
 }
 
-Money Money::percent(Money rate, Rounding rounding) const
+std::optional<Money> Money::times(qint64 quantity) const
 {
-    // Both are hundredths: a * r / 100 for the rate's scale, / 100 for "per cent".
-    return Money(static_cast<qint64>(
-        divide(static_cast<Wide>(m_hundredths) * rate.m_hundredths, 10'000, rounding)));
+    if (isTooLarge())
+        return std::nullopt;
+    // Both factors fit in 64 bits, so their product fits in 128.
+    return bounded(static_cast<Wide>(m_hundredths) * quantity);
 }
 
-Money Money::scaled(qint64 numerator, qint64 denominator, Rounding rounding) const
+std::optional<Money> Money::percent(Money rate, Rounding rounding) const
 {
+    if (isTooLarge() || rate.isTooLarge())
+        return std::nullopt;
+    // Both are hundredths: a * r / 100 for the rate's scale, / 100 for "per cent".
+    return bounded(divide(static_cast<Wide>(m_hundredths) * rate.m_hundredths, 10'000, rounding));
+}
+
+std::optional<Money> Money::scaled(qint64 numerator, qint64 denominator, Rounding rounding) const
+{
+    if (isTooLarge())
+        return std::nullopt;
     // No share of nothing: a zero denominator (an empty total) scales to zero.
     if (denominator == 0)
         return Money();
@@ -251,7 +271,12 @@ Money Money::scaled(qint64 numerator, qint64 denominator, Rounding rounding) con
         product = -product;
         divisor = -divisor;
     }
-    return Money(static_cast<qint64>(divide(product, divisor, rounding)));
+    return bounded(divide(product, divisor, rounding));
+}
+
+QString Money::tooLargeMessage()
+{
+    return u"Montant trop grand"_s;
 }
 
 } // namespace tq

@@ -17,8 +17,16 @@ enum class Rounding {
 
 // An amount of money: a whole count of hundredths of a franc. Built from text or from the
 // numbers the records hold, never from a double, so sums never carry binary residue.
+//
+// Amounts stay within ±10^15 francs (kMaxUnits), far inside 64 bits: parse and fromJson give
+// none beyond it, and the products (times, percent, scaled) give none for a result beyond it.
+// A sum never wraps either: one that leaves the bound is "too large" (isTooLarge()), and stays
+// so whatever is added after it, for the screens and routines to refuse ("Montant trop grand").
 class Money final {
 public:
+    static constexpr qint64 kMaxUnits = 1'000'000'000'000'000; // 10^15
+    static constexpr qint64 kMaxHundredths = kMaxUnits * 100;
+
     // Which texts an amount is read from.
     enum class Grammar {
         // What a user types: trimmed; "." or "," as the decimal mark; a plain space, U+00A0 or
@@ -32,14 +40,18 @@ public:
 
     // How an amount is written.
     enum class Format {
-        Shortest,   // fewest decimals, a whole amount keeps ".0": "126.0", "125.5", "12.25"
-        OneDecimal, // exactly one decimal, rounded half away from zero: "12.3"
+        Shortest,    // fewest decimals, a whole amount keeps ".0": "126.0", "125.5", "12.25"
+        OneDecimal,  // exactly one decimal, rounded half away from zero: "12.3"
         TwoDecimals, // "12.30"
     };
 
     constexpr Money() = default;
     static constexpr Money fromHundredths(qint64 hundredths) { return Money(hundredths); }
-    static constexpr Money fromWhole(qint64 units) { return Money(units * 100); }
+    // Beyond the bound, too large.
+    static constexpr Money fromWhole(qint64 units)
+    {
+        return units > kMaxUnits || units < -kMaxUnits ? tooLarge() : Money(units * 100);
+    }
 
     // None for anything outside the grammar: "", "NaN", "Infinity", "1e3", "12abc", a value
     // beyond ±10^15, and in the typed grammar more than two decimals.
@@ -49,6 +61,11 @@ public:
     static std::optional<Money> fromJson(const QJsonValue& value);
 
     constexpr qint64 hundredths() const { return m_hundredths; }
+    // Beyond ±kMaxUnits: a sum that left the bound, never a figure to show or store.
+    constexpr bool isTooLarge() const
+    {
+        return m_hundredths > kMaxHundredths || m_hundredths < -kMaxHundredths;
+    }
     constexpr bool isWhole() const { return m_hundredths % 100 == 0; }
     qint64 toWhole(Rounding rounding) const;
     // To `decimals` (0, 1 or 2) places.
@@ -58,25 +75,24 @@ public:
     // A JSON number: whole amounts as integers, others as the nearest double of the decimal.
     QJsonValue toJson() const;
 
-    constexpr Money operator-() const { return Money(-m_hundredths); }
-    constexpr Money operator+(Money other) const { return Money(m_hundredths + other.m_hundredths); }
-    constexpr Money operator-(Money other) const { return Money(m_hundredths - other.m_hundredths); }
-    constexpr Money& operator+=(Money other)
-    {
-        m_hundredths += other.m_hundredths;
-        return *this;
-    }
-    constexpr Money& operator-=(Money other)
-    {
-        m_hundredths -= other.m_hundredths;
-        return *this;
-    }
-    // A unit price times a whole quantity: exact.
-    constexpr Money times(qint64 quantity) const { return Money(m_hundredths * quantity); }
-    // `rate` percent of this amount (rate 18.5 → 18.5 %), rounded to hundredths as named.
-    Money percent(Money rate, Rounding rounding) const;
-    // This amount times `numerator` / `denominator`, rounded to hundredths as named.
-    Money scaled(qint64 numerator, qint64 denominator, Rounding rounding) const;
+    constexpr Money operator-() const { return isTooLarge() ? tooLarge() : Money(-m_hundredths); }
+    constexpr Money operator+(Money other) const { return sum(other, false); }
+    constexpr Money operator-(Money other) const { return sum(other, true); }
+    constexpr Money& operator+=(Money other) { return *this = *this + other; }
+    constexpr Money& operator-=(Money other) { return *this = *this - other; }
+    // A unit price times a whole quantity: exact; none beyond the bound.
+    std::optional<Money> times(qint64 quantity) const;
+    // `rate` percent of this amount (rate 18.5 → 18.5 %), rounded to hundredths as named;
+    // none beyond the bound.
+    std::optional<Money> percent(Money rate, Rounding rounding) const;
+    // This amount times `numerator` / `denominator`, rounded to hundredths as named; none
+    // beyond the bound.
+    std::optional<Money> scaled(qint64 numerator, qint64 denominator, Rounding rounding) const;
+    // What every sum beyond the bound stands at (one hundredth past it), for a result that
+    // must stay a Money: too large, and so it stays.
+    static constexpr Money tooLarge() { return Money(kMaxHundredths + 1); }
+    // The French refusal of an amount beyond the bound.
+    static QString tooLargeMessage();
 
     constexpr auto operator<=>(const Money&) const = default;
 
@@ -84,6 +100,16 @@ private:
     constexpr explicit Money(qint64 hundredths)
         : m_hundredths(hundredths)
     {
+    }
+    // This amount plus or minus `other`; too large once either operand is, or the result is
+    // beyond the bound. Two amounts within the bound sum to at most twice it: no wrap.
+    constexpr Money sum(Money other, bool subtract) const
+    {
+        if (isTooLarge() || other.isTooLarge())
+            return tooLarge();
+        const Money result(subtract ? m_hundredths - other.m_hundredths
+                                    : m_hundredths + other.m_hundredths);
+        return result.isTooLarge() ? tooLarge() : result;
     }
 
     qint64 m_hundredths = 0;

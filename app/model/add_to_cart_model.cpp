@@ -88,7 +88,7 @@ Money AddToCartModel::unitPrice() const
 
 Money AddToCartModel::lineTotal() const
 {
-    return unitPrice().times(quantity);
+    return unitPrice().times(quantity).value_or(Money::tooLarge());
 }
 
 } // namespace tq

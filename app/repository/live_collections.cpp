@@ -3,6 +3,7 @@
 #include "cloud/rest_client.h"
 #include "cloud/sign_in_state.h"
 #include "core/json_text.h"
+#include "repository/live_value.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -95,6 +96,18 @@ QString LiveCollections::idOf(const QStringList& location, const StoreAddress::Q
     for (const auto& [name, value] : query)
         id += u'\n' + name + u'=' + QString::fromUtf8(jsonText(value));
     return id;
+}
+
+std::shared_ptr<LiveSource<QJsonValue>> LiveCollections::value(const QStringList& path,
+                                                               const QString& what)
+{
+    QStringList location{m_state.activeDatabaseId()};
+    location += path;
+    const QString id = idOf(location, {}) + u"\nvalue"_s;
+    if (auto held = std::static_pointer_cast<LiveValue>(m_byId.value(id).lock()))
+        return held;
+    const QUrl url = StoreAddress::of(baseUrl(), location);
+    return follow(id, url, new LiveValue(streamNetwork(), session(), url, location, what));
 }
 
 void LiveCollections::remember(const QString& id, std::weak_ptr<void> held,

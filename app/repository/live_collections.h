@@ -96,19 +96,14 @@ public:
         if (auto held = std::static_pointer_cast<LiveCollection<R>>(m_byId.value(id).lock()))
             return held;
         const QUrl url = StoreAddress::of(baseUrl(), location, query);
-        auto* raw =
-            new LiveCollection<R>(streamNetwork(), session(), url, location, what, std::move(keep));
-        std::shared_ptr<LiveCollection<R>> made(raw, [](LiveCollection<R>* collection) {
-            collection->close();
-            collection->deleteLater();
-        });
-        remember(id, made, made);
-        if (url.isValid() && StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
-            made->start();
-        else
-            made->fail(StoreAddress::noShop());
-        return made;
+        return follow(id, url,
+                      new LiveCollection<R>(streamNetwork(), session(), url, location, what,
+                                            std::move(keep)));
     }
+
+    // One value of the node in use (`path` under it, such as the profile's invoice counter),
+    // followed as the collections are.
+    std::shared_ptr<LiveSource<QJsonValue>> value(const QStringList& path, const QString& what);
 
     // Closes every stream and empties every collection, for good: the readers that still
     // hold one see nothing more of it.
@@ -125,6 +120,20 @@ public:
     static constexpr int kStreamsPerNetwork = 5;
 
 private:
+    // Holds `raw` (a LiveCollection or a LiveValue) under `id` and starts it.
+    template <typename L> std::shared_ptr<L> follow(const QString& id, const QUrl& url, L* raw)
+    {
+        std::shared_ptr<L> made(raw, [](L* followed) {
+            followed->close();
+            followed->deleteLater();
+        });
+        remember(id, made, made);
+        if (url.isValid() && StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
+            made->start();
+        else
+            made->fail(StoreAddress::noShop());
+        return made;
+    }
     void onWrite(const AcknowledgedWrite& write);
     QString baseUrl() const;
     std::shared_ptr<QNetworkAccessManager> streamNetwork();

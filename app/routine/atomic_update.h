@@ -51,11 +51,17 @@ private:
     std::optional<QStringList> m_witness;
 };
 
+// The error code of a writer's `stored` (below) that found an earlier try stored whose record
+// is not what the try asked for now (another amount, another payment type): that record is
+// stored, and the new request is not.
+inline constexpr char16_t kEarlierStored[] = u"EARLIER_STORED";
+
 // Stores a write-once update at most once, for a writer that keeps its keys across tries. After
 // an earlier try was sent (`tried`), `stored` first reads the witness: found, that try was
-// stored and its record is given back. Otherwise `attempt` builds the update from fresh reads
-// and sends it, again while the store surely wrote nothing ("NOT_STORED"), at most `attempts`
-// times; a refusal after an earlier send is checked against the witness too.
+// stored and its record is given back, or the error kEarlierStored when the record is not what
+// the request now asks for. Otherwise `attempt` builds the update from fresh reads and sends
+// it, again while the store surely wrote nothing ("NOT_STORED"), at most `attempts` times; a
+// refusal after an earlier send is checked against the witness too.
 template <typename T>
 QCoro::Task<Result<T>> storeOnce(bool tried,
                                  std::function<QCoro::Task<Result<std::optional<T>>>()> stored,
@@ -87,6 +93,8 @@ QCoro::Task<Result<T>> storeOnce(bool tried,
                     const T found = *earlier.value();
                     co_return found;
                 }
+                if (!earlier && earlier.error().code == QStringView(kEarlierStored))
+                    co_return earlier.error();
             }
             co_return done;
         }

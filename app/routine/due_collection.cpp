@@ -38,6 +38,13 @@ Error readFailed(int status)
                    status);
 }
 
+Error earlierStored(const DueTransactionModel& record)
+{
+    return failure(QStringView(kEarlierStored).toString(),
+                   u"Le paiement précédent de %1 a été enregistré."_s.arg(
+                       DueCollection::storedText(record.payDueAmount)));
+}
+
 } // namespace
 
 struct DueCollection::Fresh {
@@ -138,7 +145,14 @@ QCoro::Task<Result<DueCollection::Fresh>> DueCollection::readFresh(Request reque
     co_return fresh;
 }
 
-QCoro::Task<Result<std::optional<DueTransactionModel>>> DueCollection::storedRecord()
+bool DueCollection::isStoredBy(const DueTransactionModel& record, const Request& request)
+{
+    return record.paymentType == request.paymentType &&
+           record.payDueAmount == paidPart(record.totalDue, request.received) &&
+           (!request.shownDue || *request.shownDue == record.totalDue);
+}
+
+QCoro::Task<Result<std::optional<DueTransactionModel>>> DueCollection::storedRecord(Request request)
 {
     const QUrl url = StoreAddress::record(m_state.databaseBaseUrl(), m_state.activeDatabaseId(),
                                           kDues, m_dueKey);
@@ -156,6 +170,12 @@ QCoro::Task<Result<std::optional<DueTransactionModel>>> DueCollection::storedRec
     if (!record)
         co_return record.error();
     record.value().storeKey = m_dueKey;
+    if (!isStoredBy(record.value(), request)) {
+        // Stored, but not what is asked now: this collection is done, the request is not.
+        m_unsettled = false;
+        m_stored = record.value();
+        co_return earlierStored(record.value());
+    }
     co_return std::optional<DueTransactionModel>(std::move(record).value());
 }
 
@@ -272,6 +292,8 @@ QCoro::Task<Result<DueTransactionModel>> DueCollection::collect(Request request)
 {
     if (m_stored) {
         const DueTransactionModel stored = *m_stored;
+        if (!isStoredBy(stored, request))
+            co_return earlierStored(stored);
         co_return stored;
     }
     if (!StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
@@ -282,6 +304,8 @@ QCoro::Task<Result<DueTransactionModel>> DueCollection::collect(Request request)
         co_return failure(u"INVALID_REQUEST"_s, u"Ce client ou cette facture est introuvable."_s);
     if (request.received <= Money())
         co_return failure(u"INVALID_AMOUNT"_s, u"Veuillez entrer le montant"_s);
+    if (request.received.isTooLarge())
+        co_return failure(u"AMOUNT_TOO_LARGE"_s, Money::tooLargeMessage());
 
     if (m_dueKey.isEmpty()) {
         m_dueKey = m_rest.newPushId();
@@ -289,7 +313,8 @@ QCoro::Task<Result<DueTransactionModel>> DueCollection::collect(Request request)
     }
     m_running = true;
     QCoro::Task<Result<DueTransactionModel>> storing = storeOnce<DueTransactionModel>(
-        m_tried, [this] { return storedRecord(); }, [this, request] { return attempt(request); });
+        m_tried, [this, request] { return storedRecord(request); },
+        [this, request] { return attempt(request); });
     const Result<DueTransactionModel> done = co_await storing;
     m_running = false;
     if (done)

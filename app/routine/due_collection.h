@@ -52,12 +52,21 @@ public:
 
     // Stores the collection; gives the due record as stored. After a failure the same object
     // may be asked again: it first finds out whether the earlier try was stored after all.
+    // Found stored while the request asks for something else (another amount, another due
+    // shown, another payment type), it stores nothing of the request and fails with
+    // kEarlierStored ("Le paiement précédent de 1000 a été enregistré."): the collection is
+    // then stored (stored() gives its record) and a new amount is a collection of its own.
     QCoro::Task<Result<DueTransactionModel>> collect(Request request);
 
     // The number reserved for this collection, once it has one.
     std::optional<qint64> invoiceNumber() const { return m_number; }
     // Whether this collection is known to be stored.
     bool isStored() const { return m_stored.has_value(); }
+    // The record as stored, once known to be.
+    const std::optional<DueTransactionModel>& stored() const { return m_stored; }
+    // Whether `record` is what `request` stores: the same payment type, the same part paid
+    // and, when the request names it, the same due shown.
+    static bool isStoredBy(const DueTransactionModel& record, const Request& request);
     // The due as last read afresh, once read: what a "DUE_CHANGED" refusal found.
     std::optional<Money> freshDue() const { return m_freshDue; }
     // The reserved number while this collection is known to have written nothing and is not
@@ -71,8 +80,9 @@ private:
     struct Fresh; // the party and the invoice as read just before the update
     QCoro::Task<Result<Fresh>> readFresh(Request request);
     QCoro::Task<Result<DueTransactionModel>> attempt(Request request);
-    // The record under this collection's key, when the store holds it.
-    QCoro::Task<Result<std::optional<DueTransactionModel>>> storedRecord();
+    // The record under this collection's key, when the store holds it; kEarlierStored when it
+    // is not what `request` asks for.
+    QCoro::Task<Result<std::optional<DueTransactionModel>>> storedRecord(Request request);
 
     RestClient& m_rest;
     const SignInState& m_state;

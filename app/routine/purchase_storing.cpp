@@ -82,6 +82,13 @@ Error serialCount(const QString& product)
         u"Le nombre de numéros de série de %1 doit être égal à la quantité"_s.arg(product));
 }
 
+Error earlierStored(Money paid, const QString& paymentType)
+{
+    return failure(QStringView(kEarlierStored).toString(),
+                   u"L’achat précédent a été enregistré, avec %1 payés en %2 : rien d’autre "
+                   u"n’a été enregistré."_s.arg(paid.toString(), paymentType));
+}
+
 } // namespace
 
 struct PurchaseStoring::Fresh {
@@ -131,7 +138,7 @@ Money PurchaseStoring::subtotal(const PurchaseTransactionModel& purchase)
             const std::optional<Money> price = linePrice(line);
             const std::optional<qint64> quantity = lineQuantity(line);
             if (price && quantity)
-                sum += price->times(*quantity);
+                sum += price->times(*quantity).value_or(Money::tooLarge());
         }
     }
     return sum;
@@ -242,7 +249,17 @@ QCoro::Task<Result<PurchaseStoring::Fresh>> PurchaseStoring::readFresh(Request r
     co_return fresh;
 }
 
-QCoro::Task<Result<std::optional<PurchaseTransactionModel>>> PurchaseStoring::storedPurchase()
+bool PurchaseStoring::isStoredBy(const PurchaseTransactionModel& purchase, const Request& request)
+{
+    return purchase.customerName == request.purchase.customerName &&
+           purchase.customerPhone == request.purchase.customerPhone &&
+           purchase.totalAmount == request.purchase.totalAmount &&
+           purchase.amountReceipt == request.received &&
+           purchase.paymentType == request.paymentType;
+}
+
+QCoro::Task<Result<std::optional<PurchaseTransactionModel>>>
+PurchaseStoring::storedPurchase(Request request)
 {
     const QUrl url = StoreAddress::record(m_state.databaseBaseUrl(), m_state.activeDatabaseId(),
                                           u"Daily Transaction"_s, m_journalKey);
@@ -264,11 +281,23 @@ QCoro::Task<Result<std::optional<PurchaseTransactionModel>>> PurchaseStoring::st
                           u"L’écriture de caisse de cet achat ne porte pas l’achat."_s);
     PurchaseTransactionModel purchase = *entry.value().purchaseTransactionModel;
     purchase.storeKey = m_purchaseKey;
+    if (!isStoredBy(purchase, request)) {
+        m_unsettled = false;
+        m_stored = purchase;
+        co_return earlierStored(purchase.amountReceipt, purchase.paymentType);
+    }
     co_return std::optional<PurchaseTransactionModel>(std::move(purchase));
 }
 
 QCoro::Task<Result<PurchaseTransactionModel>> PurchaseStoring::attempt(Request request)
 {
+    // What the store holds may refuse the purchase: before a number is taken for it.
+    const SaleStoring::Payment paid =
+        SaleStoring::payment(request.purchase.totalAmount, request.received);
+    const Result<Fresh> read = co_await readFresh(request, paid.due);
+    if (!read)
+        co_return read.error();
+    const Fresh& fresh = read.value();
     if (!m_number) {
         const QString counter = kCounter;
         const Result<qint64> number = co_await m_routines.reserveInvoiceNumber(counter);
@@ -276,12 +305,6 @@ QCoro::Task<Result<PurchaseTransactionModel>> PurchaseStoring::attempt(Request r
             co_return number.error();
         m_number = number.value();
     }
-    const SaleStoring::Payment paid =
-        SaleStoring::payment(request.purchase.totalAmount, request.received);
-    const Result<Fresh> read = co_await readFresh(request, paid.due);
-    if (!read)
-        co_return read.error();
-    const Fresh& fresh = read.value();
 
     PurchaseTransactionModel purchase =
         withPayment(request.purchase, request.received, request.paymentType, m_state.sellerName());
@@ -331,6 +354,8 @@ QCoro::Task<Result<PurchaseTransactionModel>> PurchaseStoring::store(Request req
 {
     if (m_stored) {
         const PurchaseTransactionModel stored = *m_stored;
+        if (!isStoredBy(stored, request))
+            co_return earlierStored(stored.amountReceipt, stored.paymentType);
         co_return stored;
     }
     if (!StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
@@ -347,6 +372,14 @@ QCoro::Task<Result<PurchaseTransactionModel>> PurchaseStoring::store(Request req
         co_return failure(u"INVALID_AMOUNT"_s, u"Entrez un montant valide"_s);
     if (request.purchase.totalAmount < Money())
         co_return failure(u"INVALID_REQUEST"_s, u"Entrez une remise valide"_s);
+    const PurchaseTransactionModel paidPurchase =
+        withPayment(request.purchase, request.received, request.paymentType, QString());
+    for (const Money amount :
+         {subtotal(paidPurchase), paidPurchase.totalAmount, paidPurchase.discountAmount,
+          paidPurchase.amountReceipt, paidPurchase.dueAmount, paidPurchase.returnAmount}) {
+        if (amount.isTooLarge())
+            co_return failure(u"AMOUNT_TOO_LARGE"_s, Money::tooLargeMessage());
+    }
     if (!request.purchase.productList || request.purchase.productList->isEmpty())
         co_return failure(u"INVALID_REQUEST"_s, u"Veuillez d'abord ajouter un produit"_s);
     for (const ProductModel& line : *request.purchase.productList) {
@@ -367,7 +400,8 @@ QCoro::Task<Result<PurchaseTransactionModel>> PurchaseStoring::store(Request req
         m_journalKey = m_rest.newPushId();
     }
     QCoro::Task<Result<PurchaseTransactionModel>> storing = storeOnce<PurchaseTransactionModel>(
-        m_tried, [this] { return storedPurchase(); }, [this, request] { return attempt(request); });
+        m_tried, [this, request] { return storedPurchase(request); },
+        [this, request] { return attempt(request); });
     const Result<PurchaseTransactionModel> done = co_await storing;
     if (done) {
         m_stored = done.value();

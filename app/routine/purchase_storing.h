@@ -18,11 +18,11 @@ class StoreRoutines;
 
 // One purchase stored as one update: the purchase record, the stock (and the serial numbers)
 // of every product bought, the supplier's due, the journal entry of type "Achat" and the move
-// of the shop's balance. The number is reserved first; the products, the supplier and the
-// balance are then read again by their store keys. One object serves the purchase screen until
-// a purchase is stored: a try known to have written nothing leaves its keys and its number to
-// the next one, whatever the cart, and a try whose outcome is unknown is settled by its journal
-// entry before anything else is sent, so a purchase is never stored twice.
+// of the shop's balance. The products and the supplier are read again by their store keys, and
+// the number is reserved only once nothing they hold refuses the purchase. One object serves the
+// purchase screen until a purchase is stored: a try known to have written nothing leaves its keys
+// and its number to the next one, whatever the cart, and a try whose outcome is unknown is settled
+// by its journal entry before anything else is sent, so a purchase is never stored twice.
 class PurchaseStoring final {
 public:
     struct Request {
@@ -49,10 +49,14 @@ public:
 
     PurchaseStoring(RestClient& rest, const SignInState& state, StoreRoutines& routines);
 
-    // Stores the purchase; gives it as stored, with its number and its store key.
+    // Stores the purchase; gives it as stored, with its number and its store key. An earlier
+    // try found stored with another payment fails with kEarlierStored, as a sale does, and
+    // stored() gives what was stored.
     QCoro::Task<Result<PurchaseTransactionModel>> store(Request request);
 
     bool isStored() const { return m_stored.has_value(); }
+    const std::optional<PurchaseTransactionModel>& stored() const { return m_stored; }
+    static bool isStoredBy(const PurchaseTransactionModel& purchase, const Request& request);
     // Whether the last try may have been stored without this object knowing: only the same
     // purchase may then be asked again, to settle it.
     bool isUnsettled() const { return m_unsettled; }
@@ -64,7 +68,7 @@ private:
     struct Fresh;
     QCoro::Task<Result<Fresh>> readFresh(Request request, Money due);
     QCoro::Task<Result<PurchaseTransactionModel>> attempt(Request request);
-    QCoro::Task<Result<std::optional<PurchaseTransactionModel>>> storedPurchase();
+    QCoro::Task<Result<std::optional<PurchaseTransactionModel>>> storedPurchase(Request request);
 
     RestClient& m_rest;
     const SignInState& m_state;

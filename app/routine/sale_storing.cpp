@@ -80,6 +80,13 @@ QList<Sold> soldProducts(const QList<AddToCartModel>& lines)
     return sold;
 }
 
+Error earlierStored(Money received, const QString& paymentType)
+{
+    return failure(QStringView(kEarlierStored).toString(),
+                   u"La vente précédente a été enregistrée, avec %1 reçus en %2 : rien d’autre "
+                   u"n’a été enregistré."_s.arg(received.toString(), paymentType));
+}
+
 } // namespace
 
 struct SaleStoring::Fresh {
@@ -139,7 +146,9 @@ SaleTransactionModel SaleStoring::withPayment(SaleTransactionModel sale, Money r
     if (sale.productList) {
         for (const AddToCartModel& line : *sale.productList) {
             quantity += line.quantity;
-            cost += amountOf(line.productPurchasePrice).times(line.quantity);
+            cost += amountOf(line.productPurchasePrice)
+                        .times(line.quantity)
+                        .value_or(Money::tooLarge());
         }
     }
     sale.totalQuantity = quantity;
@@ -227,7 +236,15 @@ QCoro::Task<Result<SaleStoring::Fresh>> SaleStoring::readFresh(Request request, 
     co_return fresh;
 }
 
-QCoro::Task<Result<std::optional<SaleTransactionModel>>> SaleStoring::storedSale()
+bool SaleStoring::isStoredBy(const SaleTransactionModel& sale, const Request& request)
+{
+    return sale.customerName == request.sale.customerName &&
+           sale.customerPhone == request.sale.customerPhone &&
+           sale.totalAmount == request.sale.totalAmount && sale.amountReceipt == request.received &&
+           sale.paymentType == request.paymentType;
+}
+
+QCoro::Task<Result<std::optional<SaleTransactionModel>>> SaleStoring::storedSale(Request request)
 {
     const QUrl url = StoreAddress::record(m_state.databaseBaseUrl(), m_state.activeDatabaseId(),
                                           u"Daily Transaction"_s, m_journalKey);
@@ -249,11 +266,22 @@ QCoro::Task<Result<std::optional<SaleTransactionModel>>> SaleStoring::storedSale
                           u"L’écriture de caisse de cette vente ne porte pas la vente."_s);
     SaleTransactionModel sale = *entry.value().saleTransactionModel;
     sale.storeKey = m_saleKey;
+    if (!isStoredBy(sale, request)) {
+        m_unsettled = false;
+        m_stored = sale;
+        co_return earlierStored(sale.amountReceipt, sale.paymentType);
+    }
     co_return std::optional<SaleTransactionModel>(std::move(sale));
 }
 
 QCoro::Task<Result<SaleTransactionModel>> SaleStoring::attempt(Request request)
 {
+    // What the store holds may refuse the sale: before a number is taken for it.
+    const Payment paid = payment(request.sale.totalAmount, request.received);
+    const Result<Fresh> read = co_await readFresh(request, paid.due);
+    if (!read)
+        co_return read.error();
+    const Fresh& fresh = read.value();
     if (!m_number) {
         const QString counter = kCounter;
         const Result<qint64> number = co_await m_routines.reserveInvoiceNumber(counter);
@@ -261,11 +289,6 @@ QCoro::Task<Result<SaleTransactionModel>> SaleStoring::attempt(Request request)
             co_return number.error();
         m_number = number.value();
     }
-    const Payment paid = payment(request.sale.totalAmount, request.received);
-    const Result<Fresh> read = co_await readFresh(request, paid.due);
-    if (!read)
-        co_return read.error();
-    const Fresh& fresh = read.value();
 
     SaleTransactionModel sale =
         withPayment(request.sale, request.received, request.paymentType, m_state.sellerName());
@@ -338,6 +361,8 @@ QCoro::Task<Result<SaleTransactionModel>> SaleStoring::store(Request request)
 {
     if (m_stored) {
         const SaleTransactionModel stored = *m_stored;
+        if (!isStoredBy(stored, request))
+            co_return earlierStored(stored.amountReceipt, stored.paymentType);
         co_return stored;
     }
     if (!StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
@@ -354,6 +379,16 @@ QCoro::Task<Result<SaleTransactionModel>> SaleStoring::store(Request request)
         co_return failure(u"INVALID_AMOUNT"_s, u"Entrez un montant valide"_s);
     if (!request.sale.productList || request.sale.productList->isEmpty())
         co_return failure(u"INVALID_REQUEST"_s, u"Veuillez d'abord ajouter un produit"_s);
+    // No figure the sale would store may lie beyond what an amount can be.
+    const SaleTransactionModel paidSale =
+        withPayment(request.sale, request.received, request.paymentType, QString());
+    for (const Money amount :
+         {subtotal(paidSale), paidSale.totalAmount, paidSale.vat, paidSale.serviceCharge,
+          paidSale.discountAmount, paidSale.amountReceipt, paidSale.dueAmount,
+          paidSale.returnAmount, paidSale.lossProfit}) {
+        if (amount.isTooLarge())
+            co_return failure(u"AMOUNT_TOO_LARGE"_s, Money::tooLargeMessage());
+    }
     for (const AddToCartModel& line : *request.sale.productList) {
         if (!StoreAddress::isValidSegment(line.storeKey))
             co_return failure(
@@ -372,7 +407,8 @@ QCoro::Task<Result<SaleTransactionModel>> SaleStoring::store(Request request)
     }
     m_running = true;
     QCoro::Task<Result<SaleTransactionModel>> storing = storeOnce<SaleTransactionModel>(
-        m_tried, [this] { return storedSale(); }, [this, request] { return attempt(request); });
+        m_tried, [this, request] { return storedSale(request); },
+        [this, request] { return attempt(request); });
     const Result<SaleTransactionModel> done = co_await storing;
     m_running = false;
     if (done)

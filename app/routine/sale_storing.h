@@ -18,11 +18,11 @@ class StoreRoutines;
 
 // One sale stored as one update: the sale record, the stock (and the serial numbers) of every
 // product sold, the customer's due, the journal entry of type "Vente" and the move of the
-// shop's balance. The number is reserved first; the products, the customer and the balance are
-// then read again by their store keys, so that the update is worked out from what the store
-// holds just before it. One object serves one sale: a retry after a failure keeps its keys,
-// its number and its date, and first finds out whether the earlier try was stored after all,
-// so a sale is never stored twice.
+// shop's balance. The products and the customer are read again by their store keys, and the
+// number is reserved only once nothing they hold refuses the sale; the update is worked out
+// from what the store holds just before it. One object serves one sale: a retry after a failure
+// keeps its keys, its number and its date, and first finds out whether the earlier try was stored
+// after all, so a sale is never stored twice.
 class SaleStoring final {
 public:
     struct Request {
@@ -52,11 +52,18 @@ public:
 
     SaleStoring(RestClient& rest, const SignInState& state, StoreRoutines& routines);
 
-    // Stores the sale; gives it as stored, with its number and its store key.
+    // Stores the sale; gives it as stored, with its number and its store key. An earlier try
+    // found stored with another payment (amount received, payment type) is not given as this
+    // one: the storing fails with kEarlierStored, saying what was stored, and stored() gives
+    // that sale; nothing of the new payment is written.
     QCoro::Task<Result<SaleTransactionModel>> store(Request request);
 
     // Whether this sale is known to be stored.
     bool isStored() const { return m_stored.has_value(); }
+    // The sale as stored, once known to be.
+    const std::optional<SaleTransactionModel>& stored() const { return m_stored; }
+    // Whether `sale`, as stored, is what `request` stores: its customer, total and payment.
+    static bool isStoredBy(const SaleTransactionModel& sale, const Request& request);
     // The number reserved for this sale, once it has one.
     std::optional<qint64> invoiceNumber() const { return m_number; }
     // The reserved number while this storing is known to have written nothing (no update sent,
@@ -76,7 +83,7 @@ private:
     QCoro::Task<Result<Fresh>> readFresh(Request request, Money due);
     QCoro::Task<Result<SaleTransactionModel>> attempt(Request request);
     // The sale under this sale's key, when the journal entry shows it was stored.
-    QCoro::Task<Result<std::optional<SaleTransactionModel>>> storedSale();
+    QCoro::Task<Result<std::optional<SaleTransactionModel>>> storedSale(Request request);
 
     RestClient& m_rest;
     const SignInState& m_state;

@@ -52,6 +52,10 @@ private Q_SLOTS:
     void percent();
     void scaled_data();
     void scaled();
+    void times_data();
+    void times();
+    void sumsNeverWrap_data();
+    void sumsNeverWrap();
 };
 
 void MoneyTest::parseTyped_data()
@@ -331,20 +335,29 @@ void MoneyTest::percent_data()
     QTest::addColumn<Money>("amount");
     QTest::addColumn<Money>("rate");
     QTest::addColumn<Rounding>("rounding");
-    QTest::addColumn<Money>("expected");
+    QTest::addColumn<std::optional<Money>>("expected");
 
-    QTest::newRow("whole rate") << m(100000) << m(1800) << Rounding::HalfAwayFromZero << m(18000);
+    QTest::newRow("whole rate") << m(100000) << m(1800) << Rounding::HalfAwayFromZero
+                                << std::optional(m(18000));
     QTest::newRow("fractional rate")
-        << m(100000) << m(1850) << Rounding::HalfAwayFromZero << m(18500);
+        << m(100000) << m(1850) << Rounding::HalfAwayFromZero << std::optional(m(18500));
     QTest::newRow("half a hundredth rounds up")
-        << m(1225) << m(1000) << Rounding::HalfAwayFromZero << m(123);
+        << m(1225) << m(1000) << Rounding::HalfAwayFromZero << std::optional(m(123));
     QTest::newRow("half a hundredth toward zero")
-        << m(1225) << m(1000) << Rounding::TowardZero << m(122);
+        << m(1225) << m(1000) << Rounding::TowardZero << std::optional(m(122));
     QTest::newRow("negative half rounds away")
-        << m(-1225) << m(1000) << Rounding::HalfAwayFromZero << m(-123);
-    QTest::newRow("negative toward zero") << m(-1225) << m(1000) << Rounding::TowardZero << m(-122);
+        << m(-1225) << m(1000) << Rounding::HalfAwayFromZero << std::optional(m(-123));
+    QTest::newRow("negative toward zero")
+        << m(-1225) << m(1000) << Rounding::TowardZero << std::optional(m(-122));
     QTest::newRow("product beyond 64 bits")
-        << m(kLimitHundredths) << m(10000) << Rounding::HalfAwayFromZero << m(kLimitHundredths);
+        << m(kLimitHundredths) << m(10000) << Rounding::HalfAwayFromZero
+        << std::optional(m(kLimitHundredths));
+    QTest::newRow("beyond the bound: none")
+        << m(kLimitHundredths) << m(10001) << Rounding::HalfAwayFromZero << kNone;
+    QTest::newRow("a rate that would wrap 64 bits: none")
+        << m(kLimitHundredths) << m(kLimitHundredths) << Rounding::HalfAwayFromZero << kNone;
+    QTest::newRow("of a too large sum: none")
+        << Money::tooLarge() << m(100) << Rounding::HalfAwayFromZero << kNone;
 }
 
 void MoneyTest::percent()
@@ -352,7 +365,11 @@ void MoneyTest::percent()
     QFETCH(Money, amount);
     QFETCH(Money, rate);
     QFETCH(Rounding, rounding);
-    QTEST(amount.percent(rate, rounding), "expected");
+    QFETCH(std::optional<Money>, expected);
+    const std::optional<Money> got = amount.percent(rate, rounding);
+    QCOMPARE(got.has_value(), expected.has_value());
+    if (expected)
+        QCOMPARE(*got, *expected);
 }
 
 void MoneyTest::scaled_data()
@@ -361,20 +378,26 @@ void MoneyTest::scaled_data()
     QTest::addColumn<qint64>("numerator");
     QTest::addColumn<qint64>("denominator");
     QTest::addColumn<Rounding>("rounding");
-    QTest::addColumn<Money>("expected");
+    QTest::addColumn<std::optional<Money>>("expected");
 
     QTest::newRow("a third") << m(10000) << qint64(1) << qint64(3) << Rounding::HalfAwayFromZero
-                             << m(3333);
-    QTest::newRow("two thirds, half away")
-        << m(10000) << qint64(2) << qint64(3) << Rounding::HalfAwayFromZero << m(6667);
+                             << std::optional(m(3333));
+    QTest::newRow("two thirds, half away") << m(10000) << qint64(2) << qint64(3)
+                                           << Rounding::HalfAwayFromZero << std::optional(m(6667));
     QTest::newRow("two thirds toward zero")
-        << m(10000) << qint64(2) << qint64(3) << Rounding::TowardZero << m(6666);
-    QTest::newRow("negative denominator")
-        << m(10000) << qint64(2) << qint64(-3) << Rounding::HalfAwayFromZero << m(-6667);
+        << m(10000) << qint64(2) << qint64(3) << Rounding::TowardZero << std::optional(m(6666));
+    QTest::newRow("negative denominator") << m(10000) << qint64(2) << qint64(-3)
+                                          << Rounding::HalfAwayFromZero << std::optional(m(-6667));
     QTest::newRow("zero denominator gives zero")
-        << m(10000) << qint64(1) << qint64(0) << Rounding::HalfAwayFromZero << m(0);
-    QTest::newRow("product beyond 64 bits") << m(kLimitHundredths) << qint64(3) << qint64(4)
-                                            << Rounding::TowardZero << m(kLimitHundredths / 4 * 3);
+        << m(10000) << qint64(1) << qint64(0) << Rounding::HalfAwayFromZero << std::optional(m(0));
+    QTest::newRow("product beyond 64 bits")
+        << m(kLimitHundredths) << qint64(3) << qint64(4) << Rounding::TowardZero
+        << std::optional(m(kLimitHundredths / 4 * 3));
+    QTest::newRow("beyond the bound: none")
+        << m(kLimitHundredths) << qint64(3) << qint64(2) << Rounding::TowardZero << kNone;
+    QTest::newRow("a product that would wrap 64 bits: none")
+        << m(kLimitHundredths) << std::numeric_limits<qint64>::max() << qint64(1)
+        << Rounding::TowardZero << kNone;
 }
 
 void MoneyTest::scaled()
@@ -383,7 +406,80 @@ void MoneyTest::scaled()
     QFETCH(qint64, numerator);
     QFETCH(qint64, denominator);
     QFETCH(Rounding, rounding);
-    QTEST(amount.scaled(numerator, denominator, rounding), "expected");
+    QFETCH(std::optional<Money>, expected);
+    const std::optional<Money> got = amount.scaled(numerator, denominator, rounding);
+    QCOMPARE(got.has_value(), expected.has_value());
+    if (expected)
+        QCOMPARE(*got, *expected);
+}
+
+void MoneyTest::times_data()
+{
+    QTest::addColumn<Money>("price");
+    QTest::addColumn<qint64>("quantity");
+    QTest::addColumn<std::optional<Money>>("expected");
+
+    QTest::newRow("exact") << m(1250) << qint64(3) << std::optional(m(3750));
+    QTest::newRow("negative price") << m(-1250) << qint64(2) << std::optional(m(-2500));
+    QTest::newRow("up to the bound")
+        << m(kLimitHundredths / 4) << qint64(4) << std::optional(m(kLimitHundredths));
+    QTest::newRow("one hundredth past the bound")
+        << m(kLimitHundredths / 4 + 1) << qint64(4) << kNone;
+    // The line editor takes prices up to 10^15 and six-digit quantities: 64 bits would wrap.
+    QTest::newRow("a price of 10^15 times 999999")
+        << m(kLimitHundredths) << qint64(999999) << kNone;
+    QTest::newRow("negative beyond the bound") << m(-kLimitHundredths) << qint64(2) << kNone;
+    QTest::newRow("a too large sum") << Money::tooLarge() << qint64(1) << kNone;
+}
+
+void MoneyTest::times()
+{
+    QFETCH(Money, price);
+    QFETCH(qint64, quantity);
+    QFETCH(std::optional<Money>, expected);
+    const std::optional<Money> got = price.times(quantity);
+    QCOMPARE(got.has_value(), expected.has_value());
+    if (expected)
+        QCOMPARE(*got, *expected);
+}
+
+void MoneyTest::sumsNeverWrap_data()
+{
+    QTest::addColumn<QList<Money>>("terms"); // added in turn, a negative one subtracted as such
+    QTest::addColumn<bool>("tooLarge");
+    QTest::addColumn<Money>("sum");
+
+    QTest::newRow("within the bound")
+        << QList<Money>{m(kLimitHundredths - 5), m(5)} << false << m(kLimitHundredths);
+    QTest::newRow("just past it") << QList<Money>{m(kLimitHundredths), m(1)} << true
+                                  << Money::tooLarge();
+    QTest::newRow("negative past it")
+        << QList<Money>{m(-kLimitHundredths), m(-1)} << true << Money::tooLarge();
+    // A hundred lines at the bound would wrap 64 bits summed plainly.
+    QTest::newRow("many amounts at the bound")
+        << QList<Money>(100, m(kLimitHundredths)) << true << Money::tooLarge();
+    QTest::newRow("too large stays so whatever follows")
+        << QList<Money>{m(kLimitHundredths), m(kLimitHundredths), m(-kLimitHundredths)} << true
+        << Money::tooLarge();
+}
+
+void MoneyTest::sumsNeverWrap()
+{
+    QFETCH(QList<Money>, terms);
+    QFETCH(bool, tooLarge);
+    Money sum;
+    for (const Money term : terms)
+        sum += term;
+    QCOMPARE(sum.isTooLarge(), tooLarge);
+    QTEST(sum, "sum");
+    // Subtracting walks the same road.
+    Money difference;
+    for (const Money term : terms)
+        difference -= -term;
+    QCOMPARE(difference.isTooLarge(), tooLarge);
+    QCOMPARE(Money::fromWhole(Money::kMaxUnits + 1).isTooLarge(), true);
+    QCOMPARE((Money::tooLarge() - Money::tooLarge()).isTooLarge(), true);
+    QCOMPARE(Money::tooLarge().rounded(1, Rounding::HalfAwayFromZero).isTooLarge(), true);
 }
 
 QTEST_GUILESS_MAIN(MoneyTest)

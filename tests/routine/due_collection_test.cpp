@@ -121,6 +121,7 @@ private Q_SLOTS:
     void aDueThatMovedSinceShownStoresNothing_data();
     void aDueThatMovedSinceShownStoresNothing();
     void theCollectionsOfAScreen();
+    void aNewAmountAfterALostAnswerIsACollectionOfItsOwn();
     void twoTillsCollectingAtOnce();
     void aSubUserCollectsByTheDuePermission_data();
     void aSubUserCollectsByTheDuePermission();
@@ -456,6 +457,52 @@ void DueCollectionTest::theCollectionsOfAScreen()
     QVERIFY(settled.ok());
     QCOMPARE(countOf(store, owner, kDues), std::size_t(2));
     QCOMPARE(storedAt(store, owner, "Customers/p1/due").get<std::string>(), std::string("800"));
+}
+
+void DueCollectionTest::aNewAmountAfterALostAnswerIsACollectionOfItsOwn()
+{
+    const auto faults = std::make_shared<FaultHooks>();
+    RunningStore store(faultySettings(faults));
+    const Account owner = store.signUp("owner@example.com");
+    seedProfile(store, owner, 1, 0);
+    store.seed({owner.uid, "Customers", "p1"},
+               party("Awa", "7012", "Détaillant", "24000", "24000"));
+    Till till(store, m_dir.filePath(u"new.ini"_s), owner);
+    DueCollections collections(till.clients.rest, till.state, till.routines);
+
+    // 1000 received on 24,000: stored, but the answer and the look at its journal are lost.
+    DueCollection::Request first = request(u"p1"_s, Target::OpeningBalance, {}, 1000);
+    first.shownDue = Money::fromWhole(24000);
+    const std::shared_ptr<DueCollection> unknown = collections.forTarget(u"p1"_s, {});
+    faults->dropAnswerOfNextWrite(kDues);
+    faults->refuseNextRead(503, kJournal);
+    QCOMPARE(finish(unknown->collect(first)).error().code, u"UNCERTAIN"_s);
+
+    // Reopened on 23,000, 3000 typed: settling finds the 1000 stored and stores nothing else.
+    DueCollection::Request next = request(u"p1"_s, Target::OpeningBalance, {}, 3000);
+    next.shownDue = Money::fromWhole(23000);
+    QCOMPARE(collections.forTarget(u"p1"_s, {}), unknown);
+    const Result<DueTransactionModel> settled = finish(unknown->collect(next));
+    QCOMPARE(settled ? QString() : settled.error().code, u"EARLIER_STORED"_s);
+    QCOMPARE(settled.error().message, u"Le paiement précédent de 1000 a été enregistré."_s);
+    QVERIFY(unknown->isStored());
+    QCOMPARE(unknown->stored()->dueAmountAfterPay, Money::fromWhole(23000));
+    QCOMPARE(countOf(store, owner, kDues), std::size_t(1));
+    QCOMPARE(storedAt(store, owner, "Customers/p1/remainedBalance").get<std::string>(),
+             std::string("23000"));
+
+    // Confirmed, the 3000 is a collection of its own, with a number of its own.
+    const std::shared_ptr<DueCollection> fresh = collections.forTarget(u"p1"_s, {});
+    QVERIFY(fresh != unknown);
+    const Result<DueTransactionModel> done = finish(fresh->collect(next));
+    QVERIFY2(done.ok(), qPrintable(done ? QString() : done.error().message));
+    QCOMPARE(done.value().invoiceNumber, u"2"_s);
+    QCOMPARE(done.value().payDueAmount, Money::fromWhole(3000));
+    QCOMPARE(countOf(store, owner, kDues), std::size_t(2));
+    QCOMPARE(storedAt(store, owner, "Customers/p1/remainedBalance").get<std::string>(),
+             std::string("20000"));
+    QCOMPARE(storedAt(store, owner, "Customers/p1/due").get<std::string>(), std::string("20000"));
+    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 4000);
 }
 
 void DueCollectionTest::twoTillsCollectingAtOnce()

@@ -158,10 +158,11 @@ private Q_SLOTS:
     void paymentAndItsEffects();
     void refusedBeforeAnythingIsWritten_data();
     void refusedBeforeAnythingIsWritten();
-    void aRefusalKeepsTheNumberWhateverTheCart();
+    void aRefusalTakesNoNumberWhateverTheCart();
     void aRefusedWriteIsRebuiltWithTheSameNumber();
     void aLostAnswerIsResolvedAsStored();
     void aResentUpdateIsRefusedWhole();
+    void anotherPaymentAfterALostAnswerIsNotTakenForStored();
     void twoTillsBuyingAtOnce();
     void aClerkBuysByThePurchasePermission_data();
     void aClerkBuysByThePurchasePermission();
@@ -387,34 +388,34 @@ void PurchaseStoringTest::refusedBeforeAnythingIsWritten_data()
                                             << u"250"_s << u"Fournisseur"_s << u"NO_PROFILE"_s << 0;
     QTest::newRow("product removed meanwhile")
         << true << u"gone"_s << u"5"_s << fresh << u"s1"_s << u"250"_s << u"Fournisseur"_s
-        << u"NOT_FOUND"_s << 8;
+        << u"NOT_FOUND"_s << 7;
     QTest::newRow("stock with a fraction")
         << true << u"p1"_s << u"4.5"_s << fresh << u"s1"_s << u"250"_s << u"Fournisseur"_s
-        << u"INVALID_RECORD"_s << 8;
+        << u"INVALID_RECORD"_s << 7;
     QTest::newRow("stock that is no number")
         << true << u"p1"_s << u"null"_s << fresh << u"s1"_s << u"250"_s << u"Fournisseur"_s
-        << u"INVALID_RECORD"_s << 8;
+        << u"INVALID_RECORD"_s << 7;
     QTest::newRow("serial number already in stock, in another case and with blanks")
         << true << u"p1"_s << u"5"_s << QStringList{u" s1 "_s, u"S4"_s} << u"s1"_s << u"250"_s
-        << u"Fournisseur"_s << u"SERIAL_TAKEN"_s << 8;
+        << u"Fournisseur"_s << u"SERIAL_TAKEN"_s << 7;
     QTest::newRow("serial number twice in the purchase")
         << true << u"p1"_s << u"5"_s << QStringList{u"S3"_s, u"s3"_s} << u"s1"_s << u"250"_s
-        << u"Fournisseur"_s << u"SERIAL_TAKEN"_s << 8;
+        << u"Fournisseur"_s << u"SERIAL_TAKEN"_s << 7;
     QTest::newRow("fewer serial numbers than units")
         << true << u"p1"_s << u"5"_s << QStringList{u"S3"_s} << u"s1"_s << u"250"_s
-        << u"Fournisseur"_s << u"SERIAL_COUNT"_s << 8;
+        << u"Fournisseur"_s << u"SERIAL_COUNT"_s << 7;
     QTest::newRow("a serial product bought without its numbers")
         << true << u"p1"_s << u"5"_s << QStringList() << u"s1"_s << u"250"_s << u"Fournisseur"_s
-        << u"SERIAL_COUNT"_s << 8;
+        << u"SERIAL_COUNT"_s << 7;
     QTest::newRow("supplier removed meanwhile")
         << true << u"p1"_s << u"5"_s << fresh << u"gone"_s << u"250"_s << u"Fournisseur"_s
-        << u"NOT_FOUND"_s << 8;
+        << u"NOT_FOUND"_s << 7;
     QTest::newRow("supplier due with a fraction")
         << true << u"p1"_s << u"5"_s << fresh << u"s1"_s << u"12.5"_s << u"Fournisseur"_s
-        << u"INVALID_RECORD"_s << 8;
+        << u"INVALID_RECORD"_s << 7;
     QTest::newRow("supplier due that is no number")
         << true << u"p1"_s << u"5"_s << fresh << u"s1"_s << u"1 000"_s << u"Fournisseur"_s
-        << u"INVALID_RECORD"_s << 8;
+        << u"INVALID_RECORD"_s << 7;
     QTest::newRow("a guest leaving a due") << true << u"p1"_s << u"5"_s << fresh << u"s1"_s
                                            << u"250"_s << u"Invité"_s << u"GUEST"_s << 7;
 }
@@ -460,14 +461,16 @@ void PurchaseStoringTest::refusedBeforeAnythingIsWritten()
     QCOMPARE(text(store, owner, "Customers/s1/due"), due.toStdString());
     if (profile) {
         QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 500);
+        // Refused by what the store holds, the purchase took no number.
         QCOMPARE(storedAt(store, owner, kProfile + "/purchaseInvoiceCounter").get<int>(),
                  counterAfter);
+        QCOMPARE(storing.invoiceNumber(), std::optional<qint64>());
     } else {
         QVERIFY(storedAt(store, owner, kProfile).is_null());
     }
 }
 
-void PurchaseStoringTest::aRefusalKeepsTheNumberWhateverTheCart()
+void PurchaseStoringTest::aRefusalTakesNoNumberWhateverTheCart()
 {
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
@@ -482,10 +485,12 @@ void PurchaseStoringTest::aRefusalKeepsTheNumberWhateverTheCart()
         request({line(u"p1"_s, u"A1"_s, u"100"_s, u"1"_s, {u"S1"_s})}, Money::fromWhole(100),
                 Money::fromWhole(100));
     QCOMPARE(finish(storing.store(taken)).error().code, u"SERIAL_TAKEN"_s);
-    QCOMPARE(storing.invoiceNumber(), std::optional<qint64>(40));
+    QCOMPARE(storing.invoiceNumber(), std::optional<qint64>());
+    QCOMPARE(storedAt(store, owner, kProfile + "/purchaseInvoiceCounter").get<int>(), 40);
     const QString key = storing.purchaseKey();
 
-    // The buyer drops the line and buys another product: the same number, the same keys.
+    // The buyer drops the line and buys another product: the number nothing took, the same
+    // keys.
     const PurchaseStoring::Request other = request({line(u"p2"_s, u"B2"_s, u"100"_s, u"3"_s)},
                                                    Money::fromWhole(300), Money::fromWhole(300));
     const Result<PurchaseTransactionModel> done = finish(storing.store(other));
@@ -603,6 +608,37 @@ void PurchaseStoringTest::aResentUpdateIsRefusedWhole()
     QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 900);
     QCOMPARE(text(store, owner, "Products/p1/productStock"), std::string("7"));
     QCOMPARE(text(store, owner, "Customers/s1/due"), std::string("50"));
+}
+
+void PurchaseStoringTest::anotherPaymentAfterALostAnswerIsNotTakenForStored()
+{
+    const auto faults = std::make_shared<FaultHooks>();
+    RunningStore store(faultySettings(faults));
+    const Account owner = store.signUp("owner@example.com");
+    seedProfile(store, owner, 3, 1000);
+    store.seed({owner.uid, "Products", "p1"}, product("A1", "5"));
+    store.seed({owner.uid, "Customers", "s1"}, supplier("Moussa", "7700", "0"));
+    Till till(store, m_dir.filePath(u"changed.ini"_s), owner);
+
+    PurchaseStoring storing = storingOf(till);
+    PurchaseStoring::Request r = request({line(u"p1"_s, u"A1"_s, u"100"_s, u"2"_s)},
+                                         Money::fromWhole(200), Money::fromWhole(200));
+    faults->dropAnswerOfNextWrite(kPurchases);
+    faults->refuseNextRead(503, kJournal);
+    QCOMPARE(finish(storing.store(r)).error().code, u"UNCERTAIN"_s);
+
+    // Paid in part this time: the earlier try, paid in full, is what was stored.
+    r.received = Money::fromWhole(50);
+    const Result<PurchaseTransactionModel> again = finish(storing.store(r));
+    QCOMPARE(again ? QString() : again.error().code, u"EARLIER_STORED"_s);
+    QCOMPARE(again.error().message, u"L’achat précédent a été enregistré, avec 200.0 payés en "
+                                    u"Espèce (Cash) : rien d’autre n’a été enregistré."_s);
+    QVERIFY(storing.isStored());
+    QCOMPARE(storing.stored()->amountReceipt, Money::fromWhole(200));
+    QCOMPARE(countOf(store, owner, kPurchases), std::size_t(1));
+    QCOMPARE(text(store, owner, "Customers/s1/due"), std::string("0"));
+    QCOMPARE(text(store, owner, "Products/p1/productStock"), std::string("7"));
+    QCOMPARE(storedAt(store, owner, kProfile + "/purchaseInvoiceCounter").get<int>(), 4);
 }
 
 void PurchaseStoringTest::twoTillsBuyingAtOnce()

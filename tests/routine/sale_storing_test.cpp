@@ -159,12 +159,14 @@ private Q_SLOTS:
     void theCustomerIsReadAgainWhateverTheDue_data();
     void theCustomerIsReadAgainWhateverTheDue();
     void aSaleStaysWithItsShop();
-    void aRefusalKeepsTheNumberForTheRetry();
+    void aRefusalTakesNoNumberAndTheRetryOne();
     void aRefusedWriteIsRebuiltWithTheSameNumber();
     void aNumberLeftUnusedGoesToTheNextSale_data();
     void aNumberLeftUnusedGoesToTheNextSale();
     void aLostAnswerIsResolvedAsStored();
     void aResentUpdateIsRefusedWhole();
+    void anotherPaymentAfterALostAnswerIsNotTakenForStored_data();
+    void anotherPaymentAfterALostAnswerIsNotTakenForStored();
     void twoTillsSellingAtOnce();
     void aCashierSellsByTheSalePermission_data();
     void aCashierSellsByTheSalePermission();
@@ -394,25 +396,25 @@ void SaleStoringTest::refusedBeforeAnythingIsWritten_data()
                                             << u"250"_s << u"Détaillant"_s << u"NO_PROFILE"_s << 0;
     QTest::newRow("product removed meanwhile")
         << true << u"gone"_s << u"5"_s << u"S2"_s << u"c1"_s << u"250"_s << u"Détaillant"_s
-        << u"NOT_FOUND"_s << 8;
+        << u"NOT_FOUND"_s << 7;
     QTest::newRow("stock with a fraction")
         << true << u"p1"_s << u"4.5"_s << u"S2"_s << u"c1"_s << u"250"_s << u"Détaillant"_s
-        << u"INVALID_RECORD"_s << 8;
+        << u"INVALID_RECORD"_s << 7;
     QTest::newRow("stock that is no number")
         << true << u"p1"_s << u"null"_s << u"S2"_s << u"c1"_s << u"250"_s << u"Détaillant"_s
-        << u"INVALID_RECORD"_s << 8;
+        << u"INVALID_RECORD"_s << 7;
     QTest::newRow("serial number sold by another till")
         << true << u"p1"_s << u"5"_s << u"S9"_s << u"c1"_s << u"250"_s << u"Détaillant"_s
-        << u"SERIAL_SOLD"_s << 8;
+        << u"SERIAL_SOLD"_s << 7;
     QTest::newRow("customer removed meanwhile")
         << true << u"p1"_s << u"5"_s << u"S2"_s << u"gone"_s << u"250"_s << u"Détaillant"_s
-        << u"NOT_FOUND"_s << 8;
+        << u"NOT_FOUND"_s << 7;
     QTest::newRow("customer due with a fraction")
         << true << u"p1"_s << u"5"_s << u"S2"_s << u"c1"_s << u"12.5"_s << u"Détaillant"_s
-        << u"INVALID_RECORD"_s << 8;
+        << u"INVALID_RECORD"_s << 7;
     QTest::newRow("customer due that is no number")
         << true << u"p1"_s << u"5"_s << u"S2"_s << u"c1"_s << u"1 000"_s << u"Détaillant"_s
-        << u"INVALID_RECORD"_s << 8;
+        << u"INVALID_RECORD"_s << 7;
     QTest::newRow("a guest leaving a due") << true << u"p1"_s << u"5"_s << u"S2"_s << u"c1"_s
                                            << u"250"_s << u"Invité"_s << u"GUEST"_s << 7;
 }
@@ -458,8 +460,9 @@ void SaleStoringTest::refusedBeforeAnythingIsWritten()
     QCOMPARE(storedAt(store, owner, "Customers/c1/due").get<std::string>(), due.toStdString());
     if (profile) {
         QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 500);
-        // A number reserved before the refusal stays with this sale for its retry.
+        // Refused by what the store holds, the sale took no number.
         QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<int>(), counterAfter);
+        QCOMPARE(storing.invoiceNumber(), std::optional<qint64>());
     } else {
         QVERIFY(storedAt(store, owner, kProfile).is_null());
     }
@@ -528,7 +531,7 @@ void SaleStoringTest::aSaleStaysWithItsShop()
     QCOMPARE(finish(storing.store(r)).error().code, u"SESSION_CHANGED"_s);
 }
 
-void SaleStoringTest::aRefusalKeepsTheNumberForTheRetry()
+void SaleStoringTest::aRefusalTakesNoNumberAndTheRetryOne()
 {
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
@@ -541,9 +544,10 @@ void SaleStoringTest::aRefusalKeepsTheNumberForTheRetry()
     const SaleStoring::Request r = request({line(u"p1"_s, u"A1"_s, u"150"_s, 1)},
                                            Money::fromWhole(150), Money::fromWhole(50), u"c1"_s);
     QCOMPARE(finish(storing.store(r)).error().code, u"INVALID_RECORD"_s);
-    QCOMPARE(storing.invoiceNumber(), std::optional<qint64>(40));
+    QCOMPARE(storing.invoiceNumber(), std::optional<qint64>());
+    QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<int>(), 40);
 
-    // The owner corrects the due; "Soumettre" again takes the same number.
+    // The owner corrects the due; "Soumettre" again takes the number nothing took.
     store.seed({owner.uid, "Customers", "c1", "due"}, "12");
     const Result<SaleTransactionModel> done = finish(storing.store(r));
     QVERIFY2(done.ok(), qPrintable(done ? QString() : done.error().message));
@@ -597,14 +601,15 @@ void SaleStoringTest::aNumberLeftUnusedGoesToTheNextSale_data()
     QTest::addColumn<qint64>("unused");     // the number it leaves unused, 0 for none
     QTest::addColumn<qint64>("nextNumber"); // the number the next sale bears
     QTest::addColumn<int>("counterAfter");
+    QTest::addColumn<bool>("reserved"); // whether the first sale took a number
 
-    QTest::newRow("refused before anything was sent")
-        << u"fraction"_s << u"INVALID_RECORD"_s << qint64(20) << qint64(20) << 21;
+    QTest::newRow("refused before anything was sent: no number taken")
+        << u"fraction"_s << u"INVALID_RECORD"_s << qint64(0) << qint64(20) << 21 << false;
     QTest::newRow("refused by the store")
-        << u"refused"_s << u"WRITE_FAILED"_s << qint64(20) << qint64(20) << 21;
+        << u"refused"_s << u"WRITE_FAILED"_s << qint64(20) << qint64(20) << 21 << true;
     QTest::newRow("outcome unknown: the number is given up")
-        << u"unknown"_s << u"UNCERTAIN"_s << qint64(0) << qint64(21) << 22;
-    QTest::newRow("stored") << u"stored"_s << QString() << qint64(0) << qint64(21) << 22;
+        << u"unknown"_s << u"UNCERTAIN"_s << qint64(0) << qint64(21) << 22 << true;
+    QTest::newRow("stored") << u"stored"_s << QString() << qint64(0) << qint64(21) << 22 << true;
 }
 
 void SaleStoringTest::aNumberLeftUnusedGoesToTheNextSale()
@@ -614,6 +619,7 @@ void SaleStoringTest::aNumberLeftUnusedGoesToTheNextSale()
     QFETCH(qint64, unused);
     QFETCH(qint64, nextNumber);
     QFETCH(int, counterAfter);
+    QFETCH(bool, reserved);
 
     const auto faults = std::make_shared<FaultHooks>();
     RunningStore store(faultySettings(faults));
@@ -633,7 +639,8 @@ void SaleStoringTest::aNumberLeftUnusedGoesToTheNextSale()
     const Result<SaleTransactionModel> done = finish(storing.store(request(
         {line(u"p1"_s, u"A1"_s, u"150"_s, 1)}, Money::fromWhole(150), Money::fromWhole(150))));
     QCOMPARE(done ? QString() : done.error().code, code);
-    QCOMPARE(storing.invoiceNumber(), std::optional<qint64>(20));
+    QCOMPARE(storing.invoiceNumber(),
+             reserved ? std::optional<qint64>(20) : std::optional<qint64>());
     QCOMPARE(storing.unusedNumber(),
              unused ? std::optional<qint64>(unused) : std::optional<qint64>());
 
@@ -717,6 +724,62 @@ void SaleStoringTest::aResentUpdateIsRefusedWhole()
     QCOMPARE(storedAt(store, owner, "Products/p1/productStock").get<std::string>(),
              std::string("7"));
     QCOMPARE(storedAt(store, owner, "Customers/c1/due").get<std::string>(), std::string("50"));
+}
+
+void SaleStoringTest::anotherPaymentAfterALostAnswerIsNotTakenForStored_data()
+{
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<QString>("paymentType");
+    QTest::addColumn<QString>("code"); // "" when the sale found stored is this very payment
+
+    QTest::newRow("the same payment asked again") << qint64(150) << u"Espèce (Cash)"_s << QString();
+    QTest::newRow("another amount received")
+        << qint64(100) << u"Espèce (Cash)"_s << u"EARLIER_STORED"_s;
+    QTest::newRow("another payment type") << qint64(150) << u"Chèque"_s << u"EARLIER_STORED"_s;
+}
+
+void SaleStoringTest::anotherPaymentAfterALostAnswerIsNotTakenForStored()
+{
+    QFETCH(qint64, received);
+    QFETCH(QString, paymentType);
+    QFETCH(QString, code);
+
+    const auto faults = std::make_shared<FaultHooks>();
+    RunningStore store(faultySettings(faults));
+    const Account owner = store.signUp("owner@example.com");
+    seedProfile(store, owner, 3, 100);
+    store.seed({owner.uid, "Products", "p1"}, product("A1", "5"));
+    store.seed({owner.uid, "Customers", "c1"}, customer("Awa", "7012", "0"));
+    Till till(store, m_dir.filePath(u"changed.ini"_s), owner);
+
+    SaleStoring storing = storingOf(till);
+    SaleStoring::Request r = request({line(u"p1"_s, u"A1"_s, u"150"_s, 1)}, Money::fromWhole(150),
+                                     Money::fromWhole(150), u"c1"_s);
+    faults->dropAnswerOfNextWrite(kSales);
+    faults->refuseNextRead(503, kJournal);
+    QCOMPARE(finish(storing.store(r)).error().code, u"UNCERTAIN"_s);
+
+    // The cashier changes the payment before "Soumettre" again: the earlier try was stored.
+    r.received = Money::fromWhole(received);
+    r.paymentType = paymentType;
+    const Result<SaleTransactionModel> again = finish(storing.store(r));
+    QCOMPARE(again ? QString() : again.error().code, code);
+    QVERIFY(storing.isStored());
+    QCOMPARE(storing.stored()->amountReceipt, Money::fromWhole(150));
+    QCOMPARE(storing.stored()->paymentType, u"Espèce (Cash)"_s);
+    if (!again) {
+        QCOMPARE(again.error().message,
+                 u"La vente précédente a été enregistrée, avec 150.0 reçus en Espèce (Cash) : "
+                 u"rien d’autre n’a été enregistré."_s);
+        // Asked once more, it stays refused: the new payment is never stored under it.
+        QCOMPARE(finish(storing.store(r)).error().code, code);
+    }
+    QCOMPARE(countOf(store, owner, kSales), std::size_t(1));
+    QCOMPARE(countOf(store, owner, kJournal), std::size_t(1));
+    const Json sale = storedAt(store, owner, kSales).begin().value();
+    QCOMPARE(number(sale.at("amountReceipt")), 150.0);
+    QCOMPARE(storedAt(store, owner, "Customers/c1/due").get<std::string>(), std::string("0"));
+    QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<int>(), 4);
 }
 
 void SaleStoringTest::twoTillsSellingAtOnce()

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "provider/provider_scope.h"
+#include "routine/atomic_update.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
@@ -28,6 +29,7 @@ namespace tq {
 namespace {
 
 const QString kBalanceChoice = u"Facture"_s;
+constexpr char16_t kDueChanged[] = u"Le montant dû a changé : vérifiez le paiement.";
 
 template <typename T> const T* recordByKey(const RecordList<T>* list, const QString& key)
 {
@@ -161,9 +163,13 @@ ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& c
                                  ? static_cast<ProviderBase&>(providers.purchaseTransitionProvider)
                                  : static_cast<ProviderBase&>(providers.transitionProvider);
     connect(&invoices, &ProviderBase::changed, this, &ShowDuePaymentPopUp::rebuildChoices);
+    connect(&providers.allCustomerProvider, &ProviderBase::changed, this,
+            &ShowDuePaymentPopUp::refreshParty);
     m_profileWatch = providers.profileDetailsProvider.watch();
     m_invoicesWatch = invoices.watch();
+    m_partiesWatch = providers.allCustomerProvider.watch();
     refreshProfile();
+    refreshParty();
     rebuildChoices();
 }
 
@@ -172,8 +178,10 @@ ShowDuePaymentPopUp::~ShowDuePaymentPopUp()
     disconnect(&m_app.providers.profileDetailsProvider, nullptr, this, nullptr);
     disconnect(&m_app.providers.transitionProvider, nullptr, this, nullptr);
     disconnect(&m_app.providers.purchaseTransitionProvider, nullptr, this, nullptr);
+    disconnect(&m_app.providers.allCustomerProvider, nullptr, this, nullptr);
     m_profileWatch.reset();
     m_invoicesWatch.reset();
+    m_partiesWatch.reset();
 }
 
 void ShowDuePaymentPopUp::refreshProfile()
@@ -181,11 +189,27 @@ void ShowDuePaymentPopUp::refreshProfile()
     m_pages->follow(m_app.providers.profileDetailsProvider);
 }
 
+void ShowDuePaymentPopUp::refreshParty()
+{
+    // The opening balance follows the party as the store holds it, while it is listed.
+    const RecordList<CustomerModel>* parties = m_app.providers.allCustomerProvider.data();
+    if (const CustomerModel* party = recordByKey(parties, m_customer.storeKey))
+        m_customer = *party;
+    showDue();
+}
+
 Money ShowDuePaymentPopUp::dueAmount() const
 {
     const QString key = m_invoice->currentData().toString();
-    if (const auto fresh = m_freshDues.constFind(key); fresh != m_freshDues.cend())
-        return fresh.value();
+    const Money listed = listedDue(key);
+    if (const auto fresh = m_freshDues.constFind(key);
+        fresh != m_freshDues.cend() && fresh->listed == listed)
+        return fresh->due;
+    return listed;
+}
+
+Money ShowDuePaymentPopUp::listedDue(const QString& key) const
+{
     if (key.isEmpty())
         return Money::parse(m_customer.remainedBalance, Money::Grammar::Stored).value_or(Money());
     if (m_supplier) {
@@ -234,23 +258,51 @@ void ShowDuePaymentPopUp::rebuildChoices()
         m_invoice->addItem(number, key);
     const int again = m_invoice->findData(selected);
     m_invoice->setCurrentIndex(again >= 0 ? again : 0);
-    m_total->setText(u"XOF "_s + dueAmount().toString());
+    showDue();
 }
 
 void ShowDuePaymentPopUp::onInvoiceChosen()
 {
     m_notice->hide();
     m_received->clear();
-    m_total->setText(u"XOF "_s + dueAmount().toString());
+    m_typedFor.reset();
+    showDue();
 }
 
 void ShowDuePaymentPopUp::onReceivedEdited(const QString& text)
 {
-    const std::optional<Figures> shown = figures(dueAmount(), text);
+    // What the cashier types is meant for the due shown now.
+    m_typedFor = dueAmount();
+    showFigures(text);
+}
+
+void ShowDuePaymentPopUp::showFigures(const QString& received)
+{
+    const std::optional<Figures> shown = figures(dueAmount(), received);
     if (!shown)
         return;
     m_change->setText(shown->change);
     m_rest->setText(shown->rest);
+}
+
+void ShowDuePaymentPopUp::showDue()
+{
+    // Dropped once the providers moved on from what a try found.
+    const QString key = m_invoice->currentData().toString();
+    if (const auto fresh = m_freshDues.constFind(key);
+        fresh != m_freshDues.cend() && fresh->listed != listedDue(key))
+        m_freshDues.remove(key);
+    const Money due = dueAmount();
+    m_total->setText(u"XOF "_s + due.toString());
+    showFigures(m_received->text());
+    if (m_typedFor && *m_typedFor != due)
+        showNotice(QStringView(kDueChanged).toString());
+}
+
+void ShowDuePaymentPopUp::showNotice(const QString& text)
+{
+    m_notice->setText(text);
+    m_notice->show();
 }
 
 QCoro::Task<bool> ShowDuePaymentPopUp::submit()
@@ -269,6 +321,10 @@ QCoro::Task<bool> ShowDuePaymentPopUp::submit()
         app.overlay.showError(u"Veuillez entrer le montant"_s);
         co_return false;
     }
+    if (Money::fromWhole(whole).isTooLarge()) {
+        app.overlay.showError(Money::tooLargeMessage());
+        co_return false;
+    }
     DueCollection::Request request;
     request.partyKey = m_customer.storeKey;
     request.invoiceKey = m_invoice->currentData().toString();
@@ -278,6 +334,13 @@ QCoro::Task<bool> ShowDuePaymentPopUp::submit()
     request.received = Money::fromWhole(whole);
     request.paymentType = m_payment->currentText();
     request.shownDue = due;
+    // The due moved after the amount was typed: the cashier sees the new figures first.
+    if (m_typedFor && *m_typedFor != due) {
+        m_typedFor = due;
+        showFigures(received);
+        showNotice(QStringView(kDueChanged).toString());
+        co_return false;
+    }
 
     QPointer<ShowDuePaymentPopUp> self(this);
     m_submitting = true;
@@ -289,25 +352,37 @@ QCoro::Task<bool> ShowDuePaymentPopUp::submit()
     const Result<DueTransactionModel> done = co_await collection->collect(request);
     if (self)
         self->m_submitting = false;
+    ProviderScope& providers = app.providers;
     if (!done) {
         app.overlay.dismiss();
-        const std::optional<Money> fresh = collection->freshDue();
-        if (done.error().code == u"DUE_CHANGED"_s && fresh && self) {
-            // The figures as they stand now, for the cashier to check before confirming.
-            self->m_freshDues.insert(request.invoiceKey, *fresh);
-            self->m_total->setText(u"XOF "_s + fresh->toString());
-            self->onReceivedEdited(self->m_received->text());
-            self->m_notice->setText(done.error().message);
-            self->m_notice->show();
-            app.providers.allCustomerProvider.refresh();
-            app.providers.transitionProvider.refresh();
-            app.providers.purchaseTransitionProvider.refresh();
+        // The due as the store now holds it: as a refused try read it, or as an earlier try
+        // found stored left it.
+        std::optional<Money> fresh;
+        const QString code = done.error().code;
+        if (code == u"DUE_CHANGED"_s)
+            fresh = collection->freshDue();
+        else if (code == QStringView(kEarlierStored) && collection->stored())
+            fresh = collection->stored()->dueAmountAfterPay;
+        if (!fresh || !self) {
+            app.overlay.showMessageBar(done.error().message);
             co_return false;
         }
-        app.overlay.showMessageBar(done.error().message);
+        // The figures as they stand now, for the cashier to check before confirming: the
+        // next "Soumettre" stores the amount as a collection of its own.
+        self->m_freshDues.insert(request.invoiceKey, {*fresh, self->listedDue(request.invoiceKey)});
+        self->m_typedFor = *fresh;
+        self->showDue();
+        self->showNotice(done.error().message);
+        providers.allCustomerProvider.refresh();
+        providers.transitionProvider.refresh();
+        providers.purchaseTransitionProvider.refresh();
+        if (code == QStringView(kEarlierStored)) {
+            providers.dueTransactionProvider.refresh();
+            providers.profileDetailsProvider.refresh();
+            providers.dailyTransactionProvider.refresh();
+        }
         co_return false;
     }
-    ProviderScope& providers = app.providers;
     providers.allCustomerProvider.refresh();
     providers.transitionProvider.refresh();
     providers.purchaseTransitionProvider.refresh();

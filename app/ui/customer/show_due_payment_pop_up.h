@@ -33,8 +33,10 @@ struct AppContext;
 // update (DueCollection); the dialog stays open with the error when it fails, and a second
 // "Soumettre" retries the same collection. The screen that opens it keeps its collections
 // (DueCollections), so the dialog opened again for the same party and invoice settles a try
-// whose outcome was unknown first. A due that moved since it was shown stores nothing: the
-// dialog shows it and the cashier confirms again.
+// whose outcome was unknown first; found stored, it says so with the figures it left, and a new
+// amount is stored only once the cashier confirms it. "Total" follows the store live, and the
+// change and the rest with it; a due that moved after the cashier typed, or since it was
+// shown, stores nothing: the dialog shows it and the cashier confirms again.
 class ShowDuePaymentPopUp final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ShowDuePaymentPopUp)
@@ -69,18 +71,35 @@ public:
     QCoro::Task<bool> submit();
 
 private:
+    // The due as the store told it last, after a refused or settled try.
+    struct FreshDue {
+        Money due;
+        Money listed; // what the providers showed then: once they move, they hold again
+    };
+
     void rebuildChoices();
     void refreshProfile();
+    void refreshParty();
     void onInvoiceChosen();
     void onReceivedEdited(const QString& text);
+    // The amount due as the providers list it, without what a try found.
+    Money listedDue(const QString& invoiceKey) const;
+    // "Total", the change and the rest for the due as it now stands; says so when the due
+    // moved under figures the cashier typed.
+    void showDue();
+    void showFigures(const QString& received);
+    void showNotice(const QString& text);
 
     AppContext& m_app;
     CustomerModel m_customer;
     bool m_supplier;
     ProviderWatch m_profileWatch;
     ProviderWatch m_invoicesWatch;
+    ProviderWatch m_partiesWatch;
     std::shared_ptr<DueCollections> m_collections;
-    QHash<QString, Money> m_freshDues; // by invoice key: the due as a refused try found it
+    QHash<QString, FreshDue> m_freshDues; // by invoice key
+    // The due the cashier's typed amount was meant for: typed, or confirmed after a notice.
+    std::optional<Money> m_typedFor;
     paymentparts::ProfilePages* m_pages = nullptr;
     QComboBox* m_invoice;
     QLabel* m_invoiceState;

@@ -2,6 +2,7 @@
 target_sources(tq_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/add_customer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/due_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/due_sample.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edit_customer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/party_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/party_list.cpp

@@ -215,8 +215,9 @@ InvoiceSheetContent saleSheetContent(const SaleTransactionModel& sale,
         const std::optional<Money> price = Money::fromJson(line.sub_total);
         QString total;
         if (price) {
-            subTotal += price->times(line.quantity);
-            total = screenAmount(price->times(line.quantity));
+            const Money lineTotal = price->times(line.quantity).value_or(Money::tooLarge());
+            subTotal += lineTotal;
+            total = screenAmount(lineTotal);
         }
         content.lines.append(
             {{line.product_name.value_or(QString()), QString::number(line.quantity),
@@ -251,7 +252,8 @@ InvoiceSheetContent purchaseSheetContent(const PurchaseTransactionModel& purchas
         QString total;
         if (price) {
             const Money lineTotal =
-                price->scaled(quantity.hundredths(), 100, Rounding::HalfAwayFromZero);
+                price->scaled(quantity.hundredths(), 100, Rounding::HalfAwayFromZero)
+                    .value_or(Money::tooLarge());
             subTotal += lineTotal;
             total = screenAmount(lineTotal);
         }

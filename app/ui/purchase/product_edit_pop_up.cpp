@@ -50,9 +50,11 @@ FormField* priceField(const QString& label, const QString& hint, const QString& 
 
 } // namespace
 
-ProductEditPopUp::ProductEditPopUp(const ProductModel& line, Overlay& overlay, QWidget* parent)
+ProductEditPopUp::ProductEditPopUp(const ProductModel& line, Overlay& overlay, QWidget* parent,
+                                   Checks checks)
     : QDialog(parent)
     , m_overlay(overlay)
+    , m_checks(std::move(checks))
     , m_purchase(priceField(u"Prix d'achat"_s, u"Entrer le prix d'achat"_s,
                             line.productPurchasePrice, &PurchaseCart::purchasePriceError))
     , m_sale(priceField(u"Prix de vente"_s, u"Entrez le prix de vente"_s, line.productSalePrice,
@@ -72,6 +74,13 @@ ProductEditPopUp::ProductEditPopUp(const ProductModel& line, Overlay& overlay, Q
 {
     setObjectName(u"productEditPopUp"_s);
     setWindowTitle(line.productName);
+    // A price that reads may still take the line beyond what an amount can be.
+    m_purchase->setValidator([this](const QString& text) {
+        const QString error = PurchaseCart::purchasePriceError(text);
+        if (!error.isEmpty() || !m_checks.priceRefusal)
+            return error;
+        return m_checks.priceRefusal(text);
+    });
     setModal(true);
     setFixedWidth(500);
 
@@ -191,7 +200,8 @@ void ProductEditPopUp::onSerialSubmitted()
         m_serialEntry->clear();
         return;
     }
-    const QString error = PurchaseCart::serialError(m_serials, serial);
+    const QString error = PurchaseCart::serialError(
+        m_serials, serial, m_checks.heldSerials ? m_checks.heldSerials() : QStringList());
     if (!error.isEmpty()) {
         m_overlay.showError(error);
         return;

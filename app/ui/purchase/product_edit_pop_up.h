@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -28,7 +30,16 @@ class ProductEditPopUp final : public QDialog {
     Q_DISABLE_COPY_MOVE(ProductEditPopUp)
 
 public:
-    ProductEditPopUp(const ProductModel& line, Overlay& overlay, QWidget* parent = nullptr);
+    // What the editor asks of the cart it edits a line of, each time it checks.
+    struct Checks {
+        // The refusal of a purchase price for this line ("Montant trop grand"), or "".
+        std::function<QString(const QString&)> priceRefusal;
+        // The serial numbers held elsewhere: by the product and by the cart's other lines.
+        std::function<QStringList()> heldSerials;
+    };
+
+    ProductEditPopUp(const ProductModel& line, Overlay& overlay, QWidget* parent = nullptr,
+                     Checks checks = {});
     ~ProductEditPopUp() override;
 
     FormField* purchasePrice() const { return m_purchase; }
@@ -55,6 +66,7 @@ private:
     void redrawSerials();
 
     Overlay& m_overlay;
+    Checks m_checks;
     FormField* m_purchase;
     FormField* m_sale;
     FormField* m_dealer;

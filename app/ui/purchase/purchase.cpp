@@ -83,6 +83,9 @@ Purchase::Purchase(AppContext& app, QWidget* parent)
     Provider<PersonalInformationModel>& profile = m_app.providers.profileDetailsProvider;
     connect(&profile, &ProviderBase::changed, this, &Purchase::onProfileChanged);
     m_profileWatch = profile.watch();
+    // Another till's documents move the counter: the number shown follows it.
+    m_counter = saleheader::followCounter(m_app.providers.live, u"purchaseInvoiceCounter"_s, this,
+                                          [this] { onProfileChanged(); });
     onProfileChanged();
 }
 
@@ -92,6 +95,7 @@ Purchase::~Purchase()
     disconnect(&m_app.providers.profileDetailsProvider, nullptr, this, nullptr);
     disconnect(&m_app.providers.allCustomerProvider, nullptr, this, nullptr);
     disconnect(&m_app.providers.productProvider, nullptr, this, nullptr);
+    disconnect(m_counter.get(), nullptr, this, nullptr);
 }
 
 ProductEditPopUp* Purchase::lineEditor() const
@@ -121,7 +125,8 @@ void Purchase::onProfileChanged()
         build();
     m_welcome->setText(u"Bienvenue "_s + profile->companyName);
     m_welcome->setToolTip(plaintext::toolTip(m_welcome->text()));
-    m_invoice->setText(u"#"_s + QString::number(profile->purchaseInvoiceCounter));
+    m_invoice->setText(u"#"_s + QString::number(saleheader::counterNumber(
+                                    m_counter.get(), profile->purchaseInvoiceCounter)));
     m_stack->setCurrentWidget(m_content);
 }
 
@@ -396,7 +401,21 @@ void Purchase::onEditRequested(int row)
 {
     if (row < 0 || row >= m_cart.lineCount())
         return;
-    auto* editor = new ProductEditPopUp(m_cart.lines().at(row), m_app.overlay, this);
+    // Asked as the owner types: the catalogue and the cart as they stand then.
+    ProductEditPopUp::Checks checks;
+    const QString lineKey = m_cart.lines().at(row).storeKey;
+    const auto rowNow = [this, row, lineKey] {
+        return row < m_cart.lineCount() && m_cart.lines().at(row).storeKey == lineKey ? row : -1;
+    };
+    checks.priceRefusal = [this, rowNow](const QString& price) {
+        return m_cart.priceRefusal(rowNow(), price);
+    };
+    checks.heldSerials = [this, rowNow] {
+        const QList<ProductModel>* all = products();
+        return m_cart.serialsHeldElsewhere(rowNow(), all ? *all : QList<ProductModel>());
+    };
+    auto* editor =
+        new ProductEditPopUp(m_cart.lines().at(row), m_app.overlay, this, std::move(checks));
     editor->setAttribute(Qt::WA_DeleteOnClose);
     m_editor = editor;
     // The line is found again by its product: the cart cannot change under a modal dialog,

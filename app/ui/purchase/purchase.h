@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/live_source.h"
 #include "model/customer_model.h"
 #include "model/transaction_model.h"
 #include "provider/provider.h"
@@ -7,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonValue>
 #include <QMetaType>
 #include <QPointer>
 #include <QString>
@@ -98,6 +100,7 @@ private:
 
     AppContext& m_app;
     ProviderWatch m_profileWatch;
+    std::shared_ptr<LiveSource<QJsonValue>> m_counter; // the profile's invoice counter, live
     ProviderWatch m_customerWatch;
     ProviderWatch m_productWatch;
     PurchaseCart m_cart;

@@ -43,10 +43,16 @@ void PurchaseCart::add(const ProductModel& product, bool keepSerials)
     m_lines.append(line);
 }
 
-void PurchaseCart::setQuantity(int row, const QString& text)
+QString PurchaseCart::setQuantity(int row, const QString& text)
 {
     const qint64 value = text::wholeOrZero(text);
+    const QString before = m_lines[row].productStock;
     m_lines[row].productStock = QString::number(value == 0 ? 1 : value);
+    if (total().isTooLarge()) {
+        m_lines[row].productStock = before;
+        return Money::tooLargeMessage();
+    }
+    return {};
 }
 
 void PurchaseCart::remove(int row)
@@ -72,7 +78,7 @@ qint64 PurchaseCart::quantityOf(int row) const
 Money PurchaseCart::lineTotal(int row) const
 {
     const std::optional<Money> price = PurchaseStoring::linePrice(m_lines.at(row));
-    return price ? price->times(quantityOf(row)) : Money();
+    return price ? price->times(quantityOf(row)).value_or(Money::tooLarge()) : Money();
 }
 
 Money PurchaseCart::total() const
@@ -119,6 +125,8 @@ QString PurchaseCart::paymentRefusal(bool hasSupplier, const QList<ProductModel>
         return message(salecart::kEmptyCart);
     if (!hasSupplier)
         return message(purchasecart::kNoSupplier);
+    if (total().isTooLarge())
+        return Money::tooLargeMessage();
     for (const ProductModel& line : m_lines) {
         if (!PurchaseStoring::linePrice(line))
             return message(purchasecart::kPriceNotNumber) + u" ("_s + line.productName + u')';
@@ -144,6 +152,8 @@ QString PurchaseCart::editRefusal() const
 {
     if (m_lines.isEmpty())
         return message(salecart::kEmptyCart);
+    if (total().isTooLarge())
+        return Money::tooLargeMessage();
     if (m_discount > total() || toPay() < Money())
         return discountRefusal();
     return {};
@@ -194,14 +204,45 @@ QString PurchaseCart::optionalPriceError(const QString& text)
     return message(purchasecart::kPriceNotNumber);
 }
 
-QString PurchaseCart::serialError(const QStringList& serials, const QString& text)
+QString PurchaseCart::serialError(const QStringList& serials, const QString& text,
+                                  const QStringList& heldElsewhere)
 {
     const QString key = text::duplicateKey(text.trimmed());
     for (const QString& serial : serials) {
         if (text::duplicateKey(serial) == key)
             return message(purchasecart::kSerialTaken);
     }
+    for (const QString& serial : heldElsewhere) {
+        if (text::duplicateKey(serial.trimmed()) == key)
+            return message(purchasecart::kSerialHeld);
+    }
     return {};
+}
+
+QString PurchaseCart::priceRefusal(int row, const QString& purchasePrice) const
+{
+    if (row < 0 || row >= m_lines.size())
+        return {};
+    PurchaseCart edited = *this;
+    edited.m_lines[row].productPurchasePrice = purchasePrice.trimmed();
+    return edited.total().isTooLarge() ? Money::tooLargeMessage() : QString();
+}
+
+QStringList PurchaseCart::serialsHeldElsewhere(int row, const QList<ProductModel>& catalogue) const
+{
+    QStringList held;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (i != row)
+            held += m_lines.at(i).serialNumber;
+    }
+    if (row < 0 || row >= m_lines.size())
+        return held;
+    const QString key = m_lines.at(row).storeKey;
+    const auto product = std::find_if(catalogue.cbegin(), catalogue.cend(),
+                                      [&key](const ProductModel& p) { return p.storeKey == key; });
+    if (product != catalogue.cend())
+        held += product->serialNumber;
+    return held;
 }
 
 } // namespace tq

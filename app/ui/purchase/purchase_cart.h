@@ -48,11 +48,19 @@ public:
     // product with the quantity "1" and no serial numbers (all of the product's with
     // `keepSerials`). No stock is checked.
     void add(const ProductModel& product, bool keepSerials = false);
-    // The quantity field: "" or "0" stores "1"; the field takes up to six digits only.
-    void setQuantity(int row, const QString& text);
+    // The quantity field: "" or "0" stores "1"; the field takes up to six digits only. A
+    // quantity that takes the line or the cart beyond what an amount can be is refused
+    // ("Montant trop grand"): the line keeps its quantity.
+    QString setQuantity(int row, const QString& text);
     void remove(int row);
     // The line editor's "Soumettre": the four prices and the serial numbers, the quantity left.
     void applyEdit(int row, const LineEdit& edit);
+    // What the line editor refuses of a purchase price for `row`: "Montant trop grand" when
+    // the line, or the cart with it, would be beyond what an amount can be; "" else.
+    QString priceRefusal(int row, const QString& purchasePrice) const;
+    // The serial numbers that `row` may not take: those its product holds in `catalogue`
+    // and those of the cart's other lines.
+    QStringList serialsHeldElsewhere(int row, const QList<ProductModel>& catalogue) const;
 
     qint64 quantityOf(int row) const;
     // The line's purchase price times its quantity; a price that is no number counts 0.
@@ -82,9 +90,11 @@ public:
     static QString purchasePriceError(const QString& text);
     static QString salePriceError(const QString& text);
     static QString optionalPriceError(const QString& text);
-    // The serial entry: "" to take the trimmed `text`, else the message ("Déjà ajouté"); an
-    // empty entry adds nothing and says nothing.
-    static QString serialError(const QStringList& serials, const QString& text);
+    // The serial entry: "" to take the trimmed `text`, else the message: "Déjà ajouté" for one
+    // of the editor's own `serials`, "Numéro de série déjà ajouté!" for one `heldElsewhere`
+    // (by the product or another line); an empty entry adds nothing and says nothing.
+    static QString serialError(const QStringList& serials, const QString& text,
+                               const QStringList& heldElsewhere = {});
 
 private:
     QString discountRefusal() const;
@@ -102,6 +112,7 @@ inline constexpr char16_t kPriceNotNumber[] = u"Entrez le prix en nombre.";
 inline constexpr char16_t kNoPurchasePrice[] = u"Veuillez saisir le prix d'achat";
 inline constexpr char16_t kNoSalePrice[] = u"Veuillez saisir le prix de vente";
 inline constexpr char16_t kSerialTaken[] = u"Déjà ajouté";
+inline constexpr char16_t kSerialHeld[] = u"Numéro de série déjà ajouté!";
 } // namespace purchasecart
 
 } // namespace tq

@@ -279,12 +279,19 @@ PurchaseCartPanel::Row PurchaseCartPanel::makeRow(int row)
     controls.quantity->setValidator(
         new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,6}"_s), controls.quantity));
     QLineEdit* quantity = controls.quantity;
-    connect(quantity, &QLineEdit::textEdited, this, [this, row](const QString& typed) {
-        m_cart.setQuantity(row, typed);
+    // A quantity whose line or cart total would pass the bound is refused: the line keeps its own.
+    connect(quantity, &QLineEdit::textEdited, this, [this, row, quantity](const QString& typed) {
+        const QString refusal = m_cart.setQuantity(row, typed);
+        if (!refusal.isEmpty()) {
+            quantity->setText(m_cart.lines().at(row).productStock);
+            m_overlay.showError(refusal);
+        }
         refreshTotals();
     });
     connect(quantity, &QLineEdit::returnPressed, this, [this, row, quantity] {
-        m_cart.setQuantity(row, quantity->text());
+        const QString refusal = m_cart.setQuantity(row, quantity->text());
+        if (!refusal.isEmpty())
+            m_overlay.showError(refusal);
         redraw();
     });
     // Left emptied, the field shows the quantity the line keeps.

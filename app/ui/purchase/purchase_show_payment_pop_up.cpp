@@ -1,6 +1,7 @@
 #include "ui/purchase/purchase_show_payment_pop_up.h"
 
 #include "provider/provider_scope.h"
+#include "routine/atomic_update.h"
 #include "routine/purchase_storing.h"
 #include "routine/sale_storing.h"
 #include "ui/invoice/purchase_invoice.h"
@@ -180,7 +181,11 @@ QCoro::Task<bool> PurchaseShowPaymentPopUp::submit()
     // The storing outlives the page until it ends.
     const std::shared_ptr<PurchaseStoring> storing = m_storing;
     const Result<PurchaseTransactionModel> done = co_await storing->store(request);
-    if (!done) {
+    // An earlier try found stored with another payment: that one is what the store holds,
+    // and what the invoice shows, with what was stored said in place of the success.
+    const bool earlier =
+        !done && done.error().code == QStringView(kEarlierStored) && storing->stored().has_value();
+    if (!done && !earlier) {
         if (self) {
             self->m_running = false;
             self->m_submit->setEnabled(true);
@@ -193,6 +198,7 @@ QCoro::Task<bool> PurchaseShowPaymentPopUp::submit()
         self->m_running = false;
         self->m_stored = true;
     }
+    const PurchaseTransactionModel stored = earlier ? *storing->stored() : done.value();
 
     // The next purchase's number comes from the profile: it is read again before anything
     // else. The other reads follow behind the invoice.
@@ -204,12 +210,17 @@ QCoro::Task<bool> PurchaseShowPaymentPopUp::submit()
     providers.purchaseTransitionProvider.refresh();
     providers.dueTransactionProvider.refresh();
     providers.dailyTransactionProvider.refresh();
-    app.overlay.showSuccess(u"Ajouté avec succès"_s);
+    if (earlier) {
+        app.overlay.dismiss();
+        app.overlay.showMessageBar(done.error().message);
+    } else {
+        app.overlay.showSuccess(u"Ajouté avec succès"_s);
+    }
     if (!self)
         co_return true;
     const PersonalInformationModel* profile = providers.profileDetailsProvider.data();
     app.router.pushPage(new PurchaseInvoice(
-        app, done.value(), profile != nullptr ? *profile : PersonalInformationModel(), true));
+        app, stored, profile != nullptr ? *profile : PersonalInformationModel(), true));
     co_return true;
 }
 

@@ -114,6 +114,9 @@ PosSale::PosSale(AppContext& app, QWidget* parent)
     Provider<PersonalInformationModel>& profile = m_app.providers.profileDetailsProvider;
     connect(&profile, &ProviderBase::changed, this, &PosSale::onProfileChanged);
     m_profileWatch = profile.watch();
+    // Another till's documents move the counter: the number shown follows it.
+    m_counter = saleheader::followCounter(m_app.providers.live, u"saleInvoiceCounter"_s, this,
+                                          [this] { onProfileChanged(); });
     onProfileChanged();
 }
 
@@ -123,6 +126,7 @@ PosSale::~PosSale()
     disconnect(&m_app.providers.profileDetailsProvider, nullptr, this, nullptr);
     disconnect(&m_app.providers.allCustomerProvider, nullptr, this, nullptr);
     disconnect(&m_app.providers.productProvider, nullptr, this, nullptr);
+    disconnect(m_counter.get(), nullptr, this, nullptr);
 }
 
 QString PosSale::failureText() const
@@ -148,7 +152,8 @@ void PosSale::onProfileChanged()
         build();
     m_welcome->setText(u"Bienvenue "_s + profile->companyName);
     m_welcome->setToolTip(plaintext::toolTip(m_welcome->text()));
-    m_invoice->setText(u"#"_s + QString::number(profile->saleInvoiceCounter));
+    m_invoice->setText(u"#"_s + QString::number(saleheader::counterNumber(
+                                    m_counter.get(), profile->saleInvoiceCounter)));
     m_stack->setCurrentWidget(m_content);
     if (first)
         focusCode();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/live_source.h"
 #include "model/customer_model.h"
 #include "model/transaction_model.h"
 #include "provider/provider.h"
@@ -7,6 +8,7 @@
 #include "ui/sale/serial_picker.h"
 
 #include <QDateTime>
+#include <QJsonValue>
 #include <QList>
 #include <QMetaType>
 #include <QPointer>
@@ -121,6 +123,7 @@ private:
 
     AppContext& m_app;
     ProviderWatch m_profileWatch;
+    std::shared_ptr<LiveSource<QJsonValue>> m_counter; // the profile's invoice counter, live
     ProviderWatch m_customerWatch;
     ProviderWatch m_productWatch;
     SaleCart m_cart;

@@ -31,15 +31,17 @@ QString SaleCart::percentText(Money part, Money base)
     if (base.hundredths() == 0)
         return u"0.0"_s;
     // Tenths of a per cent, rounded once.
-    const Money tenths = part.scaled(1000, base.hundredths(), kHalfUp);
-    return Money::fromHundredths(tenths.hundredths() * 10).toString(Money::Format::OneDecimal);
+    const std::optional<Money> tenths = part.scaled(1000, base.hundredths(), kHalfUp);
+    const std::optional<Money> rate = tenths ? tenths->times(10) : std::nullopt;
+    return rate ? rate->toString(Money::Format::OneDecimal) : Money::tooLargeMessage();
 }
 
 Money SaleCart::percentOf(Money base, Money rate)
 {
     // base × rate / 100 counted in tenths directly, so that a half is rounded only once.
-    const Money tenths = base.scaled(rate.hundredths(), 100'000, kHalfUp);
-    return Money::fromHundredths(tenths.hundredths() * 10);
+    const std::optional<Money> tenths = base.scaled(rate.hundredths(), 100'000, kHalfUp);
+    const std::optional<Money> part = tenths ? tenths->times(10) : std::nullopt;
+    return part.value_or(Money::tooLarge());
 }
 
 std::optional<Money> SaleCart::parseEntry(const QString& text)
@@ -195,7 +197,12 @@ QString SaleCart::typeQuantity(int row, const QString& text)
     const qint64 value = text::wholeOrZero(text);
     if (value > line.stock.value_or(0))
         return message(salecart::kOutOfStock);
+    const qint64 before = line.quantity;
     line.quantity = value == 0 ? 1 : value;
+    if (total().isTooLarge()) {
+        m_lines[row].quantity = before;
+        return Money::tooLargeMessage();
+    }
     return {};
 }
 
@@ -214,7 +221,12 @@ QString SaleCart::setPrice(int row, const QString& text)
     const std::optional<Money> price = parseEntry(text);
     if (!price)
         return message(salecart::kInvalidPrice);
+    const QJsonValue before = m_lines[row].sub_total;
     m_lines[row].sub_total = priceText(*price);
+    if (total().isTooLarge()) {
+        m_lines[row].sub_total = before;
+        return Money::tooLargeMessage();
+    }
     return {};
 }
 
@@ -250,7 +262,12 @@ QString SaleCart::setServiceCharge(const QString& text)
     const std::optional<Money> value = parseEntry(text);
     if (!value)
         return message(salecart::kInvalidAmount);
+    const Money before = m_service;
     m_service = *value;
+    if (total().isTooLarge()) {
+        m_service = before;
+        return Money::tooLargeMessage();
+    }
     return {};
 }
 
@@ -263,7 +280,12 @@ SaleCart::EntryEffect SaleCart::setVatPercent(const QString& text)
     const std::optional<Money> rate = parseEntry(text);
     if (!rate)
         return {message(salecart::kInvalidAmount), std::nullopt};
+    const Money before = m_vat;
     m_vat = percentOf(subtotal(), *rate);
+    if (total().isTooLarge()) {
+        m_vat = before;
+        return {Money::tooLargeMessage(), std::nullopt};
+    }
     return {{}, m_vat.toString(Money::Format::Shortest)};
 }
 
@@ -276,7 +298,12 @@ SaleCart::EntryEffect SaleCart::setVatAmount(const QString& text)
     const std::optional<Money> amount = parseEntry(text);
     if (!amount)
         return {message(salecart::kInvalidAmount), std::nullopt};
+    const Money before = m_vat;
     m_vat = *amount;
+    if (total().isTooLarge()) {
+        m_vat = before;
+        return {Money::tooLargeMessage(), std::nullopt};
+    }
     return {{}, percentText(m_vat, subtotal())};
 }
 
@@ -319,6 +346,8 @@ QString SaleCart::paymentRefusal() const
 {
     if (m_lines.isEmpty())
         return message(salecart::kEmptyCart);
+    if (total().isTooLarge())
+        return Money::tooLargeMessage();
     // The amounts stay as entered while lines change: the discount may now exceed the cart.
     if (m_discount > subtotal() || total() < Money())
         return message(salecart::kInvalidDiscount);

@@ -2,7 +2,9 @@
 
 #include "model/personal_information_model.h"
 #include "model/product_model.h"
+#include "model/record_json.h"
 #include "provider/provider.h"
+#include "repository/live_collections.h"
 #include "repository/collection_read.h"
 #include "ui/shell/calc_button.h"
 #include "ui/shell/overlay.h"
@@ -291,6 +293,25 @@ void pickDate(QWidget* parent, QDate shown, std::function<void(QDate)> picked)
     QObject::connect(calendar, &QCalendarWidget::clicked, dialog, pick);
     QObject::connect(calendar, &QCalendarWidget::activated, dialog, pick);
     dialog->open();
+}
+
+std::shared_ptr<LiveSource<QJsonValue>> followCounter(LiveCollections& live,
+                                                      const QString& counterKey, QObject* context,
+                                                      std::function<void()> changed)
+{
+    std::shared_ptr<LiveSource<QJsonValue>> counter =
+        live.value({u"Personal Information"_s, counterKey}, u"le numéro de facture"_s);
+    QObject::connect(counter.get(), &LiveSourceBase::updated, context,
+                     [changed](const QStringList&) { changed(); });
+    return counter;
+}
+
+qint64 counterNumber(const LiveSource<QJsonValue>* counter, qint64 stored)
+{
+    const QJsonValue* value = counter != nullptr ? counter->value() : nullptr;
+    if (value == nullptr || !recordjson::isWholeNumber(*value))
+        return stored;
+    return value->toInteger();
 }
 
 } // namespace tq::saleheader

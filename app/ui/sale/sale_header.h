@@ -3,12 +3,15 @@
 #include <QDate>
 #include <QFont>
 #include <QIcon>
+#include <QJsonValue>
 #include <QString>
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 class QColor;
+class QObject;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -21,6 +24,8 @@ class QWidget;
 
 namespace tq {
 class ElidedLabel;
+class LiveCollections;
+template <typename T> class LiveSource;
 class PersonalInformationModel;
 class Overlay;
 class ProductModel;
@@ -97,5 +102,13 @@ void onCodeTyped(QLineEdit* field, QObject* context, std::function<void()> filte
 // The calendar of the date card (1 August 2015 to 1 January 2101) on `shown`; `picked` is
 // given the day chosen by a click, Enter or a double click.
 void pickDate(QWidget* parent, QDate shown, std::function<void(QDate)> picked);
+
+// The invoice counter `counterKey` of the shop's profile followed live, `changed` told (in
+// `context`) of every change: the "Facture: #N" card shows the number the next document takes.
+std::shared_ptr<LiveSource<QJsonValue>> followCounter(LiveCollections& live,
+                                                      const QString& counterKey, QObject* context,
+                                                      std::function<void()> changed);
+// The counter's number as followed, else `stored` (the profile's, until the stream has it).
+qint64 counterNumber(const LiveSource<QJsonValue>* counter, qint64 stored);
 
 } // namespace tq::saleheader

@@ -1,6 +1,7 @@
 #include "ui/sale/show_payment_pop_up.h"
 
 #include "provider/provider_scope.h"
+#include "routine/atomic_update.h"
 #include "ui/invoice/sale_invoice.h"
 #include "ui/print/ticket_printing.h"
 #include "ui/sale/sale_cart.h"
@@ -191,7 +192,11 @@ QCoro::Task<bool> ShowPaymentPopUp::submit()
     // The storing outlives the page until it ends.
     const std::shared_ptr<SaleStoring> storing = m_storing;
     const Result<SaleTransactionModel> done = co_await storing->store(request);
-    if (!done) {
+    // An earlier try found stored with another payment: that one is what the store holds,
+    // and what the invoice shows, with what was stored said in place of the success.
+    const bool earlier =
+        !done && done.error().code == QStringView(kEarlierStored) && storing->stored().has_value();
+    if (!done && !earlier) {
         if (self) {
             self->m_running = false;
             self->m_submit->setEnabled(true);
@@ -204,6 +209,7 @@ QCoro::Task<bool> ShowPaymentPopUp::submit()
         self->m_running = false;
         self->m_stored = true;
     }
+    const SaleTransactionModel stored = earlier ? *storing->stored() : done.value();
 
     // The next sale's number comes from the profile: it is read again before anything else.
     // The other reads follow behind the invoice; one that no screen watches is only forgotten.
@@ -215,13 +221,18 @@ QCoro::Task<bool> ShowPaymentPopUp::submit()
     providers.purchaseTransitionProvider.refresh();
     providers.dueTransactionProvider.refresh();
     providers.dailyTransactionProvider.refresh();
-    app.overlay.showSuccess(u"Ajouté avec succès"_s);
+    if (earlier) {
+        app.overlay.dismiss();
+        app.overlay.showMessageBar(done.error().message);
+    } else {
+        app.overlay.showSuccess(u"Ajouté avec succès"_s);
+    }
     if (!self)
         co_return true;
     const PersonalInformationModel* profile = providers.profileDetailsProvider.data();
     const PersonalInformationModel shownProfile =
         profile != nullptr ? *profile : self->m_profile.value_or(PersonalInformationModel());
-    app.router.pushPage(new SaleInvoice(app, done.value(), shownProfile, true));
+    app.router.pushPage(new SaleInvoice(app, stored, shownProfile, true));
     co_return true;
 }
 

@@ -149,6 +149,8 @@ private Q_SLOTS:
     void collectingPartOfADue_data();
     void collectingPartOfADue();
     void aDueChangedMeanwhileIsShownAndConfirmedAgain();
+    void theRestFollowsTheTotalLive_data();
+    void theRestFollowsTheTotalLive();
     void reopeningAfterAnUnknownOutcomeSettlesTheEarlierTry();
     void aNumberLeftUnusedGoesToTheNextCollection();
     void everyCaptionFitsItsColumn_data();
@@ -249,6 +251,68 @@ void DueCollectionScreensTest::aDueChangedMeanwhileIsShownAndConfirmedAgain()
     QCOMPARE(shop.storedAt("Sales Transition/s1/dueAmount").get<double>(), 0.0);
 }
 
+void DueCollectionScreensTest::theRestFollowsTheTotalLive_data()
+{
+    QTest::addColumn<QString>("invoice");
+    QTest::addColumn<QStringList>("changed"); // the path another till writes, under the node
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("restBefore");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("rest");
+
+    QTest::newRow("opening balance lowered")
+        << u"Facture"_s << QStringList{u"Customers"_s, u"c1"_s, u"remainedBalance"_s} << u"250"_s
+        << u"200.0"_s << u"XOF 250.0"_s << u"50.0"_s;
+    QTest::newRow("sale paid in part elsewhere")
+        << u"12"_s << QStringList{u"Sales Transition"_s, u"s1"_s, u"dueAmount"_s} << u"300"_s
+        << u"300.0"_s << u"XOF 300.0"_s << u"100.0"_s;
+}
+
+void DueCollectionScreensTest::theRestFollowsTheTotalLive()
+{
+    QFETCH(QString, invoice);
+    QFETCH(QStringList, changed);
+    QFETCH(QString, value);
+    QFETCH(QString, restBefore);
+    QFETCH(QString, total);
+    QFETCH(QString, rest);
+
+    DueShop shop;
+    QPointer<ShowDuePaymentPopUp> dialog = shop.open(u"Awa"_s, invoice);
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::keyClicks(dialog->receivedField(), u"200"_s);
+    QCOMPARE(dialog->restField()->text(), restBefore);
+
+    // Another till lowers the due while the dialog is open.
+    std::vector<std::string> path{shop.owner.uid};
+    for (const QString& segment : changed)
+        path.push_back(segment.toStdString());
+    const bool number = changed.first() == u"Sales Transition"_s;
+    if (number)
+        shop.store.seed(path, value.toInt());
+    else
+        shop.store.seed(path, value.toStdString());
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->totalLabel()->text(), total, 10000);
+    QVERIFY(dialog->restField()->isVisible());
+    QCOMPARE(dialog->restField()->text(), rest);
+    QCOMPARE(dialog->changeField()->text(), u"0"_s);
+    QVERIFY(dialog->noticeLabel()->isVisible());
+    QCOMPARE(dialog->noticeLabel()->text(), u"Le montant dû a changé : vérifiez le paiement."_s);
+
+    // "Soumettre" first shows the figures again and stores nothing; confirmed, it stores them.
+    QVERIFY(!finish(dialog->submit()));
+    QCOMPARE(shop.countOf(kDues), std::size_t(0));
+    QVERIFY(dialog->noticeLabel()->isVisible());
+    QVERIFY(finish(dialog->submit()));
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(shop.countOf(kDues), std::size_t(1));
+    const Json record = shop.storedAt(kDues).begin().value();
+    QCOMPARE(QString::number(record.at("totalDue").get<double>()), value);
+    QCOMPARE(record.at("payDueAmount").get<double>(), 200.0);
+    QCOMPARE(u"%1.0"_s.arg(record.at("dueAmountAfterPay").get<double>()), rest);
+}
+
 void DueCollectionScreensTest::reopeningAfterAnUnknownOutcomeSettlesTheEarlierTry()
 {
     DueShop shop;
@@ -262,19 +326,37 @@ void DueCollectionScreensTest::reopeningAfterAnUnknownOutcomeSettlesTheEarlierTr
     QCOMPARE(shop.countOf(kDues), std::size_t(1));
     dialog->reject();
     QCoreApplication::processEvents();
+    // The store's answer reaches the list: Awa now owes 750.
+    QTRY_COMPARE(shop.listedDue(u"Awa"_s), u"750"_s);
 
-    // The cashier tries again in a new dialog for the same party and balance.
+    // Opened again on the lowered balance, another amount: the settling of the earlier try
+    // says what it found and stores nothing else.
     dialog = shop.open(u"Awa"_s, u"Facture"_s);
     QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->totalLabel()->text(), u"XOF 250.0"_s);
     QPointer<ShowDuePaymentPopUp> shown(dialog);
-    QVERIFY(shop.submit(dialog, u"150"_s));
-    QTRY_VERIFY(shown.isNull());
+    QVERIFY(!shop.submit(dialog, u"100"_s));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->noticeLabel()->isVisible());
+    QCOMPARE(dialog->noticeLabel()->text(), u"Le paiement précédent de 150 a été enregistré."_s);
+    QCOMPARE(dialog->totalLabel()->text(), u"XOF 250.0"_s);
+    QCOMPARE(dialog->restField()->text(), u"150.0"_s);
     QCOMPARE(shop.countOf(kDues), std::size_t(1));
     QCOMPARE(shop.countOf(kJournal), std::size_t(1));
-    QCOMPARE(shop.storedAt("Customers/c1/due").get<std::string>(), std::string("750"));
     QCOMPARE(shop.storedAt("Customers/c1/remainedBalance").get<std::string>(), std::string("250"));
     QCOMPARE(shop.storedAt("Personal Information/dueInvoiceCounter").get<int>(), 2);
-    QTRY_COMPARE(shop.listedDue(u"Awa"_s), u"750"_s);
+
+    // Confirmed, the 100 is stored as a collection of its own.
+    QVERIFY(finish(dialog->submit()));
+    QTRY_VERIFY(shown.isNull());
+    QCOMPARE(shop.app.overlay.text(), u"Ajouté avec succès"_s);
+    QCOMPARE(shop.countOf(kDues), std::size_t(2));
+    QCOMPARE(shop.countOf(kJournal), std::size_t(2));
+    QCOMPARE(shop.storedAt("Customers/c1/due").get<std::string>(), std::string("650"));
+    QCOMPARE(shop.storedAt("Customers/c1/remainedBalance").get<std::string>(), std::string("150"));
+    QCOMPARE(shop.storedAt("Personal Information/dueInvoiceCounter").get<int>(), 3);
+    QTRY_COMPARE(shop.listedDue(u"Awa"_s), u"650"_s);
 }
 
 void DueCollectionScreensTest::aNumberLeftUnusedGoesToTheNextCollection()

@@ -217,7 +217,7 @@ void InvoiceScreensTest::largeFiguresShowWhole()
     QFETCH(QStringList, figures);
 
     InvoicePage* invoice = nullptr;
-    const Money total = Money::parse(price, Money::Grammar::Stored)->times(quantity);
+    const Money total = *Money::parse(price, Money::Grammar::Stored)->times(quantity);
     if (purchase) {
         PurchaseTransactionModel record = ::purchase();
         ProductModel line = record.productList->first();

@@ -158,6 +158,9 @@ private Q_SLOTS:
     void theQuantityFieldTakesSixDigits();
     void theLineEditor();
     void everySerialChipShowsWhole();
+    void theLineEditorRefusesASerialHeldElsewhere();
+    void amountsBeyondTheBoundAreRefusedAtTheirField();
+    void theInvoiceNumberFollowsTheStore();
     void paymentRefusals();
     void paymentPageAmounts_data();
     void paymentPageAmounts();
@@ -410,6 +413,113 @@ void PurchaseTest::theLineEditor()
     QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
     QCOMPARE(screen->cart().lines().at(0).serialNumber, QStringList{u"N2"_s});
     QCOMPARE(screen->cart().lines().at(0).productPurchasePrice, u"12.5"_s);
+}
+
+void PurchaseTest::theLineEditorRefusesASerialHeldElsewhere()
+{
+    Shop shop;
+    Purchase* screen = shop.open();
+    QVERIFY(screen != nullptr);
+    screen->onProductTapped(u"-P1"_s);
+    screen->onProductTapped(u"-P3"_s); // holds S1 in stock
+    // The first line bears N9.
+    QTest::mouseClick(screen->cartPanel()->rows().at(0).edit, Qt::LeftButton);
+    ProductEditPopUp* editor = screen->lineEditor();
+    QVERIFY(editor != nullptr);
+    editor->serialSwitch()->setChecked(true);
+    editor->serialEntry()->setText(u"N9"_s);
+    editor->onSerialSubmitted();
+    QTest::mouseClick(editor->submitButton(), Qt::LeftButton);
+    QTRY_VERIFY(screen->lineEditor() == nullptr || !screen->lineEditor()->isVisible());
+    QCOMPARE(screen->cart().lines().at(0).serialNumber, QStringList{u"N9"_s});
+
+    QTest::mouseClick(screen->cartPanel()->rows().at(1).edit, Qt::LeftButton);
+    editor = screen->lineEditor();
+    QVERIFY(editor != nullptr && editor->isVisible());
+    editor->serialSwitch()->setChecked(true);
+    QVERIFY(editor->serialEntry()->isVisible());
+    // The product's own number, written otherwise, and the other line's: refused as typed.
+    for (const QString& held : {u" s1 "_s, u"N9"_s}) {
+        editor->serialEntry()->setText(held);
+        editor->onSerialSubmitted();
+        QCOMPARE(shop.error(), u"Numéro de série déjà ajouté!"_s);
+        QVERIFY(editor->serials().isEmpty());
+    }
+    editor->serialEntry()->setText(u"S2"_s);
+    editor->onSerialSubmitted();
+    QCOMPARE(editor->serials(), QStringList{u"S2"_s});
+    // Another till stocks S2 meanwhile: the next entry is checked against the store as it is.
+    shop.store.seed({shop.owner.uid, "Products", "-P3", "serialNumber"}, Json::array({"S1", "S3"}));
+    QTRY_VERIFY(shop.app.providers.productProvider.data()->records.at(2).serialNumber.size() == 2 &&
+                shop.app.providers.productProvider.data()->records.at(2).serialNumber.at(1) ==
+                    u"S3"_s);
+    editor->serialEntry()->setText(u"S3"_s);
+    editor->onSerialSubmitted();
+    QCOMPARE(shop.error(), u"Numéro de série déjà ajouté!"_s);
+    QCOMPARE(editor->serials(), QStringList{u"S2"_s});
+    editor->reject();
+}
+
+void PurchaseTest::amountsBeyondTheBoundAreRefusedAtTheirField()
+{
+    Shop shop;
+    Purchase* screen = shop.open();
+    QVERIFY(screen != nullptr);
+    screen->onProductTapped(u"-P1"_s);
+    QLineEdit* quantity = screen->cartPanel()->rows().at(0).quantity;
+    quantity->selectAll();
+    QTest::keyClicks(quantity, u"999999"_s);
+    QCOMPARE(screen->cart().lines().at(0).productStock, u"999999"_s);
+
+    // 10^15 a unit on 999,999 units: beyond what an amount can be, said under the price.
+    QTest::mouseClick(screen->cartPanel()->rows().at(0).edit, Qt::LeftButton);
+    ProductEditPopUp* editor = screen->lineEditor();
+    QVERIFY(editor != nullptr && editor->isVisible());
+    editor->purchasePrice()->setText(u"1000000000000000"_s);
+    QTest::mouseClick(editor->submitButton(), Qt::LeftButton);
+    QVERIFY(editor->isVisible());
+    QVERIFY(editor->purchasePrice()->isVisible());
+    QCOMPARE(editor->purchasePrice()->error(), u"Montant trop grand"_s);
+    QCOMPARE(screen->cart().lines().at(0).productPurchasePrice, u"100"_s);
+    editor->reject();
+
+    // At one unit it fits; then a second unit is refused at the quantity field.
+    quantity = screen->cartPanel()->rows().at(0).quantity;
+    quantity->selectAll();
+    QTest::keyClicks(quantity, u"1"_s);
+    QTest::mouseClick(screen->cartPanel()->rows().at(0).edit, Qt::LeftButton);
+    editor = screen->lineEditor();
+    QVERIFY(editor != nullptr && editor->isVisible());
+    editor->purchasePrice()->setText(u"1000000000000000"_s);
+    QTest::mouseClick(editor->submitButton(), Qt::LeftButton);
+    QTRY_VERIFY(screen->lineEditor() == nullptr || !screen->lineEditor()->isVisible());
+    QCOMPARE(screen->cart().lines().at(0).productPurchasePrice, u"1000000000000000"_s);
+    quantity = screen->cartPanel()->rows().at(0).quantity;
+    quantity->selectAll();
+    QTest::keyClicks(quantity, u"2"_s);
+    QCOMPARE(shop.error(), u"Montant trop grand"_s);
+    QCOMPARE(screen->cart().lines().at(0).productStock, u"1"_s);
+    QCOMPARE(quantity->text(), u"1"_s);
+    QCOMPARE(screen->cart().total(), Money::fromWhole(Money::kMaxUnits));
+    // A second line would take the cart past it: "Paiement" refuses it.
+    screen->onProductTapped(u"-P2"_s);
+    screen->onSupplierChosen(shop.supplierEntry(screen, u"Moussa 7700"_s));
+    QVERIFY(screen->cart().total().isTooLarge());
+    QTest::mouseClick(screen->cartPanel()->paymentButton(), Qt::LeftButton);
+    QCOMPARE(shop.error(), u"Montant trop grand"_s);
+    QVERIFY(shop.app.router.current()->findChild<PurchaseShowPaymentPopUp*>() == nullptr);
+}
+
+void PurchaseTest::theInvoiceNumberFollowsTheStore()
+{
+    Shop shop;
+    Purchase* screen = shop.open();
+    QVERIFY(screen != nullptr);
+    QVERIFY(screen->invoiceLabel()->isVisible());
+    QCOMPARE(screen->invoiceLabel()->text(), u"#1"_s);
+    // Another till numbered purchases 1 to 23 meanwhile.
+    shop.store.seed({shop.owner.uid, "Personal Information", "purchaseInvoiceCounter"}, 24);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->invoiceLabel()->text(), u"#24"_s, 10000);
 }
 
 void PurchaseTest::paymentRefusals()

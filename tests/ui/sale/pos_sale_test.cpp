@@ -157,6 +157,7 @@ private Q_SLOTS:
     void theCodeFieldTakesTheFocusWhenTheScreenOpens();
     void theWidestLinesShowWhole_data();
     void theWidestLinesShowWhole();
+    void theInvoiceNumberFollowsTheStore();
 };
 
 void PosSaleTest::scanning_data()
@@ -408,6 +409,13 @@ void PosSaleTest::cartPanelEntries_data()
     QTest::newRow("typed 12a, the price stays 12")
         << u"price"_s << u"12a"_s << u"12a"_s << u"24.0"_s << u"XOF 49.5"_s
         << u"Entrez un prix valide"_s;
+    // Typed digit by digit: the last one takes the total beyond what an amount can be.
+    QTest::newRow("a service charge beyond the bound keeps the one before")
+        << u"service"_s << u"1000000000000000"_s << u"1000000000000000"_s << QString()
+        << u"XOF 100000000000325.5"_s << u"Montant trop grand"_s;
+    QTest::newRow("a price beyond the bound keeps the one before")
+        << u"price"_s << u"1000000000000000"_s << u"1000000000000000"_s << u"200000000000000.0"_s
+        << u"XOF 200000000000025.5"_s << u"Montant trop grand"_s;
 }
 
 void PosSaleTest::cartPanelEntries()
@@ -719,6 +727,18 @@ void PosSaleTest::theWidestLinesShowWhole()
         QVERIFY2(amount->showsWhole(),
                  qPrintable(u"%1 in %2"_s.arg(amount->text()).arg(amount->textRoom())));
     }
+}
+
+void PosSaleTest::theInvoiceNumberFollowsTheStore()
+{
+    Counter counter;
+    QTRY_VERIFY(counter.ready());
+    QLabel* invoice = counter.screen->invoiceLabel();
+    QVERIFY(invoice->isVisible());
+    QCOMPARE(invoice->text(), u"#1"_s);
+    // Another till sold invoices 1 to 23 meanwhile.
+    counter.store.seed({counter.owner.uid, "Personal Information", "saleInvoiceCounter"}, 24);
+    QTRY_COMPARE_WITH_TIMEOUT(invoice->text(), u"#24"_s, 10000);
 }
 
 QTEST_MAIN(PosSaleTest)

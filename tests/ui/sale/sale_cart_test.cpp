@@ -309,7 +309,7 @@ void SaleCartTest::typedPrices()
     fill(cart, {u"150x2"_s});
     QCOMPARE(cart.setPrice(0, typed), error);
     QCOMPARE(cart.lines().at(0).sub_total.toString(), stored);
-    QCOMPARE(cart.lineTotal(0), amount(stored).times(2));
+    QCOMPARE(cart.lineTotal(0), *amount(stored).times(2));
 }
 
 void SaleCartTest::aNewLineHoldsTheProduct()

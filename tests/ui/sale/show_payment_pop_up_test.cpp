@@ -480,12 +480,12 @@ void ShowPaymentPopUpTest::aNumberLeftUnusedStaysWithTheScreen()
     ShowPaymentPopUp* page = shop.pay(screen, u"250"_s);
     QVERIFY(page != nullptr);
 
-    // Removed by another till meanwhile: refused with nothing written, number 1 reserved.
+    // Removed by another till meanwhile: refused with nothing written, before a number is taken.
     shop.store.send(shop.owner, "DELETE", "/" + shop.owner.uid + "/Products/p2.json");
     QVERIFY(!finish(page->submit()));
     QVERIFY(shop.app.overlay.messageBarText().contains(u"n’existe plus"_s));
     QCOMPARE(storedAt(shop.store, shop.owner, "Personal Information/saleInvoiceCounter").get<int>(),
-             2);
+             1);
     QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
     QVERIFY(shop.app.router.current()->isAncestorOf(screen));
 
