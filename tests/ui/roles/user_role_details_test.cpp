@@ -153,7 +153,8 @@ void UserRoleDetailsTest::removal()
     addDashboard(app);
     app.signIn(owner);
     const int depth = app.router.depth();
-    const std::string shop = "/" + owner.uid + ".json";
+    // A collection every role reads: a sub-user never reads the node whole.
+    const std::string shop = "/" + owner.uid + "/Personal%20Information.json";
     QCOMPARE(store.send(sub, "GET", shop).status, 200);
 
     UserRoleDetails dialog(app.context, storedRole(store, owner, sub));
