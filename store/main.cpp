@@ -30,6 +30,8 @@ constexpr const char* kUsage =
     "                        [--max-connections N] [--max-connections-per-address N]\n"
     "                        [--max-body-bytes N] [--max-bodies-in-flight N] [--body-wait "
     "SECONDS]\n"
+    "                        [--body-timeout SECONDS] [--max-answers-in-flight BYTES]\n"
+    "                        [--send-timeout SECONDS]\n"
     "                        [--stream-keep-alive SECONDS] [--max-stream-backlog BYTES]\n"
     "                        [--max-streams-per-account N]\n"
     "       tallyquill-store outbox --data DIR\n"
@@ -132,6 +134,13 @@ CommandLine parse(int argc, char** argv)
                 static_cast<std::size_t>(number(arg, value(), 1024, 1L << 36));
         } else if (arg == "--body-wait") {
             s.limits.bodyWait = seconds(arg, value());
+        } else if (arg == "--body-timeout") {
+            s.limits.bodyTimeout = seconds(arg, value());
+        } else if (arg == "--max-answers-in-flight") {
+            s.limits.maxAnswersInFlight =
+                static_cast<std::size_t>(number(arg, value(), 1024, 1L << 40));
+        } else if (arg == "--send-timeout") {
+            s.limits.sendTimeout = seconds(arg, value());
         } else if (arg == "--stream-keep-alive") {
             s.streams.keepAlive = seconds(arg, value());
         } else if (arg == "--max-stream-backlog") {

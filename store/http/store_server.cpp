@@ -28,7 +28,8 @@ struct StoreServer::Impl {
         , auth(settings.dataDir, settings.auth)
         , streams(db, auth, settings.streams)
         , databaseHandler(db, auth, settings.faults.get(), &streams)
-        , front(frontOptions(settings),
+        , front(frontOptions(settings, [this](const StoreRequest& req,
+                                              StoreAnswer& res) { return checkHead(req, res); }),
                 [this](const StoreRequest& req, StoreAnswer& res) { dispatch(req, res); })
     {
     }
@@ -46,9 +47,10 @@ struct StoreServer::Impl {
         return settings;
     }
 
-    static HttpFront::Options frontOptions(const StoreSettings& settings)
+    static HttpFront::Options frontOptions(const StoreSettings& settings, HeadCheck check)
     {
         HttpFront::Options o;
+        o.check = std::move(check);
         o.host = settings.host;
         o.port = settings.port;
         o.tlsCert = settings.tlsCert;
@@ -59,12 +61,38 @@ struct StoreServer::Impl {
         return o;
     }
 
+    static bool knownMethod(const std::string& method)
+    {
+        return method == "GET" || method == "PUT" || method == "POST" || method == "PATCH" ||
+               method == "DELETE";
+    }
+
+    // A request's target and token, before its body is read.
+    bool checkHead(const StoreRequest& req, StoreAnswer& res)
+    {
+        setDateHeader(res);
+        try {
+            if (!knownMethod(req.method))
+                answerError(res, 405, "Method not allowed");
+            else if (AuthService::isAuthPath(req.path))
+                return auth.checkHead(req, res);
+            else if (!DatabaseHandler::isDatabasePath(req.path))
+                answerError(res, 404, "Not Found");
+            else {
+                databaseHandler.checkHead(req);
+                return true;
+            }
+        } catch (const StoreError& e) {
+            answerError(res, e.status(), e.what());
+        }
+        return false;
+    }
+
     void dispatch(const StoreRequest& req, StoreAnswer& res)
     {
         setDateHeader(res);
         try {
-            if (req.method != "GET" && req.method != "PUT" && req.method != "POST" &&
-                req.method != "PATCH" && req.method != "DELETE") {
+            if (!knownMethod(req.method)) {
                 answerError(res, 405, "Method not allowed");
             } else if (AuthService::isAuthPath(req.path)) {
                 auth.handle(req, res);
