@@ -45,7 +45,7 @@ constexpr std::size_t kPieceBytes = 64 * 1024;
 // costs each reader one wake-up per gathering instead of one per write.
 constexpr auto kEventGathering = 20ms;
 // An answer up to this size never waits for room among the answers in flight.
-constexpr std::size_t kSmallAnswerBytes = 1024 * 1024;
+constexpr std::size_t kSmallAnswerBytes = 256 * 1024;
 // What a refused client may still send, dropped, before its connection closes.
 constexpr std::size_t kDroppedBytes = 1024 * 1024;
 constexpr auto kDropTime = 1s;
@@ -226,33 +226,41 @@ struct HttpFront::Impl {
     // Workers that may make large answers at once, so that the others stay free.
     std::size_t maxLargeMakers() const { return std::max<std::size_t>(1, options.workers / 4); }
 
-    // A place among the makers of large answers; when `need` is set, only once an answer of
-    // that size fits among the answers in flight.
-    bool tryTakeMaker(std::optional<std::size_t> need)
+    // A place among the makers of large answers for answer `ticket`. One that gave its bytes
+    // back for want of room (`need` set) takes it again once that much fits and no older answer
+    // is being made, so that the oldest gets through and the others do not make theirs in vain.
+    bool tryTakeMaker(std::uint64_t ticket, std::optional<std::size_t> need)
     {
         std::lock_guard lock(mutex);
-        if (largeMakers >= maxLargeMakers())
+        if (makers.size() >= maxLargeMakers())
             return false;
-        if (need && answersInFlight > 0 &&
-            answersInFlight + *need > options.limits.maxAnswersInFlight)
+        if (need &&
+            ((!makers.empty() && *makers.begin() < ticket) ||
+             (answersInFlight > 0 && answersInFlight + *need > options.limits.maxAnswersInFlight)))
             return false;
-        ++largeMakers;
+        makers.insert(ticket);
         return true;
     }
 
-    void leaveMaker()
+    void leaveMaker(std::uint64_t ticket)
     {
         std::lock_guard lock(mutex);
-        --largeMakers;
+        makers.erase(ticket);
     }
 
     struct MakerPlace {
         Impl* front;
+        std::uint64_t ticket;
         bool held = false;
+        bool take(std::optional<std::size_t> need)
+        {
+            held = front->tryTakeMaker(ticket, need);
+            return held;
+        }
         void leave()
         {
             if (held)
-                front->leaveMaker();
+                front->leaveMaker(ticket);
             held = false;
         }
         ~MakerPlace() { leave(); }
@@ -372,7 +380,7 @@ struct HttpFront::Impl {
     net::awaitable<Made> makeBody(StoreAnswer& answer, Outgoing& body, bool chunked)
     {
         const auto until = Clock::now() + options.limits.bodyWait;
-        MakerPlace place{this};
+        MakerPlace place{this, body.ticket};
         for (;;) {
             std::size_t reached = 0;
             bool noRoom = false;
@@ -386,7 +394,7 @@ struct HttpFront::Impl {
                     piece = std::string();
                     reached += framed.size();
                     if (!place.held && reached > kSmallAnswerBytes)
-                        place.held = tryTakeMaker(std::nullopt);
+                        place.take(std::nullopt);
                     noRoom = !place.held && reached > kSmallAnswerBytes;
                     if (!noRoom)
                         noRoom = !body.add(std::move(framed));
@@ -404,9 +412,8 @@ struct HttpFront::Impl {
             body.clear();
             if (!noRoom)
                 co_return Made::Failed;
-            const auto taken = [this, &place, reached] {
-                place.held = tryTakeMaker(reached);
-                return place.held;
+            const auto taken = [&place, reached] {
+                return place.take(reached);
             };
             if (!co_await waitUntil(taken, until))
                 co_return stopping ? Made::Failed : Made::NoRoom;
@@ -882,7 +889,8 @@ struct HttpFront::Impl {
     // The answers holding bytes among them, by their order of arrival.
     std::set<std::uint64_t> holders;
     std::atomic<std::uint64_t> nextTicket = 0;
-    std::size_t largeMakers = 0;
+    // The answers being made past the size of a small one, by their order of arrival.
+    std::set<std::uint64_t> makers;
 
     net::io_context ioc;
     net::thread_pool workers;
