@@ -24,8 +24,8 @@ constexpr auto kPrompt = 1000ms;
 Json largeSales()
 {
     Json sales = Json::object();
-    const std::string note(1000, 'v');
-    for (int i = 0; i < 24000; ++i)
+    const std::string note(10000, 'v');
+    for (int i = 0; i < 2400; ++i)
         sales["-Nsale" + std::to_string(100000 + i)] = {{"totalAmount", i}, {"note", note}};
     return sales;
 }
@@ -159,9 +159,9 @@ TEST(SlowPeers, AnAnswerWhoseReaderTakesNoByteClosesItsConnection)
     RawConnection slow(store.port(), attacker(1));
     ASSERT_TRUE(idle.send(head("GET", large, "")));
     ASSERT_TRUE(slow.send(head("GET", large, "Connection: close\r\n")));
-    // The slow reader takes a part every 250 ms, for three times the time-out.
+    // The slow reader takes a part every 250 ms, for over twice the time-out.
     std::string slowBytes;
-    for (const auto start = Clock::now(); Clock::now() - start < 3s;) {
+    for (const auto start = Clock::now(); Clock::now() - start < 2500ms;) {
         slowBytes += slow.readFor(250ms, 1024 * 1024);
         std::this_thread::sleep_for(250ms);
     }
@@ -171,7 +171,7 @@ TEST(SlowPeers, AnAnswerWhoseReaderTakesNoByteClosesItsConnection)
     EXPECT_EQ(slowAnswers[0].body.size(), whole);
 
     // What the closed connection left in the system's buffers, then its end.
-    const std::string idleBytes = idle.readUntilClosed(5s);
+    const std::string idleBytes = idle.readUntilClosed(3s);
     EXPECT_TRUE(idle.closedWithin(1s));
     EXPECT_TRUE(idleBytes.starts_with("HTTP/1.1 200")) << idleBytes.substr(0, 100);
     EXPECT_LT(idleBytes.size(), whole) << "the reader that took nothing got its whole answer";
