@@ -446,9 +446,11 @@ struct HttpFront::Impl {
         const Made made = co_await makeBody(answer, body, !oldClient);
         // What it holds (a read's snapshot) goes now, not when a stream of events ends.
         answer.stream = nullptr;
-        if (made == Made::NoRoom)
+        if (made == Made::NoRoom) {
+            answer.status = 503;
             co_await refuse(stream, peer, 503, "Service Unavailable",
                             "an answer waited for room to be sent:");
+        }
         if (made != Made::Whole)
             co_return false;
         if (!oldClient)
@@ -460,7 +462,7 @@ struct HttpFront::Impl {
             if (!co_await sendAll(stream, body.pieces.front()))
                 co_return false;
         }
-        // No co_await in a condition that is cut short: GCC 12 evaluates it anyway.
+        // No co_await behind || or &&: GCC 12 ran `co_return a || co_await b` with `a` true.
         if (answer.events) {
             if (!co_await sendEvents(stream, *answer.events, oldClient))
                 co_return false;
@@ -787,7 +789,7 @@ struct HttpFront::Impl {
                 log(method + " " + req.path + " " + std::to_string(status) + " stream opened");
             const bool sent = co_await writeAnswer(stream, answer, keepAlive && !stopping,
                                                    method == "HEAD", oldClient, peer);
-            log(method + " " + req.path + " " + std::to_string(status) +
+            log(method + " " + req.path + " " + std::to_string(answer.status) +
                 (events ? " stream ended" : ""));
             if (!sent || !keepAlive || stopping || events)
                 co_return;
