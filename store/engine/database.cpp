@@ -628,6 +628,9 @@ std::unique_ptr<ReadTxn> Database::read()
 
 void Database::release(std::unique_ptr<Connection> connection)
 {
+    // A waiting reader holds no pages: after a large read they would stay for as long as it
+    // waits, and the next read after a commit starts afresh anyway.
+    sqlite3_db_release_memory(connection->db);
     std::lock_guard lock(m_poolMutex);
     if (m_idle.size() < 32)
         m_idle.push_back(std::move(connection));
