@@ -331,12 +331,14 @@ Snapshot::~Snapshot() = default;
 
 bool Snapshot::exists(const Path& path)
 {
+    noteRead(path);
     const std::string encoded = encodePath(path);
     return m_connection.first(encoded, subtreeEnd(encoded)).has_value();
 }
 
 Json Snapshot::read(const Path& path)
 {
+    noteRead(path);
     const std::string encoded = encodePath(path);
     if (auto value = m_connection.exactValue(encoded))
         return Json::parse(*value);
@@ -346,6 +348,7 @@ Json Snapshot::read(const Path& path)
 
 std::optional<Json> Snapshot::leaf(const Path& path)
 {
+    noteRead(path);
     if (auto value = m_connection.exactValue(encodePath(path)))
         return Json::parse(*value);
     return std::nullopt;
