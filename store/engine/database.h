@@ -140,8 +140,6 @@ public:
     struct Options {
         std::filesystem::path dir;
         std::vector<IndexRule> indexes;
-        // A serving store holds the folder's lock; tools that only load data share it.
-        bool exclusive = true;
     };
 
     // Throws std::runtime_error when the folder cannot be used (another store holds it).
