@@ -260,7 +260,8 @@ int import(const CommandLine& line)
     if (!in)
         usageError("cannot read " + line.arguments[1]);
     try {
-        tq::store::Database db({line.settings.dataDir, tq::store::declaredIndexes(), false});
+        // Alone on the folder, as a store: a running store would not see what it writes.
+        tq::store::Database db({line.settings.dataDir, tq::store::declaredIndexes()});
         const std::size_t count = tq::store::importTree(db, node, in);
         std::cout << "imported " << count << " values into /" << line.arguments[0] << "\n";
     } catch (const std::exception& e) {

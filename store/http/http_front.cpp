@@ -658,6 +658,42 @@ struct HttpFront::Impl {
         co_return false;
     }
 
+    // Reads a request's head as async_read_header does, but refuses a line that ends with a
+    // bare LF at once (the parser would wait for a CRLF until the head's deadline), and hands
+    // the parser the head whole, so that its bound counts the request line too.
+    template <class Stream>
+    net::awaitable<beast::error_code> readHead(Stream& stream, beast::flat_buffer& buffer,
+                                               http::request_parser<http::string_body>& parser)
+    {
+        const std::size_t limit = options.limits.maxHeadBytes;
+        for (;;) {
+            const std::string_view bytes(static_cast<const char*>(buffer.data().data()),
+                                         buffer.size());
+            const std::size_t end = bytes.find("\r\n\r\n");
+            const std::string_view head =
+                bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 4);
+            for (std::size_t lf = head.find('\n'); lf != std::string_view::npos;
+                 lf = head.find('\n', lf + 1)) {
+                if (lf == 0 || head[lf - 1] != '\r')
+                    co_return http::error::bad_line_ending;
+            }
+            if (end != std::string_view::npos || bytes.size() >= limit) {
+                beast::error_code ec;
+                buffer.consume(parser.put(buffer.data(), ec));
+                if (ec && ec != http::error::need_more)
+                    co_return ec;
+                co_return parser.is_header_done() ? beast::error_code()
+                                                  : beast::error_code(http::error::header_limit);
+            }
+            const auto [ec, n] = co_await stream.async_read_some(buffer.prepare(4096), kAwait);
+            if (ec == net::error::eof || ec == net::ssl::error::stream_truncated)
+                co_return bytes.empty() ? http::error::end_of_stream : http::error::partial_message;
+            if (ec)
+                co_return ec;
+            buffer.commit(n);
+        }
+    }
+
     template <class Stream>
     net::awaitable<void> serve(Stream& stream, const std::string& peer, int peerPort)
     {
@@ -680,8 +716,7 @@ struct HttpFront::Impl {
             // The head has its own deadline.
             ReadDeadline deadline(stream, co_await net::this_coro::executor, limits.headTimeout);
             lowest(stream).expires_never();
-            const auto [headError, headSize] =
-                co_await http::async_read_header(stream, buffer, parser, kAwait);
+            const beast::error_code headError = co_await readHead(stream, buffer, parser);
             deadline.disarm();
             if (headError) {
                 if (deadline.fired()) {
@@ -700,6 +735,10 @@ struct HttpFront::Impl {
             const std::string method(head.method_string());
             const std::string path(head.target().substr(0, head.target().find('?')));
             if (const char* why = ambiguousFraming(head)) {
+                co_await refuse(stream, peer, 400, "Bad request", method + " with " + why);
+                co_return;
+            }
+            if (const char* why = malformedHead(head)) {
                 co_await refuse(stream, peer, 400, "Bad request", method + " with " + why);
                 co_return;
             }

@@ -8,6 +8,7 @@
 #include "rules/indexes.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 
 #include <thread>
 
@@ -20,6 +21,21 @@ bool isLoopbackAddress(const std::string& host)
     in_addr addr{};
     return inet_pton(AF_INET, host.c_str(), &addr) == 1 && (ntohl(addr.s_addr) >> 24) == 127;
 }
+
+namespace {
+
+// glibc lets the free top of each thread's arena grow with the largest block freed so far (up
+// to 64 MB an arena, and malloc_trim never shrinks it), and serves blocks up to 32 MB from the
+// arenas once one that size was freed: after a few large bodies and trees every worker kept
+// what they had used. Fixed bounds make each free give the space back at once.
+void boundFreeMemory()
+{
+    constexpr int kBound = 1 << 20;
+    mallopt(M_MMAP_THRESHOLD, kBound);
+    mallopt(M_TRIM_THRESHOLD, kBound);
+}
+
+} // namespace
 
 struct StoreServer::Impl {
     explicit Impl(StoreSettings s)
@@ -36,6 +52,7 @@ struct StoreServer::Impl {
 
     static StoreSettings checked(StoreSettings settings)
     {
+        boundFreeMemory();
         if (settings.dataDir.empty())
             throw std::runtime_error("no data folder given");
         const bool tls = !settings.tlsCert.empty() || !settings.tlsKey.empty();
