@@ -30,6 +30,8 @@ constexpr const char* kUsage =
     "                        [--max-connections N] [--max-connections-per-address N]\n"
     "                        [--max-body-bytes N] [--max-bodies-in-flight N] [--body-wait "
     "SECONDS]\n"
+    "                        [--body-timeout SECONDS] [--max-answers-in-flight BYTES]\n"
+    "                        [--send-timeout SECONDS]\n"
     "                        [--stream-keep-alive SECONDS] [--max-stream-backlog BYTES]\n"
     "                        [--max-streams-per-account N]\n"
     "       tallyquill-store outbox --data DIR\n"
@@ -132,6 +134,13 @@ CommandLine parse(int argc, char** argv)
                 static_cast<std::size_t>(number(arg, value(), 1024, 1L << 36));
         } else if (arg == "--body-wait") {
             s.limits.bodyWait = seconds(arg, value());
+        } else if (arg == "--body-timeout") {
+            s.limits.bodyTimeout = seconds(arg, value());
+        } else if (arg == "--max-answers-in-flight") {
+            s.limits.maxAnswersInFlight =
+                static_cast<std::size_t>(number(arg, value(), 1024, 1L << 40));
+        } else if (arg == "--send-timeout") {
+            s.limits.sendTimeout = seconds(arg, value());
         } else if (arg == "--stream-keep-alive") {
             s.streams.keepAlive = seconds(arg, value());
         } else if (arg == "--max-stream-backlog") {
@@ -251,7 +260,8 @@ int import(const CommandLine& line)
     if (!in)
         usageError("cannot read " + line.arguments[1]);
     try {
-        tq::store::Database db({line.settings.dataDir, tq::store::declaredIndexes(), false});
+        // Alone on the folder, as a store: a running store would not see what it writes.
+        tq::store::Database db({line.settings.dataDir, tq::store::declaredIndexes()});
         const std::size_t count = tq::store::importTree(db, node, in);
         std::cout << "imported " << count << " values into /" << line.arguments[0] << "\n";
     } catch (const std::exception& e) {

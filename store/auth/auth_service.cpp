@@ -589,7 +589,10 @@ bool AuthService::isAuthPath(const std::string& path)
            path.starts_with("/securetoken.googleapis.com/");
 }
 
-void AuthService::handle(const StoreRequest& req, StoreAnswer& res)
+namespace {
+
+// The operation a request names; throws the refusal of an unknown one or of a missing key.
+std::string checkedOperation(const StoreRequest& req)
 {
     static const std::vector<std::string> kOps = {
         "signUp", "signInWithPassword", "sendOobCode", "resetPassword", "update", "lookup",
@@ -600,15 +603,34 @@ void AuthService::handle(const StoreRequest& req, StoreAnswer& res)
     else if (req.path.starts_with(kAccountsPrefix))
         op = req.path.substr(kAccountsPrefix.size());
     const bool known = op == "token" || std::find(kOps.begin(), kOps.end(), op) != kOps.end();
+    if (!known || req.method != "POST")
+        throw AuthError{404, "Not Found", "notFound", "NOT_FOUND"};
+    if (paramValue(queryOf(req), "key").empty())
+        throw AuthError{403, "The request is missing a valid API key.", "forbidden",
+                        "PERMISSION_DENIED"};
+    return op;
+}
+
+} // namespace
+
+void AuthService::handle(const StoreRequest& req, StoreAnswer& res)
+{
     try {
-        if (!known || req.method != "POST")
-            throw AuthError{404, "Not Found", "notFound", "NOT_FOUND"};
-        if (paramValue(queryOf(req), "key").empty())
-            throw AuthError{403, "The request is missing a valid API key.", "forbidden",
-                            "PERMISSION_DENIED"};
+        const std::string op = checkedOperation(req);
         answer(res, 200, d->run(op, req));
     } catch (const AuthError& e) {
         answerError(res, e);
+    }
+}
+
+bool AuthService::checkHead(const StoreRequest& req, StoreAnswer& res)
+{
+    try {
+        checkedOperation(req);
+        return true;
+    } catch (const AuthError& e) {
+        answerError(res, e);
+        return false;
     }
 }
 

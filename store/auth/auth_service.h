@@ -58,6 +58,8 @@ public:
     // "/securetoken.googleapis.com/v1/token".
     static bool isAuthPath(const std::string& path);
     void handle(const StoreRequest& req, StoreAnswer& res);
+    // Refuses, before its body is read, a request that handle() refuses whatever its body.
+    bool checkHead(const StoreRequest& req, StoreAnswer& res);
 
     // The user of a database request's ID token, or the text of the 401 to answer.
     std::variant<TokenUser, std::string> verifyIdToken(std::string_view token);

@@ -62,12 +62,36 @@ std::string octal(mode_t mode)
     return text;
 }
 
+// The path as lstat must see it: "data/" and "data/." name what the link "data" points to, so
+// lstat of them follows the link.
+std::filesystem::path withoutTrailingDots(std::filesystem::path path)
+{
+    while (path.has_relative_path() && (path.filename().empty() || path.filename() == "."))
+        path = path.parent_path();
+    return path.empty() ? std::filesystem::path(".") : path;
+}
+
+// A file of the store that is a symbolic link would put the store's data wherever it points.
+void refuseLinkedFiles(const std::filesystem::path& dir)
+{
+    for (const char* name : {"store.db", "store.db-wal", "store.db-shm", "store.lock",
+                             "accounts.db", "accounts.db-wal", "accounts.db-shm", "token-secret"}) {
+        struct stat st {};
+        const std::filesystem::path file = dir / name;
+        if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            throw std::runtime_error("the store file " + file.string() +
+                                     " is a symbolic link: the store never follows one; put the "
+                                     "file itself in the data folder");
+    }
+}
+
 // The data folder: a new one is made private; an existing one is used as it is (its rights are
 // never changed) only when it is private, no symbolic link, and empty or already a store's.
-void prepareFolder(const std::filesystem::path& dir)
+void prepareFolder(const std::filesystem::path& given)
 {
     namespace fs = std::filesystem;
-    const std::string name = dir.string();
+    const std::string name = given.string();
+    const fs::path dir = withoutTrailingDots(given);
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) {
         if (errno != ENOENT)
@@ -95,8 +119,10 @@ void prepareFolder(const std::filesystem::path& dir)
     bool empty = true;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
         empty = false;
-        if (isStoreFile(entry.path().filename().string()))
+        if (isStoreFile(entry.path().filename().string())) {
+            refuseLinkedFiles(dir);
             return;
+        }
     }
     if (ec)
         throw std::runtime_error("cannot open the data folder " + name + ": " + ec.message());
@@ -331,12 +357,14 @@ Snapshot::~Snapshot() = default;
 
 bool Snapshot::exists(const Path& path)
 {
+    noteRead(path);
     const std::string encoded = encodePath(path);
     return m_connection.first(encoded, subtreeEnd(encoded)).has_value();
 }
 
 Json Snapshot::read(const Path& path)
 {
+    noteRead(path);
     const std::string encoded = encodePath(path);
     if (auto value = m_connection.exactValue(encoded))
         return Json::parse(*value);
@@ -346,6 +374,7 @@ Json Snapshot::read(const Path& path)
 
 std::optional<Json> Snapshot::leaf(const Path& path)
 {
+    noteRead(path);
     if (auto value = m_connection.exactValue(encodePath(path)))
         return Json::parse(*value);
     return std::nullopt;
@@ -579,7 +608,7 @@ Database::Database(Options options)
     m_lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_lockFd < 0)
         throw std::runtime_error("cannot open " + lockFile.string());
-    if (m_options.exclusive && ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
         ::close(m_lockFd);
         throw std::runtime_error("the data folder " + m_options.dir.string() +
                                  " is already used by another store");
@@ -628,6 +657,9 @@ std::unique_ptr<ReadTxn> Database::read()
 
 void Database::release(std::unique_ptr<Connection> connection)
 {
+    // A waiting reader holds no pages: after a large read they would stay for as long as it
+    // waits, and the next read after a commit starts afresh anyway.
+    sqlite3_db_release_memory(connection->db);
     std::lock_guard lock(m_poolMutex);
     if (m_idle.size() < 32)
         m_idle.push_back(std::move(connection));

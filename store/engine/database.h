@@ -76,12 +76,22 @@ public:
     void writeQuery(const Path& path, const QuerySpec& query, JsonWriter& out);
     std::string etag(const Path& path);
 
+    // While set, the paths that exists(), read() and leaf() look at are added to `paths`: what
+    // a check of the access rules rested on.
+    void recordReads(std::vector<Path>* paths) { m_reads = paths; }
+
 protected:
     explicit Snapshot(Connection& connection);
     Connection& m_connection;
 
 private:
     void writeEncoded(const std::string& encoded, JsonWriter& out);
+    void noteRead(const Path& path)
+    {
+        if (m_reads)
+            m_reads->push_back(path);
+    }
+    std::vector<Path>* m_reads = nullptr;
 };
 
 class ReadTxn final : public Snapshot {
@@ -130,8 +140,6 @@ public:
     struct Options {
         std::filesystem::path dir;
         std::vector<IndexRule> indexes;
-        // A serving store holds the folder's lock; tools that only load data share it.
-        bool exclusive = true;
     };
 
     // Throws std::runtime_error when the folder cannot be used (another store holds it).

@@ -12,6 +12,10 @@ using BeastRequest = boost::beast::http::request<boost::beast::http::string_body
 // The request as the handlers see it: the path decoded, the query parsed, the body moved in.
 StoreRequest toStoreRequest(BeastRequest&& message);
 
+// Why a parsed request head must be refused with 400 as HTTP says, or empty: an HTTP/1.1
+// request without its one Host header, or a target with a malformed percent escape.
+const char* malformedHead(const BeastRequest& head);
+
 // Why a parsed request head must be refused with 400 before its body is read, or empty: two
 // Content-Length headers, Content-Length with Transfer-Encoding, or a coding other than
 // chunked, any of which lets two readers of the same bytes see different requests.

@@ -164,6 +164,7 @@ void ChangeStreams::offer(std::uint64_t commit, const CommittedWrites& writes)
     for (ChangeStream* stream : m_streams) {
         if (commit <= stream->m_openedAfter)
             continue;
+        stream->recheckIfAccessChanged(writes);
         const auto key = std::make_pair(stream->m_path, stream->m_whole);
         auto it = made.find(key);
         if (it == made.end()) {
@@ -259,6 +260,54 @@ void ChangeStream::recheck()
     }
     if (wake)
         wake(false);
+}
+
+void ChangeStream::recheckIfAccessChanged(const CommittedWrites& writes)
+{
+    std::function<void(bool)> wake;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_detached || m_overflowed || m_recheckAccess)
+            return;
+        const auto touches = [this](const Change& change) {
+            return std::any_of(m_accessReads.begin(), m_accessReads.end(), [&](const Path& read) {
+                return isPrefixOf(change.path, read) || isPrefixOf(read, change.path);
+            });
+        };
+        const bool changed =
+            !m_accessReadsKnown || std::any_of(writes.begin(), writes.end(), [&](const auto& w) {
+                return std::any_of(w.begin(), w.end(), touches);
+            });
+        if (!changed)
+            return;
+        m_recheckAccess = true;
+        if (!m_wakePending)
+            wake = m_wake;
+        m_wakePending = true;
+    }
+    if (wake)
+        wake(false);
+}
+
+bool ChangeStream::mayRead(Snapshot& snapshot, bool& again)
+{
+    std::vector<Path> reads;
+    snapshot.recordReads(&reads);
+    bool allowed = true;
+    try {
+        checkRead(snapshot, m_uid, m_path, m_query);
+    } catch (const StoreError&) {
+        allowed = false;
+    }
+    snapshot.recordReads(nullptr);
+    std::lock_guard lock(m_mutex);
+    again = allowed && (!m_accessReadsKnown || reads != m_accessReads);
+    if (again) {
+        m_accessReads = std::move(reads);
+        m_accessReadsKnown = true;
+        m_recheckAccess = true;
+    }
+    return allowed;
 }
 
 bool ChangeStream::eventsOf(const std::vector<Change>& changes, std::vector<std::string>& texts,
@@ -359,6 +408,7 @@ EventBatch ChangeStream::pull()
     std::string text;
     bool refresh = false;
     bool recheck = false;
+    bool recheckAccess = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_overflowed || m_detached) {
@@ -368,12 +418,13 @@ EventBatch ChangeStream::pull()
         text.swap(m_pending);
         refresh = std::exchange(m_refresh, false);
         recheck = std::exchange(m_recheck, false);
+        recheckAccess = std::exchange(m_recheckAccess, false);
         m_wakePending = false;
     }
     const auto now = Clock::now();
     const bool keepAliveDue = now >= m_nextKeepAlive;
     batch.wakeAt = std::min(m_nextKeepAlive, m_expiry);
-    if (text.empty() && !refresh && !keepAliveDue && !recheck && now < m_expiry)
+    if (text.empty() && !refresh && !keepAliveDue && !recheck && !recheckAccess && now < m_expiry)
         return batch;
     // Every event is checked against the reader's token and access as they stand now.
     if (!std::holds_alternative<TokenUser>(m_streams.m_auth.verifyIdToken(m_token))) {
@@ -381,11 +432,10 @@ EventBatch ChangeStream::pull()
         batch.end = true;
         return batch;
     }
-    if (!text.empty() || refresh || keepAliveDue) {
+    bool checkAgain = false;
+    if (!text.empty() || refresh || keepAliveDue || recheckAccess) {
         const auto snapshot = m_streams.m_db.read();
-        try {
-            checkRead(*snapshot, m_uid, m_path, m_query);
-        } catch (const StoreError&) {
+        if (!mayRead(*snapshot, checkAgain)) {
             batch.text = kCancel;
             batch.end = true;
             return batch;
@@ -404,7 +454,7 @@ EventBatch ChangeStream::pull()
     if (m_expiry <= now)
         m_expiry = now + 200ms;
     batch.text = std::move(text);
-    batch.wakeAt = std::min(m_nextKeepAlive, m_expiry);
+    batch.wakeAt = checkAgain ? now : std::min(m_nextKeepAlive, m_expiry);
     return batch;
 }
 

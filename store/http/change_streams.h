@@ -98,6 +98,12 @@ private:
     void queue(const std::string& events, bool refresh);
     // Its token is checked again at once.
     void recheck();
+    // Whether a write changed a record its access rests on; it is then checked again at once.
+    void recheckIfAccessChanged(const CommittedWrites& writes);
+    // Whether the reader may still read its path in `snapshot`, the records that rests on
+    // noted; `again` when they are not those noted before, so that a write that came meanwhile
+    // and changed one of them cannot be missed.
+    bool mayRead(Snapshot& snapshot, bool& again);
 
     ChangeStreams& m_streams;
     const std::string m_uid;
@@ -118,6 +124,11 @@ private:
     std::string m_pending;
     bool m_refresh = false;
     bool m_recheck = false;
+    bool m_recheckAccess = true;
+    // The records the rules read at the last check of access; until the first check, any
+    // write may change it.
+    std::vector<Path> m_accessReads;
+    bool m_accessReadsKnown = false;
     // Woken and not pulled since: commits meanwhile need not wake it again.
     bool m_wakePending = false;
     bool m_overflowed = false;

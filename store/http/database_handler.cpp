@@ -290,18 +290,30 @@ bool DatabaseHandler::isDatabasePath(const std::string& path)
            path.compare(path.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
 }
 
+TokenUser DatabaseHandler::userOf(const StoreRequest& req)
+{
+    if (!req.hasParam("auth"))
+        return {};
+    auto verified = m_auth.verifyIdToken(req.param("auth"));
+    if (const auto* refusal = std::get_if<std::string>(&verified))
+        throw StoreError(401, *refusal);
+    return std::get<TokenUser>(verified);
+}
+
+void DatabaseHandler::checkHead(const StoreRequest& req)
+{
+    parsePath(req.path);
+    // The rules let no write through without an account.
+    if (userOf(req).uid.empty() && req.method != "GET")
+        throw StoreError(401, errors::kPermission);
+}
+
 void DatabaseHandler::handle(const StoreRequest& req, StoreAnswer& res)
 {
     const Path path = parsePath(req.path);
     Options options;
     const QuerySpec query = parseQuery(req, path, m_db, options);
-    TokenUser user;
-    if (req.hasParam("auth")) {
-        auto verified = m_auth.verifyIdToken(req.param("auth"));
-        if (const auto* refusal = std::get_if<std::string>(&verified))
-            throw StoreError(401, *refusal);
-        user = std::get<TokenUser>(verified);
-    }
+    const TokenUser user = userOf(req);
     const std::string& uid = user.uid;
     if (req.method == "GET" && m_streams && wantsEvents(req))
         openStream(m_db, *m_streams, m_faults, user, req.param("auth"), path, query, res);

@@ -24,8 +24,14 @@ public:
 
     static bool isDatabasePath(const std::string& path);
     void handle(const StoreRequest& req, StoreAnswer& res);
+    // Throws, before its body is read, the refusal handle() makes whatever the body: its
+    // path, its token, and a write without a token.
+    void checkHead(const StoreRequest& req);
 
 private:
+    // The request's account, none without a token; throws the refusal of a bad token.
+    TokenUser userOf(const StoreRequest& req);
+
     Database& m_db;
     AuthService& m_auth;
     FaultHooks* m_faults;

@@ -13,13 +13,16 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <csignal>
+#include <deque>
 #include <exception>
-#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -41,6 +44,22 @@ constexpr std::size_t kPieceBytes = 64 * 1024;
 // A stream's events that come this close together go out in one piece, so that a busy writer
 // costs each reader one wake-up per gathering instead of one per write.
 constexpr auto kEventGathering = 20ms;
+// An answer up to this size never waits for room among the answers in flight.
+constexpr std::size_t kSmallAnswerBytes = 256 * 1024;
+// What a refused client may still send, dropped, before its connection closes.
+constexpr std::size_t kDroppedBytes = 1024 * 1024;
+constexpr auto kDropTime = 1s;
+
+// One piece of a chunked body; never empty, which would end it.
+std::string chunkOf(std::string_view data)
+{
+    std::array<char, 2 * sizeof(std::size_t)> size{};
+    const auto end = std::to_chars(size.data(), size.data() + size.size(), data.size(), 16).ptr;
+    std::string out;
+    out.reserve(static_cast<std::size_t>(end - size.data()) + data.size() + 4);
+    out.append(size.data(), end).append("\r\n").append(data).append("\r\n");
+    return out;
+}
 
 template <class Stream> beast::tcp_stream& lowest(Stream& stream)
 {
@@ -108,30 +127,13 @@ struct HttpFront::Impl {
         released = true;
     }
 
-    // --- the bodies in flight
+    // --- waiting for room
 
-    bool tryReserve(std::size_t bytes)
+    // Waits, holding no thread, until `ready()` or `until`; false: it never was.
+    template <class Ready> net::awaitable<bool> waitUntil(Ready ready, Clock::time_point until)
     {
-        std::lock_guard lock(mutex);
-        if (bodiesInFlight > 0 && bodiesInFlight + bytes > options.limits.maxBodiesInFlight)
-            return false;
-        bodiesInFlight += bytes;
-        return true;
-    }
-
-    void unreserve(std::size_t bytes)
-    {
-        std::lock_guard lock(mutex);
-        bodiesInFlight -= bytes;
-        released = true;
-    }
-
-    // Waits for room for a body of `bytes` until the wait bound; false: none was made.
-    net::awaitable<bool> reserveBody(std::size_t bytes)
-    {
-        const auto until = Clock::now() + options.limits.bodyWait;
         net::steady_timer timer(co_await net::this_coro::executor);
-        while (!tryReserve(bytes)) {
+        while (!ready()) {
             if (Clock::now() >= until || stopping)
                 co_return false;
             timer.expires_after(std::min<Clock::duration>(20ms, until - Clock::now()));
@@ -140,16 +142,173 @@ struct HttpFront::Impl {
         co_return true;
     }
 
+    // --- the bodies in flight
+
+    // Room for `bytes` more of a body that holds `held` already: none past the bound of all
+    // bodies, nor past its address's share, unless nothing else holds any.
+    bool tryReserve(const std::string& address, std::size_t held, std::size_t bytes)
+    {
+        std::lock_guard lock(mutex);
+        const std::size_t bound = options.limits.maxBodiesInFlight;
+        if (bodiesInFlight > held && bodiesInFlight + bytes > bound)
+            return false;
+        std::size_t& mine = bodiesPerAddress[address];
+        if (mine > held && mine + bytes > bound / 4)
+            return false;
+        mine += bytes;
+        bodiesInFlight += bytes;
+        return true;
+    }
+
+    void unreserve(const std::string& address, std::size_t bytes)
+    {
+        std::lock_guard lock(mutex);
+        bodiesInFlight -= bytes;
+        if (const auto it = bodiesPerAddress.find(address);
+            it != bodiesPerAddress.end() && (it->second -= bytes) == 0)
+            bodiesPerAddress.erase(it);
+        released = true;
+    }
+
     struct Reservation {
         Impl* front = nullptr;
+        const std::string& address;
         std::size_t bytes = 0;
         void reset()
         {
-            if (front && bytes)
-                front->unreserve(bytes);
+            if (bytes)
+                front->unreserve(address, bytes);
             bytes = 0;
         }
         ~Reservation() { reset(); }
+    };
+
+    // Waits for room for `bytes` more of a body until the wait bound; false: none was made.
+    net::awaitable<bool> reserveBody(Reservation& reservation, std::size_t bytes)
+    {
+        const auto until = Clock::now() + options.limits.bodyWait;
+        const auto taken = [this, &reservation, bytes] {
+            return tryReserve(reservation.address, reservation.bytes, bytes);
+        };
+        if (!co_await waitUntil(taken, until))
+            co_return false;
+        reservation.bytes += bytes;
+        co_return true;
+    }
+
+    // --- the answers in flight
+
+    // Counts `bytes` more of answer `ticket`, which holds `held` already. Past the bound, a
+    // large answer grows only while it is the oldest holding any; a small one always does, so
+    // that small reads never wait behind large ones.
+    bool tryCount(std::uint64_t ticket, std::size_t held, std::size_t bytes, bool always)
+    {
+        std::lock_guard lock(mutex);
+        if (!always && held + bytes > kSmallAnswerBytes &&
+            answersInFlight + bytes > options.limits.maxAnswersInFlight && !holders.empty() &&
+            *holders.begin() < ticket)
+            return false;
+        if (held == 0 && bytes > 0)
+            holders.insert(ticket);
+        answersInFlight += bytes;
+        return true;
+    }
+
+    void uncount(std::uint64_t ticket, std::size_t bytes, bool all)
+    {
+        std::lock_guard lock(mutex);
+        answersInFlight -= bytes;
+        if (all)
+            holders.erase(ticket);
+        released = true;
+    }
+
+    // Workers that may make large answers at once, so that the others stay free.
+    std::size_t maxLargeMakers() const { return std::max<std::size_t>(1, options.workers / 4); }
+
+    // A place among the makers of large answers for answer `ticket`. One that gave its bytes
+    // back for want of room (`need` set) takes it again once that much fits and no older answer
+    // is being made, so that the oldest gets through and the others do not make theirs in vain.
+    bool tryTakeMaker(std::uint64_t ticket, std::optional<std::size_t> need)
+    {
+        std::lock_guard lock(mutex);
+        if (makers.size() >= maxLargeMakers())
+            return false;
+        if (need &&
+            ((!makers.empty() && *makers.begin() < ticket) ||
+             (answersInFlight > 0 && answersInFlight + *need > options.limits.maxAnswersInFlight)))
+            return false;
+        makers.insert(ticket);
+        return true;
+    }
+
+    void leaveMaker(std::uint64_t ticket)
+    {
+        std::lock_guard lock(mutex);
+        makers.erase(ticket);
+    }
+
+    struct MakerPlace {
+        Impl* front;
+        std::uint64_t ticket;
+        bool held = false;
+        bool take(std::optional<std::size_t> need)
+        {
+            held = front->tryTakeMaker(ticket, need);
+            return held;
+        }
+        void leave()
+        {
+            if (held)
+                front->leaveMaker(ticket);
+            held = false;
+        }
+        ~MakerPlace() { leave(); }
+    };
+
+    // The bytes of an answer made and not yet sent, in pieces ready to go out.
+    struct Outgoing {
+        explicit Outgoing(Impl* f)
+            : front(f)
+            , ticket(f->nextTicket++)
+        {
+        }
+        Outgoing(const Outgoing&) = delete;
+        Outgoing& operator=(const Outgoing&) = delete;
+        Impl* front;
+        const std::uint64_t ticket;
+        std::deque<std::string> pieces;
+        std::size_t counted = 0;
+        // False: a large answer found no room.
+        bool add(std::string piece)
+        {
+            if (!front->tryCount(ticket, counted, piece.size(), false))
+                return false;
+            counted += piece.size();
+            pieces.push_back(std::move(piece));
+            return true;
+        }
+        // Made already: counted whatever the bound.
+        void hold(std::size_t bytes)
+        {
+            front->tryCount(ticket, counted, bytes, true);
+            counted += bytes;
+        }
+        void sent()
+        {
+            const std::size_t bytes = pieces.front().size();
+            pieces.pop_front();
+            counted -= bytes;
+            front->uncount(ticket, bytes, counted == 0);
+        }
+        void clear()
+        {
+            if (counted)
+                front->uncount(ticket, counted, true);
+            counted = 0;
+            pieces.clear();
+        }
+        ~Outgoing() { clear(); }
     };
 
     // --- work off the network threads
@@ -183,9 +342,88 @@ struct HttpFront::Impl {
 
     // --- answers
 
+    // Writes all of `bytes`; false once the connection fails or its reader takes no byte for
+    // the send time-out.
+    template <class Stream> net::awaitable<bool> sendAll(Stream& stream, std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            lowest(stream).expires_after(options.limits.sendTimeout);
+            const auto [ec, n] = co_await stream.async_write_some(net::buffer(bytes), kAwait);
+            if (ec)
+                co_return false;
+            bytes.remove_prefix(n);
+        }
+        co_return true;
+    }
+
+    // The same for a whole message, or for its head alone.
+    template <class Stream>
+    net::awaitable<bool> sendMessage(Stream& stream,
+                                     http::response_serializer<http::string_body>& message,
+                                     bool headOnly)
+    {
+        message.split(headOnly);
+        while (headOnly ? !message.is_header_done() : !message.is_done()) {
+            lowest(stream).expires_after(options.limits.sendTimeout);
+            const auto [ec, n] = co_await http::async_write_some(stream, message, kAwait);
+            if (ec)
+                co_return false;
+        }
+        co_return true;
+    }
+
+    enum class Made { Whole, NoRoom, Failed };
+
+    // Makes a streamed answer's body on a worker, whole, in pieces ready to go out. A large
+    // one that finds no room among the answers in flight, or no place among their makers,
+    // gives its pieces back, waits holding no worker, and is made again.
+    net::awaitable<Made> makeBody(StoreAnswer& answer, Outgoing& body, bool chunked)
+    {
+        const auto until = Clock::now() + options.limits.bodyWait;
+        MakerPlace place{this, body.ticket};
+        for (;;) {
+            std::size_t reached = 0;
+            bool noRoom = false;
+            bool whole = false;
+            auto make = [&] {
+                std::string piece;
+                const auto flush = [&] {
+                    if (stopping)
+                        return false;
+                    std::string framed = chunked ? chunkOf(piece) : std::move(piece);
+                    piece = std::string();
+                    reached += framed.size();
+                    if (!place.held && reached > kSmallAnswerBytes)
+                        place.take(std::nullopt);
+                    noRoom = !place.held && reached > kSmallAnswerBytes;
+                    if (!noRoom)
+                        noRoom = !body.add(std::move(framed));
+                    return !noRoom;
+                };
+                whole = answer.stream([&](std::string_view s) {
+                    piece.append(s);
+                    return piece.size() < kPieceBytes || flush();
+                }) && (piece.empty() || flush());
+            };
+            co_await onWorker(make);
+            place.leave();
+            if (whole)
+                co_return Made::Whole;
+            body.clear();
+            if (!noRoom)
+                co_return Made::Failed;
+            const auto taken = [&place, reached] {
+                return place.take(reached);
+            };
+            if (!co_await waitUntil(taken, until))
+                co_return stopping ? Made::Failed : Made::NoRoom;
+        }
+    }
+
+    // Sends an answer the handler made, without a worker: a streamed one is made whole first.
     template <class Stream>
     net::awaitable<bool> writeAnswer(Stream& stream, StoreAnswer& answer, bool keepAlive,
-                                     bool headOnly, bool oldClient)
+                                     bool headOnly, bool oldClient, const std::string& peer)
     {
         http::response<http::string_body> res{static_cast<http::status>(answer.status), 11};
         for (const auto& [name, value] : answer.headers)
@@ -194,74 +432,44 @@ struct HttpFront::Impl {
             res.set(http::field::content_type, answer.contentType);
         // A stream of events ends its connection.
         res.keep_alive(keepAlive && !answer.events);
-        const auto timeout = options.limits.ioTimeout;
         if (!answer.stream) {
             res.body() = std::move(answer.body);
             res.prepare_payload();
-            lowest(stream).expires_after(timeout);
-            if (headOnly) {
-                http::response_serializer<http::string_body> head{res};
-                const auto [ec, n] = co_await http::async_write_header(stream, head, kAwait);
-                co_return !ec;
-            }
-            const auto [ec, n] = co_await http::async_write(stream, res, kAwait);
-            co_return !ec;
+            Outgoing counted(this);
+            counted.hold(res.body().size());
+            http::response_serializer<http::string_body> message{res};
+            co_return co_await sendMessage(stream, message, headOnly);
         }
 
         // A client of HTTP/1.0 reads the body up to the end of the connection.
+        Outgoing body(this);
+        const Made made = co_await makeBody(answer, body, !oldClient);
+        // What it holds (a read's snapshot) goes now, not when a stream of events ends.
+        answer.stream = nullptr;
+        if (made == Made::NoRoom) {
+            answer.status = 503;
+            co_await refuse(stream, peer, 503, "Service Unavailable",
+                            "an answer waited for room to be sent:");
+        }
+        if (made != Made::Whole)
+            co_return false;
         if (!oldClient)
             res.chunked(true);
         http::response_serializer<http::string_body> head{res};
-        lowest(stream).expires_after(timeout);
-        if (const auto [ec, n] = co_await http::async_write_header(stream, head, kAwait); ec)
+        if (!co_await sendMessage(stream, head, true))
             co_return false;
-
-        const auto strand = co_await net::this_coro::executor;
-        bool sent = false;
-        auto produce = [&] {
-            auto piece = std::make_shared<std::string>();
-            // Hands the piece to the connection and waits until it is written.
-            const auto flush = [&]() -> bool {
-                auto written = std::make_shared<std::promise<bool>>();
-                auto future = written->get_future();
-                net::post(strand, [&stream, piece, written, oldClient, timeout] {
-                    lowest(stream).expires_after(timeout);
-                    const auto done = [piece, written](beast::error_code ec, std::size_t) {
-                        written->set_value(!ec);
-                    };
-                    if (oldClient)
-                        net::async_write(stream, net::buffer(*piece), done);
-                    else
-                        net::async_write(stream, http::make_chunk(net::buffer(*piece)), done);
-                });
-                while (future.wait_for(100ms) != std::future_status::ready) {
-                    if (stopping)
-                        return false;
-                }
-                if (!future.get())
-                    return false;
-                piece = std::make_shared<std::string>();
-                return true;
-            };
-            const bool whole = answer.stream([&](std::string_view s) {
-                piece->append(s);
-                return piece->size() < kPieceBytes || flush();
-            });
-            sent = whole && (piece->empty() || flush());
-        };
-        co_await onWorker(produce);
-        // What it holds (a read's snapshot) goes now, not when a stream of events ends.
-        answer.stream = nullptr;
-        if (!sent)
-            co_return false;
-        if (answer.events && !co_await sendEvents(stream, *answer.events, oldClient))
-            co_return false;
-        if (!oldClient) {
-            lowest(stream).expires_after(timeout);
-            const auto [ec, n] = co_await net::async_write(stream, http::make_chunk_last(), kAwait);
-            co_return !ec;
+        for (; !body.pieces.empty(); body.sent()) {
+            if (!co_await sendAll(stream, body.pieces.front()))
+                co_return false;
         }
-        co_return true;
+        // No co_await behind || or &&: GCC 12 ran `co_return a || co_await b` with `a` true.
+        if (answer.events) {
+            if (!co_await sendEvents(stream, *answer.events, oldClient))
+                co_return false;
+        }
+        if (oldClient)
+            co_return true;
+        co_return co_await sendAll(stream, "0\r\n\r\n");
     }
 
     // The events of an answer that stays open, until its source ends it, the reader goes or
@@ -345,12 +553,8 @@ struct HttpFront::Impl {
             if (waker->dropped || stopping)
                 co_return false;
             if (!batch.text.empty()) {
-                lowest(stream).expires_after(options.limits.ioTimeout);
-                const auto [ec, n] =
-                    oldClient ? co_await net::async_write(stream, net::buffer(batch.text), kAwait)
-                              : co_await net::async_write(
-                                    stream, http::make_chunk(net::buffer(batch.text)), kAwait);
-                if (ec)
+                const std::string piece = oldClient ? batch.text : chunkOf(batch.text);
+                if (!co_await sendAll(stream, piece))
                     co_return false;
             }
             if (batch.end)
@@ -374,10 +578,121 @@ struct HttpFront::Impl {
                     1, std::chrono::duration_cast<std::chrono::seconds>(options.limits.bodyWait)
                            .count())));
         log(what + " " + std::to_string(status) + " (" + text + ") from " + peer);
-        co_await writeAnswer(stream, answer, false, false, false);
+        co_await writeAnswer(stream, answer, false, false, false, peer);
     }
 
     // --- one connection
+
+    // A deadline for a whole read (a head, a body): it cancels the connection's read so that
+    // 408 can be answered.
+    class ReadDeadline {
+    public:
+        template <class Stream>
+        ReadDeadline(Stream& stream, const net::any_io_executor& executor,
+                     std::chrono::milliseconds after)
+            : m_timer(executor)
+        {
+            m_timer.expires_after(after);
+            m_timer.async_wait([state = m_state, &stream](beast::error_code ec) {
+                if (!ec && state->armed) {
+                    state->fired = true;
+                    lowest(stream).cancel();
+                }
+            });
+        }
+        ~ReadDeadline() { disarm(); }
+        ReadDeadline(const ReadDeadline&) = delete;
+        ReadDeadline& operator=(const ReadDeadline&) = delete;
+
+        void disarm()
+        {
+            m_state->armed = false;
+            m_timer.cancel();
+        }
+        // Passed while the read was going on or before it began.
+        bool fired() const { return m_state->fired; }
+
+    private:
+        struct State {
+            bool armed = true;
+            bool fired = false;
+        };
+        std::shared_ptr<State> m_state = std::make_shared<State>();
+        net::steady_timer m_timer;
+    };
+
+    // Checks a request's target and token before its body is read. Refused, what the client
+    // still sends is dropped for a moment, so that closing on unread bytes does not reset the
+    // connection before the client reads its answer.
+    template <class Stream>
+    net::awaitable<bool> admitsBody(Stream& stream, const BeastRequest& head,
+                                    const std::string& peer, int peerPort)
+    {
+        if (!options.check)
+            co_return true;
+        BeastRequest copy;
+        copy.base() = head.base();
+        StoreRequest req = toStoreRequest(std::move(copy));
+        req.remoteAddr = peer;
+        req.remotePort = peerPort;
+        StoreAnswer refusal;
+        bool admitted = true;
+        auto check = [this, &req, &refusal, &admitted] {
+            admitted = options.check(req, refusal);
+        };
+        co_await onWorker(check);
+        if (admitted)
+            co_return true;
+        log(req.method + " " + req.path + " " + std::to_string(refusal.status) +
+            " before its body from " + peer);
+        if (co_await writeAnswer(stream, refusal, false, false, false, peer)) {
+            std::vector<char> scratch(16 * 1024);
+            lowest(stream).expires_after(kDropTime);
+            for (std::size_t dropped = 0; dropped < kDroppedBytes;) {
+                const auto [ec, n] = co_await stream.async_read_some(net::buffer(scratch), kAwait);
+                if (ec)
+                    break;
+                dropped += n;
+            }
+        }
+        co_return false;
+    }
+
+    // Reads a request's head as async_read_header does, but refuses a line that ends with a
+    // bare LF at once (the parser would wait for a CRLF until the head's deadline), and hands
+    // the parser the head whole, so that its bound counts the request line too.
+    template <class Stream>
+    net::awaitable<beast::error_code> readHead(Stream& stream, beast::flat_buffer& buffer,
+                                               http::request_parser<http::string_body>& parser)
+    {
+        const std::size_t limit = options.limits.maxHeadBytes;
+        for (;;) {
+            const std::string_view bytes(static_cast<const char*>(buffer.data().data()),
+                                         buffer.size());
+            const std::size_t end = bytes.find("\r\n\r\n");
+            const std::string_view head =
+                bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 4);
+            for (std::size_t lf = head.find('\n'); lf != std::string_view::npos;
+                 lf = head.find('\n', lf + 1)) {
+                if (lf == 0 || head[lf - 1] != '\r')
+                    co_return http::error::bad_line_ending;
+            }
+            if (end != std::string_view::npos || bytes.size() >= limit) {
+                beast::error_code ec;
+                buffer.consume(parser.put(buffer.data(), ec));
+                if (ec && ec != http::error::need_more)
+                    co_return ec;
+                co_return parser.is_header_done() ? beast::error_code()
+                                                  : beast::error_code(http::error::header_limit);
+            }
+            const auto [ec, n] = co_await stream.async_read_some(buffer.prepare(4096), kAwait);
+            if (ec == net::error::eof || ec == net::ssl::error::stream_truncated)
+                co_return bytes.empty() ? http::error::end_of_stream : http::error::partial_message;
+            if (ec)
+                co_return ec;
+            buffer.commit(n);
+        }
+    }
 
     template <class Stream>
     net::awaitable<void> serve(Stream& stream, const std::string& peer, int peerPort)
@@ -398,27 +713,13 @@ struct HttpFront::Impl {
                 static_cast<std::uint32_t>(std::min<std::size_t>(limits.maxHeadBytes, UINT32_MAX)));
             parser.body_limit(boost::none);
 
-            // The head has its own deadline, which cancels the read so that 408 can be sent.
-            struct HeadDeadline {
-                bool armed = true;
-                bool fired = false;
-            };
-            auto deadline = std::make_shared<HeadDeadline>();
-            net::steady_timer timer(co_await net::this_coro::executor);
-            timer.expires_after(limits.headTimeout);
-            timer.async_wait([deadline, &stream](beast::error_code ec) {
-                if (!ec && deadline->armed) {
-                    deadline->fired = true;
-                    lowest(stream).cancel();
-                }
-            });
+            // The head has its own deadline.
+            ReadDeadline deadline(stream, co_await net::this_coro::executor, limits.headTimeout);
             lowest(stream).expires_never();
-            const auto [headError, headSize] =
-                co_await http::async_read_header(stream, buffer, parser, kAwait);
-            deadline->armed = false;
-            timer.cancel();
+            const beast::error_code headError = co_await readHead(stream, buffer, parser);
+            deadline.disarm();
             if (headError) {
-                if (deadline->fired) {
+                if (deadline.fired()) {
                     if (parser.got_some() || buffer.size() > 0)
                         co_await refuse(stream, peer, 408, "Request timeout", "slow head");
                 } else if (headError == http::error::header_limit) {
@@ -437,6 +738,10 @@ struct HttpFront::Impl {
                 co_await refuse(stream, peer, 400, "Bad request", method + " with " + why);
                 co_return;
             }
+            if (const char* why = malformedHead(head)) {
+                co_await refuse(stream, peer, 400, "Bad request", method + " with " + why);
+                co_return;
+            }
             if (head.target().size() > limits.maxTargetBytes) {
                 co_await refuse(stream, peer, 414, "URI too long", method);
                 co_return;
@@ -446,28 +751,41 @@ struct HttpFront::Impl {
                 co_await refuse(stream, peer, 413, "Payload too large", method + " " + path);
                 co_return;
             }
-            Reservation reservation{this, 0};
-            if (parser.chunked() || length > 0) {
-                const std::size_t bytes = parser.chunked() ? limits.maxBodyBytes : length;
-                if (!co_await reserveBody(bytes)) {
-                    co_await refuse(stream, peer, 503, "Service Unavailable",
-                                    method + " " + path + " waited for room for its body:");
+            const bool hasBody = parser.chunked() || length > 0;
+            if (hasBody) {
+                if (!co_await admitsBody(stream, parser.get(), peer, peerPort))
+                    co_return;
+            }
+            const std::string waited = method + " " + path + " waited for room for its body:";
+            // A chunked body takes room as it arrives.
+            Reservation reservation{this, peer};
+            if (length > 0) {
+                if (!co_await reserveBody(reservation, length)) {
+                    co_await refuse(stream, peer, 503, "Service Unavailable", waited);
                     co_return;
                 }
-                reservation.bytes = bytes;
-                if (beast::iequals(head[http::field::expect], "100-continue")) {
-                    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-                    lowest(stream).expires_after(limits.ioTimeout);
-                    const auto [ec, n] =
-                        co_await net::async_write(stream, net::buffer(kContinue), kAwait);
-                    if (ec)
-                        co_return;
-                }
             }
+            if (hasBody && beast::iequals(head[http::field::expect], "100-continue")) {
+                if (!co_await sendAll(stream, "HTTP/1.1 100 Continue\r\n\r\n"))
+                    co_return;
+            }
+            // The whole body has a deadline of its own.
+            std::optional<ReadDeadline> bodyDeadline;
+            if (hasBody)
+                bodyDeadline.emplace(stream, co_await net::this_coro::executor, limits.bodyTimeout);
             parser.body_limit(limits.maxBodyBytes);
-            while (!parser.is_done()) {
-                lowest(stream).expires_after(limits.ioTimeout);
-                const auto [ec, n] = co_await http::async_read_some(stream, buffer, parser, kAwait);
+            lowest(stream).expires_never();
+            while (bodyDeadline && !parser.is_done()) {
+                // Passed while it waited for room, it cancelled nothing yet.
+                beast::error_code ec;
+                if (!bodyDeadline->fired())
+                    std::tie(ec, std::ignore) =
+                        co_await http::async_read_some(stream, buffer, parser, kAwait);
+                if (bodyDeadline->fired()) {
+                    co_await refuse(stream, peer, 408, "Request timeout",
+                                    method + " " + path + " with a slow body:");
+                    co_return;
+                }
                 if (ec == http::error::body_limit) {
                     co_await refuse(stream, peer, 413, "Payload too large", method + " " + path);
                     co_return;
@@ -477,7 +795,18 @@ struct HttpFront::Impl {
                         co_await refuse(stream, peer, 400, "Bad request", method + " " + path);
                     co_return;
                 }
+                const std::size_t got = parser.get().body().size();
+                if (got > reservation.bytes) {
+                    const std::size_t more =
+                        std::min(limits.maxBodyBytes, got + kPieceBytes) - reservation.bytes;
+                    if (!co_await reserveBody(reservation, more)) {
+                        co_await refuse(stream, peer, 503, "Service Unavailable", waited);
+                        co_return;
+                    }
+                }
             }
+            if (bodyDeadline)
+                bodyDeadline->disarm();
 
             const bool oldClient = parser.get().version() < 11;
             const bool keepAlive = !oldClient && parser.get().keep_alive();
@@ -498,8 +827,8 @@ struct HttpFront::Impl {
             if (events)
                 log(method + " " + req.path + " " + std::to_string(status) + " stream opened");
             const bool sent = co_await writeAnswer(stream, answer, keepAlive && !stopping,
-                                                   method == "HEAD", oldClient);
-            log(method + " " + req.path + " " + std::to_string(status) +
+                                                   method == "HEAD", oldClient, peer);
+            log(method + " " + req.path + " " + std::to_string(answer.status) +
                 (events ? " stream ended" : ""));
             if (!sent || !keepAlive || stopping || events)
                 co_return;
@@ -596,6 +925,13 @@ struct HttpFront::Impl {
     std::size_t open = 0;
     std::map<std::string, std::size_t> perAddress;
     std::size_t bodiesInFlight = 0;
+    std::map<std::string, std::size_t> bodiesPerAddress;
+    std::size_t answersInFlight = 0;
+    // The answers holding bytes among them, by their order of arrival.
+    std::set<std::uint64_t> holders;
+    std::atomic<std::uint64_t> nextTicket = 0;
+    // The answers being made past the size of a small one, by their order of arrival.
+    std::set<std::uint64_t> makers;
 
     net::io_context ioc;
     net::thread_pool workers;

@@ -24,16 +24,25 @@ struct FrontLimits {
     std::size_t maxConnections = 1024;
     std::size_t maxConnectionsPerAddress = 64;
     std::size_t maxBodyBytes = 16 * 1024 * 1024;
-    // The bodies being read and parsed at one moment, all requests together.
+    // The bodies being read and parsed at one moment, all requests together; one client
+    // address holds at most a quarter of it (beyond a first body of its own).
     std::size_t maxBodiesInFlight = 64 * 1024 * 1024;
-    // How long a body waits for room before its request is answered 503.
+    // How long a body, or a large answer, waits for room before its request is answered 503.
     std::chrono::milliseconds bodyWait{10'000};
-    // A read of a body or a write of an answer that makes no progress for this long.
-    std::chrono::milliseconds ioTimeout{30'000};
+    // A request body must arrive whole within this long (408).
+    std::chrono::milliseconds bodyTimeout{30'000};
+    // The answers made and not yet sent, all connections together; past it a large answer
+    // waits for room, holding no worker.
+    std::size_t maxAnswersInFlight = 256 * 1024 * 1024;
+    // An answer whose reader takes no byte for this long closes its connection.
+    std::chrono::milliseconds sendTimeout{30'000};
 };
 
 // Called on a worker thread for each request read whole; it may block.
 using RequestHandler = std::function<void(const StoreRequest&, StoreAnswer&)>;
+// Called on a worker thread with the head of a request that has a body, before the body is
+// read (`body` empty); false refuses the request with the answer it made.
+using HeadCheck = std::function<bool(const StoreRequest&, StoreAnswer&)>;
 
 // The HTTP/1.1 front (plain or TLS): event-driven connections on a few threads, handlers on a
 // pool of workers, so that idle, slow or many clients hold no thread.
@@ -50,6 +59,8 @@ public:
         // streams never hold requests back.
         std::size_t eventThreads = 2;
         std::size_t ioThreads = 2;
+        // Unset: every body is read.
+        HeadCheck check;
         // One line per request and per refusal of the front; unset: silent.
         std::function<void(const std::string&)> log;
     };

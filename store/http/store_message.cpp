@@ -86,6 +86,15 @@ std::string decodePercent(std::string_view text, bool plusIsSpace)
     return out;
 }
 
+bool hasMalformedPercent(std::string_view text)
+{
+    for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
+        if (i + 2 >= text.size() || hexDigit(text[i + 1]) < 0 || hexDigit(text[i + 2]) < 0)
+            return true;
+    }
+    return false;
+}
+
 StoreParams parseQueryText(std::string_view text)
 {
     StoreParams params;

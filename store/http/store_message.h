@@ -87,6 +87,8 @@ struct StoreAnswer {
 
 // %XX sequences decoded (a malformed one is kept as it is); with `plusIsSpace`, "+" too.
 std::string decodePercent(std::string_view text, bool plusIsSpace);
+// Whether a "%" of `text` is not followed by two hex digits.
+bool hasMalformedPercent(std::string_view text);
 // "a=1&b=2" into its decoded pairs.
 StoreParams parseQueryText(std::string_view text);
 

@@ -8,6 +8,7 @@
 #include "rules/indexes.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 
 #include <thread>
 
@@ -21,6 +22,21 @@ bool isLoopbackAddress(const std::string& host)
     return inet_pton(AF_INET, host.c_str(), &addr) == 1 && (ntohl(addr.s_addr) >> 24) == 127;
 }
 
+namespace {
+
+// glibc lets the free top of each thread's arena grow with the largest block freed so far (up
+// to 64 MB an arena, and malloc_trim never shrinks it), and serves blocks up to 32 MB from the
+// arenas once one that size was freed: after a few large bodies and trees every worker kept
+// what they had used. Fixed bounds make each free give the space back at once.
+void boundFreeMemory()
+{
+    constexpr int kBound = 1 << 20;
+    mallopt(M_MMAP_THRESHOLD, kBound);
+    mallopt(M_TRIM_THRESHOLD, kBound);
+}
+
+} // namespace
+
 struct StoreServer::Impl {
     explicit Impl(StoreSettings s)
         : settings(checked(std::move(s)))
@@ -28,13 +44,15 @@ struct StoreServer::Impl {
         , auth(settings.dataDir, settings.auth)
         , streams(db, auth, settings.streams)
         , databaseHandler(db, auth, settings.faults.get(), &streams)
-        , front(frontOptions(settings),
+        , front(frontOptions(settings, [this](const StoreRequest& req,
+                                              StoreAnswer& res) { return checkHead(req, res); }),
                 [this](const StoreRequest& req, StoreAnswer& res) { dispatch(req, res); })
     {
     }
 
     static StoreSettings checked(StoreSettings settings)
     {
+        boundFreeMemory();
         if (settings.dataDir.empty())
             throw std::runtime_error("no data folder given");
         const bool tls = !settings.tlsCert.empty() || !settings.tlsKey.empty();
@@ -46,9 +64,10 @@ struct StoreServer::Impl {
         return settings;
     }
 
-    static HttpFront::Options frontOptions(const StoreSettings& settings)
+    static HttpFront::Options frontOptions(const StoreSettings& settings, HeadCheck check)
     {
         HttpFront::Options o;
+        o.check = std::move(check);
         o.host = settings.host;
         o.port = settings.port;
         o.tlsCert = settings.tlsCert;
@@ -59,12 +78,38 @@ struct StoreServer::Impl {
         return o;
     }
 
+    static bool knownMethod(const std::string& method)
+    {
+        return method == "GET" || method == "PUT" || method == "POST" || method == "PATCH" ||
+               method == "DELETE";
+    }
+
+    // A request's target and token, before its body is read.
+    bool checkHead(const StoreRequest& req, StoreAnswer& res)
+    {
+        setDateHeader(res);
+        try {
+            if (!knownMethod(req.method))
+                answerError(res, 405, "Method not allowed");
+            else if (AuthService::isAuthPath(req.path))
+                return auth.checkHead(req, res);
+            else if (!DatabaseHandler::isDatabasePath(req.path))
+                answerError(res, 404, "Not Found");
+            else {
+                databaseHandler.checkHead(req);
+                return true;
+            }
+        } catch (const StoreError& e) {
+            answerError(res, e.status(), e.what());
+        }
+        return false;
+    }
+
     void dispatch(const StoreRequest& req, StoreAnswer& res)
     {
         setDateHeader(res);
         try {
-            if (req.method != "GET" && req.method != "PUT" && req.method != "POST" &&
-                req.method != "PATCH" && req.method != "DELETE") {
+            if (!knownMethod(req.method)) {
                 answerError(res, 405, "Method not allowed");
             } else if (AuthService::isAuthPath(req.path)) {
                 auth.handle(req, res);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tq::store;
 using namespace tq::store::test;
 using namespace std::chrono_literals;
@@ -125,6 +127,88 @@ TEST(Front, AmbiguousBodyLengthsAreRefused)
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].status, 200);
     EXPECT_EQ(shop.read("/x/a.json"), "12");
+}
+
+struct HeadCase {
+    const char* name;
+    // The request, given the shop's target of "/x.json".
+    std::function<std::string(const std::string& target)> request;
+    int status;
+    // The value a 200 answers.
+    const char* body;
+};
+
+// Heads answered as HTTP says, each at once: the store's own deadline for a head is far longer
+// than the time these cases may take.
+TEST(Front, EachHeadIsAnsweredAsHttpSays)
+{
+    Shop shop;
+    ASSERT_EQ(shop.store.put(shop.at("/x.json"), "7").status, 200);
+    const std::string host = "127.0.0.1:" + std::to_string(shop.store.port());
+    const HeadCase cases[] = {
+        {"HTTP/1.1 with its Host",
+         [](const std::string& t) { return "GET " + t + " HTTP/1.1\r\nHost: a\r\n\r\n"; }, 200,
+         "7"},
+        {"HTTP/1.1 without Host",
+         [](const std::string& t) { return "GET " + t + " HTTP/1.1\r\n\r\n"; }, 400, nullptr},
+        {"HTTP/1.1 with two Host headers",
+         [](const std::string& t) {
+             return "GET " + t + " HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n";
+         },
+         400, nullptr},
+        {"HTTP/1.0 without Host",
+         [](const std::string& t) { return "GET " + t + " HTTP/1.0\r\n\r\n"; }, 200, "7"},
+        {"an absolute target",
+         [&host](const std::string& t) {
+             return "GET http://" + host + t + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+         },
+         200, "7"},
+        {"an absolute target in capitals, with https",
+         [](const std::string& t) {
+             return "GET HTTPS://shop.example" + t + " HTTP/1.1\r\nHost: a\r\n\r\n";
+         },
+         200, "7"},
+        {"a letter written as %78",
+         [](const std::string& t) {
+             return "GET " + t.substr(0, t.find("x.json")) + "%78.json" + t.substr(t.find('?')) +
+                    " HTTP/1.1\r\nHost: a\r\n\r\n";
+         },
+         200, "7"},
+        {"%zz in the path",
+         [](const std::string& t) { return "GET /%zz" + t + " HTTP/1.1\r\nHost: a\r\n\r\n"; }, 400,
+         nullptr},
+        {"a % cut short at the path's end",
+         [](const std::string& t) {
+             return "GET " + t.substr(0, t.find('?')) + "%4 HTTP/1.1\r\nHost: a\r\n\r\n";
+         },
+         400, nullptr},
+        {"%zz in the query",
+         [](const std::string& t) { return "GET " + t + "&print=%zz HTTP/1.1\r\nHost: a\r\n\r\n"; },
+         400, nullptr},
+        {"lines ending with a bare LF",
+         [](const std::string& t) { return "GET " + t + " HTTP/1.1\nHost: a\n\n"; }, 400, nullptr},
+        {"one header line ending with a bare LF",
+         [](const std::string& t) {
+             return "GET " + t + " HTTP/1.1\r\nHost: a\nAccept: */*\r\n\r\n";
+         },
+         400, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection connection(shop.store.port());
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(connection.send(c.request(shop.at("/x.json"))));
+        const auto answers = readAnswers(connection, 1, 3s);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_EQ(answers[0].status, c.status) << answers[0].body;
+        if (c.body) {
+            EXPECT_EQ(answers[0].body, c.body);
+        } else {
+            EXPECT_EQ(answers[0].body, R"({"error":"Bad request"})");
+            EXPECT_TRUE(connection.closedWithin(1s));
+        }
+    }
 }
 
 TEST(Front, AClientThatAsksToContinueIsToldTo)

@@ -249,7 +249,7 @@ TEST_F(GroupCommit, ConditionalPutLosesToItsNeighbourInTheSameGroup)
 TEST(GroupCommitEngine, AWriteThatThrowsAfterChangingUndoesOnlyItsOwnChanges)
 {
     TempDir dir;
-    Database db({dir.path(), {}, true});
+    Database db({dir.path(), {}});
     const GroupedWrite first = [](WriteTxn& txn) {
         txn.set({"a"}, 1);
     };

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include <fstream>
 #include <thread>
@@ -103,6 +106,88 @@ TEST(Hardening, TheDataFolderIsPrivateAndNeverChangedOrFollowed)
             EXPECT_EQ(modeOf(dir), c.modeAfter) << "the folder's rights were changed";
         }
     }
+}
+
+struct LinkCase {
+    const char* name;
+    // Makes the data folder `dir` (or a link in its place), `outside` being a private folder
+    // elsewhere that the store must never write into.
+    std::function<void(const fs::path& dir, const fs::path& outside)> prepare;
+    // What follows the folder's path on the command line.
+    const char* suffix;
+    const char* refusal;
+};
+
+void privateFolder(const fs::path& dir)
+{
+    fs::create_directory(dir);
+    ::chmod(dir.c_str(), 0700);
+}
+
+TEST(Hardening, NoLinkLeadsTheStoreOutOfItsFolder)
+{
+    const auto linkedFolder = [](const fs::path& d, const fs::path& outside) {
+        fs::create_directory_symlink(outside, d);
+    };
+    const auto linkedFile = [](const char* file) {
+        return [file](const fs::path& d, const fs::path& outside) {
+            privateFolder(d);
+            std::ofstream(d / "store.db").close();
+            fs::remove(d / file);
+            fs::create_symlink(outside / file, d / file);
+        };
+    };
+    const LinkCase cases[] = {
+        {"the folder a link, given with a slash", linkedFolder, "/", "is a symbolic link"},
+        {"the folder a link, given with /.", linkedFolder, "/.", "is a symbolic link"},
+        {"the folder a link, given with ./", linkedFolder, "/./", "is a symbolic link"},
+        {"store.db a link", linkedFile("store.db"), "", "store.db is a symbolic link"},
+        {"its write-ahead log a link", linkedFile("store.db-wal"), "",
+         "store.db-wal is a symbolic link"},
+        {"its shared memory a link", linkedFile("store.db-shm"), "",
+         "store.db-shm is a symbolic link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        const fs::path outside = temp.path() / "elsewhere";
+        privateFolder(outside);
+        c.prepare(temp.path() / "data", outside);
+        const std::string said = startOn((temp.path() / "data").string() + c.suffix);
+        EXPECT_NE(said.find(c.refusal), std::string::npos) << said;
+        EXPECT_TRUE(fs::is_empty(outside)) << "the store wrote through the link";
+    }
+}
+
+TEST(Hardening, AnImportWaitsForTheStoreServingItsFolderToStop)
+{
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    const fs::path file = store.dataDir().parent_path() / "shop.json";
+    std::ofstream(file) << R"({"Products":{"p1":{"productName":"Savon"}}})";
+    const auto import = [&] {
+        const std::string command = std::string(TQ_STORE_BINARY) + " import --data " +
+                                    store.dataDir().string() + " " + owner.uid + " " +
+                                    file.string() + " 2>&1";
+        std::string said;
+        FILE* out = ::popen(command.c_str(), "r");
+        char buffer[256];
+        while (out && std::fgets(buffer, sizeof buffer, out))
+            said += buffer;
+        const int status = out ? ::pclose(out) : -1;
+        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, said);
+    };
+    const auto [refused, why] = import();
+    EXPECT_EQ(refused, 1) << why;
+    EXPECT_NE(why.find("already used by another store"), std::string::npos) << why;
+    const std::string product = withAuth("/" + owner.uid + "/Products.json", owner.idToken);
+    EXPECT_EQ(store.get(product).body, "null");
+
+    store.stop();
+    const auto [imported, said] = import();
+    EXPECT_EQ(imported, 0) << said;
+    store.start();
+    EXPECT_EQ(store.get(product).json(), Json::parse(R"({"p1":{"productName":"Savon"}})"));
 }
 
 TEST(Hardening, ATokenOfTheSecondOfAPasswordChangeIsRefusedWithTheOlderOnes)

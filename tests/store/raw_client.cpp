@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tq::store::test {
@@ -74,11 +75,11 @@ bool RawConnection::send(std::string_view bytes)
     return m_fd >= 0;
 }
 
-std::string RawConnection::readFor(std::chrono::milliseconds timeout)
+std::string RawConnection::readFor(std::chrono::milliseconds timeout, std::size_t most)
 {
     std::string out;
     const auto deadline = Clock::now() + timeout;
-    while (m_fd >= 0 && !m_closed) {
+    while (m_fd >= 0 && !m_closed && out.size() < most) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
@@ -90,7 +91,7 @@ std::string RawConnection::readFor(std::chrono::milliseconds timeout)
         if (polled <= 0)
             break;
         char buffer[16384];
-        const ssize_t size = ::recv(m_fd, buffer, sizeof buffer, 0);
+        const ssize_t size = ::recv(m_fd, buffer, std::min(sizeof buffer, most - out.size()), 0);
         if (size < 0 && errno == EINTR)
             continue;
         if (size <= 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,9 @@ public:
     bool send(std::string_view bytes);
     // What arrives until the store closes the connection or `timeout` passes.
     std::string readUntilClosed(std::chrono::milliseconds timeout);
-    // What arrives within `timeout` without waiting for the close.
-    std::string readFor(std::chrono::milliseconds timeout);
+    // What arrives within `timeout` without waiting for the close, at most `most` bytes (the
+    // rest is left unread).
+    std::string readFor(std::chrono::milliseconds timeout, std::size_t most = SIZE_MAX);
     // Whether the store has closed the connection within `timeout` (what arrives is dropped).
     bool closedWithin(std::chrono::milliseconds timeout);
     void close();

@@ -441,6 +441,48 @@ TEST(Streaming, AReaderWhoseAccessEndsIsCancelled)
     EXPECT_EQ(put->data.value("path", ""), "/p1");
 }
 
+// On a path nobody writes, no event would tell the reader: the change of the record its access
+// rests on does, at once.
+TEST(Streaming, AReaderIsCancelledAtOnceWhenItsRoleGoes)
+{
+    struct RoleCase {
+        const char* name;
+        // Who removes whose role record: the member's own, or another member's.
+        bool byMember;
+        bool othersRole;
+    };
+    const RoleCase cases[] = {
+        {"the owner removes the member's role", false, false},
+        {"the member gives its role up from another till", true, false},
+        {"the owner removes another member's role", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shop shop;
+        const Account member = shop.subUser("caisse@example.com");
+        const Account other = shop.subUser("autre@example.com");
+        const auto memberStream = shop.stream(member, "Products");
+        const Account& remover = c.byMember ? member : shop.owner;
+        const Account& removed = c.othersRole ? other : member;
+        const auto start = Clock::now();
+        ASSERT_EQ(shop.send(remover, "DELETE", "Admin Panel/User Role/" + removed.uid).status, 200);
+        if (c.othersRole) {
+            EXPECT_FALSE(memberStream->next(500ms)) << "an event for a role not the reader's";
+            ASSERT_EQ(shop.write(shop.owner, "PUT", "Products/p1", R"({"productName":"Savon"})"),
+                      200);
+            const auto put = memberStream->next();
+            ASSERT_TRUE(put);
+            EXPECT_EQ(put->name, "put");
+            continue;
+        }
+        const auto cancel = memberStream->next(1s);
+        ASSERT_TRUE(cancel) << "no cancel within a second";
+        EXPECT_EQ(cancel->name, "cancel") << cancel->data;
+        EXPECT_LT(Clock::now() - start, 1s);
+        EXPECT_TRUE(memberStream->endsWithin(2s));
+    }
+}
+
 TEST(Streaming, AStreamListingMembersFollowsItsQuery)
 {
     Shop shop;
