@@ -144,6 +144,7 @@ protected:
 private:
     void refresh();
     void fill();
+    void showPickedDays();
     void onClicked(const QModelIndex& index);
 
     AppContext& m_app;
