@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -55,6 +56,11 @@ void CalendarPickerTest::namesAreFrench()
         days.append(view->model()->index(0, column).data().toString().toLower());
     QCOMPARE(days, (QStringList{u"lun."_s, u"mar."_s, u"mer."_s, u"jeu."_s, u"ven."_s, u"sam."_s,
                                 u"dim."_s}));
+    // The day drawn as picked is the day given.
+    const QModelIndexList picked = view->selectionModel()->selectedIndexes();
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(picked.first().data().toInt(), day.day());
+    QCOMPARE(picker.pickedDay(), day);
 }
 
 void CalendarPickerTest::everyRowOfDaysIsWhole_data()
