@@ -5,12 +5,14 @@
 #include "routine/sign_in_routine.h"
 #include "ui/customer/due_sample.h"
 #include "ui/invoice/invoice_samples.h"
+#include "ui/money/money_list.h"
 #include "ui/my_app.h"
 #include "ui/purchase/purchase_edit_sample.h"
 #include "ui/purchase/purchase_sample.h"
 #include "ui/report/report_samples.h"
 #include "ui/sale/pos_sale_sample.h"
 #include "ui/sale/sale_edit_sample.h"
+#include "ui/shell/calendar_picker.h"
 #include "ui/shell/main_frame.h"
 
 #include <QApplication>
@@ -151,7 +153,18 @@ QCoro::Task<void> run(MyApp* root, Request request)
         }
     }
 
-    if (!request.sample.isEmpty()) {
+    if (request.sample == u"datePicker"_s) {
+        // The expense list with the calendar of its first day open.
+        QWidget* page = app.router.push(u"/expenses"_s);
+        auto* list = qobject_cast<MoneyList*>(page);
+        if (!list && page)
+            list = page->findChild<MoneyList*>();
+        if (!list) {
+            fail(u"the expense list did not open"_s);
+            co_return;
+        }
+        list->fromBox()->openCalendar();
+    } else if (!request.sample.isEmpty()) {
         QWidget* screen = sampleScreen(app, request.sample);
         if (!screen) {
             fail(u"no sample screen named "_s + request.sample);

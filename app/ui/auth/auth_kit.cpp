@@ -10,14 +10,18 @@
 #include "ui/shell/theme.h"
 
 #include <QCoroTask>
+#include <QDialog>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -109,11 +113,15 @@ QCoro::Task<> reset(AppContext& app, QPointer<QWidget> screen, QString email)
             app.overlay.showMessageBar(bar);
         co_return;
     }
-    if (app.options.embeddedStoreDir.isEmpty())
+    const bool shown = screen && screen->isVisible();
+    if (app.options.embeddedStoreDir.isEmpty()) {
         app.overlay.showSuccess(resetSentText(app.options));
-    else // time to read the command
-        app.overlay.showSuccess(resetSentText(app.options), 8000);
-    if (screen && screen->isVisible())
+    } else {
+        // A command to type in a terminal: it stays on screen until the user closes it.
+        app.overlay.dismiss();
+        openResetInstructions(app.options, screen ? screen->window() : nullptr);
+    }
+    if (shown)
         app.router.push(u"/login"_s);
 }
 
@@ -275,9 +283,54 @@ QString resetSentText(const CloudOptions& options)
     if (options.embeddedStoreDir.isEmpty())
         return u"Veuillez vérifier votre boîte de réception"_s;
     // The embedded store sends no mail: it keeps the code in its outbox.
-    return u"Aucun e-mail n'est envoyé par le magasin de données local : sur cet ordinateur, la "
-           u"commande « tallyquill-store outbox --data %1 » donne le code de "
-           u"réinitialisation."_s.arg(QDir::toNativeSeparators(options.embeddedStoreDir));
+    return u"Aucun e-mail n'est envoyé par le magasin de données local. Sur cet ordinateur, dans "
+           u"un terminal ouvert dans le dossier de Tally Quill, cette commande donne le code de "
+           u"réinitialisation et la commande qui enregistre le nouveau mot de passe :"_s;
+}
+
+QString resetCommand(const CloudOptions& options)
+{
+    return u"build/store/tallyquill-store outbox --data "_s +
+           QDir::toNativeSeparators(options.embeddedStoreDir);
+}
+
+QDialog* openResetInstructions(const CloudOptions& options, QWidget* parent)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(u"resetInstructions"_s);
+    dialog->setWindowTitle(u"Réinitialiser le mot de passe"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(14);
+    auto* words = new QLabel(resetSentText(options));
+    words->setObjectName(u"resetWords"_s);
+    words->setTextFormat(Qt::PlainText);
+    words->setWordWrap(true);
+    words->setFont(theme::font(theme::manrope(), 14));
+    column->addWidget(words);
+    // One line whatever the folder, in a font that draws each dash, to select and copy.
+    auto* command = new QLabel(resetCommand(options));
+    command->setObjectName(u"resetCommand"_s);
+    command->setTextFormat(Qt::PlainText);
+    command->setWordWrap(false);
+    command->setFont(theme::monospace(14));
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    command->setCursor(Qt::IBeamCursor);
+    command->setStyleSheet(u"QLabel { background: %1; border: 1px solid %2; border-radius: 6px; "
+                           "padding: 10px 12px; color: %3; }"_s.arg(theme::page().name(),
+                                                                    theme::border().name(),
+                                                                    theme::textDark().name()));
+    column->addWidget(command);
+    auto* close = new QPushButton(u"Fermer"_s);
+    close->setObjectName(u"closeInstructions"_s);
+    close->setDefault(true);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    column->addWidget(close, 0, Qt::AlignRight);
+    // The command needs its whole width; the words wrap within it.
+    words->setMinimumWidth(std::min(command->sizeHint().width(), 900));
+    dialog->open();
+    return dialog;
 }
 
 QString resetErrorText(const Error& error)

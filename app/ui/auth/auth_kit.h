@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QDialog;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -96,8 +97,13 @@ QString signInBarText(const Error& error);
 QString signUpBarText(const Error& error);
 QString resetBarText(const Error& error);
 // The message once a reset request is taken: the mailbox, or with the embedded store (which
-// sends no mail) the store's command that gives the code on this machine.
+// sends no mail) the words that lead to the store's command on this machine.
 QString resetSentText(const CloudOptions& options);
+// The command, as the README gives it, that lists the embedded store's reset codes.
+QString resetCommand(const CloudOptions& options);
+// The embedded store's reset instructions: a dialog over `parent` that stays until closed,
+// with the command in a fixed-pitch, selectable line. It is deleted once closed.
+QDialog* openResetInstructions(const CloudOptions& options, QWidget* parent);
 // The error message of a refused reset request.
 QString resetErrorText(const Error& error);
 

@@ -257,15 +257,17 @@ InvoiceSheetContent purchaseSheetContent(const PurchaseTransactionModel& purchas
             subTotal += lineTotal;
             total = screenAmount(lineTotal);
         }
-        content.lines.append(
-            {{line.productName, line.productStock, u"XOF "_s + line.productPurchasePrice, total},
-             {}});
+        // The price in the form of every other amount of the sheet; a text that does not read
+        // as an amount shows as stored.
+        const QString unitPrice =
+            price ? screenAmount(*price) : u"XOF "_s + line.productPurchasePrice;
+        content.lines.append({{line.productName, line.productStock, unitPrice, total}, {}});
     }
     content.totals = {
         {u"Sous-total"_s, screenAmount(subTotal)},
-        {u"TVA totale"_s, kFixedZero},
+        {u"TVA totale"_s, screenAmount(Money())},
         {u"Remise"_s, screenAmount(purchase.discountAmount)},
-        {u"Frais de livraison"_s, kFixedZero},
+        {u"Frais de livraison"_s, screenAmount(Money())},
         {u"Total à payer"_s, screenAmount(purchase.totalAmount), true},
         {u"Payé"_s, screenAmount(purchase.totalAmount - purchase.dueAmount)},
         {u"dû"_s, screenAmount(purchase.dueAmount)},

@@ -329,7 +329,8 @@ MoneyCategoryPage::MoneyCategoryPage(AppContext& app, MoneySide side, QWidget* p
     toolLine->addStretch(1);
     toolLine->addWidget(m_search);
     m_model = new MoneyCategoryModel(texts.categoryNameHeader, this);
-    m_table = makeMoneyTable(m_model, kWidths, MoneyCategoryModel::Description);
+    m_table = makeMoneyTable(m_model, kWidths,
+                             {MoneyCategoryModel::Name, MoneyCategoryModel::Description});
     m_table->setObjectName(u"categoryTable"_s);
     connect(m_table, &QTableView::clicked, this, &MoneyCategoryPage::onClicked);
     m_listBody->addWidget(m_skipped);

@@ -310,7 +310,9 @@ MoneyList::MoneyList(AppContext& app, MoneySide side, QWidget* parent)
     toolLine->addWidget(m_search);
 
     m_model = new MoneyTableModel(texts.paymentHeader, this);
-    m_table = makeMoneyTable(m_model, kWidths, MoneyTableModel::Party);
+    m_table = makeMoneyTable(m_model, kWidths,
+                             {MoneyTableModel::Party, MoneyTableModel::Category,
+                              MoneyTableModel::Note, MoneyTableModel::PaymentType});
     m_table->setObjectName(u"moneyTable"_s);
     connect(m_table, &QTableView::clicked, this, &MoneyList::onClicked);
     auto* body = new QWidget;
@@ -434,18 +436,29 @@ void MoneyList::setFromDay(QDate day)
 {
     m_range.from = day;
     m_range.to = std::max(m_range.to, day);
-    m_fromBox->setDay(m_range.from);
-    m_toBox->setDay(m_range.to);
-    if (m_shown == Shown::Entries)
-        fill();
+    showPickedDays();
 }
 
 void MoneyList::setToDay(QDate day)
 {
     m_range.to = day;
     m_range.from = std::min(m_range.from, day);
+    showPickedDays();
+}
+
+void MoneyList::showPickedDays()
+{
     m_fromBox->setDay(m_range.from);
     m_toBox->setDay(m_range.to);
+    // The month drop-down names the month only while the days are still its days.
+    const QDate today = QDate::currentDate();
+    int month = -1;
+    const QStringList options = moneylist::monthOptions();
+    for (int i = 0; i < options.size() && month < 0; ++i) {
+        if (moneylist::monthRange(options.at(i), today) == m_range)
+            month = i;
+    }
+    m_month->setCurrentIndex(month);
     if (m_shown == Shown::Entries)
         fill();
 }

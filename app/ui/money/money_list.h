@@ -148,6 +148,7 @@ protected:
 private:
     void refresh();
     void fill();
+    void showPickedDays();
     void onClicked(const QModelIndex& index);
     // The entry stored under `key`, among every entry of the side; null with a message when
     // it is gone.

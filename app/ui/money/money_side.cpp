@@ -1,6 +1,7 @@
 #include "ui/money/money_side.h"
 
 #include "provider/provider_scope.h"
+#include "ui/shell/column_fit.h"
 #include "ui/shell/theme.h"
 
 #include <QHeaderView>
@@ -137,7 +138,8 @@ constexpr int kRowHeight = 56;
 
 } // namespace
 
-QTableView* makeMoneyTable(QAbstractItemModel* model, const QList<int>& widths, int stretch)
+QTableView* makeMoneyTable(QAbstractItemModel* model, const QList<int>& widths,
+                           const QList<int>& flexible)
 {
     auto* table = new QTableView;
     table->setModel(model);
@@ -161,13 +163,7 @@ QTableView* makeMoneyTable(QAbstractItemModel* model, const QList<int>& widths, 
     header->setHighlightSections(false);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    int width = 0;
-    for (int c = 0; c < widths.size(); ++c) {
-        table->setColumnWidth(c, widths.at(c));
-        width += widths.at(c);
-    }
-    header->setSectionResizeMode(stretch, QHeaderView::Stretch);
-    table->setMinimumWidth(width + 2);
+    new ColumnFit(table, widths, flexible);
     return table;
 }
 

@@ -77,10 +77,11 @@ std::optional<LoadedCategories> loadedCategories(const ProviderScope& providers,
 // defaults while none is stored or they cannot be read.
 QStringList categoryChoices(MoneySide side, const std::optional<LoadedCategories>& loaded);
 
-// A read-only table over `model` in the look of the lists: fixed column `widths` (the column
-// `stretch` takes what is left), a bold header, rows separated by thin lines, cells cut after
-// two lines; its height follows its rows (fitTable).
-QTableView* makeMoneyTable(QAbstractItemModel* model, const QList<int>& widths, int stretch);
+// A read-only table over `model` in the look of the lists: column `widths`, of which the
+// `flexible` columns share what the table's width leaves (ColumnFit), a bold header, rows
+// separated by thin lines, cells cut after two lines; its height follows its rows (fitTable).
+QTableView* makeMoneyTable(QAbstractItemModel* model, const QList<int>& widths,
+                           const QList<int>& flexible);
 void fitTable(QTableView* table);
 // A chip button of the lists' title rows.
 QPushButton* chipButton(const QString& label);

@@ -75,7 +75,7 @@ int layLines(QGridLayout* grid, const QList<QPair<QWidget*, QWidget*>>& lines,
 
 ChoiceSlot::ChoiceSlot(QWidget* choice, QWidget* parent)
     : QWidget(parent)
-    , m_pages(new QStackedLayout(this))
+    , m_pages(new QStackedLayout)
     , m_choice(choice)
     , m_indicator(new QWidget)
     , m_failure(new QLabel)
@@ -87,17 +87,22 @@ ChoiceSlot::ChoiceSlot(QWidget* choice, QWidget* parent)
     progress->setTextVisible(false);
     progress->setFixedSize(160, 6);
     centre->addWidget(progress, 0, Qt::AlignCenter);
+    // The read's error stands under the drop-down, which stays with its label and "+".
     m_failure->setObjectName(u"choiceFailure"_s);
     m_failure->setTextFormat(Qt::PlainText);
     m_failure->setWordWrap(true);
-    m_failure->setAlignment(Qt::AlignCenter);
     m_failure->setFont(theme::font(theme::manrope(), 13));
     m_failure->setStyleSheet(u"color: %1;"_s.arg(theme::danger().name()));
+    m_failure->hide();
     m_pages->setContentsMargins(0, 0, 0, 0);
     m_pages->addWidget(m_indicator);
-    m_pages->addWidget(m_failure);
     m_pages->addWidget(m_choice);
     m_pages->setCurrentWidget(m_indicator);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addLayout(m_pages);
+    column->addWidget(m_failure);
 }
 
 ChoiceSlot::~ChoiceSlot() = default;
@@ -112,9 +117,8 @@ void ChoiceSlot::follow(const ProviderBase& provider, bool hasData)
     } else {
         m_shown = Shown::Loading;
     }
-    m_pages->setCurrentWidget(m_shown == Shown::Loading  ? m_indicator
-                              : m_shown == Shown::Failed ? static_cast<QWidget*>(m_failure)
-                                                         : m_choice);
+    m_failure->setVisible(m_shown == Shown::Failed);
+    m_pages->setCurrentWidget(m_shown == Shown::Loading ? m_indicator : m_choice);
 }
 
 QHBoxLayout* dialogTitleRow(QWidget* dialog, const QString& title, std::function<void()> close)

@@ -59,8 +59,9 @@ struct SerialChanges {
 SerialChanges serialChanges(const QStringList& before, const QStringList& after);
 
 // The place of a drop-down that a provider fills: a centred progress indicator while the
-// provider's first load runs, the read's error when it failed, the drop-down (with its plus
-// button) once the list is there. A reload keeps the drop-down, which holds the older list.
+// provider's first load runs, the drop-down (with its label and plus button) once the list is
+// there, and the drop-down with the read's error under it, whole, when the first load failed.
+// A reload keeps the drop-down, which holds the older list.
 class ChoiceSlot final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ChoiceSlot)

@@ -12,6 +12,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -61,17 +62,17 @@ DashboardBody::DashboardBody(AppContext& app, Layout layout, QWidget* parent)
     auto* skipped = new SkippedRecordsNote;
     rows->insertWidget(0, skipped);
 
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 4, 0, 16);
-    outer->setSpacing(16);
-    outer->addLayout(rows, 3);
+    m_outer = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_outer->setContentsMargins(0, 4, 0, 16);
+    m_outer->setSpacing(16);
+    m_outer->addLayout(rows, 3);
     if (layout == Layout::Desktop) {
-        auto* right = new QVBoxLayout;
-        right->setContentsMargins(0, 0, 0, 0);
+        m_right = new QVBoxLayout;
+        m_right->setContentsMargins(0, 0, 0, 0);
         if (ProviderSlot* inventory = makeSlot(Card::Inventory))
-            right->addWidget(inventory);
-        right->addStretch(1);
-        outer->addLayout(right, 1);
+            m_right->addWidget(inventory);
+        m_right->addStretch(1);
+        m_outer->addLayout(m_right, 1);
     }
     // The records the figures leave out are those of the sales the tally counts: the cards of
     // the newest sales read them too.
@@ -198,6 +199,27 @@ QWidget* DashboardBody::buildCard(Card card) const
                                  lowStockRows(products, kDashboardLowStock));
     }
     return nullptr;
+}
+
+void DashboardBody::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_right)
+        return;
+    // Beside the cards the inventory takes a quarter of the row; where that quarter and the
+    // rest are too narrow for their cards, it stands under them, as wide as they are.
+    const bool below = width() < kInventoryBesideFrom;
+    const auto direction = below ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_outer->direction() == direction)
+        return;
+    m_outer->setDirection(direction);
+    m_outer->setStretch(0, below ? 0 : 3);
+    m_outer->setStretch(1, below ? 0 : 1);
+}
+
+bool DashboardBody::inventoryBelow() const
+{
+    return m_outer->direction() == QBoxLayout::TopToBottom;
 }
 
 MtHomeScreen::MtHomeScreen(AppContext& app, QWidget* parent)

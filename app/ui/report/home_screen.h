@@ -5,6 +5,9 @@
 
 #include <memory>
 
+class QBoxLayout;
+class QVBoxLayout;
+
 namespace tq {
 
 struct AppContext;
@@ -43,6 +46,15 @@ public:
     ProviderSlot* slot(Card card) const;
     // The figures over every sale; null when no card shows them.
     DashboardTally* tally() const { return m_tally.get(); }
+    // Whether the inventory card stands under the other cards (a narrow body) rather than
+    // beside them.
+    bool inventoryBelow() const;
+
+    // The body width from which the inventory card stands beside the others.
+    static constexpr int kInventoryBesideFrom = 900;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     ProviderSlot* makeSlot(Card card);
@@ -53,6 +65,8 @@ private:
     Layout m_layout;
     std::unique_ptr<DashboardTally> m_tally;
     QList<QPair<Card, ProviderSlot*>> m_slots;
+    QBoxLayout* m_outer = nullptr;
+    QVBoxLayout* m_right = nullptr;
 };
 
 // The desktop dashboard, the landing screen: the sidebar, the top bar and the dashboard.

@@ -10,6 +10,7 @@
 #include "ui/shell/overlay.h"
 #include "ui/shell/router.h"
 #include "ui/shell/row_record.h"
+#include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QComboBox>
@@ -136,6 +137,8 @@ LedgerDetailsDialog::LedgerDetailsDialog(AppContext& app, const CustomerModel& p
             openRecord(index.row());
     });
     column->addWidget(m_table);
+    m_empty = noDataFoundImage(u"Aucune transaction trouvée"_s);
+    column->addWidget(m_empty);
     column->addStretch(1);
 
     connect(&app.router, &Router::currentChanged, this, &LedgerDetailsDialog::onRouterChanged);
@@ -169,6 +172,9 @@ void LedgerDetailsDialog::showPeriod()
                      [rows = m_details.rows, menu](int r, int c, int role) {
                          return transactionCell(rows.at(r), r, c, role, menu, u"Dû"_s);
                      });
+    const bool empty = m_details.rows.isEmpty();
+    m_table->setVisible(!empty);
+    m_empty->setVisible(empty);
 }
 
 QMenu* LedgerDetailsDialog::rowMenu(int row)

@@ -53,6 +53,8 @@ public:
     QLabel* phoneLabel() const { return m_phone; }
     ReportTableModel* model() const { return m_model; }
     ReportTableView* table() const { return m_table; }
+    // The empty-state view that stands in the table's place while the period holds no record.
+    QWidget* emptyView() const { return m_empty; }
     QToolButton* closeButton() const { return m_close; }
     QString period() const { return m_period; }
 
@@ -92,6 +94,7 @@ private:
     QLabel* m_phone;
     ReportTableModel* m_model;
     ReportTableView* m_table;
+    QWidget* m_empty = nullptr;
     QToolButton* m_close;
 };
 

@@ -232,13 +232,12 @@ QWidget* LossProfitScreen::build()
                          return {};
                      });
     auto* table = new ReportTableView(m_model, kRowLines);
-    table->fixColumn(0, 48);
-    table->fixColumn(kShowColumn, 96);
-    // The dates and the figures read whole; where the page is narrow it scrolls sideways.
+    table->fitPositionColumn();
+    table->fitColumn(kShowColumn, u"Montrer >"_s);
+    // The dates and the figures read whole; the other columns share the rest.
     table->fitColumn(1, u"0000-00-00"_s, true);
-    for (int amount = 4; amount <= 7; ++amount)
-        table->fitColumn(amount, u"000000000.0"_s);
-    table->fitColumn(8, u"-000000000.0"_s);
+    for (int amount = 4; amount <= 8; ++amount)
+        table->fitColumnToCells(amount);
     connect(table, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == kShowColumn)
             showDetails(index.row());

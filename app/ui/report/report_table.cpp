@@ -3,16 +3,19 @@
 #include "ui/report/report_figures.h"
 
 #include "ui/product/product_form_parts.h"
+#include "ui/shell/column_fit.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/text_widgets.h"
 
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -25,9 +28,10 @@ namespace tq {
 namespace {
 
 constexpr int kRowPadding = 14;
-constexpr int kCellRoom = 24;       // a cell's padding on both sides, and a margin
-constexpr int kCellRoomWithin = 16; // the same where the table keeps its width
-constexpr int kSharedLeast = 100;   // the least width of a column that shares the rest
+constexpr int kCellRoom = 20;       // a cell's padding and text margins on both sides
+constexpr int kCellRoomWithin = 16; // less, where the table keeps its width
+constexpr int kSharedLeast = 60;    // the least width of a column that shares the rest
+constexpr int kPositionLeast = 36;  // the least width of the position column
 
 void setColour(QLabel* label, const QColor& colour)
 {
@@ -135,7 +139,7 @@ ReportTableView::ReportTableView(ReportTableModel* model, int lines, QWidget* pa
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setHighlightSections(false);
-    header->setMinimumSectionSize(40);
+    header->setMinimumSectionSize(kPositionLeast);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() * lines + kRowPadding);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -179,6 +183,31 @@ void ReportTableView::fitColumnWithin(int column, const QString& widest, bool bo
     fixColumn(column, fittedWidth(column, widest, bold, kCellRoomWithin));
 }
 
+void ReportTableView::fitColumnToCells(int column, bool bold)
+{
+    // The longest text of the column, its digits as zeros: figures of one length take one
+    // width whatever their digits.
+    QString widest;
+    const int rows = model()->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QString text = model()->index(row, column).data().toString();
+        if (text.size() > widest.size())
+            widest = text;
+    }
+    for (QChar& c : widest) {
+        if (c.isDigit())
+            c = u'0';
+    }
+    fitColumn(column, widest, bold);
+}
+
+void ReportTableView::fitPositionColumn()
+{
+    m_fitted = true;
+    const QString widest = QString(QString::number(model()->rowCount()).size(), u'0');
+    fixColumn(0, std::max(kPositionLeast, fittedWidth(0, widest, false, kCellRoom)));
+}
+
 int ReportTableView::fittedWidth(int column, const QString& widest, bool bold, int room) const
 {
     QFont cellFont = font();
@@ -189,26 +218,49 @@ int ReportTableView::fittedWidth(int column, const QString& widest, bool bold, i
     return std::max(cell, head) + room;
 }
 
+int ReportTableView::sharedLeast(int column) const
+{
+    // A shared column is never narrower than its heading: its cells wrap instead.
+    const QString text = model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    return std::max(kSharedLeast,
+                    QFontMetrics(horizontalHeader()->font()).horizontalAdvance(text) + kCellRoom);
+}
+
 void ReportTableView::keepRoom()
 {
     if (!m_fitted)
         return;
-    // The columns that share the rest get equal parts: each part must hold the widest heading.
-    const QFontMetrics heading(horizontalHeader()->font());
-    int shared = 0;
-    int part = kSharedLeast;
+    // The columns that share the rest each keep their heading whole.
     int least = 2 * frameWidth();
+    for (int column = 0; column < model()->columnCount(); ++column)
+        least += m_fixed.contains(column) ? m_fixed.value(column) : sharedLeast(column);
+    setMinimumWidth(least);
+    shareRoom();
+}
+
+void ReportTableView::shareRoom()
+{
+    if (!m_fitted)
+        return;
+    QList<int> wanted;
+    QList<bool> shared;
+    QList<int> least;
     for (int column = 0; column < model()->columnCount(); ++column) {
-        if (m_fixed.contains(column)) {
-            least += m_fixed.value(column);
-            continue;
-        }
-        ++shared;
-        const QString text =
-            model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        part = std::max(part, heading.horizontalAdvance(text) + kCellRoom);
+        const bool fixed = m_fixed.contains(column);
+        wanted.append(fixed ? m_fixed.value(column) : kSharedLeast);
+        shared.append(!fixed);
+        least.append(fixed ? m_fixed.value(column) : sharedLeast(column));
+        horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
     }
-    setMinimumWidth(least + shared * part);
+    const QList<int> widths = spreadColumns(wanted, shared, least, viewport()->width());
+    for (int column = 0; column < widths.size(); ++column)
+        setColumnWidth(column, widths.at(column));
+}
+
+void ReportTableView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    shareRoom();
 }
 
 void ReportTableView::onClicked(const QModelIndex& index)
@@ -224,12 +276,12 @@ void ReportTableView::onClicked(const QModelIndex& index)
 
 ReportCards::ReportCards(const QList<QPair<QString, QString>>& cards, QWidget* parent)
     : QFrame(parent)
+    , m_grid(new QGridLayout(this))
 {
     setObjectName(u"reportCards"_s);
     setProperty("card", true);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 16, 16, 16);
-    row->setSpacing(16);
+    m_grid->setContentsMargins(16, 16, 16, 16);
+    m_grid->setSpacing(16);
     for (const auto& [value, label] : cards) {
         auto* card = new QFrame;
         card->setObjectName(u"reportCard"_s);
@@ -249,13 +301,62 @@ ReportCards::ReportCards(const QList<QPair<QString, QString>>& cards, QWidget* p
         setColour(labelLabel, theme::textMuted());
         column->addWidget(valueLabel);
         column->addWidget(labelLabel);
-        row->addWidget(card, 1);
         m_values.append(valueLabel);
         m_labels.append(labelLabel);
+        m_cards.append(card);
     }
+    placeCards(int(m_cards.size()));
 }
 
 ReportCards::~ReportCards() = default;
+
+int ReportCards::cardsPerLine() const
+{
+    return m_perLine;
+}
+
+int ReportCards::cardLeast() const
+{
+    int least = 0;
+    for (const QWidget* card : m_cards)
+        least = std::max(least, card->minimumSizeHint().width());
+    return least;
+}
+
+QSize ReportCards::minimumSizeHint() const
+{
+    // One card a line is the least: the cards then stand one under another.
+    const QMargins margins = m_grid->contentsMargins();
+    return {cardLeast() + margins.left() + margins.right(), QFrame::minimumSizeHint().height()};
+}
+
+void ReportCards::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    const QMargins margins = m_grid->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    const int least = std::max(1, cardLeast());
+    int perLine = std::max<int>(1, int(m_cards.size()));
+    while (perLine > 1 && perLine * least + (perLine - 1) * m_grid->horizontalSpacing() > room)
+        --perLine;
+    placeCards(perLine);
+}
+
+void ReportCards::placeCards(int perLine)
+{
+    if (perLine == m_perLine || m_cards.isEmpty())
+        return;
+    m_perLine = perLine;
+    for (QWidget* card : std::as_const(m_cards))
+        m_grid->removeWidget(card);
+    for (int column = 0; column < m_grid->columnCount(); ++column)
+        m_grid->setColumnStretch(column, 0);
+    for (qsizetype i = 0; i < m_cards.size(); ++i)
+        m_grid->addWidget(m_cards.at(i), int(i) / perLine, int(i) % perLine);
+    for (int column = 0; column < perLine; ++column)
+        m_grid->setColumnStretch(column, 1);
+    updateGeometry();
+}
 
 QStringList ReportCards::values() const
 {

@@ -16,6 +16,7 @@
 #include <functional>
 
 class QDialog;
+class QGridLayout;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -87,17 +88,26 @@ public:
     void fixColumn(int column, int width);
     // Fixes `column` as wide as `widest` (the longest text it holds, such as "000000000.0"),
     // or as its heading when that is wider, so that an amount or a date is never cut. The
-    // table then keeps its fixed columns and some room for each other one: where the page is
-    // narrower, it scrolls sideways.
+    // table then keeps its fixed columns and room for each other one's heading; those others
+    // share the rest alike and wrap their cells.
     void fitColumn(int column, const QString& widest, bool bold = false);
+    // Fits `column` as fitColumn() does to the longest text its rows hold now.
+    void fitColumnToCells(int column, bool bold = false);
+    // Fits the first column, the rows' positions, to the widest of them.
+    void fitPositionColumn();
     // Fixes `column` as wide as `widest` or its heading, with less padding, the table keeping
     // its width: for a dialog that does not scroll sideways.
     void fitColumnWithin(int column, const QString& widest, bool bold = false);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void onClicked(const QModelIndex& index);
     int fittedWidth(int column, const QString& widest, bool bold, int room) const;
+    int sharedLeast(int column) const;
     void keepRoom();
+    void shareRoom();
 
     std::function<QMenu*(int row)> m_menu;
     QHash<int, int> m_fixed; // column → width
@@ -120,10 +130,24 @@ public:
     // Draws card `card` on `background` instead of the page colour.
     void setCardBackground(int card, const QColor& background);
     QWidget* card(int card) const;
+    // How many cards stand on one line: all of them where there is room, else fewer, on
+    // more lines.
+    int cardsPerLine() const;
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int cardLeast() const;
+    void placeCards(int perLine);
+
+    QGridLayout* m_grid;
+    QList<QWidget*> m_cards;
     QList<QLabel*> m_values;
     QList<QLabel*> m_labels;
+    int m_perLine = 0;
 };
 
 // A white box with a bold heading over a table, or over the empty-state picture when there is

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -32,10 +33,9 @@ constexpr int kDailyTransactionEntry = 13; // "Transaction quotidienne" in the s
 constexpr int kReportsEntry = 14;          // "Rapports"
 constexpr int kTransactionLines = 2;
 constexpr int kStockLines = 2;
-// The longest texts of the columns that are never cut: a day, and an amount up to a billion
-// francs less one.
+// The longest text of the date columns, which are never cut; the amount columns fit the
+// widest amount they hold.
 const QString kWidestDate = u"0000-00-00"_s;
-const QString kWidestAmount = u"000000000.0"_s;
 
 template <typename T> RecordList<T> recordsOf(const Provider<RecordList<T>>& provider)
 {
@@ -250,10 +250,10 @@ QWidget* TransactionReportView::build()
                          return transactionCell(rows.at(r), r, c, role, menu, unpaid);
                      });
     auto* table = new ReportTableView(m_model, kTransactionLines);
-    table->fixColumn(0, 48);
+    table->fitPositionColumn();
     table->fitColumn(1, kWidestDate, true);
-    table->fitColumn(5, kWidestAmount);
-    table->fitColumn(6, kWidestAmount);
+    table->fitColumnToCells(5);
+    table->fitColumnToCells(6);
     table->fitColumn(7, unpaid);
     table->fixColumn(8, 48);
     table->setRowMenu([this](int row) { return rowMenu(row); });
@@ -373,9 +373,9 @@ QWidget* CurrentStockWidget::build()
         return {};
     });
     auto* table = new ReportTableView(m_model, kStockLines);
-    table->fixColumn(0, 48);
+    table->fitPositionColumn();
     table->fitColumn(5, u"Faible"_s);
-    table->fitColumn(6, kWidestAmount);
+    table->fitColumnToCells(6);
     m_box = new ReportBox(u"Inventaire de Stock"_s,
                           skippedRecordsLabel(u"Produits illisibles non affichés"_s, list.skipped),
                           table, u"Aucun rapport trouvé"_s);
@@ -539,11 +539,11 @@ QWidget* DailyTransaction::build()
                          return {};
                      });
     auto* table = new ReportTableView(m_model, kTransactionLines);
-    table->fixColumn(0, 48);
+    table->fitPositionColumn();
     table->fitColumn(2, kWidestDate);
     table->fitColumn(3, u"Encaissement"_s);
     for (int amount = 4; amount <= 7; ++amount)
-        table->fitColumn(amount, kWidestAmount);
+        table->fitColumnToCells(amount);
     table->fitColumn(8, QString());
     table->setRowMenu([this](int row) { return rowMenu(row); });
     m_box = new ReportBox(u"Transaction quotidienne"_s, skipped, table, QString());
@@ -587,7 +587,8 @@ SaleReports::SaleReports(AppContext& app, const QString& initialTab, QWidget* pa
     auto* panel = new QFrame;
     panel->setObjectName(u"reportTabs"_s);
     panel->setProperty("card", true);
-    auto* tabColumn = new QVBoxLayout(panel);
+    auto* tabColumn = new QBoxLayout(QBoxLayout::TopToBottom, panel);
+    m_tabColumn = tabColumn;
     tabColumn->setContentsMargins(12, 16, 12, 16);
     tabColumn->setSpacing(4);
     auto* heading = new QLabel(u"Rapport de transactions"_s);
@@ -620,11 +621,13 @@ SaleReports::SaleReports(AppContext& app, const QString& initialTab, QWidget* pa
     }
 
     auto* content = new QWidget;
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 16);
-    row->setSpacing(16);
-    row->addWidget(panel, 1, Qt::AlignTop);
-    row->addWidget(pane, 4);
+    m_row = new QBoxLayout(QBoxLayout::LeftToRight, content);
+    m_row->setContentsMargins(0, 0, 0, 16);
+    m_row->setSpacing(16);
+    m_row->addWidget(panel, 1, Qt::AlignTop);
+    m_row->addWidget(pane, 4);
+    m_tabPanel = panel;
+    m_paneWidget = pane;
     m_frame = new MainFrame(app, kReportsEntry, content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -640,6 +643,28 @@ SaleReports::SaleReports(AppContext& app, const QString& initialTab, QWidget* pa
 }
 
 SaleReports::~SaleReports() = default;
+
+void SaleReports::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeTabs();
+}
+
+void SaleReports::placeTabs()
+{
+    // Beside a report the tabs take a fifth of the row; in a narrow window that fifth would
+    // leave a report's table too little room, so the tabs make a line above it.
+    const bool above = width() < kTabsBesideFrom;
+    if (above == m_tabsAbove)
+        return;
+    m_tabsAbove = above;
+    m_tabColumn->setDirection(above ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_tabColumn->setSpacing(above ? 8 : 4);
+    m_row->setDirection(above ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_row->setStretchFactor(m_tabPanel, above ? 0 : 1);
+    m_row->setStretchFactor(m_paneWidget, above ? 1 : 4);
+    m_row->setAlignment(m_tabPanel, above ? Qt::Alignment() : Qt::AlignTop);
+}
 
 QStringList SaleReports::shownTabs() const
 {

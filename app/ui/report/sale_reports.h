@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -206,15 +207,29 @@ public:
     // "Accès non autorisé!" when the role may read no report, else null.
     QLabel* refusal() const { return m_refusal; }
     MainFrame* frame() const { return m_frame; }
+    // Whether the tabs stand above the report (a narrow window) rather than beside it.
+    bool tabsAbove() const { return m_tabsAbove; }
+
+    // The window width from which the tabs stand beside the report.
+    static constexpr int kTabsBesideFrom = 1240;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     ReportView* buildReport(const QString& name);
     void restyleTabs();
+    void placeTabs();
 
     AppContext& m_app;
     QList<QPair<QString, QPushButton*>> m_tabs;
     QString m_selected;
     QVBoxLayout* m_pane = nullptr;
+    QWidget* m_tabPanel = nullptr;
+    QWidget* m_paneWidget = nullptr;
+    QBoxLayout* m_row = nullptr;
+    QBoxLayout* m_tabColumn = nullptr;
+    bool m_tabsAbove = false;
     QPointer<ReportView> m_report;
     QLabel* m_refusal = nullptr;
     MainFrame* m_frame = nullptr;

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -52,10 +53,19 @@ CalendarPicker::CalendarPicker(QDate initial, QWidget* parent)
 {
     setObjectName(u"calendarPicker"_s);
     setModal(true);
+    // The months and days are named in French, whatever language the program's numbers use.
+    // Set first: the week then starts on Monday before a day is picked, so that the day
+    // picked is the one drawn as picked.
+    m_calendar->setLocale(QLocale(QLocale::French, QLocale::France));
     m_calendar->setDateRange(firstDay(), lastDay());
     m_calendar->setSelectedDate(clamped(initial));
     m_calendar->setGridVisible(false);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setObjectName(u"calendar"_s);
+    // The lists' padding would make each day taller than the calendar lays its rows out for,
+    // so that the last row slipped under the buttons.
+    m_calendar->setStyleSheet(u"QCalendarWidget QTableView { border: none; border-radius: 0; }"
+                              " QCalendarWidget QTableView::item { padding: 0; }"_s);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(u"OK"_s);
     buttons->button(QDialogButtonBox::Cancel)->setText(u"Annuler"_s);

@@ -218,6 +218,10 @@ FormField::FormField(const QString& label, const QString& hint, Kind kind, QWidg
     m_errorLine->setStyleSheet(u"color: %1;"_s.arg(css(theme::danger())));
     m_errorLine->hide();
     layout->addWidget(m_errorLine);
+    // A one-line field keeps its label and editor at the top of a taller cell, so that two
+    // fields side by side stay in line while one of them shows its message.
+    if (!m_multi)
+        layout->addStretch(1);
     setFocusProxy(editor());
 }
 

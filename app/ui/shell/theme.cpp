@@ -293,6 +293,14 @@ QFont font(const QString& family, int pixelSize, QFont::Weight weight)
     return f;
 }
 
+QFont monospace(int pixelSize)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(pixelSize);
+    return f;
+}
+
 QFont kTextStyle()
 {
     QFont f = QGuiApplication::font();

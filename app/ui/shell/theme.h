@@ -41,6 +41,9 @@ QFont font(const QString& family, int pixelSize, QFont::Weight weight = QFont::N
 // The base text style: "Manrope" at the application's default size; screens copy it with
 // their own size and weight.
 QFont kTextStyle();
+// The system's fixed-pitch font at `pixelSize`, for commands and paths a user copies: each
+// character drawn apart, so "--" stays two dashes.
+QFont monospace(int pixelSize);
 
 // Icons drawn from the icon fonts (Feather, Material Design Icons, Font Awesome).
 enum class Glyph {

@@ -6,7 +6,13 @@
 #include "ui/shell/form_kit.h"
 #include "ui/shell/shared_widgets.h"
 
+#include <QDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -18,10 +24,12 @@ namespace {
 
 const QString kSent = u"Veuillez vérifier votre boîte de réception"_s;
 const QString kNoUser = u"Aucun utilisateur trouvé pour cet e-mail."_s;
-const QString kOutbox =
-    u"Aucun e-mail n'est envoyé par le magasin de données local : sur cet ordinateur, la "
-    u"commande « tallyquill-store outbox --data /home/caisse/.local/share/tallyquill/store » "
-    u"donne le code de réinitialisation."_s;
+const QString kOutboxWords =
+    u"Aucun e-mail n'est envoyé par le magasin de données local. Sur cet ordinateur, dans un "
+    u"terminal ouvert dans le dossier de Tally Quill, cette commande donne le code de "
+    u"réinitialisation et la commande qui enregistre le nouveau mot de passe :"_s;
+const QString kOutboxCommand =
+    u"build/store/tallyquill-store outbox --data /home/caisse/.local/share/tallyquill/store"_s;
 
 ResetForm* formOf(QWidget* page)
 {
@@ -95,7 +103,7 @@ void PasswordResetScreensTest::outcomes_data()
         QTest::addRow("known address (%s)", mode)
             << privacy << known << kSent << QString() << true << QStringList{known} << QString();
         QTest::addRow("known address, embedded store: its outbox command (%s)", mode)
-            << privacy << known << kOutbox << QString() << true << QStringList{known} << folder;
+            << privacy << known << QString() << QString() << true << QStringList{known} << folder;
     }
     QTest::newRow("unknown address, plain: said so twice")
         << false << u"nobody@example.com"_s << kNoUser << kNoUser << false << QStringList{}
@@ -104,7 +112,7 @@ void PasswordResetScreensTest::outcomes_data()
         << true << u"nobody@example.com"_s << kSent << QString() << true << QStringList{}
         << QString();
     QTest::newRow("unknown address, e-mail privacy, embedded store: the outbox command")
-        << true << u"nobody@example.com"_s << kOutbox << QString() << true << QStringList{}
+        << true << u"nobody@example.com"_s << QString() << QString() << true << QStringList{}
         << folder;
 }
 
@@ -132,6 +140,30 @@ void PasswordResetScreensTest::outcomes()
     QCOMPARE(till.app->router.depth(), signInOnTop ? 2 : 1);
     QCOMPARE(form->emailField()->text(), email);
     QCOMPARE(pendingFor(*till.store), pending);
+
+    // The embedded store's instructions stay in a dialog of their own until it is closed.
+    auto* dialog = till.app->window.findChild<QDialog*>(u"resetInstructions"_s);
+    QCOMPARE(dialog != nullptr, !embeddedStore.isEmpty());
+    if (!dialog)
+        return;
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QLabel*>(u"resetWords"_s)->text(), kOutboxWords);
+    const auto* command = dialog->findChild<QLabel*>(u"resetCommand"_s);
+    QVERIFY(command && command->isVisible());
+    QCOMPARE(command->text(), kOutboxCommand);
+    // Fixed-pitch, so that "--" reads as two dashes, and selectable, to copy it.
+    QVERIFY(QFontInfo(command->font()).fixedPitch());
+    QVERIFY(command->textInteractionFlags() & Qt::TextSelectableByMouse);
+    // On one line, the folder whole.
+    QVERIFY(!command->wordWrap());
+    QVERIFY(command->contentsRect().width() >=
+            QFontMetrics(command->font()).horizontalAdvance(kOutboxCommand));
+    QVERIFY(command->contentsRect().height() < 2 * QFontMetrics(command->font()).lineSpacing());
+    QCoreApplication::processEvents();
+    QVERIFY(dialog->isVisible());
+    QPointer<QDialog> closed(dialog);
+    dialog->findChild<QPushButton*>(u"closeInstructions"_s)->click();
+    QTRY_VERIFY(!closed);
 }
 
 void PasswordResetScreensTest::widthsFollowTheWindow_data()

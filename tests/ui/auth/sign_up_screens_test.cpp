@@ -93,6 +93,16 @@ void SignUpScreensTest::checks()
              messages);
     QCOMPARE(till.app->overlay.kind(), Overlay::Kind::None);
     QVERIFY(!till.app->clients.session.isSignedIn());
+    // The password and its confirmation stand side by side: they stay in line whichever of
+    // them shows its message.
+    QVERIFY(form->passwordField()->lineEdit()->isVisible());
+    QVERIFY(form->confirmationField()->lineEdit()->isVisible());
+    const auto top = [form](FormField* field) {
+        return field->lineEdit()->mapTo(form, QPoint(0, 0)).y();
+    };
+    QCOMPARE(top(form->confirmationField()), top(form->passwordField()));
+    QCOMPARE(form->confirmationField()->label()->mapTo(form, QPoint(0, 0)).y(),
+             form->passwordField()->label()->mapTo(form, QPoint(0, 0)).y());
 }
 
 void SignUpScreensTest::newAccountOpensTheProfileForm_data()

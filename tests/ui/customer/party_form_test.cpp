@@ -6,6 +6,8 @@
 #include "ui/ui_test_support.h"
 
 #include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void aNumberStoredMeanwhileIsRefused();
     void dueFigures_data();
     void dueFigures();
+    void fieldsSideBySideStayInLine_data();
+    void fieldsSideBySideStayInLine();
 };
 
 void PartyFormTest::addChecks_data()
@@ -93,6 +97,42 @@ void PartyFormTest::addChecks()
     form.balanceField()->setText(balance);
     QCOMPARE(form.phoneField()->check(), phoneError);
     QCOMPARE(form.balanceField()->check(), balanceError);
+}
+
+void PartyFormTest::fieldsSideBySideStayInLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("phone");
+
+    QTest::newRow("the name's message") << QString() << u"0505050505"_s;
+    QTest::newRow("the phone's message") << u"Sotiba"_s << QString();
+    QTest::newRow("both messages") << QString() << QString();
+}
+
+void PartyFormTest::fieldsSideBySideStayInLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, phone);
+    QTemporaryDir dir;
+    RunningStore store;
+    TestApp app(store, dir.filePath(u"till.ini"_s));
+
+    AddCustomer form(app.context, u"Fournisseur"_s, {}, 5);
+    form.resize(1280, 800);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.nameField()->setText(name);
+    form.phoneField()->setText(phone);
+    form.nameField()->check();
+    form.phoneField()->check();
+    QCoreApplication::processEvents();
+    for (FormField* field : {form.nameField(), form.phoneField()})
+        QVERIFY(field->lineEdit()->isVisible());
+    const auto top = [&form](QWidget* widget) {
+        return widget->mapTo(&form, QPoint(0, 0)).y();
+    };
+    QCOMPARE(top(form.phoneField()->lineEdit()), top(form.nameField()->lineEdit()));
+    QCOMPARE(top(form.phoneField()->label()), top(form.nameField()->label()));
 }
 
 void PartyFormTest::editPhoneChecks_data()

@@ -204,17 +204,20 @@ void InvoiceSheetTest::purchaseLinesAndTotals_data()
 
     QTest::newRow("one line as stored")
         << QList<ProductModel>{purchaseLine(u"120"_s, u"3"_s)}
-        << QStringList{u"Huile"_s, u"3"_s, u"XOF 120"_s, u"XOF 360.0"_s} << u"XOF 360.0"_s;
+        << QStringList{u"Huile"_s, u"3"_s, u"XOF 120.0"_s, u"XOF 360.0"_s} << u"XOF 360.0"_s;
     QTest::newRow("two lines") << QList<ProductModel>{purchaseLine(u"120"_s, u"3"_s),
                                                       purchaseLine(u"50"_s, u"2"_s)}
-                               << QStringList{u"Huile"_s, u"3"_s, u"XOF 120"_s, u"XOF 360.0"_s}
+                               << QStringList{u"Huile"_s, u"3"_s, u"XOF 120.0"_s, u"XOF 360.0"_s}
                                << u"XOF 460.0"_s;
     QTest::newRow("fractional quantity counts in the sub-total too")
         << QList<ProductModel>{purchaseLine(u"120"_s, u"2.5"_s)}
-        << QStringList{u"Huile"_s, u"2.5"_s, u"XOF 120"_s, u"XOF 300.0"_s} << u"XOF 300.0"_s;
+        << QStringList{u"Huile"_s, u"2.5"_s, u"XOF 120.0"_s, u"XOF 300.0"_s} << u"XOF 300.0"_s;
     QTest::newRow("unreadable quantity counts 0")
         << QList<ProductModel>{purchaseLine(u"120"_s, u"deux"_s)}
-        << QStringList{u"Huile"_s, u"deux"_s, u"XOF 120"_s, u"XOF 0.0"_s} << u"XOF 0.0"_s;
+        << QStringList{u"Huile"_s, u"deux"_s, u"XOF 120.0"_s, u"XOF 0.0"_s} << u"XOF 0.0"_s;
+    QTest::newRow("unreadable price shows as stored")
+        << QList<ProductModel>{purchaseLine(u"abc"_s, u"3"_s)}
+        << QStringList{u"Huile"_s, u"3"_s, u"XOF abc"_s, QString()} << u"XOF 0.0"_s;
     QTest::newRow("no product list") << QList<ProductModel>{} << QStringList{} << u"XOF 0.0"_s;
 }
 
@@ -242,8 +245,9 @@ void InvoiceSheetTest::purchaseLinesAndTotals()
              (QStringList{u"Sous-total"_s, u"TVA totale"_s, u"Remise"_s, u"Frais de livraison"_s,
                           u"Total à payer"_s, u"Payé"_s, u"dû"_s}));
     QCOMPARE(valueOf(content, u"Sous-total"_s), subTotal);
-    QCOMPARE(valueOf(content, u"TVA totale"_s), u"XOF 0.00"_s);
-    QCOMPARE(valueOf(content, u"Frais de livraison"_s), u"XOF 0.00"_s);
+    // One decimal everywhere, as the sale invoice writes its amounts.
+    QCOMPARE(valueOf(content, u"TVA totale"_s), u"XOF 0.0"_s);
+    QCOMPARE(valueOf(content, u"Frais de livraison"_s), u"XOF 0.0"_s);
     QCOMPARE(valueOf(content, u"Remise"_s), u"XOF 50.0"_s);
     QCOMPARE(valueOf(content, u"Total à payer"_s), u"XOF 410.0"_s);
     QCOMPARE(valueOf(content, u"Payé"_s), u"XOF 410.0"_s);

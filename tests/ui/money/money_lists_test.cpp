@@ -7,10 +7,14 @@
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
 #include "money_test_support.h"
+#include "ui/frame_fit.h"
+#include "ui/shell/main_frame.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +23,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -84,6 +90,10 @@ private Q_SLOTS:
     void theListShowsTheMonth();
     void anEntryBookedAfterOpeningShows();
     void crossedDaysFollow();
+    void theListFitsTheFrame_data();
+    void theListFitsTheFrame();
+    void theMonthGoesOnceDaysArePicked_data();
+    void theMonthGoesOnceDaysArePicked();
     void damagedRecordsAreCounted();
     void theRowMenuOpensDetailsAndEdit();
     void categoryPage();
@@ -295,6 +305,108 @@ void MoneyListsTest::crossedDaysFollow()
     // The calendar of a day picks it.
     list.fromBox()->openCalendar()->pick(QDate(2026, 2, 1));
     QCOMPARE(list.range(), (DayRange{QDate(2026, 2, 1), QDate(2026, 3, 1)}));
+}
+
+void MoneyListsTest::theListFitsTheFrame_data()
+{
+    QTest::addColumn<bool>("income");
+    QTest::addColumn<QSize>("window");
+    for (const bool income : {false, true}) {
+        for (const QSize window : frameWindows())
+            QTest::addRow("%s, %s", income ? "income" : "expenses", windowName(window).constData())
+                << income << window;
+    }
+}
+
+void MoneyListsTest::theListFitsTheFrame()
+{
+    QFETCH(bool, income);
+    QFETCH(QSize, window);
+    Shop shop;
+    // The widest a shop meets: 55 characters in each text, a seven-digit amount.
+    const std::string text(55, 'W');
+    Json record = expense(dayOf(QDate::currentDate()), text, text, "9876543.5");
+    record["note"] = text;
+    if (income) {
+        record["incomeDate"] = record["expenseDate"];
+        record["incomeFor"] = text;
+        record.erase("expenseDate");
+        record.erase("expanseFor");
+    }
+    shop.store.seed({shop.owner.uid, income ? "Income" : "Expense", "e1"}, record);
+    shop.open();
+    std::unique_ptr<MoneyList> list;
+    if (income)
+        list = std::make_unique<IncomeList>(shop.app->context);
+    else
+        list = std::make_unique<ExpensesList>(shop.app->context);
+    list->resize(window);
+    list->show();
+    QTRY_COMPARE(list->shown(), MoneyList::Shown::Entries);
+    QTRY_VERIFY(list->table()->isVisible());
+    QCoreApplication::processEvents();
+    const MainFrame& frame = *list->frame();
+    QVERIFY2(keepsTheFrameWidth(frame), qPrintable(QString::number(frame.contentArea()->width())));
+    // "Nouvelles dépenses" and the row menus stand inside the content area.
+    QVERIFY(standsInside(frame, *list->newButton()));
+    QVERIFY(standsInside(frame, *list->categoryButton()));
+    QVERIFY(lastColumnInside(frame, *list->table()));
+    // Each heading shows whole.
+    const QHeaderView* header = list->table()->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        const QString heading =
+            list->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        QVERIFY2(header->sectionSize(column) >=
+                     QFontMetrics(header->font()).horizontalAdvance(heading) + 12,
+                 qPrintable(heading));
+    }
+}
+
+void MoneyListsTest::theMonthGoesOnceDaysArePicked_data()
+{
+    QTest::addColumn<QString>("month"); // chosen first
+    QTest::addColumn<QDate>("from");    // then picked by hand
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("shown"); // what the drop-down shows then
+
+    const QDate today = QDate::currentDate();
+    const QDate first(today.year(), today.month(), 1);
+    const QDate lastMonth = first.addMonths(-1);
+    QTest::newRow("two days of no month")
+        << u"Ce mois-ci"_s << QDate(2025, 11, 3) << QDate(2025, 12, 20) << QString();
+    QTest::newRow("one day of this month moved")
+        << u"Le mois dernier"_s << first.addDays(-3) << today << QString();
+    QTest::newRow("the days of last month, picked by hand")
+        << u"Ce mois-ci"_s << lastMonth << first.addDays(-1) << u"Le mois dernier"_s;
+    QTest::newRow("this month's days again")
+        << u"Le mois dernier"_s << first << today << u"Ce mois-ci"_s;
+}
+
+void MoneyListsTest::theMonthGoesOnceDaysArePicked()
+{
+    QFETCH(QString, month);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, shown);
+
+    Shop shop;
+    shop.open();
+    ExpensesList list(shop.app->context);
+    list.resize(1280, 800);
+    list.show();
+    QTRY_COMPARE(list.shown(), MoneyList::Shown::Entries);
+    list.chooseMonth(month);
+    QCOMPARE(list.monthDropDown()->currentText(), month);
+    list.fromBox()->openCalendar()->pick(from);
+    list.toBox()->openCalendar()->pick(to);
+    QCOMPARE(list.range(), (DayRange{from, to}));
+    QVERIFY(list.monthDropDown()->isVisible());
+    QCOMPARE(list.monthDropDown()->currentText(), shown);
+    QCOMPARE(list.monthDropDown()->currentIndex() < 0, shown.isEmpty());
+    // A month chosen again shows, with its days.
+    list.chooseMonth(u"Le mois dernier"_s);
+    QCOMPARE(list.monthDropDown()->currentText(), u"Le mois dernier"_s);
+    QCOMPARE(list.range(), moneylist::monthRange(u"Le mois dernier"_s, QDate::currentDate()));
 }
 
 void MoneyListsTest::damagedRecordsAreCounted()

@@ -494,7 +494,19 @@ void ProductScreensTest::addFormChoicesShowTheirLoad()
         QTRY_COMPARE(slot->shown(), productform::ChoiceSlot::Shown::Failed);
         QVERIFY(slot->failure()->isVisible());
         QCOMPARE(slot->failure()->text(), failure);
-        QVERIFY(!choice->isVisible());
+        // The error stands under the label, the drop-down and "+", which all stay.
+        QVERIFY(choice->isVisible());
+        QVERIFY(choice->label()->isVisible());
+        QVERIFY(choice->comboBox()->isVisible());
+        const auto* plus = slot->choice()->findChild<QToolButton*>(u"addChoice"_s);
+        QVERIFY(plus && plus->isVisible());
+        QVERIFY(slot->failure()->mapTo(slot, QPoint(0, 0)).y() >=
+                choice->mapTo(slot, QPoint(0, choice->height())).y());
+        // And it shows whole: its lines wrap within the slot, none is cut.
+        const QLabel* shown = slot->failure();
+        QVERIFY(shown->wordWrap());
+        QVERIFY(shown->width() <= slot->width());
+        QVERIFY(shown->height() >= shown->heightForWidth(shown->width()));
     }
     QVERIFY(!slot->indicator()->isVisible());
 }

@@ -7,6 +7,7 @@
 #include "ui/shell/side_bar_widget.h"
 #include "ui/shell/text_widgets.h"
 #include "ui/shown_whole.h"
+#include "ui/frame_fit.h"
 #include "ui/ui_test_support.h"
 
 #include <memory>
@@ -224,6 +225,8 @@ class HomeScreenTest final : public QObject {
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void theDashboardShowsTheShop();
+    void theCardsFitTheFrame_data();
+    void theCardsFitTheFrame();
     void anotherTillsSaleShowsByItself();
     void aChangedSaleMovesTheTopCards();
     void cardsFollowTheRole_data();
@@ -269,6 +272,39 @@ void HomeScreenTest::theDashboardShowsTheShop()
     InventoryCard* inventory = cardOf<InventoryCard>(body, Card::Inventory);
     QCOMPARE(inventory->stockValueShown(), u"XOF 2000.0"_s);
     QCOMPARE(inventory->shownRows(), QStringList{u"Riz|-3"_s});
+}
+
+void HomeScreenTest::theCardsFitTheFrame_data()
+{
+    QTest::addColumn<QSize>("window");
+    for (const QSize window : frameWindows())
+        QTest::newRow(windowName(window).constData()) << window;
+}
+
+void HomeScreenTest::theCardsFitTheFrame()
+{
+    QFETCH(QSize, window);
+    SeededTill till;
+    // The widest a shop meets: a seven-digit sale by a name of 55 characters.
+    const std::string name(55, 'W');
+    till.sell("-Big", name.c_str(), "0505050505", "2026-12-14 10:00:00.000", 9876543, "R1", 3);
+    MtHomeScreen screen(till.app->context);
+    screen.resize(window);
+    screen.show();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*screen.body()), 10000);
+    QCoreApplication::processEvents();
+    const MainFrame& frame = *screen.frame();
+    QVERIFY2(keepsTheFrameWidth(frame, MtHomeScreen::kWideFrom, MtHomeScreen::kNarrowContentWidth),
+             qPrintable(QString::number(frame.contentArea()->width())));
+    // In the narrow content area the inventory stands under the other cards.
+    QCOMPARE(screen.body()->inventoryBelow(), window.width() < 1080);
+    // "Inventaire" and every other card stand inside the content area.
+    for (Card card :
+         {Card::TotalSales, Card::TotalPurchases, Card::Customers, Card::LastSales, Card::LastDues,
+          Card::LastPurchases, Card::TopProducts, Card::TopCustomers, Card::Inventory}) {
+        const QWidget* shown = cardOf<QWidget>(*screen.body(), card);
+        QVERIFY2(shown && standsInside(frame, *shown), qPrintable(QString::number(int(card))));
+    }
 }
 
 // A sale stored elsewhere reaches the open dashboard with no action; beneath another screen

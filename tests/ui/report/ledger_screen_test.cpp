@@ -9,6 +9,7 @@
 #include "ui/shell/main_frame.h"
 #include "ui/shell/side_bar_widget.h"
 #include "ui/shell/theme.h"
+#include "ui/frame_fit.h"
 #include "ui/ui_test_support.h"
 
 #include <QAbstractItemModelTester>
@@ -177,6 +178,10 @@ private Q_SLOTS:
     void theDetailsHeadingsAndFiguresShowWhole();
     void thePeriodsCountFromThePresentMoment_data();
     void thePeriodsCountFromThePresentMoment();
+    void theListFitsTheFrame_data();
+    void theListFitsTheFrame();
+    void aPeriodWithoutRecordsShowsTheEmptyState_data();
+    void aPeriodWithoutRecordsShowsTheEmptyState();
     void theOpeningBalanceStaysAfterACollection();
     void withoutTheProfileMontrerDoesNothing();
     void damagedRecordsAreCounted();
@@ -510,6 +515,71 @@ void LedgerScreenTest::thePeriodsCountFromThePresentMoment()
     dialog->choosePeriod(u"Tout"_s);
     QCOMPARE(dialog->cards()->values(), atOpening);
     QCOMPARE(dialog->model()->rowCount(), 7);
+}
+
+void LedgerScreenTest::theListFitsTheFrame_data()
+{
+    QTest::addColumn<QSize>("window");
+    for (const QSize window : frameWindows())
+        QTest::newRow(windowName(window).constData()) << window;
+}
+
+void LedgerScreenTest::theListFitsTheFrame()
+{
+    QFETCH(QSize, window);
+    Shop shop;
+    // The widest a shop meets: seven-digit amounts, a name of 55 characters, 10-digit phones.
+    const std::string name(55, 'W');
+    shop.seed("Customers", "-P1", party(name, "0505050505", "Détaillant", "9876543"));
+    shop.seed("Customers", "-P2", party("Sotiba", "0707070707", "Fournisseur", "8765432"));
+    shop.seed(
+        "Sales Transition", "-S1",
+        sale("9999", "0505050505", "Détaillant", 9876543.5, 8765432.5, "2026-12-03 13:00:00.000"));
+    LedgerScreen screen(shop.app.context);
+    showAndSettle(screen, window);
+    QCoreApplication::processEvents();
+    QVERIFY2(keepsTheFrameWidth(*screen.frame()),
+             qPrintable(QString::number(screen.frame()->contentArea()->width())));
+    // "Montrer >" stands inside the content area.
+    QVERIFY(lastColumnInside(*screen.frame(), *screen.box()->table()));
+}
+
+void LedgerScreenTest::aPeriodWithoutRecordsShowsTheEmptyState_data()
+{
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<bool>("empty");
+
+    QTest::newRow("Tout: the old sale") << u"Tout"_s << false;
+    QTest::newRow("7: none") << u"7"_s << true;
+    QTest::newRow("30: none") << u"30"_s << true;
+}
+
+void LedgerScreenTest::aPeriodWithoutRecordsShowsTheEmptyState()
+{
+    QFETCH(QString, period);
+    QFETCH(bool, empty);
+    Shop shop;
+    shop.seed("Customers", "-P1", party("Awa", "111", "Détaillant", "0"));
+    shop.seed("Sales Transition", "-S1",
+              sale("old", "111", "Détaillant", 24, 0, "2026-10-01 09:00:00.000"));
+    LedgerScreen screen(shop.app.context);
+    screen.setClock(fixedNow);
+    showAndSettle(screen, {1024, 768});
+    QTRY_VERIFY_WITH_TIMEOUT(screen.canShowDetails(0), 10000);
+    LedgerDetailsDialog* dialog = screen.showDetails(0);
+    QVERIFY(dialog && dialog->isVisible());
+    dialog->choosePeriod(period);
+    QCOMPARE(dialog->model()->rowCount(), empty ? 0 : 1);
+    QVERIFY(dialog->emptyView());
+    QCOMPARE(dialog->emptyView()->isVisible(), empty);
+    QCOMPARE(dialog->table()->isVisible(), !empty);
+    if (empty)
+        QCOMPARE(dialog->emptyView()->findChild<QLabel*>(u"noDataMessage"_s)->text(),
+                 u"Aucune transaction trouvée"_s);
+    // Back to every sale, the table comes back.
+    dialog->choosePeriod(u"Tout"_s);
+    QVERIFY(dialog->table()->isVisible());
+    QVERIFY(!dialog->emptyView()->isVisible());
 }
 
 void LedgerScreenTest::theOpeningBalanceStaysAfterACollection()

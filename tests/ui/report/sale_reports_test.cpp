@@ -8,6 +8,7 @@
 #include "ui/report/home_screen.h"
 #include "ui/report/report_table.h"
 #include "ui/routes.h"
+#include "ui/frame_fit.h"
 #include "ui/ui_test_support.h"
 
 #include <QAbstractItemModelTester>
@@ -232,6 +233,8 @@ private Q_SLOTS:
     void theBalanceCardFollowsAnotherTill();
     void amountsAndDatesAreNeverCut_data();
     void amountsAndDatesAreNeverCut();
+    void everyReportFitsTheFrame_data();
+    void everyReportFitsTheFrame();
     void printOpensByType_data();
     void printOpensByType();
     void printOpensTheInvoice_data();
@@ -605,6 +608,47 @@ void SaleReportsTest::amountsAndDatesAreNeverCut()
     for (int column = 0; column < table->model()->columnCount(); ++column)
         widths += table->columnWidth(column);
     QVERIFY(widths <= table->viewport()->width());
+}
+
+void SaleReportsTest::everyReportFitsTheFrame_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QSize>("window");
+
+    for (const QString& tab : SaleReports::tabs()) {
+        for (const QSize window : frameWindows())
+            QTest::addRow("%s, %s", qPrintable(tab), windowName(window).constData())
+                << tab << window;
+    }
+}
+
+void SaleReportsTest::everyReportFitsTheFrame()
+{
+    QFETCH(QString, tab);
+    QFETCH(QSize, window);
+    // The widest a shop meets: seven-digit amounts and names of 55 characters.
+    const std::string name(55, 'W');
+    Shop shop;
+    shop.seed("Sales Transition", "-A", sale(name, 9876543.5, 8765432.5, false));
+    shop.seed("Purchase Transition", "-A", purchase(name, 9876543.5, 8765432.5, false));
+    shop.seed("Due Transaction", "-A", due(name, 9876543.5, 8765432.5, 1111111, false));
+    shop.seed("Products", "-A", product(name, "9999999", "9999"));
+    shop.seed("Daily Transaction", "-K1",
+              entry("Encaissement", 9876543, 9876543, 8765432.5, 9999999.5));
+    SaleReports screen(shop.app.context, tab);
+    screen.resize(window);
+    screen.show();
+    QTRY_VERIFY_WITH_TIMEOUT(screen.report() && settled(*screen.report()), 10000);
+    QCoreApplication::processEvents();
+    const MainFrame& frame = *screen.frame();
+    QVERIFY2(keepsTheFrameWidth(frame),
+             qPrintable(u"content area %1"_s.arg(frame.contentArea()->width())));
+    // The tabs and a row's action are on screen together.
+    for (const QString& shown : screen.shownTabs())
+        QVERIFY(standsInside(frame, *screen.tabButton(shown)));
+    const ReportTableView* table = screen.report()->box()->table();
+    QVERIFY(lastColumnInside(frame, *table));
+    QCOMPARE(screen.tabsAbove(), window.width() < SaleReports::kTabsBesideFrom);
 }
 
 void SaleReportsTest::printOpensByType_data()
