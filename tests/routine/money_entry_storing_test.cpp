@@ -604,6 +604,8 @@ void MoneyEntryStoringTest::aCategoryInUseKeepsItsName()
     QVERIFY2(edited.ok(), qPrintable(edited ? QString() : edited.error().message));
     QCOMPARE(stored.at("categoryName").get<std::string>(), name.toStdString());
     QCOMPARE(stored.at("categoryDescription").get<std::string>(), std::string("Car"));
+}
+
 void MoneyEntryStoringTest::aSubUserKeepsTheBooksByItsPermission_data()
 {
     QTest::addColumn<int>("side");
