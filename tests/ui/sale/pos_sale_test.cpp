@@ -670,6 +670,8 @@ void PosSaleTest::theCodeFieldTakesTheFocusWhenTheScreenOpens()
     QTest::keyClicks(QApplication::focusWidget(), u"A1"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(screen->cart().size(), 1);
+}
+
 void PosSaleTest::theWidestLinesShowWhole_data()
 {
     QTest::addColumn<QSize>("window");
