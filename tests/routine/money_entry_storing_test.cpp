@@ -643,7 +643,7 @@ void MoneyEntryStoringTest::aSubUserKeepsTheBooksByItsPermission()
     const Result<MoneyEntry> booked = finish(storing.store(entryOf(u"Awa"_s, u"300"_s)));
     QCOMPARE(bool(booked), allowed);
     MoneyCategoryStoring categories(till.clients.rest, till.state, money);
-    const Result<MoneyCategory> added = finish(categories.add(u"Loyer"_s, QString()));
+    const Result<MoneyCategory> added = finish(categories.add(u"Fournitures"_s, QString()));
     QCOMPARE(bool(added), allowed);
     const Result<Done> removed = finish(categories.remove({u"Ancienne"_s, QString(), u"c0"_s}));
     QCOMPARE(bool(removed), allowed);
@@ -657,7 +657,7 @@ void MoneyEntryStoringTest::aSubUserKeepsTheBooksByItsPermission()
     MoneyEntry edited = booked.value();
     edited.amount = u"350"_s;
     QVERIFY(finish(updateMoneyEntry(till.clients.rest, till.state, money, edited)).ok());
-    QVERIFY(finish(categories.edit(added.value(), u"Loyers"_s, u"Le local"_s)).ok());
+    QVERIFY(finish(categories.edit(added.value(), u"Bureau"_s, u"Papier"_s)).ok());
     TQ_COMPARE_JSON(storedAt(store, owner,
                              keys.entries.toStdString() + "/" +
                                  booked.value().storeKey.toStdString() + "/amount"),
@@ -667,7 +667,7 @@ void MoneyEntryStoringTest::aSubUserKeepsTheBooksByItsPermission()
                     Json(side == 0 ? 700 : 1300));
     const Json stored = storedAt(store, owner, keys.categories.toStdString());
     QCOMPARE(stored.size(), std::size_t(1));
-    TQ_COMPARE_JSON(stored.begin().value().at("categoryName"), Json("Loyers"));
+    TQ_COMPARE_JSON(stored.begin().value().at("categoryName"), Json("Bureau"));
 }
 
 QTEST_GUILESS_MAIN(MoneyEntryStoringTest)

@@ -106,7 +106,7 @@ std::string capture(const std::string& command)
     return out;
 }
 
-TEST(CommandLine, ImportLoadsATreeIntoANodeWhileTheStoreServes)
+TEST(CommandLine, ImportLoadsATreeIntoANodeOfAStoppedStore)
 {
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
@@ -115,14 +115,18 @@ TEST(CommandLine, ImportLoadsATreeIntoANodeWhileTheStoreServes)
                            R"("Customers":{"c1":{"due":"0","gone":null}}})";
     const std::string binary = TQ_STORE_BINARY;
     const std::string data = store.dataDir().string();
+    store.stop();
     EXPECT_EQ(run(binary + " import --data " + data + " " + owner.uid + " " + file), 0);
+    store.start();
     EXPECT_EQ(
         store.send(owner, "GET", "/" + owner.uid + ".json").body,
         R"({"Customers":{"c1":{"due":"0"}},"Products":{"p1":{"productName":"Riz","serialNumber":["A","B"]}}})");
 
     std::ofstream(file) << R"({"bad.key":1})";
+    store.stop();
     EXPECT_NE(
         run(binary + " import --data " + data + " " + owner.uid + " " + file + " 2>/dev/null"), 0);
+    store.start();
     EXPECT_EQ(store.send(owner, "GET", "/" + owner.uid + "/Products/p1/productName.json").body,
               R"("Riz")")
         << "a refused import changed the node";

@@ -202,8 +202,9 @@ void InvoiceScreensTest::largeFiguresShowWhole_data()
         << false << u"150000"_s << qint64(1) << QStringList{u"XOF 150000"_s, u"XOF 150000.0"_s};
     QTest::newRow("sale of 15,000,000") << false << u"1250000"_s << qint64(12)
                                         << QStringList{u"XOF 1250000"_s, u"XOF 15000000.0"_s};
+    // A purchase writes its unit price with one decimal too.
     QTest::newRow("purchase of 150,000")
-        << true << u"150000"_s << qint64(1) << QStringList{u"XOF 150000"_s, u"XOF 150000.0"_s};
+        << true << u"150000"_s << qint64(1) << QStringList{u"XOF 150000.0"_s};
     QTest::newRow("a total too long for one line even small")
         << false << u"1250000000000"_s << qint64(1)
         << QStringList{u"XOF 1250000000000"_s, u"XOF 1250000000000.0"_s};
