@@ -50,17 +50,6 @@ constexpr std::size_t kSmallAnswerBytes = 256 * 1024;
 constexpr std::size_t kDroppedBytes = 1024 * 1024;
 constexpr auto kDropTime = 1s;
 
-// One piece of a chunked body; never empty, which would end it.
-std::string chunkOf(std::string_view data)
-{
-    std::array<char, 2 * sizeof(std::size_t)> size{};
-    const auto end = std::to_chars(size.data(), size.data() + size.size(), data.size(), 16).ptr;
-    std::string out;
-    out.reserve(static_cast<std::size_t>(end - size.data()) + data.size() + 4);
-    out.append(size.data(), end).append("\r\n").append(data).append("\r\n");
-    return out;
-}
-
 template <class Stream> beast::tcp_stream& lowest(Stream& stream)
 {
     return beast::get_lowest_layer(stream);
@@ -342,16 +331,31 @@ struct HttpFront::Impl {
 
     // --- answers
 
-    // Writes all of `bytes`; false once the connection fails or its reader takes no byte for
-    // the send time-out.
-    template <class Stream> net::awaitable<bool> sendAll(Stream& stream, std::string_view bytes)
+    // Writes all of `bytes`, framed as one piece of a chunked body when `chunked` (never empty
+    // then, which would end it), without copying them; false once the connection fails or its
+    // reader takes no byte for the send time-out.
+    template <class Stream>
+    net::awaitable<bool> sendAll(Stream& stream, std::string_view bytes, bool chunked = false)
     {
-        while (!bytes.empty()) {
+        std::array<char, 2 * sizeof(std::size_t) + 2> size{};
+        std::size_t sizeBytes = 0;
+        if (chunked) {
+            char* end =
+                std::to_chars(size.data(), size.data() + size.size() - 2, bytes.size(), 16).ptr;
+            *end++ = '\r';
+            *end++ = '\n';
+            sizeBytes = static_cast<std::size_t>(end - size.data());
+        }
+        const std::array<net::const_buffer, 3> parts{net::buffer(size.data(), sizeBytes),
+                                                     net::buffer(bytes),
+                                                     net::buffer("\r\n", chunked ? 2 : 0)};
+        beast::buffers_suffix<std::array<net::const_buffer, 3>> rest(parts);
+        while (beast::buffer_bytes(rest) > 0) {
             lowest(stream).expires_after(options.limits.sendTimeout);
-            const auto [ec, n] = co_await stream.async_write_some(net::buffer(bytes), kAwait);
+            const auto [ec, n] = co_await stream.async_write_some(rest, kAwait);
             if (ec)
                 co_return false;
-            bytes.remove_prefix(n);
+            rest.consume(n);
         }
         co_return true;
     }
@@ -377,7 +381,7 @@ struct HttpFront::Impl {
     // Makes a streamed answer's body on a worker, whole, in pieces ready to go out. A large
     // one that finds no room among the answers in flight, or no place among their makers,
     // gives its pieces back, waits holding no worker, and is made again.
-    net::awaitable<Made> makeBody(StoreAnswer& answer, Outgoing& body, bool chunked)
+    net::awaitable<Made> makeBody(StoreAnswer& answer, Outgoing& body)
     {
         const auto until = Clock::now() + options.limits.bodyWait;
         MakerPlace place{this, body.ticket};
@@ -390,14 +394,13 @@ struct HttpFront::Impl {
                 const auto flush = [&] {
                     if (stopping)
                         return false;
-                    std::string framed = chunked ? chunkOf(piece) : std::move(piece);
-                    piece = std::string();
-                    reached += framed.size();
+                    std::string made = std::exchange(piece, std::string());
+                    reached += made.size();
                     if (!place.held && reached > kSmallAnswerBytes)
                         place.take(std::nullopt);
                     noRoom = !place.held && reached > kSmallAnswerBytes;
                     if (!noRoom)
-                        noRoom = !body.add(std::move(framed));
+                        noRoom = !body.add(std::move(made));
                     return !noRoom;
                 };
                 whole = answer.stream([&](std::string_view s) {
@@ -443,7 +446,7 @@ struct HttpFront::Impl {
 
         // A client of HTTP/1.0 reads the body up to the end of the connection.
         Outgoing body(this);
-        const Made made = co_await makeBody(answer, body, !oldClient);
+        const Made made = co_await makeBody(answer, body);
         // What it holds (a read's snapshot) goes now, not when a stream of events ends.
         answer.stream = nullptr;
         if (made == Made::NoRoom) {
@@ -459,7 +462,7 @@ struct HttpFront::Impl {
         if (!co_await sendMessage(stream, head, true))
             co_return false;
         for (; !body.pieces.empty(); body.sent()) {
-            if (!co_await sendAll(stream, body.pieces.front()))
+            if (!co_await sendAll(stream, body.pieces.front(), !oldClient))
                 co_return false;
         }
         // No co_await behind || or &&: GCC 12 ran `co_return a || co_await b` with `a` true.
@@ -553,8 +556,7 @@ struct HttpFront::Impl {
             if (waker->dropped || stopping)
                 co_return false;
             if (!batch.text.empty()) {
-                const std::string piece = oldClient ? batch.text : chunkOf(batch.text);
-                if (!co_await sendAll(stream, piece))
+                if (!co_await sendAll(stream, batch.text, !oldClient))
                     co_return false;
             }
             if (batch.end)
