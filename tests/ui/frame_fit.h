@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 #include <QTableView>
+#include <QTest>
 #include <QWidget>
 
 namespace tq::test {
@@ -21,6 +22,14 @@ inline QList<QSize> frameWindows()
 inline QByteArray windowName(QSize window)
 {
     return QByteArray::number(window.width()) + 'x' + QByteArray::number(window.height());
+}
+
+// The data rows of a test run once in each of frameWindows(), its column named "window".
+inline void addWindowRows()
+{
+    QTest::addColumn<QSize>("window");
+    for (const QSize window : frameWindows())
+        QTest::newRow(windowName(window).constData()) << window;
 }
 
 // The content area is as wide as the frame makes it for its window: nothing inside widened it,

@@ -134,14 +134,11 @@ void fit(QTableWidget* table, int rowHeight)
 void fitColumns(QTableWidget* table, int wrapped, const QList<int>& whole, int rowHeight)
 {
     for (int column : whole) {
-        int widest = 0;
-        for (int row = 0; row < table->rowCount(); ++row)
-            widest =
-                std::max(widest, cellSizeHint(*table, table->model()->index(row, column)).width());
-        const int missing = widest + 1 - table->columnWidth(column);
+        const int widest = widestCellWidth(*table, column);
+        const int missing = widest - table->columnWidth(column);
         if (missing <= 0)
             continue;
-        table->setColumnWidth(column, widest + 1);
+        table->setColumnWidth(column, widest);
         const int name = table->columnWidth(wrapped);
         table->setColumnWidth(wrapped, std::max(kWrappedFloorWidth, name - missing));
     }

@@ -240,17 +240,9 @@ void TransactionList::showLoaded(bool empty, int skipped)
         const int position = TransactionListModelBase::Position;
         const int needed = positionColumnWidth(*m_table, model->index(rows - 1, position), rows);
         m_table->setColumnWidth(position, qMax(kWidths[position], needed));
-        for (const int column : {TransactionListModelBase::Total, TransactionListModelBase::Due}) {
-            const QModelIndex first = model->index(0, column);
-            const QFontMetrics metrics(first.data(Qt::FontRole).value<QFont>());
-            const int padding = cellSizeHint(*m_table, first).width() -
-                                metrics.horizontalAdvance(first.data().toString());
-            int widest = 0;
-            for (int row = 0; row < rows; ++row)
-                widest = qMax(
-                    widest, metrics.horizontalAdvance(model->index(row, column).data().toString()));
-            m_table->setColumnWidth(column, qMax(kWidths[column], widest + padding + 1));
-        }
+        for (const int column : {TransactionListModelBase::Total, TransactionListModelBase::Due})
+            m_table->setColumnWidth(column,
+                                    qMax(kWidths[column], widestCellWidth(*m_table, column)));
     }
     m_table->setVisible(!empty);
     m_empty->setVisible(empty);

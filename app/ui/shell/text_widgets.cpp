@@ -215,6 +215,16 @@ int positionColumnWidth(const QAbstractItemView& view, const QModelIndex& last, 
     return digit * int(QString::number(qMax(1, count)).size()) + padding + 1;
 }
 
+int widestCellWidth(const QAbstractItemView& view, int column)
+{
+    const QAbstractItemModel* model = view.model();
+    int widest = 0;
+    for (int row = 0; row < model->rowCount(); ++row)
+        widest = qMax(widest, cellSizeHint(view, model->index(row, column)).width());
+    // One pixel for the rounding of the text's advance.
+    return widest + 1;
+}
+
 SkippedRecordsNote::SkippedRecordsNote(Words words, QWidget* parent)
     : QLabel(parent)
     , m_words(words ? std::move(words) : Words(&SkippedRecordsNote::recordWords))

@@ -97,6 +97,8 @@ QSize cellSizeHint(const QAbstractItemView& view, const QModelIndex& index);
 // The width a column of row positions needs for every position up to `count`, drawn as the
 // view draws `last` (a cell of that column): the widest digit as many times as `count` has.
 int positionColumnWidth(const QAbstractItemView& view, const QModelIndex& last, int count);
+// The width `column` of `view` needs for the widest of its cells to stand whole on one line.
+int widestCellWidth(const QAbstractItemView& view, int column);
 
 // The line under a list's title that says how many stored records were too damaged to read
 // (the readers skip them): hidden while there are none. `words` gives the text for a count;

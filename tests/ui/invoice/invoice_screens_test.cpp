@@ -4,6 +4,7 @@
 #include "ui/invoice/view_pdf.h"
 #include "ui/report/dashboard_cards.h"
 #include "ui/shell/text_widgets.h"
+#include "ui/frame_fit.h"
 #include "ui/shown_whole.h"
 #include "ui/ui_test_support.h"
 
@@ -253,9 +254,7 @@ void InvoiceScreensTest::largeFiguresShowWhole()
 
 void InvoiceScreensTest::aWrappedNameKeepsEveryTextWhole_data()
 {
-    QTest::addColumn<QSize>("window");
-    QTest::newRow("1024x768") << QSize(1024, 768);
-    QTest::newRow("1440x900") << QSize(1440, 900);
+    addWindowRows();
 }
 
 // A name of 55 characters wraps in its row, which grows with it; the line's figures stand at

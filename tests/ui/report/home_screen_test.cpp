@@ -276,9 +276,7 @@ void HomeScreenTest::theDashboardShowsTheShop()
 
 void HomeScreenTest::theCardsFitTheFrame_data()
 {
-    QTest::addColumn<QSize>("window");
-    for (const QSize window : frameWindows())
-        QTest::newRow(windowName(window).constData()) << window;
+    addWindowRows();
 }
 
 void HomeScreenTest::theCardsFitTheFrame()
@@ -512,9 +510,7 @@ void HomeScreenTest::theRoutesAreGuarded()
 
 void HomeScreenTest::theWidestFiguresShowWhole_data()
 {
-    QTest::addColumn<QSize>("window");
-    QTest::newRow("1024x768") << QSize(1024, 768);
-    QTest::newRow("1440x900") << QSize(1440, 900);
+    addWindowRows();
 }
 
 void HomeScreenTest::theWidestFiguresShowWhole()

@@ -519,9 +519,7 @@ void LedgerScreenTest::thePeriodsCountFromThePresentMoment()
 
 void LedgerScreenTest::theListFitsTheFrame_data()
 {
-    QTest::addColumn<QSize>("window");
-    for (const QSize window : frameWindows())
-        QTest::newRow(windowName(window).constData()) << window;
+    addWindowRows();
 }
 
 void LedgerScreenTest::theListFitsTheFrame()

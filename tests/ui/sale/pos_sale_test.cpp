@@ -5,6 +5,7 @@
 #include "ui/sale/serial_picker.h"
 #include "ui/invoice/sale_invoice.h"
 #include "ui/shell/text_widgets.h"
+#include "ui/frame_fit.h"
 #include "ui/shown_whole.h"
 #include "ui/ui_test_support.h"
 
@@ -674,9 +675,7 @@ void PosSaleTest::theCodeFieldTakesTheFocusWhenTheScreenOpens()
 
 void PosSaleTest::theWidestLinesShowWhole_data()
 {
-    QTest::addColumn<QSize>("window");
-    QTest::newRow("1024x768") << QSize(1024, 768);
-    QTest::newRow("1440x900") << QSize(1440, 900);
+    addWindowRows();
 }
 
 // Seven-digit prices and names of 55 characters, which wrap onto three lines in the narrow

@@ -2,6 +2,7 @@
 
 #include "http/fault_hooks.h"
 #include "ui/purchase/purchase_list.h"
+#include "ui/frame_fit.h"
 #include "ui/invoice/sale_invoice.h"
 #include "ui/routes.h"
 #include "ui/sale/sale_edit.h"
@@ -305,6 +306,8 @@ void SaleListTest::theWidestRowsShowWhole()
     for (int column = 0; column < model->columnCount(); ++column)
         widths += table->columnWidth(column);
     QVERIFY(widths <= table->viewport()->width());
+    // The row's menu column is shown, inside the table and the content area.
+    QVERIFY(lastColumnInside(*list->frame(), *table));
 }
 
 QTEST_MAIN(SaleListTest)
