@@ -3,6 +3,8 @@
 #include "engine/store_error.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tq::store {
@@ -145,6 +147,13 @@ struct CollectionGrants {
 
 constexpr unsigned kJournalWriters = kSale | kPurchase | kDueList | kExpense | kIncome;
 
+// A list a product's form picks from (and adds to): read and added to by whoever fills one in.
+CollectionGrants lookupList(const char* name)
+{
+    constexpr unsigned kProductForms = kSale | kPurchase | kProduct;
+    return {.name = name, .read = kProductForms, .create = kProductForms};
+}
+
 const std::vector<CollectionGrants>& collectionGrants()
 {
     static const std::vector<CollectionGrants> grants = {
@@ -161,15 +170,9 @@ const std::vector<CollectionGrants>& collectionGrants()
          .create = kSale | kPurchase | kProduct,
          .anyField = kProduct,
          .fields = {{"productStock", kSale | kPurchase}, {"serialNumber", kSale | kPurchase}}},
-        {.name = "Categories",
-         .read = kSale | kPurchase | kProduct,
-         .create = kSale | kPurchase | kProduct},
-        {.name = "Brands",
-         .read = kSale | kPurchase | kProduct,
-         .create = kSale | kPurchase | kProduct},
-        {.name = "Units",
-         .read = kSale | kPurchase | kProduct,
-         .create = kSale | kPurchase | kProduct},
+        lookupList("Categories"),
+        lookupList("Brands"),
+        lookupList("Units"),
         {.name = "Customers",
          .read = kMember,
          .create = kSale | kParties,
@@ -313,11 +316,10 @@ void checkEntryWrite(Snapshot& current, const CollectionGrants& grants, unsigned
     refuse();
 }
 
-void checkMemberWrite(Snapshot& current, const std::string& uid, const std::vector<Change>& changes,
+void checkMemberWrite(Snapshot& current, unsigned granted, const std::vector<Change>& changes,
                       const Change& change)
 {
     const Path& path = change.path;
-    const unsigned granted = memberGrants(current, uid, path[0]);
     if (granted == 0 || path.size() < 2)
         refuse();
     const CollectionGrants* grants = grantsOf(path[1]);
@@ -422,6 +424,9 @@ void checkWrite(Snapshot& current, const std::string& uid, const std::vector<Cha
 {
     if (uid.empty())
         refuse();
+    // A request's changes mostly fall in one node: its role is read once for them all.
+    std::optional<std::string> grantedNode;
+    unsigned granted = 0;
     for (const auto& change : changes) {
         if (change.path.empty())
             refuse();
@@ -431,8 +436,13 @@ void checkWrite(Snapshot& current, const std::string& uid, const std::vector<Cha
             checkRoleWrite(current, uid, change);
             continue;
         }
-        if (uid != change.path[0])
-            checkMemberWrite(current, uid, changes, change);
+        if (uid != change.path[0]) {
+            if (grantedNode != change.path[0]) {
+                grantedNode = change.path[0];
+                granted = memberGrants(current, uid, change.path[0]);
+            }
+            checkMemberWrite(current, granted, changes, change);
+        }
         checkWriteOnce(current, change);
     }
 }

@@ -301,7 +301,7 @@ void MoneyEntryStoringTest::aResentUpdateIsRefusedWhole()
     const std::string body =
         QJsonDocument(*storing.lastUpdate()).toJson(QJsonDocument::Compact).toStdString();
     const Reply again = store.send(owner, "PATCH", "/" + owner.uid + ".json", body);
-    QVERIFY(again.status != 200);
+    QCOMPARE(again.status, 401); // refused whole by the write-once rules, not failed
     QCOMPARE(countOf(store, owner, "Expense"), std::size_t(1));
     QCOMPARE(countOf(store, owner, kJournal), std::size_t(1));
     QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<qint64>(), 900);

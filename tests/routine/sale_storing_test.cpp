@@ -717,7 +717,7 @@ void SaleStoringTest::aResentUpdateIsRefusedWhole()
         QJsonDocument(*storing.lastUpdate()).toJson(QJsonDocument::Compact).toStdString();
     store.seed({owner.uid, "Products", "p1", "productStock"}, "7");
     const Reply again = store.send(owner, "PATCH", "/" + owner.uid + ".json", body);
-    QVERIFY(again.status != 200);
+    QCOMPARE(again.status, 401); // refused whole by the write-once rules, not failed
     QCOMPARE(countOf(store, owner, kSales), std::size_t(1));
     QCOMPARE(countOf(store, owner, kJournal), std::size_t(1));
     QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 1100);

@@ -142,26 +142,33 @@ Account RunningStore::signUpOwner(const std::string& email, const std::string& p
     return owner;
 }
 
-Account RunningStore::signUpSubUser(const Account& owner, const std::string& email,
-                                    const std::string& password)
+namespace {
+
+// A new account, then its role record granting `granted` in `owner`'s node, as the owner
+// writes it.
+Account signUpUnder(RunningStore& store, const Account& owner, const std::string& email,
+                    const std::string& password, const std::vector<std::string>& granted)
 {
-    Account sub = signUp(email, password);
-    const Reply role = send(owner, "PUT", "/Admin%20Panel/User%20Role/" + sub.uid + ".json",
-                            roleRecord(email, owner.uid).dump());
+    Account sub = store.signUp(email, password);
+    const Reply role = store.send(owner, "PUT", "/Admin%20Panel/User%20Role/" + sub.uid + ".json",
+                                  roleRecord(email, owner.uid, granted).dump());
     if (role.status != 200)
         throw std::runtime_error("role write failed: " + role.body);
     return sub;
 }
 
+} // namespace
+
+Account RunningStore::signUpSubUser(const Account& owner, const std::string& email,
+                                    const std::string& password)
+{
+    return signUpUnder(*this, owner, email, password, permissionFlags());
+}
+
 Account RunningStore::signUpSubUser(const Account& owner, const std::string& email,
                                     const std::vector<std::string>& granted)
 {
-    Account sub = signUp(email);
-    const Reply role = send(owner, "PUT", "/Admin%20Panel/User%20Role/" + sub.uid + ".json",
-                            roleRecord(email, owner.uid, granted).dump());
-    if (role.status != 200)
-        throw std::runtime_error("role write failed: " + role.body);
-    return sub;
+    return signUpUnder(*this, owner, email, "secret123", granted);
 }
 
 void RunningStore::seed(const Path& path, const Json& value)
