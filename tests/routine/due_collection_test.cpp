@@ -106,6 +106,45 @@ QCoro::Task<QList<qint64>> collectMany(Till* till, QString partyKey, int count, 
 
 } // namespace
 
+// 1000 received on 24,000 from Awa's opening balance: stored, but the answer and the look at
+// its journal are lost, so the collection's outcome is unknown.
+struct LostCollection {
+    explicit LostCollection(const QString& settings)
+        : faults(std::make_shared<FaultHooks>())
+        , store(faultySettings(faults))
+        , owner(seededOwner(store))
+        , till(store, settings, owner)
+        , collections(till.clients.rest, till.state, till.routines)
+        , unknown(collections.forTarget(u"p1"_s, {}))
+    {
+    }
+    static Account seededOwner(RunningStore& store)
+    {
+        const Account owner = store.signUp("owner@example.com");
+        seedProfile(store, owner, 1, 0);
+        store.seed({owner.uid, "Customers", "p1"},
+                   party("Awa", "7012", "Détaillant", "24000", "24000"));
+        return owner;
+    }
+    // The collection's first try: gives the code it ended with ("UNCERTAIN").
+    QString lose()
+    {
+        DueCollection::Request first = request(u"p1"_s, Target::OpeningBalance, {}, 1000);
+        first.shownDue = Money::fromWhole(24000);
+        faults->dropAnswerOfNextWrite(kDues);
+        faults->refuseNextRead(503, kJournal);
+        const Result<DueTransactionModel> lost = finish(unknown->collect(first));
+        return lost ? QString() : lost.error().code;
+    }
+
+    std::shared_ptr<FaultHooks> faults;
+    RunningStore store;
+    Account owner;
+    Till till;
+    DueCollections collections;
+    std::shared_ptr<DueCollection> unknown;
+};
+
 class DueCollectionTest final : public QObject {
     Q_OBJECT
 
@@ -122,6 +161,8 @@ private Q_SLOTS:
     void aDueThatMovedSinceShownStoresNothing();
     void theCollectionsOfAScreen();
     void aNewAmountAfterALostAnswerIsACollectionOfItsOwn();
+    void aSettledTryIsComparedWithTheRequestNow_data();
+    void aSettledTryIsComparedWithTheRequestNow();
     void twoTillsCollectingAtOnce();
     void aSubUserCollectsByTheDuePermission_data();
     void aSubUserCollectsByTheDuePermission();
@@ -459,24 +500,58 @@ void DueCollectionTest::theCollectionsOfAScreen()
     QCOMPARE(storedAt(store, owner, "Customers/p1/due").get<std::string>(), std::string("800"));
 }
 
+void DueCollectionTest::aSettledTryIsComparedWithTheRequestNow_data()
+{
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<QString>("paymentType");
+    QTest::addColumn<qint64>("shown");
+    QTest::addColumn<QString>("code"); // "" when the record found is this very request
+
+    QTest::newRow("the same request")
+        << qint64(1000) << u"Espèce (Cash)"_s << qint64(24000) << QString();
+    QTest::newRow("another amount")
+        << qint64(3000) << u"Espèce (Cash)"_s << qint64(24000) << u"EARLIER_STORED"_s;
+    QTest::newRow("another payment type")
+        << qint64(1000) << u"Chèque"_s << qint64(24000) << u"EARLIER_STORED"_s;
+    QTest::newRow("another due shown")
+        << qint64(1000) << u"Espèce (Cash)"_s << qint64(23000) << u"EARLIER_STORED"_s;
+}
+
+// 1000 received on 24,000, stored while its answer and the look at its journal are lost: the
+// request asked next is that collection only when nothing of it changed.
+void DueCollectionTest::aSettledTryIsComparedWithTheRequestNow()
+{
+    QFETCH(qint64, received);
+    QFETCH(QString, paymentType);
+    QFETCH(qint64, shown);
+    QFETCH(QString, code);
+
+    LostCollection lost(m_dir.filePath(u"compared.ini"_s));
+    QCOMPARE(lost.lose(), u"UNCERTAIN"_s);
+    RunningStore& store = lost.store;
+    const Account& owner = lost.owner;
+    const std::shared_ptr<DueCollection> unknown = lost.unknown;
+
+    DueCollection::Request next = request(u"p1"_s, Target::OpeningBalance, {}, received);
+    next.paymentType = paymentType;
+    next.shownDue = Money::fromWhole(shown);
+    const Result<DueTransactionModel> settled = finish(unknown->collect(next));
+    QCOMPARE(settled ? QString() : settled.error().code, code);
+    QVERIFY(unknown->isStored());
+    QCOMPARE(unknown->stored()->payDueAmount, Money::fromWhole(1000));
+    QCOMPARE(countOf(store, owner, kDues), std::size_t(1));
+    QCOMPARE(storedAt(store, owner, "Customers/p1/remainedBalance").get<std::string>(),
+             std::string("23000"));
+}
+
 void DueCollectionTest::aNewAmountAfterALostAnswerIsACollectionOfItsOwn()
 {
-    const auto faults = std::make_shared<FaultHooks>();
-    RunningStore store(faultySettings(faults));
-    const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 1, 0);
-    store.seed({owner.uid, "Customers", "p1"},
-               party("Awa", "7012", "Détaillant", "24000", "24000"));
-    Till till(store, m_dir.filePath(u"new.ini"_s), owner);
-    DueCollections collections(till.clients.rest, till.state, till.routines);
-
-    // 1000 received on 24,000: stored, but the answer and the look at its journal are lost.
-    DueCollection::Request first = request(u"p1"_s, Target::OpeningBalance, {}, 1000);
-    first.shownDue = Money::fromWhole(24000);
-    const std::shared_ptr<DueCollection> unknown = collections.forTarget(u"p1"_s, {});
-    faults->dropAnswerOfNextWrite(kDues);
-    faults->refuseNextRead(503, kJournal);
-    QCOMPARE(finish(unknown->collect(first)).error().code, u"UNCERTAIN"_s);
+    LostCollection lost(m_dir.filePath(u"new.ini"_s));
+    QCOMPARE(lost.lose(), u"UNCERTAIN"_s);
+    RunningStore& store = lost.store;
+    const Account& owner = lost.owner;
+    DueCollections& collections = lost.collections;
+    const std::shared_ptr<DueCollection> unknown = lost.unknown;
 
     // Reopened on 23,000, 3000 typed: settling finds the 1000 stored and stores nothing else.
     DueCollection::Request next = request(u"p1"_s, Target::OpeningBalance, {}, 3000);

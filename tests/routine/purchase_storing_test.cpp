@@ -162,6 +162,7 @@ private Q_SLOTS:
     void aRefusedWriteIsRebuiltWithTheSameNumber();
     void aLostAnswerIsResolvedAsStored();
     void aResentUpdateIsRefusedWhole();
+    void anotherPaymentAfterALostAnswerIsNotTakenForStored_data();
     void anotherPaymentAfterALostAnswerIsNotTakenForStored();
     void twoTillsBuyingAtOnce();
     void aClerkBuysByThePurchasePermission_data();
@@ -610,8 +611,24 @@ void PurchaseStoringTest::aResentUpdateIsRefusedWhole()
     QCOMPARE(text(store, owner, "Customers/s1/due"), std::string("50"));
 }
 
+void PurchaseStoringTest::anotherPaymentAfterALostAnswerIsNotTakenForStored_data()
+{
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<QString>("paymentType");
+    QTest::addColumn<QString>("code"); // "" when the purchase found stored is this very payment
+
+    QTest::newRow("the same payment asked again") << qint64(200) << u"Espèce (Cash)"_s << QString();
+    QTest::newRow("paid in part this time")
+        << qint64(50) << u"Espèce (Cash)"_s << u"EARLIER_STORED"_s;
+    QTest::newRow("another payment type") << qint64(200) << u"Chèque"_s << u"EARLIER_STORED"_s;
+}
+
 void PurchaseStoringTest::anotherPaymentAfterALostAnswerIsNotTakenForStored()
 {
+    QFETCH(qint64, received);
+    QFETCH(QString, paymentType);
+    QFETCH(QString, code);
+
     const auto faults = std::make_shared<FaultHooks>();
     RunningStore store(faultySettings(faults));
     const Account owner = store.signUp("owner@example.com");
@@ -627,14 +644,21 @@ void PurchaseStoringTest::anotherPaymentAfterALostAnswerIsNotTakenForStored()
     faults->refuseNextRead(503, kJournal);
     QCOMPARE(finish(storing.store(r)).error().code, u"UNCERTAIN"_s);
 
-    // Paid in part this time: the earlier try, paid in full, is what was stored.
-    r.received = Money::fromWhole(50);
+    // The buyer changes the payment before paying again: the earlier try, paid in full in
+    // cash, is what was stored.
+    r.received = Money::fromWhole(received);
+    r.paymentType = paymentType;
     const Result<PurchaseTransactionModel> again = finish(storing.store(r));
-    QCOMPARE(again ? QString() : again.error().code, u"EARLIER_STORED"_s);
-    QCOMPARE(again.error().message, u"L’achat précédent a été enregistré, avec 200.0 payés en "
-                                    u"Espèce (Cash) : rien d’autre n’a été enregistré."_s);
+    QCOMPARE(again ? QString() : again.error().code, code);
     QVERIFY(storing.isStored());
     QCOMPARE(storing.stored()->amountReceipt, Money::fromWhole(200));
+    QCOMPARE(storing.stored()->paymentType, u"Espèce (Cash)"_s);
+    if (!again) {
+        QCOMPARE(again.error().message, u"L’achat précédent a été enregistré, avec 200.0 payés "
+                                        u"en Espèce (Cash) : rien d’autre n’a été enregistré."_s);
+        // Asked once more, it stays refused: the new payment is never stored under it.
+        QCOMPARE(finish(storing.store(r)).error().code, code);
+    }
     QCOMPARE(countOf(store, owner, kPurchases), std::size_t(1));
     QCOMPARE(text(store, owner, "Customers/s1/due"), std::string("0"));
     QCOMPARE(text(store, owner, "Products/p1/productStock"), std::string("7"));
@@ -733,9 +757,9 @@ void PurchaseStoringTest::aClerkBuysByThePurchasePermission()
     Till till(store, m_dir.filePath(u"clerk.ini"_s), clerk, QString::fromStdString(owner.uid));
 
     PurchaseStoring storing = storingOf(till);
-    const Result<PurchaseTransactionModel> bought = finish(
-        storing.store(request({line(u"p1"_s, u"A1"_s, u"100"_s, u"2"_s, {u"S2"_s, u"S3"_s})},
-                              Money::fromWhole(200), Money::fromWhole(150))));
+    const Result<PurchaseTransactionModel> bought =
+        finish(storing.store(request({line(u"p1"_s, u"A1"_s, u"100"_s, u"2"_s, {u"S2"_s, u"S3"_s})},
+                                     Money::fromWhole(200), Money::fromWhole(150))));
     QCOMPARE(bool(bought), allowed);
     QCOMPARE(countOf(store, owner, kPurchases), std::size_t(allowed ? 1 : 0));
     QCOMPARE(countOf(store, owner, kJournal), std::size_t(allowed ? 1 : 0));
