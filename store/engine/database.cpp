@@ -20,6 +20,9 @@ namespace tq::store {
 
 namespace {
 
+// What a reader connection waiting in the pool may keep of its page cache.
+constexpr int kKeptReadCacheBytes = 1024 * 1024;
+
 // Resets a statement when a scope ends, also by exception.
 class Scan {
 public:
@@ -657,9 +660,14 @@ std::unique_ptr<ReadTxn> Database::read()
 
 void Database::release(std::unique_ptr<Connection> connection)
 {
-    // A waiting reader holds no pages: after a large read they would stay for as long as it
-    // waits, and the next read after a commit starts afresh anyway.
-    sqlite3_db_release_memory(connection->db);
+    // A waiting reader keeps no large cache: after a large read its pages would stay for as
+    // long as it waits. A small one is kept for the next read.
+    int used = 0;
+    int highest = 0;
+    if (sqlite3_db_status(connection->db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) !=
+            SQLITE_OK ||
+        used > kKeptReadCacheBytes)
+        sqlite3_db_release_memory(connection->db);
     std::lock_guard lock(m_poolMutex);
     if (m_idle.size() < 32)
         m_idle.push_back(std::move(connection));
