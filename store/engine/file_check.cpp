@@ -2,7 +2,9 @@
 
 #include "engine/sqlite_statement.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <stdexcept>
@@ -17,6 +19,27 @@ constexpr int kMostProblems = 20;
 bool isDamage(int code)
 {
     return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
+}
+
+// The check reads the pages in the order of their trees, one by one: from a cold disk that
+// took 16 s for 1.7 GB, against 3 s with the file read through once beforehand. A file
+// that fits the memory well is read ahead; the store then serves it from the page cache too.
+void readAhead(const std::filesystem::path& file, off_t size)
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0 || size > static_cast<off_t>(pages / 4) * pageSize)
+        return;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    // Into the page cache without a copy: a file already there costs next to nothing.
+    constexpr off_t kChunk = 8 << 20;
+    for (off_t at = 0; at < size; at += kChunk) {
+        if (::readahead(fd, at, kChunk) != 0)
+            break;
+    }
+    ::close(fd);
 }
 
 } // namespace
@@ -56,6 +79,7 @@ FileCheck checkDatabase(const std::filesystem::path& file)
     out.state = FileCheck::State::Sound;
     if (st.st_size == 0)
         return out;
+    readAhead(file, st.st_size);
     try {
         DatabaseFile db(file);
         sqlite3_stmt* check = nullptr;
