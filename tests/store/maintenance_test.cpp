@@ -450,6 +450,19 @@ TEST(Check, ASoundFolderIsSaidSoundAndADamagedOneIsRecoveredIntoAFolderThatStart
     }
     store.signal(SIGTERM);
     store.waitForExit(10s);
+
+    // As the check says: a backup of what was recovered, restored into the damaged folder.
+    const fs::path backup = temp.path() / "recovered.backup";
+    const Outcome made = runStore({"backup", "--data", recovered.string(), backup.string()});
+    ASSERT_EQ(made.code, 0) << made.output;
+    const Outcome restored = runStore({"restore", "--data", data.string(), backup.string()});
+    ASSERT_EQ(restored.code, 0) << restored.output;
+    StoreProcess repaired(data, log);
+    const int repairedPort = repaired.awaitPort(10s);
+    ASSERT_NE(repairedPort, 0) << readFile(log);
+    EXPECT_EQ(readSales(repairedPort, signIn(repairedPort, owner)), sales);
+    repaired.signal(SIGTERM);
+    repaired.waitForExit(10s);
 }
 
 } // namespace
