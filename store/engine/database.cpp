@@ -172,11 +172,6 @@ public:
             sqlite3_close(db);
             throw std::runtime_error("cannot open " + file.string() + ": " + message);
         }
-        if (sqlite3_db_readonly(db, "main") == 1) {
-            sqlite3_close(db);
-            throw std::runtime_error("the store file " + file.string() +
-                                     " cannot be written: give it back to the store's user");
-        }
         sqlite3_busy_timeout(db, 10000);
         exec(db, "PRAGMA journal_mode=WAL");
         exec(db, "PRAGMA synchronous=FULL");
@@ -663,6 +658,11 @@ Database::Database(Options options)
         fd >= 0)
         ::close(fd);
     m_writer = openConnection();
+    // SQLite opens a file it may not write read-only, without a word. Checked on the writer
+    // alone: readers opened later keep reading whatever becomes of the folder.
+    if (sqlite3_db_readonly(m_writer->db, "main") == 1)
+        throw std::runtime_error("the store file " + m_file.string() +
+                                 " cannot be written: give it back to the store's user");
 }
 
 Database::~Database()
