@@ -34,7 +34,13 @@ QString frenchReason(const QString& folder, const std::exception& e)
     if (reason.contains(u"already used by another store"_s))
         return u"Le dossier de données %1 est déjà utilisé par un autre Tally Quill ou un autre "
                u"magasin de données. Fermez-le puis relancez le programme."_s.arg(folder);
-    if (reason.contains(u"cannot create"_s) || reason.contains(u"cannot open"_s))
+    if (reason.contains(u"the store file"_s) && reason.contains(u"is damaged"_s))
+        return u"Un fichier du dossier de données %1 est endommagé : le programme ne démarre pas "
+               u"dessus, pour ne rien perdre de plus. Restaurez la dernière sauvegarde "
+               u"(tallyquill-store restore --data %1 FICHIER), ou récupérez ce qui peut l'être "
+               u"(tallyquill-store check --data %1)."_s.arg(folder);
+    if (reason.contains(u"cannot create"_s) || reason.contains(u"cannot open"_s) ||
+        reason.contains(u"cannot be written"_s))
         return u"Le dossier de données %1 n'est pas accessible en écriture."_s.arg(folder);
     return u"Le magasin de données local n'a pas pu démarrer (%1)."_s.arg(reason);
 }

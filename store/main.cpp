@@ -2,6 +2,7 @@
 #include "engine/importer.h"
 #include "engine/store_error.h"
 #include "http/store_server.h"
+#include "maintenance/maintenance_commands.h"
 #include "rules/indexes.h"
 
 #include <chrono>
@@ -36,7 +37,10 @@ constexpr const char* kUsage =
     "                        [--max-streams-per-account N]\n"
     "       tallyquill-store outbox --data DIR\n"
     "       tallyquill-store reset-password --data DIR -- CODE   (new password on standard input)\n"
-    "       tallyquill-store import --data DIR NODE FILE.json\n";
+    "       tallyquill-store import --data DIR NODE FILE.json\n"
+    "       tallyquill-store backup --data DIR FILE    (also while a store serves DIR)\n"
+    "       tallyquill-store restore --data DIR FILE   (into a stopped store's DIR)\n"
+    "       tallyquill-store check --data DIR [RECOVERY_DIR]\n";
 
 [[noreturn]] void usageError(const std::string& message)
 {
@@ -72,7 +76,8 @@ CommandLine parse(int argc, char** argv)
     if (argc > 1 && argv[1][0] != '-') {
         line.command = argv[1];
         if (line.command != "outbox" && line.command != "reset-password" &&
-            line.command != "import")
+            line.command != "import" && line.command != "backup" && line.command != "restore" &&
+            line.command != "check")
             usageError("unknown command " + line.command);
         i = 2;
     }
@@ -271,6 +276,22 @@ int import(const CommandLine& line)
     return 0;
 }
 
+int maintenance(const CommandLine& line)
+{
+    const auto& args = line.arguments;
+    const auto& dir = line.settings.dataDir;
+    if (line.command == "check") {
+        if (args.size() > 1)
+            usageError("check takes at most one RECOVERY_DIR");
+        return tq::store::checkCommand(dir, args.empty() ? std::nullopt
+                                                         : std::optional<std::string>(args[0]));
+    }
+    if (args.size() != 1)
+        usageError(line.command + " needs one FILE");
+    return line.command == "backup" ? tq::store::backupCommand(dir, args[0])
+                                    : tq::store::restoreCommand(dir, args[0]);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -282,5 +303,7 @@ int main(int argc, char** argv)
         return resetPassword(line);
     if (line.command == "import")
         return import(line);
+    if (line.command == "backup" || line.command == "restore" || line.command == "check")
+        return maintenance(line);
     return serve(line);
 }

@@ -115,6 +115,9 @@ AccountDb::AccountDb(const std::filesystem::path& file)
         throw std::runtime_error("cannot open " + file.string() + ": " + message);
     }
     try {
+        if (sqlite3_db_readonly(m_db, "main") == 1)
+            throw std::runtime_error("the store file " + file.string() +
+                                     " cannot be written: give it back to the store's user");
         sqlite3_busy_timeout(m_db, 10000);
         exec(m_db, "PRAGMA journal_mode=WAL");
         exec(m_db, "PRAGMA synchronous=FULL");

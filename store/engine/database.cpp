@@ -1,5 +1,6 @@
 #include "engine/database.h"
 
+#include "engine/file_check.h"
 #include "engine/sqlite_statement.h"
 #include "engine/store_error.h"
 
@@ -74,17 +75,40 @@ std::filesystem::path withoutTrailingDots(std::filesystem::path path)
     return path.empty() ? std::filesystem::path(".") : path;
 }
 
+constexpr std::array kStoreFiles{"store.db",        "store.db-wal", "store.db-shm",
+                                 "store.lock",      "accounts.db",  "accounts.db-wal",
+                                 "accounts.db-shm", "token-secret"};
+
 // A file of the store that is a symbolic link would put the store's data wherever it points.
 void refuseLinkedFiles(const std::filesystem::path& dir)
 {
-    for (const char* name : {"store.db", "store.db-wal", "store.db-shm", "store.lock",
-                             "accounts.db", "accounts.db-wal", "accounts.db-shm", "token-secret"}) {
+    for (const char* name : kStoreFiles) {
         struct stat st {};
         const std::filesystem::path file = dir / name;
         if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             throw std::runtime_error("the store file " + file.string() +
                                      " is a symbolic link: the store never follows one; put the "
                                      "file itself in the data folder");
+    }
+}
+
+// A folder or file the store may not write would fail its first write instead of its start.
+void refuseUnwritable(const std::filesystem::path& dir, const std::string& name)
+{
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        throw std::runtime_error("the data folder " + name + " cannot be written (" +
+                                 std::strerror(errno) +
+                                 "): the store writes there; make it writable again (remount "
+                                 "its disk read-write, or chmod u+w), then start again");
+    for (const char* file : kStoreFiles) {
+        const std::filesystem::path path = dir / file;
+        const int rights = std::string_view(file) == "token-secret" ? R_OK : R_OK | W_OK;
+        if (::faccessat(AT_FDCWD, path.c_str(), rights, AT_EACCESS) != 0 && errno != ENOENT)
+            throw std::runtime_error("the store file " + path.string() + " cannot be " +
+                                     (rights == R_OK ? "read" : "written") + " (" +
+                                     std::strerror(errno) +
+                                     "): give it back to the store's user (chown, chmod 600), "
+                                     "then start again");
     }
 }
 
@@ -118,6 +142,7 @@ void prepareFolder(const std::filesystem::path& given)
         throw std::runtime_error("the data folder " + name + " is open to other users (mode " +
                                  octal(st.st_mode) +
                                  "): give a folder only its owner may enter (chmod 700)");
+    refuseUnwritable(dir, name);
     std::error_code ec;
     bool empty = true;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
@@ -602,40 +627,48 @@ void WriteTxn::commit()
     m_lock.unlock();
 }
 
-Database::Database(Options options)
-    : m_options(std::move(options))
+FolderLock::FolderLock(const std::filesystem::path& dir)
 {
-    namespace fs = std::filesystem;
-    prepareFolder(m_options.dir);
-    const fs::path lockFile = m_options.dir / "store.lock";
-    m_lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_lockFd < 0)
-        throw std::runtime_error("cannot open " + lockFile.string());
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(m_lockFd);
-        throw std::runtime_error("the data folder " + m_options.dir.string() +
+    prepareFolder(dir);
+    const std::filesystem::path lockFile = dir / "store.lock";
+    m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0)
+        throw std::runtime_error("cannot open " + lockFile.string() + ": " + std::strerror(errno));
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(m_fd);
+        throw std::runtime_error("the data folder " + dir.string() +
                                  " is already used by another store");
     }
+}
+
+FolderLock::~FolderLock()
+{
+    ::close(m_fd);
+}
+
+Database::Database(Options options)
+    : m_options(std::move(options))
+    , m_lock(m_options.dir)
+{
+    refuseDamagedFiles(m_options.dir);
     m_file = m_options.dir / "store.db";
     // Made private before SQLite opens it: its -wal and -shm files take the same rights.
     if (const int fd =
             ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         fd >= 0)
         ::close(fd);
-    try {
-        m_writer = openConnection();
-    } catch (...) {
-        ::close(m_lockFd);
-        throw;
-    }
+    m_writer = openConnection();
+    // SQLite opens a file it may not write read-only, without a word. Checked on the writer
+    // alone: readers opened later keep reading whatever becomes of the folder.
+    if (sqlite3_db_readonly(m_writer->db, "main") == 1)
+        throw std::runtime_error("the store file " + m_file.string() +
+                                 " cannot be written: give it back to the store's user");
 }
 
 Database::~Database()
 {
     m_idle.clear();
     m_writer.reset();
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
 }
 
 std::unique_ptr<Connection> Database::openConnection()

@@ -130,6 +130,20 @@ private:
     std::vector<Change> m_changes;
 };
 
+// A data folder held by one program at a time: made private when new, refused when it is not
+// a store's, cannot be written or another program holds it. Held until destroyed.
+class FolderLock {
+public:
+    // Throws std::runtime_error naming the folder and what is wrong with it.
+    explicit FolderLock(const std::filesystem::path& dir);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // One write of a group commit. What it throws undoes its own changes, not its neighbours'.
 using GroupedWrite = std::function<void(WriteTxn&)>;
 
@@ -181,7 +195,7 @@ private:
     void commitGroup(std::vector<Queued*>& group);
 
     Options m_options;
-    int m_lockFd = -1;
+    FolderLock m_lock;
     std::filesystem::path m_file;
     std::mutex m_writeMutex;
     std::unique_ptr<Connection> m_writer;
