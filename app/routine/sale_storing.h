@@ -60,6 +60,8 @@ public:
 
     // Whether this sale is known to be stored.
     bool isStored() const { return m_stored.has_value(); }
+    // Whether an update was sent and the store was not yet found with or without it.
+    bool isUnsettled() const { return m_unsettled; }
     // The sale as stored, once known to be.
     const std::optional<SaleTransactionModel>& stored() const { return m_stored; }
     // Whether `sale`, as stored, is what `request` stores: its customer, total and payment.

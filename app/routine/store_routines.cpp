@@ -23,6 +23,9 @@ const QString kJournal = u"Daily Transaction"_s;
 constexpr int kConditionalAttempts = 16;
 // Journal updates that surely did not reach the store are sent again this many times.
 constexpr int kJournalAttempts = 3;
+// A counter write whose answer never came may have taken its number: after this many such
+// writes the reservation gives up rather than skip one number after another.
+constexpr int kUnansweredCounterWrites = 2;
 
 Error noProfile()
 {
@@ -51,6 +54,12 @@ Error busy()
             u"D’autres caisses modifient la boutique en même temps : réessayez dans un "
             u"instant."_s,
             0};
+}
+
+Error connectionLost()
+{
+    return {u"CONNECTION_LOST"_s,
+            u"La connexion a été perdue : rien n’a été enregistré. Réessayez."_s, 0};
 }
 
 Error unreadableCounter(const QString& key)
@@ -116,6 +125,7 @@ QCoro::Task<Result<qint64>> StoreRoutines::reserveInvoiceNumber(QString counterK
         co_return StoreAddress::noShop();
     const QUrl url = StoreAddress::record(m_state.databaseBaseUrl(), m_state.activeDatabaseId(),
                                           kProfile, counterKey);
+    int unanswered = 0;
     for (int attempt = 0; attempt < kConditionalAttempts; ++attempt) {
         const Result<StoredCounter> read = co_await readCounter(url, counterKey);
         if (!read)
@@ -127,8 +137,14 @@ QCoro::Task<Result<qint64>> StoreRoutines::reserveInvoiceNumber(QString counterK
         const std::optional<QByteArray> etag = read.value().etag;
         const Result<RestReply> written = co_await m_rest.put(url, next, etag);
         // An answer that never came may hide a write that took place: the number is then
-        // left unused, and the next try starts from what the store holds.
-        if (!written || written.value().status == 412)
+        // left unused, and the next try starts from what the store holds. While answers keep
+        // getting lost, each try would skip one more number.
+        if (!written) {
+            if (++unanswered >= kUnansweredCounterWrites)
+                co_return connectionLost();
+            continue;
+        }
+        if (written.value().status == 412)
             continue;
         if (!written.value().isOk())
             co_return writeFailed(written.value().status);

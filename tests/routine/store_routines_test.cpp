@@ -299,6 +299,20 @@ void StoreRoutinesTest::aLostCounterAnswerSkipsItsNumber()
         finish(till.routines.reserveInvoiceNumber(u"saleInvoiceCounter"_s));
     QVERIFY(!refused.ok());
     QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<qint64>(), 3);
+
+    // Every answer lost, as when the link drops each one: the reservation stops after two
+    // numbers and says that the connection was lost, not that other tills are busy.
+    for (int i = 0; i < 20; ++i)
+        faults->dropAnswerOfNextWrite("saleInvoiceCounter");
+    const Result<qint64> lost = finish(till.routines.reserveInvoiceNumber(u"saleInvoiceCounter"_s));
+    QVERIFY(!lost.ok());
+    QCOMPARE(lost.error().code, u"CONNECTION_LOST"_s);
+    QVERIFY(lost.error().message.startsWith(u"La connexion a été perdue"_s));
+    QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<qint64>(), 5);
+    faults->clear();
+    const Result<qint64> next = finish(till.routines.reserveInvoiceNumber(u"saleInvoiceCounter"_s));
+    QVERIFY(next.ok());
+    QCOMPARE(next.value(), 5);
 }
 
 void StoreRoutinesTest::updateInvoiceNeverMovesBack()

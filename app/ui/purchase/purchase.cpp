@@ -23,9 +23,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,23 +43,6 @@ using namespace saleheader;
 namespace {
 
 const QString kSupplierType = u"Fournisseur"_s;
-
-// What makes one purchase the same purchase: its lines, amounts and supplier, not the moment
-// nor the number "Paiement" gave it.
-QByteArray purchaseSignature(const PurchaseCheckout& checkout)
-{
-    QJsonObject purchase = checkout.purchase.toJson();
-    for (const QString& key : {u"purchaseDate"_s, u"invoiceNumber"_s, u"time"_s})
-        purchase.remove(key);
-    QJsonArray keys;
-    if (checkout.purchase.productList) {
-        for (const ProductModel& line : *checkout.purchase.productList)
-            keys.append(line.storeKey);
-    }
-    purchase.insert(u"productKeys"_s, keys);
-    purchase.insert(u"supplierKey"_s, checkout.supplier.storeKey);
-    return QJsonDocument(purchase).toJson(QJsonDocument::Compact);
-}
 
 } // namespace
 
@@ -455,13 +435,11 @@ void Purchase::onPaymentClicked()
         m_cart.purchaseRecord(m_supplier, profile->purchaseInvoiceCounter,
                               QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s));
     // One storing serves the screen until a purchase is stored, so that a number reserved by a
-    // try that wrote nothing is kept whatever the cart becomes; only a try whose outcome is
-    // unknown ties it to its own purchase, which it settles first when asked again.
-    const QByteArray signature = purchaseSignature(checkout);
-    if (!m_storing || m_storing->isStored() ||
-        (m_storing->isUnsettled() && signature != m_storingFor))
+    // try that wrote nothing is kept whatever the cart becomes, and a try whose outcome is
+    // unknown is settled first whatever the cart: found stored, it is what the page shows,
+    // with nothing of the new cart stored.
+    if (!m_storing || m_storing->isStored())
         m_storing = std::make_shared<PurchaseStoring>(m_app.rest, m_app.state, m_app.routines);
-    m_storingFor = signature;
     checkout.storing = m_storing;
     if (m_paymentHook) {
         m_paymentHook(checkout);

@@ -110,7 +110,6 @@ private:
     QDateTime m_shownDate;
     PaymentHook m_paymentHook;
     std::shared_ptr<PurchaseStoring> m_storing;
-    QByteArray m_storingFor; // the purchase m_storing last served, apart from date and number
     bool m_filterQueued = false;
 
     QStackedLayout* m_stack = nullptr;

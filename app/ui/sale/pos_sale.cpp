@@ -551,10 +551,13 @@ void PosSale::onPaymentClicked()
     checkout.sale =
         m_cart.saleRecord(m_customer, profile->saleInvoiceCounter,
                           QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s));
-    // The same sale asked for again keeps its storing until it is known to be stored. Another
+    // The same sale asked for again keeps its storing until it is known to be stored, and so
+    // does another cart after a try whose outcome is unknown: that try is settled first, and
+    // found stored, it is what the page shows, with nothing of the new cart stored. Another
     // sale bears the number that a try known to have written nothing left unused.
     const QByteArray signature = saleSignature(checkout);
-    if (!m_storing || m_storing->isStored() || signature != m_storingFor) {
+    if (!m_storing || m_storing->isStored() ||
+        (signature != m_storingFor && !m_storing->isUnsettled())) {
         auto next = std::make_shared<SaleStoring>(m_app.rest, m_app.state, m_app.routines);
         if (m_storing)
             next->takeUnusedNumber(*m_storing);

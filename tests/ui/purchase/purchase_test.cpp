@@ -126,6 +126,30 @@ struct Shop {
         return app.overlay.kind() == Overlay::Kind::Error ? app.overlay.text() : QString();
     }
     // "Paiement" on `screen` and the page it opens, once its profile is there.
+    // The screen opened into `screen` with the first supplier and one line of -P1, and the
+    // payment page of that cart.
+    PurchaseShowPaymentPopUp* payOneLine(Purchase*& screen)
+    {
+        screen = open();
+        if (screen == nullptr)
+            return nullptr;
+        screen->onSupplierChosen(0);
+        screen->onProductTapped(u"-P1"_s);
+        return pay(screen);
+    }
+
+    // `page` left for `screen`, a line of -P2 added and the cart paid: whether that stored.
+    bool leaveAndPayWithP2(PurchaseShowPaymentPopUp* page, Purchase* screen)
+    {
+        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor(
+                [&] { return app.router.current()->findChild<Purchase*>() == screen; }))
+            return false;
+        screen->onProductTapped(u"-P2"_s);
+        PurchaseShowPaymentPopUp* again = pay(screen);
+        return again != nullptr && finish(again->submit());
+    }
+
     PurchaseShowPaymentPopUp* pay(Purchase* screen)
     {
         QTest::mouseClick(screen->cartPanel()->paymentButton(), Qt::LeftButton);
@@ -166,6 +190,7 @@ private Q_SLOTS:
     void paymentPageAmounts();
     void aRefusedAmountWritesNothing();
     void aRefusedWriteKeepsThePageAndItsNumber();
+    void aChangedCartAfterALostAnswerShowsTheEarlierPurchase();
     void theRoadOfOnePurchase();
 };
 
@@ -588,11 +613,8 @@ void PurchaseTest::paymentPageAmounts()
 void PurchaseTest::aRefusedAmountWritesNothing()
 {
     Shop shop;
-    Purchase* screen = shop.open();
-    QVERIFY(screen != nullptr);
-    screen->onSupplierChosen(0);
-    screen->onProductTapped(u"-P1"_s);
-    PurchaseShowPaymentPopUp* page = shop.pay(screen);
+    Purchase* screen = nullptr;
+    PurchaseShowPaymentPopUp* page = shop.payOneLine(screen);
     QVERIFY(page != nullptr);
     for (const QString& typed : {u"12a"_s, u"-5"_s}) {
         page->receivedField()->setText(typed);
@@ -610,11 +632,8 @@ void PurchaseTest::aRefusedAmountWritesNothing()
 void PurchaseTest::aRefusedWriteKeepsThePageAndItsNumber()
 {
     Shop shop;
-    Purchase* screen = shop.open();
-    QVERIFY(screen != nullptr);
-    screen->onSupplierChosen(0);
-    screen->onProductTapped(u"-P1"_s);
-    PurchaseShowPaymentPopUp* page = shop.pay(screen);
+    Purchase* screen = nullptr;
+    PurchaseShowPaymentPopUp* page = shop.payOneLine(screen);
     QVERIFY(page != nullptr);
     shop.faults->refuseNextWrite(503, "Purchase Transition");
     QVERIFY(!finish(page->submit()));
@@ -627,15 +646,35 @@ void PurchaseTest::aRefusedWriteKeepsThePageAndItsNumber()
     QCOMPARE(textAt(shop.store, shop.owner, "Products/-P1/productStock"), std::string("5"));
 
     // Back on the screen the cart changes; the number reserved stays with the next try.
-    QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
-    QTRY_COMPARE(shop.app.router.current()->findChild<Purchase*>(), screen);
-    screen->onProductTapped(u"-P2"_s);
-    page = shop.pay(screen);
-    QVERIFY(page != nullptr);
-    QVERIFY(finish(page->submit()));
+    QVERIFY(shop.leaveAndPayWithP2(page, screen));
     const Json purchases = storedAt(shop.store, shop.owner, "Purchase Transition");
     QCOMPARE(purchases.size(), std::size_t(1));
     QCOMPARE(purchases.begin().value().at("invoiceNumber").get<std::string>(), std::string("1"));
+    QCOMPARE(
+        storedAt(shop.store, shop.owner, "Personal Information/purchaseInvoiceCounter").get<int>(),
+        2);
+}
+
+void PurchaseTest::aChangedCartAfterALostAnswerShowsTheEarlierPurchase()
+{
+    Shop shop;
+    Purchase* screen = nullptr;
+    PurchaseShowPaymentPopUp* page = shop.payOneLine(screen);
+    QVERIFY(page != nullptr);
+    // Stored, and the answer lost with the check behind it: the outcome is unknown.
+    shop.faults->dropAnswerOfNextWrite("Purchase Transition");
+    shop.faults->refuseNextRead(503, "Daily Transaction");
+    QVERIFY(!finish(page->submit()));
+
+    // Another line in the cart: the earlier purchase is found stored and shown, nothing more.
+    QVERIFY(shop.leaveAndPayWithP2(page, screen));
+    auto* invoice = qobject_cast<PurchaseInvoice*>(shop.app.router.current());
+    QVERIFY(invoice != nullptr);
+    QVERIFY(invoice->isVisible());
+    QVERIFY(shop.app.overlay.messageBarText().startsWith(u"L’achat précédent a été enregistré"_s));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Purchase Transition").size(), std::size_t(1));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Daily Transaction").size(), std::size_t(1));
+    QCOMPARE(textAt(shop.store, shop.owner, "Products/-P2/productStock"), std::string("0"));
     QCOMPARE(
         storedAt(shop.store, shop.owner, "Personal Information/purchaseInvoiceCounter").get<int>(),
         2);

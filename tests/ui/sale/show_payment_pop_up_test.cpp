@@ -184,7 +184,7 @@ private Q_SLOTS:
     void cancelClosesThePage();
     void theRoadOfOneSale();
     void aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain();
-    void aChangedCartAfterAnUnsettledTryIsANewSale();
+    void aChangedCartAfterAnUnsettledTryShowsTheEarlierSale();
     void aNumberLeftUnusedStaysWithTheScreen();
 };
 
@@ -438,7 +438,7 @@ void ShowPaymentPopUpTest::aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain()
     QCOMPARE(sale.at("invoiceNumber").get<std::string>(), std::string("1"));
 }
 
-void ShowPaymentPopUpTest::aChangedCartAfterAnUnsettledTryIsANewSale()
+void ShowPaymentPopUpTest::aChangedCartAfterAnUnsettledTryShowsTheEarlierSale()
 {
     Shop shop;
     PosSale* screen = shop.openSaleScreen();
@@ -448,16 +448,33 @@ void ShowPaymentPopUpTest::aChangedCartAfterAnUnsettledTryIsANewSale()
     QVERIFY(page != nullptr);
     QVERIFY(shop.submitUnsettledAndLeave(page));
 
-    // One more of the product makes another sale, stored on its own.
+    // One more of the product: the earlier sale is found stored and its invoice shown, with
+    // nothing of the new cart stored.
     screen->onProductTapped(u"p1"_s);
     QCOMPARE(screen->cart().at(0).quantity, 2);
     page = shop.pay(screen, u"1000"_s);
     QVERIFY(page != nullptr);
     QVERIFY(finish(page->submit()));
+    auto* invoice = qobject_cast<SaleInvoice*>(shop.app.router.current());
+    QVERIFY(invoice != nullptr);
+    QVERIFY(invoice->isVisible());
+    QVERIFY(
+        shop.app.overlay.messageBarText().startsWith(u"La vente précédente a été enregistrée"_s));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Sales Transition").size(), std::size_t(1));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Daily Transaction").size(), std::size_t(1));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Products/p1/productStock").get<std::string>(),
+             std::string("4"));
+
+    // What is still to sell is a sale of its own, under the next number.
+    screen = shop.openSaleScreen();
+    QVERIFY(screen != nullptr);
+    screen->onProductTapped(u"p1"_s);
+    page = shop.pay(screen, u"1000"_s);
+    QVERIFY(page != nullptr);
+    QVERIFY(finish(page->submit()));
     QCOMPARE(storedAt(shop.store, shop.owner, "Sales Transition").size(), std::size_t(2));
     QCOMPARE(storedAt(shop.store, shop.owner, "Products/p1/productStock").get<std::string>(),
-             std::string("2"));
-    // The number of a try that may be stored is never given to another sale.
+             std::string("3"));
     std::set<std::string> numbers;
     for (const Json& sale : storedAt(shop.store, shop.owner, "Sales Transition"))
         numbers.insert(sale.at("invoiceNumber").get<std::string>());
