@@ -144,14 +144,23 @@ public:
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
             const std::string message = db ? sqlite3_errmsg(db) : "open";
+            const int code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
+            const int systemErrno = db ? sqlite3_system_errno(db) : 0;
             sqlite3_close(db);
-            throw std::runtime_error("cannot open " + file.string() + ": " + message);
+            throw SqliteError("cannot open " + file.string() + ": " + message, code, systemErrno,
+                              file.string());
         }
-        sqlite3_busy_timeout(db, 10000);
-        exec(db, "PRAGMA journal_mode=WAL");
-        exec(db, "PRAGMA synchronous=FULL");
-        exec(db, "CREATE TABLE IF NOT EXISTS nodes(path BLOB PRIMARY KEY, value TEXT NOT NULL) "
-                 "WITHOUT ROWID");
+        try {
+            sqlite3_busy_timeout(db, 10000);
+            exec(db, "PRAGMA journal_mode=WAL");
+            exec(db, "PRAGMA synchronous=FULL");
+            exec(db, "CREATE TABLE IF NOT EXISTS nodes(path BLOB PRIMARY KEY, value TEXT NOT "
+                     "NULL) WITHOUT ROWID");
+        } catch (...) {
+            // A reader opened while serving must not leave its connection behind.
+            sqlite3_close(db);
+            throw;
+        }
         exact = std::make_unique<Statement>(db, "SELECT value FROM nodes WHERE path = ?1", true);
         range = std::make_unique<Statement>(
             db, "SELECT path, value FROM nodes WHERE path > ?1 AND path < ?2 ORDER BY path", true);
@@ -624,6 +633,7 @@ Database::Database(Options options)
         ::close(fd);
     try {
         m_writer = openConnection();
+        m_identity = FileIdentity(m_file.string());
     } catch (...) {
         ::close(m_lockFd);
         throw;
@@ -676,6 +686,7 @@ void Database::release(std::unique_ptr<Connection> connection)
 std::unique_ptr<WriteTxn> Database::write()
 {
     std::unique_lock lock(m_writeMutex);
+    m_identity.check();
     return std::unique_ptr<WriteTxn>(new WriteTxn(*this, std::move(lock), *m_writer));
 }
 
@@ -740,15 +751,22 @@ std::size_t Database::queuedWrites()
 void Database::commitGroup(std::vector<Queued*>& group)
 {
     sqlite3* db = m_writer->db;
-    const auto failAll = [&](const std::string& what) {
+    // `cause`: what a write threw that ended the whole transaction (a full disk), which every
+    // write of the group then answers.
+    const auto failAll = [&](const std::string& what, std::exception_ptr cause = nullptr) {
         // Also the writes that had failed alone: their answers rested on the group's state.
-        const auto error = std::make_exception_ptr(
-            std::runtime_error("database: " + what + ": " + sqlite3_errmsg(db)));
+        const auto error = cause ? cause : std::make_exception_ptr(SqliteError::of(db, what));
         if (!sqlite3_get_autocommit(db))
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         for (Queued* queued : group)
             queued->error = error;
     };
+    try {
+        m_identity.check();
+    } catch (...) {
+        failAll("begin", std::current_exception());
+        return;
+    }
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         failAll("begin");
         return;
@@ -770,8 +788,11 @@ void Database::commitGroup(std::vector<Queued*>& group)
         } catch (...) {
             queued->error = std::current_exception();
             // An I/O error may have rolled the whole transaction back already.
-            if (sqlite3_get_autocommit(db) ||
-                sqlite3_exec(db, "ROLLBACK TO grouped", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            if (sqlite3_get_autocommit(db)) {
+                failAll("rollback", queued->error);
+                return;
+            }
+            if (sqlite3_exec(db, "ROLLBACK TO grouped", nullptr, nullptr, nullptr) != SQLITE_OK) {
                 failAll("rollback");
                 return;
             }
