@@ -120,6 +120,7 @@ AccountDb::AccountDb(const std::filesystem::path& file)
         sqlite3_busy_timeout(m_db, 10000);
         exec(m_db, "PRAGMA journal_mode=WAL");
         exec(m_db, "PRAGMA synchronous=FULL");
+        exec(m_db, "PRAGMA cell_size_check=ON");
         exec(m_db, "PRAGMA foreign_keys=ON");
         Txn txn(m_db, m_identity);
         exec(m_db, kSchema);

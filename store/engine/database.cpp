@@ -143,9 +143,12 @@ public:
         configureSqlite();
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+            // What the failed open() left, when SQLite keeps none (out of descriptors).
+            const int openErrno = errno;
             const std::string message = db ? sqlite3_errmsg(db) : "open";
             const int code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
-            const int systemErrno = db ? sqlite3_system_errno(db) : 0;
+            const int systemErrno =
+                db && sqlite3_system_errno(db) ? sqlite3_system_errno(db) : openErrno;
             sqlite3_close(db);
             throw SqliteError("cannot open " + file.string() + ": " + message, code, systemErrno,
                               file.string());
@@ -154,6 +157,9 @@ public:
             sqlite3_busy_timeout(db, 10000);
             exec(db, "PRAGMA journal_mode=WAL");
             exec(db, "PRAGMA synchronous=FULL");
+            // A damaged page is found when it is read, instead of its garbled cells ending a
+            // range early: a list would otherwise come back shorter, answered 200.
+            exec(db, "PRAGMA cell_size_check=ON");
             exec(db, "CREATE TABLE IF NOT EXISTS nodes(path BLOB PRIMARY KEY, value TEXT NOT "
                      "NULL) WITHOUT ROWID");
         } catch (...) {
@@ -538,8 +544,15 @@ ReadTxn::ReadTxn(Database& db, std::unique_ptr<Connection> connection)
 
 ReadTxn::~ReadTxn()
 {
+    // A connection that met a damage keeps in its cache what lets its next read pass over the
+    // damaged pages without an error, and answer a list cut short: it is closed, not pooled.
+    const int last = sqlite3_errcode(m_connection.db);
+    const bool damaged = last == SQLITE_CORRUPT || last == SQLITE_NOTADB || last == SQLITE_IOERR;
     sqlite3_exec(m_connection.db, "COMMIT", nullptr, nullptr, nullptr);
-    m_db.release(std::move(m_owned));
+    if (damaged)
+        m_owned.reset();
+    else
+        m_db.release(std::move(m_owned));
 }
 
 WriteTxn::WriteTxn(Database& db, std::unique_lock<std::mutex> lock, Connection& connection)

@@ -55,8 +55,12 @@ StoreFault faultOf(const std::exception& error)
         if (sqlite->code() == SQLITE_IOERR_NOMEM)
             return StoreFault::None;
         return StoreFault::Unwritable;
-    case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
+        // Out of file descriptors (a crowd of connections) says nothing of the folder.
+        if (sqlite->systemErrno() == EMFILE || sqlite->systemErrno() == ENFILE)
+            return StoreFault::None;
+        return StoreFault::Unwritable;
+    case SQLITE_READONLY:
         return StoreFault::Unwritable;
     default:
         return StoreFault::None;

@@ -133,7 +133,8 @@ struct StoreServer::Impl {
         } catch (const std::exception&) {
             answerFailure(req, std::current_exception(), res);
         }
-        if (req.method != "GET" && res.status == 200)
+        // A sign-in answers 200 also when it kept its session aside: not a sign of room.
+        if (res.status == 200 && knownMethod(req.method) && writes(req))
             health.noteWritten();
         if (settings.faults) {
             if (const auto delay = settings.faults->answerDelay(); delay.count() > 0)

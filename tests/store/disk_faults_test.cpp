@@ -134,6 +134,7 @@ TEST_F(FaultyDiskTest, aFullDiskAnswersWrites507WhileReadsAndSignInGoOnThenWrite
         const std::string idToken = signedIn.json().at("idToken").get<std::string>();
         EXPECT_EQ(store.get(withAuth(node + "/Products/p1.json", idToken)).status, 200);
         EXPECT_EQ(refresh(store, heldToken).status, 200);
+        EXPECT_EQ(lines.count("has room again"), 0u) << lines.all();
 
         // A sign-up cannot do without its write.
         const Reply signUp =
@@ -326,8 +327,18 @@ TEST_F(FaultyDiskTest, aDamageFoundWhileServingAnswers500AndMakesTheStoreReadOnl
     const Reply profile = store.send(owner, "GET", node + "/Personal%20Information.json");
     EXPECT_EQ(profile.status, 200);
     EXPECT_EQ(store.auth("signInWithPassword", signInBody(owner)).status, 200);
-    // Another read of the damage is answered as the first, without a new alarm.
+    // Another read of the damage is answered as the first, without a new alarm, and a record
+    // is either read or refused, never answered absent.
     EXPECT_EQ(store.send(owner, "GET", node + "/Products.json").status, 500);
+    for (int i = 0; i < 3000; i += 7) {
+        const std::string key = std::string("p").append(std::to_string(100000 + i));
+        const Reply one =
+            store.send(owner, "GET", node + "/Products/" + key + "/productStock.json");
+        if (one.status == 200)
+            EXPECT_EQ(one.json(), std::to_string(i)) << key;
+        else
+            EXPECT_EQ(one.status, 500) << key;
+    }
     EXPECT_EQ(lines.count("is damaged"), 1u) << lines.all();
 }
 
