@@ -1,6 +1,7 @@
 #include "cloud/auth_client.h"
 
 #include "cloud/http_exchange.h"
+#include "cloud/rest_client.h"
 #include "cloud/tls.h"
 
 #include <QJsonDocument>
@@ -213,6 +214,9 @@ QString AuthClient::messageFor(const QString& code)
         return networkError().message;
     if (code == u"NOT_SIGNED_IN")
         return u"Vous devez vous connecter."_s;
+    // The local store could not write the account for want of room on its disk.
+    if (code == u"INSUFFICIENT_STORAGE")
+        return diskFullError().message;
     if (isPlainCode(code))
         return u"Échec avec erreur ("_s + code + u')';
     return u"Échec avec erreur"_s;

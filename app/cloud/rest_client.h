@@ -40,6 +40,13 @@ struct AcknowledgedWrite {
     QByteArray answer;
 };
 
+// The store refused a write for want of room on its disk: nothing of it was stored.
+inline constexpr int kDiskFullStatus = 507;
+Error diskFullError();
+// The error of a write the store answered with another status than 200: nothing of it was
+// stored. An access refusal and a full disk have texts of their own.
+Error refusedWrite(int status);
+
 // The realtime database's REST verbs. Every request carries the session's ID token; on a 401 the
 // token is renewed once and the request sent once more. A request without an answer within the
 // timeout ends in an error. A reply with a status other than 200 is a value, not an error: each

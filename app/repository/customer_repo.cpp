@@ -17,14 +17,6 @@ const QString kDuplicatePhone = u"DUPLICATE_PHONE"_s;
 // Conditional deletes that keep meeting another till's change give up after this many tries.
 constexpr int kDeleteAttempts = 4;
 
-Error writeFailed(int status)
-{
-    if (status == 401)
-        return {u"PERMISSION_DENIED"_s,
-                u"Enregistrement refusé par la base de données : accès non autorisé."_s, status};
-    return {u"WRITE_FAILED"_s, u"L’enregistrement a échoué (erreur %1)."_s.arg(status), status};
-}
-
 Error badKey()
 {
     return {u"INVALID_REQUEST"_s, u"Ce client ou fournisseur est introuvable."_s, 0};
@@ -111,7 +103,7 @@ QCoro::Task<Result<QString>> CustomerRepo::addCustomer(CustomerModel party)
     if (!reply)
         co_return reply.error();
     if (!reply.value().isOk())
-        co_return writeFailed(reply.value().status);
+        co_return refusedWrite(reply.value().status);
     const QString key = reply.value().json().toObject().value(u"name"_s).toString();
     co_return key;
 }
@@ -144,7 +136,7 @@ QCoro::Task<Result<Done>> CustomerRepo::updateCustomer(QString key, CustomerMode
     if (!reply)
         co_return reply.error();
     if (!reply.value().isOk())
-        co_return writeFailed(reply.value().status);
+        co_return refusedWrite(reply.value().status);
     co_return Done{};
 }
 
@@ -175,7 +167,7 @@ QCoro::Task<Result<Done>> CustomerRepo::deleteCustomer(QString key)
         if (removed.value().status == 412)
             continue;
         if (!removed.value().isOk())
-            co_return writeFailed(removed.value().status);
+            co_return refusedWrite(removed.value().status);
         co_return Done{};
     }
     co_return Error{u"BUSY"_s,

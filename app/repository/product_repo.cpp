@@ -1,5 +1,6 @@
 #include "repository/product_repo.h"
 
+#include "cloud/rest_client.h"
 #include "cloud/store_address.h"
 #include "core/text.h"
 
@@ -30,6 +31,8 @@ Error duplicate(const QString& code, const QString& message)
 
 Error writeFailed(const QString& what, int status)
 {
+    if (status == kDiskFullStatus)
+        return diskFullError();
     if (status == 401)
         return {u"PERMISSION_DENIED"_s,
                 u"Accès refusé à %1 : reconnectez-vous ou demandez l’accès au propriétaire."_s.arg(

@@ -36,14 +36,6 @@ Error uncertain()
             0};
 }
 
-Error refused(int status)
-{
-    if (status == 401)
-        return {u"PERMISSION_DENIED"_s,
-                u"Enregistrement refusé par la base de données : accès non autorisé."_s, status};
-    return {u"WRITE_FAILED"_s, u"L’enregistrement a échoué (erreur %1)."_s.arg(status), status};
-}
-
 } // namespace
 
 void AtomicUpdate::set(const QStringList& path, const QJsonValue& value)
@@ -98,7 +90,7 @@ QCoro::Task<Result<Done>> AtomicUpdate::commit(RestClient& rest, const SignInSta
     if (reply) {
         if (reply.value().isOk())
             co_return Done{};
-        co_return refused(reply.value().status);
+        co_return refusedWrite(reply.value().status);
     }
     if (!m_witness)
         co_return uncertain();

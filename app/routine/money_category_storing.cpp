@@ -32,16 +32,6 @@ Error readFailed(const QString& what, int status)
                    status);
 }
 
-Error writeFailed(int status)
-{
-    if (status == 401)
-        return failure(u"PERMISSION_DENIED"_s,
-                       u"Enregistrement refusé par la base de données : accès non autorisé."_s,
-                       status);
-    return failure(u"WRITE_FAILED"_s, u"L’enregistrement a échoué (erreur %1)."_s.arg(status),
-                   status);
-}
-
 Error gone()
 {
     return failure(u"NOT_FOUND"_s, u"Cette catégorie n'existe plus."_s);
@@ -151,7 +141,7 @@ QCoro::Task<Result<MoneyCategory>> MoneyCategoryStoring::add(QString name, QStri
     if (!posted)
         co_return posted.error();
     if (!posted.value().isOk())
-        co_return writeFailed(posted.value().status);
+        co_return refusedWrite(posted.value().status);
     category.storeKey = posted.value().json().toObject().value(u"name"_s).toString();
     co_return category;
 }
@@ -227,7 +217,7 @@ QCoro::Task<Result<Done>> MoneyCategoryStoring::remove(MoneyCategory category)
     if (!removed)
         co_return removed.error();
     if (!removed.value().isOk())
-        co_return writeFailed(removed.value().status);
+        co_return refusedWrite(removed.value().status);
     co_return Done{};
 }
 

@@ -43,6 +43,8 @@ Error readFailed(int status)
 
 Error writeFailed(int status)
 {
+    if (status == kDiskFullStatus)
+        return diskFullError();
     return {u"WRITE_FAILED"_s,
             u"Le profil de la boutique n’a pas pu être mis à jour (erreur %1)."_s.arg(status),
             status};

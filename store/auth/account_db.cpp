@@ -72,9 +72,10 @@ AccountRecord readAccount(const Statement& s)
 // depends on it see the same data even with another process on the file.
 class AccountDb::Txn {
 public:
-    explicit Txn(sqlite3* db)
+    Txn(sqlite3* db, const FileIdentity& identity)
         : m_db(db)
     {
+        identity.check();
         exec(m_db, "BEGIN IMMEDIATE");
     }
     ~Txn()
@@ -114,6 +115,7 @@ AccountDb::AccountDb(const std::filesystem::path& file)
         sqlite3_close(m_db);
         throw std::runtime_error("cannot open " + file.string() + ": " + message);
     }
+    m_identity = FileIdentity(file.string());
     try {
         if (sqlite3_db_readonly(m_db, "main") == 1)
             throw std::runtime_error("the store file " + file.string() +
@@ -121,8 +123,9 @@ AccountDb::AccountDb(const std::filesystem::path& file)
         sqlite3_busy_timeout(m_db, 10000);
         exec(m_db, "PRAGMA journal_mode=WAL");
         exec(m_db, "PRAGMA synchronous=FULL");
+        exec(m_db, "PRAGMA cell_size_check=ON");
         exec(m_db, "PRAGMA foreign_keys=ON");
-        Txn txn(m_db);
+        Txn txn(m_db, m_identity);
         exec(m_db, kSchema);
         txn.commit();
     } catch (...) {
@@ -153,7 +156,7 @@ std::optional<int> AccountDb::iterations()
 void AccountDb::setIterations(int iterations)
 {
     std::lock_guard lock(m_mutex);
-    Txn txn(m_db);
+    Txn txn(m_db, m_identity);
     Statement(m_db, "INSERT INTO meta(key, value) VALUES('pbkdf2_iterations', ?1) "
                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
         .text(1, std::to_string(iterations))
@@ -209,7 +212,7 @@ void AccountDb::insertSession(const std::string& uid, const NewSession& session,
 bool AccountDb::create(const AccountRecord& a, const NewSession& session)
 {
     std::lock_guard lock(m_mutex);
-    Txn txn(m_db);
+    Txn txn(m_db, m_identity);
     Statement exists(m_db, "SELECT 1 FROM accounts WHERE email = ?1");
     if (exists.text(1, a.email).step())
         return false;
@@ -235,7 +238,7 @@ bool AccountDb::signIn(const AccountRecord& expected, std::int64_t nowMs, const 
                        const std::optional<PasswordHash>& rehash)
 {
     std::lock_guard lock(m_mutex);
-    Txn txn(m_db);
+    Txn txn(m_db, m_identity);
     // The password checked outside the lock must still be the account's; a rehash by another
     // sign-in leaves it the same password.
     const int changed = Statement(m_db, "UPDATE accounts SET last_login_at = ?1 "
@@ -263,7 +266,7 @@ bool AccountDb::signIn(const AccountRecord& expected, std::int64_t nowMs, const 
 bool AccountDb::addSession(const std::string& uid, const NewSession& session, std::int64_t nowMs)
 {
     std::lock_guard lock(m_mutex);
-    Txn txn(m_db);
+    Txn txn(m_db, m_identity);
     Statement exists(m_db, "SELECT 1 FROM accounts WHERE uid = ?1");
     if (!exists.text(1, uid).step())
         return false;
@@ -304,7 +307,7 @@ bool AccountDb::setPassword(const std::string& uid, const PasswordHash& password
                             std::int64_t nowMs, const std::optional<NewSession>& session)
 {
     std::lock_guard lock(m_mutex);
-    Txn txn(m_db);
+    Txn txn(m_db, m_identity);
     Statement exists(m_db, "SELECT 1 FROM accounts WHERE uid = ?1");
     if (!exists.text(1, uid).step())
         return false;
@@ -318,7 +321,7 @@ bool AccountDb::setPassword(const std::string& uid, const PasswordHash& password
 bool AccountDb::remove(const std::string& uid)
 {
     std::lock_guard lock(m_mutex);
-    Txn txn(m_db);
+    Txn txn(m_db, m_identity);
     const int changed = Statement(m_db, "DELETE FROM accounts WHERE uid = ?1").text(1, uid).run();
     txn.commit();
     return changed == 1;
@@ -327,7 +330,7 @@ bool AccountDb::remove(const std::string& uid)
 void AccountDb::addReset(const std::string& uid, const PendingReset& reset, std::int64_t nowMs)
 {
     std::lock_guard lock(m_mutex);
-    Txn txn(m_db);
+    Txn txn(m_db, m_identity);
     Statement(m_db, "DELETE FROM password_resets WHERE expires_at <= ?1").integer(1, nowMs).run();
     Statement(m_db, "INSERT INTO password_resets(code, uid, email, link, created_at, expires_at) "
                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
@@ -378,7 +381,7 @@ ResetOutcome AccountDb::useReset(const std::string& code, const PasswordHash& pa
                                  std::int64_t nowMs, std::string& email)
 {
     std::lock_guard lock(m_mutex);
-    Txn txn(m_db);
+    Txn txn(m_db, m_identity);
     auto found = liveReset(code, nowMs);
     if (const auto* outcome = std::get_if<ResetOutcome>(&found))
         return *outcome;

@@ -2,6 +2,7 @@
 
 #include "auth/auth_crypto.h"
 #include "auth/auth_service.h"
+#include "engine/sqlite_statement.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -101,6 +102,7 @@ private:
 
     std::mutex m_mutex;
     sqlite3* m_db = nullptr;
+    FileIdentity m_identity;
 };
 
 } // namespace tq::store

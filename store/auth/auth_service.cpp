@@ -5,10 +5,14 @@
 #include "auth/id_token.h"
 #include "auth/sign_in_throttle.h"
 #include "engine/json_value.h"
+#include "engine/sqlite_statement.h"
 #include "engine/store_error.h"
+#include "engine/store_health.h"
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace tq::store {
@@ -21,6 +25,8 @@ constexpr const char* kJsonType = "application/json; charset=UTF-8";
 constexpr int kDefaultIterations = AuthSettings{}.pbkdf2Iterations;
 constexpr std::size_t kMinPasswordLength = 6;
 constexpr std::size_t kMaxBodyDepth = 8;
+// Sessions held in memory while their refresh tokens cannot be stored.
+constexpr std::size_t kMaxHeldSessions = 4096;
 
 constexpr const char* kWeakPassword = "WEAK_PASSWORD : Password should be at least 6 characters";
 constexpr const char* kTryLater = "TOO_MANY_ATTEMPTS_TRY_LATER";
@@ -211,8 +217,9 @@ std::filesystem::path preparedFolder(const std::filesystem::path& dataDir)
 } // namespace
 
 struct AuthService::Impl {
-    Impl(const std::filesystem::path& dataDir, AuthSettings s)
+    Impl(const std::filesystem::path& dataDir, AuthSettings s, StoreHealth* h)
         : settings(std::move(s))
+        , health(h)
         , accounts(AccountDb::fileIn(preparedFolder(dataDir)))
         , verifier(AccountDb::fileIn(dataDir))
         , tokens(loadOrCreateTokenSecret(dataDir), settings.projectId)
@@ -338,7 +345,7 @@ struct AuthService::Impl {
             rehash = hashPassword(password, settings.pbkdf2Iterations);
         const Issued issued = issue(account->uid, email, ms / 1000, ms / 1000);
         // False when the password changed while this one was being checked.
-        if (!accounts.signIn(*account, ms, issued.session, rehash))
+        if (!storeSignIn(*account, ms, issued.session, rehash))
             throw wrongCredentials(false);
         throttle.recordSuccess(email, address);
         return {
@@ -350,6 +357,69 @@ struct AuthService::Impl {
             {"refreshToken", issued.refreshToken},
             {"expiresIn", expiresIn()},
         };
+    }
+
+    // A sign-in needs no write to succeed: when its session cannot be stored (no room, a
+    // folder that became read-only), the session is held in memory instead, so that an owner
+    // can still sign in and read. False when the password changed since `account` was read.
+    bool storeSignIn(const AccountRecord& account, std::int64_t ms, const NewSession& session,
+                     const std::optional<PasswordHash>& rehash)
+    {
+        if (!health || !health->readOnly()) {
+            try {
+                return accounts.signIn(account, ms, session, rehash);
+            } catch (const SqliteError& e) {
+                if (!canHoldAside(e, "POST signInWithPassword"))
+                    throw;
+            }
+        }
+        const auto current = accounts.byUid(account.uid);
+        if (!current || current->passwordUpdatedAtMs != account.passwordUpdatedAtMs)
+            return false;
+        std::lock_guard lock(heldMutex);
+        if (held.size() >= kMaxHeldSessions)
+            held.erase(held.begin());
+        held[session.refreshTokenHash] = {account.uid, session.authTime,
+                                          account.passwordUpdatedAtMs};
+        return true;
+    }
+
+    // Whether a write that failed this way can wait (a full disk, a folder that cannot be
+    // written); told to the store's health, which logs it.
+    bool canHoldAside(const SqliteError& e, const std::string& what)
+    {
+        const StoreFault fault = faultOf(e);
+        if (fault != StoreFault::Full && fault != StoreFault::Unwritable)
+            return false;
+        if (health)
+            health->noteFailure(e, what);
+        return true;
+    }
+
+    // A session held in memory, honoured only while its account keeps the password it was
+    // opened with, and stored as soon as the folder takes it.
+    std::optional<Session> heldSession(const std::string& tokenHash)
+    {
+        std::lock_guard lock(heldMutex);
+        const auto it = held.find(tokenHash);
+        if (it == held.end())
+            return std::nullopt;
+        const HeldSession found = it->second;
+        const auto account = accounts.byUid(found.uid);
+        if (!account || account->passwordUpdatedAtMs != found.passwordUpdatedAtMs) {
+            held.erase(it);
+            return std::nullopt;
+        }
+        if (!health || !health->readOnly()) {
+            try {
+                accounts.addSession(found.uid, {tokenHash, found.authTime}, nowMs());
+                held.erase(it);
+            } catch (const SqliteError& e) {
+                if (!canHoldAside(e, "POST token"))
+                    throw;
+            }
+        }
+        return Session{found.uid, account->email, found.authTime};
     }
 
     void recordFailure(const std::string& email, const std::string& address)
@@ -518,7 +588,10 @@ struct AuthService::Impl {
             throw badRequest("INVALID_GRANT_TYPE");
         if (refreshToken.empty())
             throw badRequest("MISSING_REFRESH_TOKEN");
-        const auto session = accounts.session(sha256(refreshToken));
+        const std::string tokenHash = sha256(refreshToken);
+        auto session = accounts.session(tokenHash);
+        if (!session)
+            session = heldSession(tokenHash);
         if (!session)
             throw badRequest("INVALID_REFRESH_TOKEN");
         const std::string token =
@@ -560,8 +633,18 @@ struct AuthService::Impl {
         return remove(body);
     }
 
+    struct HeldSession {
+        std::string uid;
+        std::int64_t authTime = 0;
+        std::int64_t passwordUpdatedAtMs = 0;
+    };
+
     AuthSettings settings;
+    StoreHealth* health;
     std::function<void(const std::string& uid)> sessionsEndedListener;
+    // By the hash of their refresh tokens. A restart forgets them: their holders sign in again.
+    std::mutex heldMutex;
+    std::map<std::string, HeldSession> held;
     // Account operations on one connection; token checks of database requests on their own,
     // so that they never wait behind a sign-in's commit.
     AccountDb accounts;
@@ -576,8 +659,9 @@ struct AuthService::Impl {
     SignInThrottle emailResets{settings.maxFailuresPerEmail, kHour, kHour};
 };
 
-AuthService::AuthService(const std::filesystem::path& dataDir, AuthSettings settings)
-    : d(std::make_unique<Impl>(dataDir, std::move(settings)))
+AuthService::AuthService(const std::filesystem::path& dataDir, AuthSettings settings,
+                         StoreHealth* health)
+    : d(std::make_unique<Impl>(dataDir, std::move(settings), health))
 {
 }
 
@@ -621,6 +705,23 @@ void AuthService::handle(const StoreRequest& req, StoreAnswer& res)
     } catch (const AuthError& e) {
         answerError(res, e);
     }
+}
+
+bool AuthService::writesAlways(const StoreRequest& req)
+{
+    const std::string op = req.path.starts_with(kAccountsPrefix)
+                               ? req.path.substr(kAccountsPrefix.size())
+                               : std::string();
+    return op == "signUp" || op == "sendOobCode" || op == "resetPassword" || op == "update" ||
+           op == "delete";
+}
+
+void AuthService::answerFault(StoreAnswer& res, int status, const std::string& text)
+{
+    const char* code = status == 507 ? "INSUFFICIENT_STORAGE" : "UNAVAILABLE";
+    if (status == 500)
+        code = "INTERNAL";
+    answerError(res, AuthError{status, std::string(code) + " : " + text, "backendError", code});
 }
 
 bool AuthService::checkHead(const StoreRequest& req, StoreAnswer& res)

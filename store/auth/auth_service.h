@@ -14,6 +14,8 @@
 
 namespace tq::store {
 
+class StoreHealth;
+
 struct AuthSettings {
     std::string projectId = "tallyquill-local";
     int pbkdf2Iterations = 600000;
@@ -49,7 +51,10 @@ struct PendingReset {
 // Accounts, passwords and tokens, kept in their own SQLite file in the data folder.
 class AuthService {
 public:
-    AuthService(const std::filesystem::path& dataDir, AuthSettings settings);
+    // With `health`, a sign-in whose session cannot be stored holds it in memory, and in
+    // read-only mode does not try.
+    AuthService(const std::filesystem::path& dataDir, AuthSettings settings,
+                StoreHealth* health = nullptr);
     ~AuthService();
     AuthService(const AuthService&) = delete;
     AuthService& operator=(const AuthService&) = delete;
@@ -58,6 +63,11 @@ public:
     // "/securetoken.googleapis.com/v1/token".
     static bool isAuthPath(const std::string& path);
     void handle(const StoreRequest& req, StoreAnswer& res);
+    // Whether the operation always writes (a sign-up, a password change), so that read-only
+    // mode refuses it; a sign-in and a refresh need no write.
+    static bool writesAlways(const StoreRequest& req);
+    // A refusal of the store itself (no room, read-only) in the services' error form.
+    static void answerFault(StoreAnswer& res, int status, const std::string& text);
     // Refuses, before its body is read, a request that handle() refuses whatever its body.
     bool checkHead(const StoreRequest& req, StoreAnswer& res);
 

@@ -168,15 +168,30 @@ public:
         configureSqlite();
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+            // What the failed open() left, when SQLite keeps none (out of descriptors).
+            const int openErrno = errno;
             const std::string message = db ? sqlite3_errmsg(db) : "open";
+            const int code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
+            const int systemErrno =
+                db && sqlite3_system_errno(db) ? sqlite3_system_errno(db) : openErrno;
             sqlite3_close(db);
-            throw std::runtime_error("cannot open " + file.string() + ": " + message);
+            throw SqliteError("cannot open " + file.string() + ": " + message, code, systemErrno,
+                              file.string());
         }
-        sqlite3_busy_timeout(db, 10000);
-        exec(db, "PRAGMA journal_mode=WAL");
-        exec(db, "PRAGMA synchronous=FULL");
-        exec(db, "CREATE TABLE IF NOT EXISTS nodes(path BLOB PRIMARY KEY, value TEXT NOT NULL) "
-                 "WITHOUT ROWID");
+        try {
+            sqlite3_busy_timeout(db, 10000);
+            exec(db, "PRAGMA journal_mode=WAL");
+            exec(db, "PRAGMA synchronous=FULL");
+            // A damaged page is found when it is read, instead of its garbled cells ending a
+            // range early: a list would otherwise come back shorter, answered 200.
+            exec(db, "PRAGMA cell_size_check=ON");
+            exec(db, "CREATE TABLE IF NOT EXISTS nodes(path BLOB PRIMARY KEY, value TEXT NOT "
+                     "NULL) WITHOUT ROWID");
+        } catch (...) {
+            // A reader opened while serving must not leave its connection behind.
+            sqlite3_close(db);
+            throw;
+        }
         exact = std::make_unique<Statement>(db, "SELECT value FROM nodes WHERE path = ?1", true);
         range = std::make_unique<Statement>(
             db, "SELECT path, value FROM nodes WHERE path > ?1 AND path < ?2 ORDER BY path", true);
@@ -554,8 +569,15 @@ ReadTxn::ReadTxn(Database& db, std::unique_ptr<Connection> connection)
 
 ReadTxn::~ReadTxn()
 {
+    // A connection that met a damage keeps in its cache what lets its next read pass over the
+    // damaged pages without an error, and answer a list cut short: it is closed, not pooled.
+    const int last = sqlite3_errcode(m_connection.db);
+    const bool damaged = last == SQLITE_CORRUPT || last == SQLITE_NOTADB || last == SQLITE_IOERR;
     sqlite3_exec(m_connection.db, "COMMIT", nullptr, nullptr, nullptr);
-    m_db.release(std::move(m_owned));
+    if (damaged)
+        m_owned.reset();
+    else
+        m_db.release(std::move(m_owned));
 }
 
 WriteTxn::WriteTxn(Database& db, std::unique_lock<std::mutex> lock, Connection& connection)
@@ -663,6 +685,7 @@ Database::Database(Options options)
     if (sqlite3_db_readonly(m_writer->db, "main") == 1)
         throw std::runtime_error("the store file " + m_file.string() +
                                  " cannot be written: give it back to the store's user");
+    m_identity = FileIdentity(m_file.string());
 }
 
 Database::~Database()
@@ -709,6 +732,7 @@ void Database::release(std::unique_ptr<Connection> connection)
 std::unique_ptr<WriteTxn> Database::write()
 {
     std::unique_lock lock(m_writeMutex);
+    m_identity.check();
     return std::unique_ptr<WriteTxn>(new WriteTxn(*this, std::move(lock), *m_writer));
 }
 
@@ -773,15 +797,22 @@ std::size_t Database::queuedWrites()
 void Database::commitGroup(std::vector<Queued*>& group)
 {
     sqlite3* db = m_writer->db;
-    const auto failAll = [&](const std::string& what) {
+    // `cause`: what a write threw that ended the whole transaction (a full disk), which every
+    // write of the group then answers.
+    const auto failAll = [&](const std::string& what, std::exception_ptr cause = nullptr) {
         // Also the writes that had failed alone: their answers rested on the group's state.
-        const auto error = std::make_exception_ptr(
-            std::runtime_error("database: " + what + ": " + sqlite3_errmsg(db)));
+        const auto error = cause ? cause : std::make_exception_ptr(SqliteError::of(db, what));
         if (!sqlite3_get_autocommit(db))
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         for (Queued* queued : group)
             queued->error = error;
     };
+    try {
+        m_identity.check();
+    } catch (...) {
+        failAll("begin", std::current_exception());
+        return;
+    }
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         failAll("begin");
         return;
@@ -803,8 +834,11 @@ void Database::commitGroup(std::vector<Queued*>& group)
         } catch (...) {
             queued->error = std::current_exception();
             // An I/O error may have rolled the whole transaction back already.
-            if (sqlite3_get_autocommit(db) ||
-                sqlite3_exec(db, "ROLLBACK TO grouped", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            if (sqlite3_get_autocommit(db)) {
+                failAll("rollback", queued->error);
+                return;
+            }
+            if (sqlite3_exec(db, "ROLLBACK TO grouped", nullptr, nullptr, nullptr) != SQLITE_OK) {
                 failAll("rollback");
                 return;
             }

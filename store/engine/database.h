@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/sqlite_statement.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -197,6 +199,7 @@ private:
     Options m_options;
     FolderLock m_lock;
     std::filesystem::path m_file;
+    FileIdentity m_identity;
     std::mutex m_writeMutex;
     std::unique_ptr<Connection> m_writer;
     std::mutex m_queueMutex;

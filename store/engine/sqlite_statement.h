@@ -2,10 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tq::store {
 
@@ -20,18 +23,76 @@ inline void configureSqlite()
     (void)configured;
 }
 
-// Runs SQL without results; throws std::runtime_error with SQLite's message.
+// A failure of SQLite: its extended result code, the system's errno behind an I/O error, and
+// the file of the connection, so that the store can tell a full disk from a damaged file.
+class SqliteError : public std::runtime_error {
+public:
+    SqliteError(const std::string& message, int code, int systemErrno, std::string file)
+        : std::runtime_error(message)
+        , m_code(code)
+        , m_errno(systemErrno)
+        , m_file(std::move(file))
+    {
+    }
+    // What went wrong on `db`, taken before anything else runs on it.
+    static SqliteError of(sqlite3* db, const std::string& what)
+    {
+        const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+        return SqliteError("database: " + what + ": " + (db ? sqlite3_errmsg(db) : "no connection"),
+                           db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN,
+                           db ? sqlite3_system_errno(db) : 0, file ? file : "");
+    }
+    int code() const { return m_code; }
+    int primaryCode() const { return m_code & 0xff; }
+    int systemErrno() const { return m_errno; }
+    const std::string& file() const { return m_file; }
+
+private:
+    int m_code;
+    int m_errno;
+    std::string m_file;
+};
+
+// Which file a path named when a database was opened. SQLite in WAL mode goes on writing into a
+// file that was removed or moved away with its folder, and what it writes then is lost: a write
+// checks first that the path still names the file.
+class FileIdentity {
+public:
+    FileIdentity() = default;
+    explicit FileIdentity(std::string path)
+        : m_path(std::move(path))
+    {
+        struct stat st {};
+        if (::stat(m_path.c_str(), &st) == 0) {
+            m_dev = st.st_dev;
+            m_ino = st.st_ino;
+        }
+    }
+    // Throws SqliteError (SQLITE_READONLY_DBMOVED) when the path names no file or another one.
+    void check() const
+    {
+        if (m_path.empty())
+            return;
+        struct stat st {};
+        if (::stat(m_path.c_str(), &st) != 0 || st.st_dev != m_dev || st.st_ino != m_ino)
+            throw SqliteError("database: " + m_path + " was removed or moved away",
+                              SQLITE_READONLY_DBMOVED, 0, m_path);
+    }
+
+private:
+    std::string m_path;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+};
+
+// Runs SQL without results; throws SqliteError with SQLite's message.
 inline void exec(sqlite3* db, const char* sql)
 {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "exec";
-        sqlite3_free(error);
-        throw std::runtime_error("database: " + message);
-    }
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw SqliteError::of(db, "exec");
 }
 
-// One prepared statement; binds chain, errors throw std::runtime_error.
+// One prepared statement; binds chain, errors throw SqliteError.
 class Statement {
 public:
     // `persistent` for statements kept and reused for the connection's lifetime.
@@ -74,9 +135,9 @@ public:
             return false;
         // Reset, or the next binds would be refused and the next step would run the old ones:
         // a grouped write's failure must leave its statements usable for its neighbours.
-        const std::string message = sqlite3_errmsg(m_db);
+        SqliteError error = SqliteError::of(m_db, "step");
         sqlite3_reset(m_stmt);
-        throw std::runtime_error("database: step: " + message);
+        throw error;
     }
     // Runs a statement that returns no rows and readies it for another run; the number of
     // rows it changed.
@@ -109,10 +170,7 @@ public:
     std::int64_t columnInt(int column) const { return sqlite3_column_int64(m_stmt, column); }
 
 private:
-    [[noreturn]] void fail(const char* what) const
-    {
-        throw std::runtime_error(std::string("database: ") + what + ": " + sqlite3_errmsg(m_db));
-    }
+    [[noreturn]] void fail(const char* what) const { throw SqliteError::of(m_db, what); }
 
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;

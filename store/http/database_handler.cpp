@@ -158,6 +158,8 @@ void read(Database& db, const std::string& uid, FaultHooks* faults, const Path& 
     }
     std::shared_ptr<Snapshot> snapshot = db.read();
     checkRead(*snapshot, uid, path, query);
+    if (faults)
+        res.cutAfter = faults->takeCut(joinPath(path));
     if (req.header("X-Firebase-ETag") == "true")
         res.setHeader("ETag", snapshot->etag(path));
     if (options.silent) {

@@ -34,6 +34,12 @@ void FaultHooks::dropAnswerOfNextWrite(std::string pattern)
     m_drops.push_back({std::move(pattern), 0, {}});
 }
 
+void FaultHooks::cutNextRead(std::size_t bytes, std::string pattern)
+{
+    std::lock_guard lock(m_mutex);
+    m_cuts.push_back({std::move(pattern), static_cast<int>(bytes), {}});
+}
+
 void FaultHooks::runBeforeNextWrite(std::string pattern, std::function<void()> action)
 {
     std::lock_guard lock(m_mutex);
@@ -52,6 +58,7 @@ void FaultHooks::clear()
     m_refusals.clear();
     m_readRefusals.clear();
     m_drops.clear();
+    m_cuts.clear();
     m_beforeWrites.clear();
     m_delay = std::chrono::milliseconds{0};
 }
@@ -102,6 +109,15 @@ bool FaultHooks::takeDrop(const std::vector<std::string>& paths)
         }
     }
     return false;
+}
+
+std::optional<std::size_t> FaultHooks::takeCut(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    const auto cut = take(m_cuts, {path});
+    if (!cut)
+        return std::nullopt;
+    return static_cast<std::size_t>(cut->status);
 }
 
 std::function<void()> FaultHooks::takeBeforeWrite(const std::vector<std::string>& paths)

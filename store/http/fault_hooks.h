@@ -22,6 +22,9 @@ public:
     void refuseNextRead(int status, std::string pattern = {}, std::string text = {});
     // Commit the next matching write, then drop the connection without answering.
     void dropAnswerOfNextWrite(std::string pattern = {});
+    // Send the status and the first `bytes` of the next matching read's body, then close the
+    // connection.
+    void cutNextRead(std::size_t bytes, std::string pattern = {});
     // Run `action` just before the next matching write is applied: another client's change
     // that lands first, so that a write conditional on an older ETag finds it stale.
     void runBeforeNextWrite(std::string pattern, std::function<void()> action);
@@ -36,6 +39,7 @@ public:
     std::optional<Refusal> takeRefusal(const std::vector<std::string>& paths);
     std::optional<Refusal> takeReadRefusal(const std::string& path);
     bool takeDrop(const std::vector<std::string>& paths);
+    std::optional<std::size_t> takeCut(const std::string& path);
     std::function<void()> takeBeforeWrite(const std::vector<std::string>& paths);
     std::chrono::milliseconds answerDelay() const;
 
@@ -53,6 +57,8 @@ private:
     std::vector<Armed> m_refusals;
     std::vector<Armed> m_readRefusals;
     std::vector<Armed> m_drops;
+    // `status` holds the bytes sent.
+    std::vector<Armed> m_cuts;
     std::vector<std::pair<std::string, std::function<void()>>> m_beforeWrites;
     std::chrono::milliseconds m_delay{0};
 };

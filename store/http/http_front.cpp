@@ -424,9 +424,11 @@ struct HttpFront::Impl {
     }
 
     // Sends an answer the handler made, without a worker: a streamed one is made whole first.
+    // `req`, when given, is told to the failure handler of an answer that cannot be made.
     template <class Stream>
     net::awaitable<bool> writeAnswer(Stream& stream, StoreAnswer& answer, bool keepAlive,
-                                     bool headOnly, bool oldClient, const std::string& peer)
+                                     bool headOnly, bool oldClient, const std::string& peer,
+                                     const StoreRequest* req = nullptr)
     {
         http::response<http::string_body> res{static_cast<http::status>(answer.status), 11};
         for (const auto& [name, value] : answer.headers)
@@ -446,9 +448,29 @@ struct HttpFront::Impl {
 
         // A client of HTTP/1.0 reads the body up to the end of the connection.
         Outgoing body(this);
-        const Made made = co_await makeBody(answer, body);
+        Made made = Made::Failed;
+        std::exception_ptr failure;
+        try {
+            made = co_await makeBody(answer, body);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         // What it holds (a read's snapshot) goes now, not when a stream of events ends.
         answer.stream = nullptr;
+        if (failure) {
+            // Nothing of it went out yet: the client gets the failure's own status, never a
+            // 200 with the beginning of the body.
+            body.clear();
+            answer.events = nullptr;
+            if (!req || !options.failed)
+                std::rethrow_exception(failure);
+            auto fail = [this, req, &failure, &answer] {
+                options.failed(*req, failure, answer);
+            };
+            co_await onWorker(fail);
+            co_await writeAnswer(stream, answer, false, headOnly, oldClient, peer);
+            co_return false;
+        }
         if (made == Made::NoRoom) {
             answer.status = 503;
             co_await refuse(stream, peer, 503, "Service Unavailable",
@@ -461,13 +483,40 @@ struct HttpFront::Impl {
         http::response_serializer<http::string_body> head{res};
         if (!co_await sendMessage(stream, head, true))
             co_return false;
+        if (answer.cutAfter) {
+            std::string sent;
+            for (const std::string& piece : body.pieces)
+                sent += piece;
+            sent.resize(std::min(sent.size(), *answer.cutAfter));
+            if (!sent.empty())
+                co_await sendAll(stream, sent, !oldClient);
+            co_return false;
+        }
         for (; !body.pieces.empty(); body.sent()) {
             if (!co_await sendAll(stream, body.pieces.front(), !oldClient))
                 co_return false;
         }
         // No co_await behind || or &&: GCC 12 ran `co_return a || co_await b` with `a` true.
         if (answer.events) {
-            if (!co_await sendEvents(stream, *answer.events, oldClient))
+            bool ended = false;
+            std::exception_ptr eventFailure;
+            try {
+                ended = co_await sendEvents(stream, *answer.events, oldClient);
+            } catch (...) {
+                eventFailure = std::current_exception();
+            }
+            if (eventFailure && req && options.failed) {
+                // The head is sent: the stream ends without its last chunk, and the failure
+                // is only told.
+                StoreAnswer unsent;
+                auto fail = [this, req, &eventFailure, &unsent] {
+                    options.failed(*req, eventFailure, unsent);
+                };
+                co_await onWorker(fail);
+            } else if (eventFailure) {
+                std::rethrow_exception(eventFailure);
+            }
+            if (!ended)
                 co_return false;
         }
         if (oldClient)
@@ -829,7 +878,7 @@ struct HttpFront::Impl {
             if (events)
                 log(method + " " + req.path + " " + std::to_string(status) + " stream opened");
             const bool sent = co_await writeAnswer(stream, answer, keepAlive && !stopping,
-                                                   method == "HEAD", oldClient, peer);
+                                                   method == "HEAD", oldClient, peer, &req);
             log(method + " " + req.path + " " + std::to_string(answer.status) +
                 (events ? " stream ended" : ""));
             if (!sent || !keepAlive || stopping || events)

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,6 +44,11 @@ using RequestHandler = std::function<void(const StoreRequest&, StoreAnswer&)>;
 // Called on a worker thread with the head of a request that has a body, before the body is
 // read (`body` empty); false refuses the request with the answer it made.
 using HeadCheck = std::function<bool(const StoreRequest&, StoreAnswer&)>;
+// Called on a worker when making a streamed answer threw: it makes, in `res`, the answer sent
+// instead, before anything of the failed one went out. Called too when the events of a stream
+// fail once its head is sent; the connection then ends without the body's last chunk, and
+// `res` is not sent.
+using AnswerFailure = std::function<void(const StoreRequest&, std::exception_ptr, StoreAnswer&)>;
 
 // The HTTP/1.1 front (plain or TLS): event-driven connections on a few threads, handlers on a
 // pool of workers, so that idle, slow or many clients hold no thread.
@@ -61,6 +67,8 @@ public:
         std::size_t ioThreads = 2;
         // Unset: every body is read.
         HeadCheck check;
+        // Unset: the connection of an answer that failed closes without it.
+        AnswerFailure failed;
         // One line per request and per refusal of the front; unset: silent.
         std::function<void(const std::string&)> log;
     };

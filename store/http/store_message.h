@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,9 @@ struct StoreAnswer {
     std::shared_ptr<EventSource> events;
     // Send nothing and close the connection (a fault a test injects).
     bool drop = false;
+    // Send the head and this many bytes of the body, then close the connection: an answer
+    // cut off once its status was out (a fault a test injects).
+    std::optional<std::size_t> cutAfter;
 
     bool hasHeader(std::string_view name) const { return headers.find(name) != headers.end(); }
     std::string header(std::string_view name) const;

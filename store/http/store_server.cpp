@@ -2,6 +2,7 @@
 
 #include "engine/database.h"
 #include "engine/store_error.h"
+#include "engine/store_health.h"
 #include "http/database_handler.h"
 #include "http/fault_hooks.h"
 #include "http/http_util.h"
@@ -40,13 +41,19 @@ void boundFreeMemory()
 struct StoreServer::Impl {
     explicit Impl(StoreSettings s)
         : settings(checked(std::move(s)))
+        , health(settings.dataDir, settings.log)
         , db(Database::Options{settings.dataDir, declaredIndexes()})
-        , auth(settings.dataDir, settings.auth)
+        , auth(settings.dataDir, settings.auth, &health)
         , streams(db, auth, settings.streams)
         , databaseHandler(db, auth, settings.faults.get(), &streams)
-        , front(frontOptions(settings, [this](const StoreRequest& req,
-                                              StoreAnswer& res) { return checkHead(req, res); }),
-                [this](const StoreRequest& req, StoreAnswer& res) { dispatch(req, res); })
+        , front(
+              frontOptions(
+                  settings,
+                  [this](const StoreRequest& req, StoreAnswer& res) { return checkHead(req, res); },
+                  [this](const StoreRequest& req, std::exception_ptr error, StoreAnswer& res) {
+                      answerFailure(req, error, res);
+                  }),
+              [this](const StoreRequest& req, StoreAnswer& res) { dispatch(req, res); })
     {
     }
 
@@ -64,10 +71,12 @@ struct StoreServer::Impl {
         return settings;
     }
 
-    static HttpFront::Options frontOptions(const StoreSettings& settings, HeadCheck check)
+    static HttpFront::Options frontOptions(const StoreSettings& settings, HeadCheck check,
+                                           AnswerFailure failed)
     {
         HttpFront::Options o;
         o.check = std::move(check);
+        o.failed = std::move(failed);
         o.host = settings.host;
         o.port = settings.port;
         o.tlsCert = settings.tlsCert;
@@ -92,12 +101,12 @@ struct StoreServer::Impl {
             if (!knownMethod(req.method))
                 answerError(res, 405, "Method not allowed");
             else if (AuthService::isAuthPath(req.path))
-                return auth.checkHead(req, res);
+                return auth.checkHead(req, res) && !refusedReadOnly(req, res);
             else if (!DatabaseHandler::isDatabasePath(req.path))
                 answerError(res, 404, "Not Found");
             else {
                 databaseHandler.checkHead(req);
-                return true;
+                return !refusedReadOnly(req, res);
             }
         } catch (const StoreError& e) {
             answerError(res, e.status(), e.what());
@@ -111,6 +120,7 @@ struct StoreServer::Impl {
         try {
             if (!knownMethod(req.method)) {
                 answerError(res, 405, "Method not allowed");
+            } else if (refusedReadOnly(req, res)) {
             } else if (AuthService::isAuthPath(req.path)) {
                 auth.handle(req, res);
             } else if (DatabaseHandler::isDatabasePath(req.path)) {
@@ -120,19 +130,67 @@ struct StoreServer::Impl {
             }
         } catch (const StoreError& e) {
             answerError(res, e.status(), e.what());
-        } catch (const std::exception& e) {
-            // The path only: a query string can carry a token.
-            if (settings.log)
-                settings.log("error " + req.method + " " + req.path + ": " + e.what());
-            answerError(res, 500, "Internal server error");
+        } catch (const std::exception&) {
+            answerFailure(req, std::current_exception(), res);
         }
+        // A sign-in answers 200 also when it kept its session aside: not a sign of room.
+        if (res.status == 200 && knownMethod(req.method) && writes(req))
+            health.noteWritten();
         if (settings.faults) {
             if (const auto delay = settings.faults->answerDelay(); delay.count() > 0)
                 std::this_thread::sleep_for(delay);
         }
     }
 
+    static bool writes(const StoreRequest& req)
+    {
+        return AuthService::isAuthPath(req.path) ? AuthService::writesAlways(req)
+                                                 : req.method != "GET";
+    }
+
+    // A write that read-only mode refuses, answered 503.
+    bool refusedReadOnly(const StoreRequest& req, StoreAnswer& res)
+    {
+        const std::optional<StoreFault> mode = health.readOnly();
+        if (!mode || !knownMethod(req.method) || !writes(req))
+            return false;
+        answerFault(req, StoreHealth::statusOf(*mode, true), StoreHealth::textOf(*mode, true), res);
+        return true;
+    }
+
+    void answerFault(const StoreRequest& req, int status, const std::string& text, StoreAnswer& res)
+    {
+        if (AuthService::isAuthPath(req.path))
+            AuthService::answerFault(res, status, text);
+        else
+            answerError(res, status, text);
+    }
+
+    // A request that failed, also once its answer was being made: a fault of the data folder
+    // is told to the store's health and answered as such, anything else as 500.
+    void answerFailure(const StoreRequest& req, std::exception_ptr error, StoreAnswer& res)
+    {
+        // The path only: a query string can carry a token.
+        const std::string what = req.method + " " + req.path;
+        StoreFault fault = StoreFault::None;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            fault = health.noteFailure(e, what);
+            if (fault == StoreFault::None && settings.log)
+                settings.log("error " + what + ": " + e.what());
+        } catch (...) {
+            if (settings.log)
+                settings.log("error " + what);
+        }
+        res.headers.clear();
+        setDateHeader(res);
+        answerFault(req, StoreHealth::statusOf(fault, false), StoreHealth::textOf(fault, false),
+                    res);
+    }
+
     StoreSettings settings;
+    StoreHealth health;
     Database db;
     AuthService auth;
     ChangeStreams streams;

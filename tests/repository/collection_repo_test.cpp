@@ -4,6 +4,7 @@
 #include "repository/profile_repo.h"
 #include "repository/transaction_repo.h"
 
+#include "cloud/http_exchange.h"
 #include "cloud/shop_till.h"
 #include "http/fault_hooks.h"
 
@@ -27,6 +28,7 @@ struct Outcome {
     QStringList keys;
     int skipped = 0;
     int status = 0;
+    QString message;
 };
 
 template <typename T> Outcome outcomeOf(const Result<RecordList<T>>& read)
@@ -35,6 +37,7 @@ template <typename T> Outcome outcomeOf(const Result<RecordList<T>>& read)
     outcome.ok = read.ok();
     if (!read) {
         outcome.status = read.error().status;
+        outcome.message = read.error().message;
         return outcome;
     }
     for (const T& record : read.value().records)
@@ -270,6 +273,15 @@ void CollectionRepoTest::everyRead()
     const Outcome refused = collection.read(repos);
     QVERIFY(!refused.ok);
     QCOMPARE(refused.status, 503);
+
+    // An answer cut off after its status (a store that could not finish it) is a read error,
+    // not the records that came before the cut.
+    faults->cutNextRead(40, collection.name);
+    const Outcome cut = collection.read(repos);
+    QVERIFY(!cut.ok);
+    QVERIFY(cut.keys.isEmpty());
+    QCOMPARE(cut.status, 0);
+    QCOMPARE(cut.message, networkError().message);
 
     // Another shop's records are out of reach: the node in use is the owner's own.
     const Account other = store.signUpOwner("other@example.com");

@@ -607,6 +607,8 @@ void SaleStoringTest::aNumberLeftUnusedGoesToTheNextSale_data()
         << u"fraction"_s << u"INVALID_RECORD"_s << qint64(0) << qint64(20) << 21 << false;
     QTest::newRow("refused by the store")
         << u"refused"_s << u"WRITE_FAILED"_s << qint64(20) << qint64(20) << 21 << true;
+    QTest::newRow("refused for want of room on the store's disk")
+        << u"full"_s << u"DISK_FULL"_s << qint64(20) << qint64(20) << 21 << true;
     QTest::newRow("outcome unknown: the number is given up")
         << u"unknown"_s << u"UNCERTAIN"_s << qint64(0) << qint64(21) << 22 << true;
     QTest::newRow("stored") << u"stored"_s << QString() << qint64(0) << qint64(21) << 22 << true;
@@ -632,6 +634,8 @@ void SaleStoringTest::aNumberLeftUnusedGoesToTheNextSale()
     SaleStoring storing = storingOf(till);
     if (first == u"refused"_s)
         faults->refuseNextWrite(503, kSales);
+    if (first == u"full"_s)
+        faults->refuseNextWrite(507, kSales, "Insufficient storage");
     if (first == u"unknown"_s) {
         faults->dropAnswerOfNextWrite(kSales);
         faults->refuseNextRead(503, kJournal);

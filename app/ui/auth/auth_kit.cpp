@@ -1,6 +1,7 @@
 #include "ui/auth/auth_kit.h"
 
 #include "cloud/auth_client.h"
+#include "cloud/rest_client.h"
 #include "provider/provider_scope.h"
 #include "routine/sign_in_routine.h"
 #include "ui/auth/profile_add.h"
@@ -275,6 +276,8 @@ QString signUpBarText(const Error& error)
         return u"Le mot de passe fourni est trop faible."_s;
     if (error.code == u"EMAIL_EXISTS"_s)
         return u"Le compte existe déjà pour cet e-mail.."_s;
+    if (error.status == kDiskFullStatus)
+        return diskFullError().message;
     return isServiceRefusal(error) ? QString() : error.message;
 }
 

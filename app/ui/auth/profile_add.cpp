@@ -270,9 +270,11 @@ QCoro::Task<void> ProfileAdd::save()
         co_return;
     }
     if (!reply.value().isOk()) {
-        fail({u"WRITE_FAILED"_s,
-              u"L’enregistrement a échoué (erreur %1)."_s.arg(reply.value().status),
-              reply.value().status});
+        const int status = reply.value().status;
+        fail(status == kDiskFullStatus
+                 ? diskFullError()
+                 : Error{u"WRITE_FAILED"_s, u"L’enregistrement a échoué (erreur %1)."_s.arg(status),
+                         status});
         co_return;
     }
     overlay.showSuccess(u"Ajouté avec succès!"_s);

@@ -2,6 +2,7 @@
 
 #include "cloud/auth_session.h"
 #include "cloud/sign_in_state.h"
+#include "store/fault_vfs.h"
 #include "ui/auth/auth_test_support.h"
 #include "ui/auth/log_in_screens.h"
 #include "ui/auth/profile_add.h"
@@ -164,15 +165,21 @@ void SignUpScreensTest::refusals_data()
     QTest::addColumn<QString>("email");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("bar");
+    QTest::addColumn<bool>("diskFull");
 
     for (const bool privacy : {false, true}) {
         const char* mode = privacy ? "e-mail privacy" : "plain";
         QTest::addRow("address taken, other case (%s)", mode)
             << privacy << u"Owner@example.com"_s << u"secret123"_s
-            << u"Le compte existe déjà pour cet e-mail.."_s;
-        QTest::addRow("weak password (%s)", mode) << privacy << u"new@example.com"_s << u"abcd"_s
-                                                  << u"Le mot de passe fourni est trop faible."_s;
+            << u"Le compte existe déjà pour cet e-mail.."_s << false;
+        QTest::addRow("weak password (%s)", mode)
+            << privacy << u"new@example.com"_s << u"abcd"_s
+            << u"Le mot de passe fourni est trop faible."_s << false;
     }
+    QTest::addRow("the store's disk is full")
+        << false << u"new@example.com"_s << u"secret123"_s
+        << u"Le disque du magasin est plein : libérez de la place, rien n'a été enregistré."_s
+        << true;
 }
 
 void SignUpScreensTest::refusals()
@@ -181,14 +188,20 @@ void SignUpScreensTest::refusals()
     QFETCH(QString, email);
     QFETCH(QString, password);
     QFETCH(QString, bar);
+    QFETCH(bool, diskFull);
 
+    // Before the till's store opens its files, so that its disk can be made full.
+    store::test::installFaultVfs();
     AuthTill till(emailPrivacy);
     till.store->signUpOwner("owner@example.com");
     SignUpForm* form = formOf(till.open(u"/signup"_s, 1280));
     type(form, email, password, password);
-    form->saveButton()->click();
-
-    QVERIFY(till.settled());
+    {
+        using store::test::DiskFault;
+        const store::test::ArmedDiskFault full(diskFull ? DiskFault::Full : DiskFault::None);
+        form->saveButton()->click();
+        QVERIFY(till.settled());
+    }
     QCOMPARE(till.app->overlay.kind(), Overlay::Kind::Error);
     QCOMPARE(till.app->overlay.text(), u"Échec avec erreur"_s);
     QCOMPARE(till.app->overlay.messageBarText(), bar);

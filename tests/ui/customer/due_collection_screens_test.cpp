@@ -1,6 +1,7 @@
 #include "ui/customer/due_list.h"
 
 #include "http/fault_hooks.h"
+#include "store/fault_vfs.h"
 #include "ui/customer/show_due_payment_pop_up.h"
 #include "ui/ui_test_support.h"
 
@@ -153,6 +154,7 @@ private Q_SLOTS:
     void theRestFollowsTheTotalLive();
     void reopeningAfterAnUnknownOutcomeSettlesTheEarlierTry();
     void aNumberLeftUnusedGoesToTheNextCollection();
+    void aFullDiskKeepsTheDialogAndItsInput();
     void everyCaptionFitsItsColumn_data();
     void everyCaptionFitsItsColumn();
 };
@@ -381,6 +383,33 @@ void DueCollectionScreensTest::aNumberLeftUnusedGoesToTheNextCollection()
     QCOMPARE(record.at("invoiceNumber").get<std::string>(), std::string("1"));
     QCOMPARE(record.at("customerName").get<std::string>(), std::string("Binta"));
     QCOMPARE(shop.storedAt("Personal Information/dueInvoiceCounter").get<int>(), 2);
+}
+
+void DueCollectionScreensTest::aFullDiskKeepsTheDialogAndItsInput()
+{
+    // Before the shop's store opens its files, so that its disk can be made full.
+    installFaultVfs();
+    DueShop shop;
+    ShowDuePaymentPopUp* dialog = shop.open(u"Awa"_s, u"12"_s);
+    QVERIFY(dialog);
+    {
+        const ArmedDiskFault full(DiskFault::Full);
+        QVERIFY(!shop.submit(dialog, u"100"_s));
+    }
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->receivedField()->text(), u"100"_s);
+    QCOMPARE(shop.app.overlay.messageBarText(),
+             u"Le disque du magasin est plein : libérez de la place, rien n'a été enregistré."_s);
+    QCOMPARE(shop.countOf(kDues), std::size_t(0));
+    QCOMPARE(shop.storedAt("Personal Information/dueInvoiceCounter").get<int>(), 1);
+
+    // Room again: the same dialog stores what was typed.
+    QPointer<ShowDuePaymentPopUp> shown(dialog);
+    QVERIFY(finish(dialog->submit()));
+    QTRY_VERIFY(shown.isNull());
+    QCOMPARE(shop.countOf(kDues), std::size_t(1));
+    QCOMPARE(shop.storedAt(kDues).begin().value().at("invoiceNumber").get<std::string>(),
+             std::string("1"));
 }
 
 QTEST_MAIN(DueCollectionScreensTest)
