@@ -306,10 +306,11 @@ TEST_F(FaultyDiskTest, aDamageFoundWhileServingAnswers500AndMakesTheStoreReadOnl
         products[std::string("p").append(std::to_string(100000 + i))] = {
             {"productName", std::string(300, 'x')}, {"productStock", std::to_string(i)}};
     ASSERT_EQ(store.send(owner, "PUT", node + "/Products.json", products.dump()).status, 200);
-    // Restarted, so that no connection holds the pages in its cache; then damaged.
+    // Restarted, so that no connection holds the pages in its cache; then damaged while it
+    // serves (the store refuses to start on a file already damaged).
     store.stop();
-    damageMiddle(store.dataDir() / "store.db", 8192);
     store.start();
+    damageMiddle(store.dataDir() / "store.db", 8192);
 
     // A read that meets the damage is never answered 200 with the beginning of its body.
     const Reply read = store.send(owner, "GET", node + "/Products.json");
