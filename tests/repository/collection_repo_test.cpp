@@ -280,8 +280,12 @@ void CollectionRepoTest::everyRead()
     const Outcome cut = collection.read(repos);
     QVERIFY(!cut.ok);
     QVERIFY(cut.keys.isEmpty());
-    QCOMPARE(cut.status, 0);
-    QCOMPARE(cut.message, networkError().message);
+    // Depending on when the close reaches it, Qt reports the connection lost or hands over the
+    // part that came: either way nothing is listed and the read says why.
+    const bool lost = cut.status == 0 && cut.message == networkError().message;
+    const bool unreadable =
+        cut.status == 200 && cut.message.startsWith(u"Réponse illisible de la base de données"_s);
+    QVERIFY2(lost || unreadable, qPrintable(cut.message));
 
     // Another shop's records are out of reach: the node in use is the owner's own.
     const Account other = store.signUpOwner("other@example.com");
