@@ -733,8 +733,9 @@ struct Options {
     bool wide = false; // seven-digit amounts and names of 55 characters
 };
 
-// With --wide, every price and amount is this many times larger and every name this long.
-constexpr int64_t kWideScale = 100;
+// With --wide, every price and amount is this many times larger (the dearest products cost
+// seven digits) and every name this long.
+constexpr int64_t kWideScale = 10;
 constexpr std::size_t kWideName = 55;
 
 // `name` lengthened with words to `kWideName` characters (a character of é or ô counts once).
@@ -770,7 +771,8 @@ void usage(std::ostream& out)
            "  --until DAY  last day of the history (2026-11-30)\n"
            "  --expenses E, --income I  booked expenses and income (none)\n"
            "  --purchases P  purchases from the suppliers (one for every 20 sales)\n"
-           "  --wide       prices and amounts 100 times larger, names of 55 characters\n";
+           "  --wide       prices and amounts 10 times larger (up to seven digits), names of 55 "
+           "characters\n";
 }
 
 // ---------------------------------------------------------------------------------------------
