@@ -2,8 +2,6 @@
 
 #include "ui/report/report_figures.h"
 
-#include "document/page_painter.h"
-
 #include "ui/product/product_form_parts.h"
 #include "ui/shell/column_fit.h"
 #include "ui/shell/shared_widgets.h"
@@ -49,46 +47,18 @@ void setColour(QLabel* label, const QColor& colour)
 }
 
 // Draws a cell's icon where its text would stand: at the right in a numeric column, else in
-// the middle; and its text in as many lines as it takes, never cut with an ellipsis (the rows
-// grow to hold them).
-class ReportCellDelegate final : public QStyledItemDelegate {
+// the middle; and its text in as many lines as it takes.
+class ReportCellDelegate final : public WrappedCellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
+    explicit ReportCellDelegate(QObject* parent)
+        : WrappedCellDelegate(kCellPadding, parent)
     {
-        QStyleOptionViewItem shown = option;
-        initStyleOption(&shown, index);
-        const QString text = shown.text;
-        shown.text.clear();
-        const QWidget* widget = shown.widget;
-        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &shown, painter, widget);
-        if (text.isEmpty())
-            return;
-        const QRect area =
-            option.rect.adjusted(kCellPadding, kCellVPadding, -kCellPadding, -kCellVPadding);
-        const QStringList lines = pagepaint::wrappedLines(text, shown.font, area.width());
-        const int line = QFontMetrics(shown.font).lineSpacing();
-        const Qt::Alignment across = shown.displayAlignment & Qt::AlignHorizontal_Mask;
-        painter->save();
-        painter->setClipRect(option.rect);
-        painter->setFont(shown.font);
-        painter->setPen(shown.palette.color(QPalette::Text));
-        int top = area.top() + (area.height() - int(lines.size()) * line) / 2;
-        for (const QString& shownLine : lines) {
-            painter->drawText(QRect(area.left(), top, area.width(), line),
-                              int(across | Qt::AlignVCenter), shownLine);
-            top += line;
-        }
-        painter->restore();
     }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        WrappedCellDelegate::initStyleOption(option, index);
         const auto alignment = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
         option->decorationAlignment =
             (alignment & Qt::AlignRight) ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter;
@@ -491,9 +461,9 @@ void ReportTableView::growRows()
                 continue; // one line, which every row holds
             auto lines = heights.constFind({text, room});
             if (lines == heights.cend()) {
-                const qsizetype count = pagepaint::wrappedLines(text, shown, room).size();
-                lines = heights.insert(
-                    {text, room}, int(count) * QFontMetrics(shown).lineSpacing() + kRowPadding);
+                lines = heights.insert({text, room},
+                                       WrappedCellDelegate::linesHeight(text, shown, room, 0) +
+                                           kRowPadding);
             }
             height = std::max(height, *lines);
         }
