@@ -101,8 +101,8 @@ public:
     void shareColumnToCells(int column);
     // Fits the first column, the rows' positions, to the widest of them.
     void fitPositionColumn();
-    // Fixes `column` as wide as `widest` or its heading, with less padding, the table keeping
-    // its width: for a dialog that does not scroll sideways.
+    // Fixes `column` as wide as `widest` or its heading, its heading on one line, the table
+    // keeping its width: for a dialog that does not scroll sideways.
     void fitColumnWithin(int column, const QString& widest, bool bold = false);
 
 protected:
