@@ -20,18 +20,23 @@
 #include <QFile>
 #include <QFrame>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace tq {
 
 namespace {
+
+// The records of one collection written in one request.
+constexpr qsizetype kRecordsPerWrite = 2000;
 
 struct Request {
     QString file;
@@ -72,6 +77,36 @@ QWidget* sampleScreen(AppContext& app, const QString& name)
     return new MainFrame(app, 0, card);
 }
 
+// The writes that store `shop` under `uid`: the whole node first, then its large collections
+// (a shop of 20,000 sales) in parts, as one request body of the whole shop would pass the
+// store's bound.
+QList<QPair<QUrl, QJsonObject>> shopWrites(const QString& base, const QString& uid,
+                                           QJsonObject shop)
+{
+    QList<QPair<QUrl, QJsonObject>> parts;
+    for (auto it = shop.begin(); it != shop.end();) {
+        const QJsonObject records = it.value().toObject();
+        if (records.size() <= kRecordsPerWrite) {
+            ++it;
+            continue;
+        }
+        const QUrl collection = StoreAddress::of(base, {uid, it.key()});
+        QJsonObject part;
+        for (auto record = records.begin(); record != records.end(); ++record) {
+            part.insert(record.key(), record.value());
+            if (part.size() == kRecordsPerWrite) {
+                parts.append({collection, part});
+                part = QJsonObject();
+            }
+        }
+        if (!part.isEmpty())
+            parts.append({collection, part});
+        it = shop.erase(it);
+    }
+    parts.prepend({StoreAddress::of(base, {uid}), shop});
+    return parts;
+}
+
 // The account of `email`, made on the first run and signed in on the next ones.
 QCoro::Task<Result<AuthTokens>> accountOf(AppContext& app, QString email, QString password)
 {
@@ -100,11 +135,21 @@ QCoro::Task<void> run(MyApp* root, Request request)
             fail(u"cannot read "_s + request.shop);
             co_return;
         }
-        const QJsonDocument shop = QJsonDocument::fromJson(file.readAll());
-        const QUrl node = StoreAddress::of(app.options.databaseUrl, {tokens.value().uid});
-        const QJsonValue body = shop.object();
-        const Result<RestReply> written = co_await app.rest.put(node, body);
-        if (!written || !written.value().isOk()) {
+        const QList<QPair<QUrl, QJsonObject>> writes =
+            shopWrites(app.options.databaseUrl, tokens.value().uid,
+                       QJsonDocument::fromJson(file.readAll()).object());
+        bool refused = false;
+        for (qsizetype i = 0; !refused && i < writes.size(); ++i) {
+            const QUrl url = writes.at(i).first;
+            const QJsonValue body = writes.at(i).second;
+            std::optional<Result<RestReply>> written;
+            if (i == 0)
+                written = co_await app.rest.put(url, body);
+            else
+                written = co_await app.rest.patch(url, body);
+            refused = !*written || !written->value().isOk();
+        }
+        if (refused) {
             fail(u"the sample shop was refused"_s);
             co_return;
         }

@@ -730,7 +730,37 @@ struct Options {
     uint64_t seed = 1;
     int64_t days = 365;
     int64_t lastDay = daysFromCivil(2026, 11, 30);
+    bool wide = false; // seven-digit amounts and names of 55 characters
 };
+
+// With --wide, every price and amount is this many times larger (the dearest products cost
+// seven digits) and every name this long.
+constexpr int64_t kWideScale = 10;
+constexpr std::size_t kWideName = 55;
+
+// `name` lengthened with words to `kWideName` characters (a character of é or ô counts once).
+std::string widened(std::string name)
+{
+    static constexpr std::array<const char*, 6> kWords{"Distribution",  "Générale", "Commerce",
+                                                       "Import-Export", "Côte",     "Ivoire"};
+    const auto length = [](const std::string& text) {
+        return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    };
+    for (std::size_t word = 0; length(name) < kWideName; ++word)
+        name += std::string(" ") + kWords[word % kWords.size()];
+    // Cut back to the length, at a character's first byte.
+    std::size_t end = 0;
+    for (std::size_t shown = 0; end < name.size(); ++end) {
+        if ((static_cast<unsigned char>(name[end]) & 0xC0) != 0x80 && shown++ == kWideName)
+            break;
+    }
+    name.resize(end);
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name;
+}
 
 void usage(std::ostream& out)
 {
@@ -740,7 +770,9 @@ void usage(std::ostream& out)
            "  --days D     spread the history over D days (365)\n"
            "  --until DAY  last day of the history (2026-11-30)\n"
            "  --expenses E, --income I  booked expenses and income (none)\n"
-           "  --purchases P  purchases from the suppliers (one for every 20 sales)\n";
+           "  --purchases P  purchases from the suppliers (one for every 20 sales)\n"
+           "  --wide       prices and amounts 10 times larger (up to seven digits), names of 55 "
+           "characters\n";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -765,6 +797,7 @@ class Catalogue {
 public:
     explicit Catalogue(const Options& o)
         : m_seed(o.seed)
+        , m_wide(o.wide)
         , m_customers(static_cast<uint64_t>(o.customers))
         , m_rng(o.seed, kCatalogueStream)
         , m_combos(m_rng, kNouns.size() * kQualifiers.size() * kBrands.size() * 4)
@@ -844,6 +877,11 @@ public:
             p.par = rng.range(2, 8);
         if (p.serial)
             p.par = std::min<int64_t>(p.par, rng.range(3, 12));
+        if (m_wide) {
+            p.name = widened(p.name);
+            for (int64_t* price : {&p.purchase, &p.sale, &p.wholesale, &p.dealer})
+                *price *= kWideScale;
+        }
         return p;
     }
 
@@ -886,6 +924,10 @@ public:
         // Ivorian mobile numbers: two-digit operator prefix and eight digits, unique per party.
         static constexpr std::array<const char*, 3> kPrefixes{"07", "05", "01"};
         c.phone = std::string(kPrefixes[i % 3]) + digits(m_phones(i / 3), 8);
+        if (m_wide) {
+            c.name = widened(c.name);
+            c.opening *= kWideScale;
+        }
         return c;
     }
 
@@ -896,6 +938,7 @@ public:
 
 private:
     uint64_t m_seed;
+    bool m_wide;
     uint64_t m_customers;
     Rng m_rng;
     Scatter m_combos;
@@ -1060,6 +1103,8 @@ private:
         shuffle(m_buyers); // regular customers are not the first ones entered
 
         m_plan.openingBalance = roundTo(m_rng.range(100000, 1000000), 5000);
+        if (m_o.wide)
+            m_plan.openingBalance *= kWideScale;
         m_balance = m_plan.openingBalance;
         m_hasLevel = {false, false, false};
         for (const auto& p : m_plan.products) {
@@ -1174,6 +1219,8 @@ private:
             mp.payment = static_cast<uint8_t>(rng.below(kPaymentTypes.size()));
             mp.amount = mp.income ? roundTo(rng.range(1000, 100000), 500)
                                   : roundTo(rng.range(500, 150000), 500);
+            if (m_o.wide)
+                mp.amount *= kWideScale;
             m_plan.money.push_back(mp);
         }
         std::sort(m_plan.money.begin(), m_plan.money.end(),
@@ -2067,6 +2114,10 @@ int run(int argc, char** argv)
         if (arg == "--help" || arg == "-h") {
             usage(std::cout);
             return 0;
+        }
+        if (arg == "--wide") {
+            o.wide = true;
+            continue;
         }
         if (i + 1 >= argc) {
             std::cerr << "tallyquill-make-shop: " << arg << " needs a value\n";

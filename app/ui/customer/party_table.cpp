@@ -150,10 +150,11 @@ void fitColumns(QTableWidget* table, int wrapped, const QList<int>& whole, int r
         const QTableWidgetItem* item = table->item(row, wrapped);
         if (item == nullptr)
             continue;
+        // The view breaks its lines at blanks (with Qt::TextWrapAnywhere the measure would
+        // break inside the words and count fewer lines than the view draws).
         const QRect lines =
             QFontMetrics(item->font())
-                .boundingRect(QRect(0, 0, wrapWidth, 100000),
-                              Qt::TextWordWrap | Qt::TextWrapAnywhere, item->text());
+                .boundingRect(QRect(0, 0, wrapWidth, 100000), Qt::TextWordWrap, item->text());
         table->setRowHeight(row, std::max(rowHeight, lines.height() + 2 * 4 + 2));
     }
     fit(table, rowHeight);

@@ -31,7 +31,6 @@ constexpr int kSerialLines = 5;
 constexpr int kSheetPadding = 30;
 constexpr int kSheetWidth = 700;
 constexpr int kFigureFloorSize = 10;
-const QString kFixedZero = u"XOF 0.00"_s;
 
 QString firstTen(const QString& date)
 {
@@ -93,7 +92,7 @@ QList<InvoiceSheetContent::Total> dueTotals(const DueTransactionModel& due)
         {u"Total dû"_s, screenAmount(due.totalDue), true},
         {u"Montant payé"_s, screenAmount(due.payDueAmount)},
         {u"Restant dû"_s, screenAmount(due.dueAmountAfterPay)},
-        {u"Frais de livraison"_s, kFixedZero},
+        {u"Frais de livraison"_s, screenAmount(Money())},
     };
 }
 

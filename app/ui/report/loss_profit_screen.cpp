@@ -234,8 +234,9 @@ QWidget* LossProfitScreen::build()
     auto* table = new ReportTableView(m_model, kRowLines);
     table->fitPositionColumn();
     table->fitColumn(kShowColumn, u"Montrer >"_s);
-    // The dates and the figures read whole; the other columns share the rest.
+    // The dates and the figures read whole; the invoices and the names share the rest.
     table->fitColumn(1, u"0000-00-00"_s, true);
+    table->shareColumnToCells(2);
     for (int amount = 4; amount <= 8; ++amount)
         table->fitColumnToCells(amount);
     connect(table, &QTableView::clicked, this, [this](const QModelIndex& index) {

@@ -8,13 +8,16 @@
 #include "ui/shell/theme.h"
 #include "ui/shell/text_widgets.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
@@ -28,10 +31,13 @@ namespace tq {
 namespace {
 
 constexpr int kRowPadding = 14;
-constexpr int kCellRoom = 20;       // a cell's padding and text margins on both sides
-constexpr int kCellRoomWithin = 16; // less, where the table keeps its width
-constexpr int kSharedLeast = 60;    // the least width of a column that shares the rest
+constexpr int kCellPadding = 6;             // at each side of a cell's or a heading's text
+constexpr int kCellVPadding = 4;            // above and below a cell's text
+constexpr int kCellRoom = 2 * kCellPadding; // the room a cell's text leaves in its column
+constexpr int kSharedLeast = 90;    // the least width of a column that shares the rest (a name)
 constexpr int kPositionLeast = 36;  // the least width of the position column
+constexpr int kHeadingPadding = 16; // above and below the headings' lines
+constexpr qsizetype kBoundedLength = 12; // see ReportTableView::standsOnOneLine()
 
 void setColour(QLabel* label, const QColor& colour)
 {
@@ -41,19 +47,80 @@ void setColour(QLabel* label, const QColor& colour)
 }
 
 // Draws a cell's icon where its text would stand: at the right in a numeric column, else in
-// the middle.
-class IconCellDelegate final : public QStyledItemDelegate {
+// the middle; and its text in as many lines as it takes.
+class ReportCellDelegate final : public WrappedCellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit ReportCellDelegate(QObject* parent)
+        : WrappedCellDelegate(kCellPadding, parent)
+    {
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        WrappedCellDelegate::initStyleOption(option, index);
         const auto alignment = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
         option->decorationAlignment =
             (alignment & Qt::AlignRight) ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter;
     }
+};
+
+// `text` broken at its blanks into lines of `room` at most in `metrics` (a word longer than
+// that stands alone on its line).
+QString wrappedHeading(const QString& text, const QFontMetrics& metrics, int room)
+{
+    QStringList lines;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.last() + u' ' + word) <= room)
+            lines.last() += u' ' + word;
+        else
+            lines.append(word);
+    }
+    return lines.join(u'\n');
+}
+
+// The heading row: a heading too wide for its column stands on lines broken at its blanks,
+// and the row is as tall as the most lines of any.
+class ReportHeader final : public QHeaderView {
+public:
+    explicit ReportHeader(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        setTextElideMode(Qt::ElideNone);
+    }
+
+    // Sets the headings as they are drawn: column → its lines; the others on one line.
+    void setWrapped(QHash<int, QString> wrapped)
+    {
+        if (wrapped == m_wrapped)
+            return;
+        m_wrapped = std::move(wrapped);
+        updateGeometry();
+        viewport()->update();
+    }
+    bool isWrapped(int column) const { return m_wrapped.contains(column); }
+
+    QSize sizeHint() const override
+    {
+        QSize size = QHeaderView::sizeHint();
+        int lines = 1;
+        for (const QString& heading : m_wrapped)
+            lines = std::max<int>(lines, int(heading.count(u'\n')) + 1);
+        size.setHeight(
+            std::max(size.height(), lines * QFontMetrics(font()).lineSpacing() + kHeadingPadding));
+        return size;
+    }
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        if (const auto it = m_wrapped.constFind(logicalIndex); it != m_wrapped.cend())
+            option->text = *it;
+    }
+
+private:
+    QHash<int, QString> m_wrapped;
 };
 
 } // namespace
@@ -119,6 +186,7 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
 ReportTableView::ReportTableView(ReportTableModel* model, int lines, QWidget* parent)
     : QTableView(parent)
 {
+    setHorizontalHeader(new ReportHeader(this));
     model->setParent(this);
     setModel(model);
     verticalHeader()->hide();
@@ -143,9 +211,14 @@ ReportTableView::ReportTableView(ReportTableModel* model, int lines, QWidget* pa
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() * lines + kRowPadding);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setItemDelegate(new IconCellDelegate(this));
+    setItemDelegate(new ReportCellDelegate(this));
     connect(this, &QTableView::clicked, this, &ReportTableView::onClicked);
-    connect(model, &QAbstractItemModel::modelReset, this, &ReportTableView::fitRows);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        m_grown.clear();
+        m_grownFor.clear();
+        m_one.clear();
+        growRows();
+    });
     fitRows();
 }
 
@@ -159,15 +232,22 @@ void ReportTableView::setRowMenu(std::function<QMenu*(int row)> menu)
 void ReportTableView::fitRows()
 {
     const int rows = model() ? model()->rowCount() : 0;
-    const qint64 height = qint64(horizontalHeader()->sizeHint().height()) +
-                          qint64(rows) * verticalHeader()->defaultSectionSize() + 2;
+    qint64 height = qint64(horizontalHeader()->sizeHint().height()) +
+                    qint64(rows) * verticalHeader()->defaultSectionSize() + 2;
+    for (auto it = m_grown.cbegin(); it != m_grown.cend(); ++it)
+        height += it.value() - verticalHeader()->defaultSectionSize();
     setFixedHeight(int(std::min<qint64>(height, QWIDGETSIZE_MAX)));
 }
 
 void ReportTableView::fixColumn(int column, int width)
 {
+    holdColumn(column, {width, width});
+}
+
+void ReportTableView::holdColumn(int column, Fixed width)
+{
     horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
-    setColumnWidth(column, width);
+    setColumnWidth(column, width.wide);
     m_fixed.insert(column, width);
     keepRoom();
 }
@@ -175,18 +255,19 @@ void ReportTableView::fixColumn(int column, int width)
 void ReportTableView::fitColumn(int column, const QString& widest, bool bold)
 {
     m_fitted = true;
-    fixColumn(column, fittedWidth(column, widest, bold, kCellRoom));
+    holdColumn(column, fittedWidth(column, widest, bold, kCellRoom));
 }
 
 void ReportTableView::fitColumnWithin(int column, const QString& widest, bool bold)
 {
-    fixColumn(column, fittedWidth(column, widest, bold, kCellRoomWithin));
+    const Fixed width = fittedWidth(column, widest, bold, kCellRoom);
+    holdColumn(column, {width.wide, width.wide});
 }
 
-void ReportTableView::fitColumnToCells(int column, bool bold)
+QString ReportTableView::widestCells(int column, bool bold) const
 {
-    // The longest text of the column, its digits as zeros: figures of one length take one
-    // width whatever their digits.
+    // The longest text of the column, its digits as the widest digit: figures of one length
+    // take one width whatever their digits.
     QString widest;
     const int rows = model()->rowCount();
     for (int row = 0; row < rows; ++row) {
@@ -194,32 +275,69 @@ void ReportTableView::fitColumnToCells(int column, bool bold)
         if (text.size() > widest.size())
             widest = text;
     }
+    const QChar digit = widestDigit(bold);
     for (QChar& c : widest) {
         if (c.isDigit())
-            c = u'0';
+            c = digit;
     }
-    fitColumn(column, widest, bold);
+    return widest;
+}
+
+QChar ReportTableView::widestDigit(bool bold) const
+{
+    QFont cellFont = font();
+    cellFont.setBold(bold);
+    const QFontMetricsF metrics(cellFont);
+    QChar widest = u'0';
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    }
+    return widest;
+}
+
+void ReportTableView::fitColumnToCells(int column, bool bold)
+{
+    fitColumn(column, widestCells(column, bold), bold);
+}
+
+void ReportTableView::shareColumnToCells(int column)
+{
+    const QString heading = model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int cells = QFontMetrics(font()).horizontalAdvance(widestCells(column, false));
+    const int head = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(heading);
+    m_sharedLeast.insert(column, std::min(kSharedLeast, std::max(cells, head) + kCellRoom));
+    keepRoom();
 }
 
 void ReportTableView::fitPositionColumn()
 {
     m_fitted = true;
-    const QString widest = QString(QString::number(model()->rowCount()).size(), u'0');
-    fixColumn(0, std::max(kPositionLeast, fittedWidth(0, widest, false, kCellRoom)));
+    const QString widest = QString(QString::number(model()->rowCount()).size(), widestDigit(false));
+    const Fixed width = fittedWidth(0, widest, false, kCellRoom);
+    const int position = std::max(kPositionLeast, width.wide);
+    holdColumn(0, {position, position});
 }
 
-int ReportTableView::fittedWidth(int column, const QString& widest, bool bold, int room) const
+ReportTableView::Fixed ReportTableView::fittedWidth(int column, const QString& widest, bool bold,
+                                                    int room) const
 {
     QFont cellFont = font();
     cellFont.setBold(bold);
     const QString heading = model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QFontMetrics headingMetrics(horizontalHeader()->font());
     const int cell = QFontMetrics(cellFont).horizontalAdvance(widest);
-    const int head = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(heading);
-    return std::max(cell, head) + room;
+    int word = 0;
+    for (const QString& part : heading.split(u' ', Qt::SkipEmptyParts))
+        word = std::max(word, headingMetrics.horizontalAdvance(part));
+    return {std::max(cell, headingMetrics.horizontalAdvance(heading)) + room,
+            std::max(cell, word) + room};
 }
 
 int ReportTableView::sharedLeast(int column) const
 {
+    if (const auto least = m_sharedLeast.constFind(column); least != m_sharedLeast.cend())
+        return *least;
     // A shared column is never narrower than its heading: its cells wrap instead.
     const QString text = model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     return std::max(kSharedLeast,
@@ -230,31 +348,169 @@ void ReportTableView::keepRoom()
 {
     if (!m_fitted)
         return;
-    // The columns that share the rest each keep their heading whole.
+    // The columns that share the rest each keep their heading whole; the fixed ones their
+    // cells, their headings wrapping where there is no room for them on one line.
     int least = 2 * frameWidth();
     for (int column = 0; column < model()->columnCount(); ++column)
-        least += m_fixed.contains(column) ? m_fixed.value(column) : sharedLeast(column);
+        least += m_fixed.contains(column) ? m_fixed.value(column).narrow : sharedLeast(column);
     setMinimumWidth(least);
     shareRoom();
 }
 
 void ReportTableView::shareRoom()
 {
-    if (!m_fitted)
-        return;
-    QList<int> wanted;
-    QList<bool> shared;
-    QList<int> least;
-    for (int column = 0; column < model()->columnCount(); ++column) {
-        const bool fixed = m_fixed.contains(column);
-        wanted.append(fixed ? m_fixed.value(column) : kSharedLeast);
-        shared.append(!fixed);
-        least.append(fixed ? m_fixed.value(column) : sharedLeast(column));
-        horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
+    if (m_fitted) {
+        QList<int> wanted;
+        QList<bool> shared;
+        QList<int> least;
+        int room = viewport()->width();
+        int fixedWidths = 0;
+        for (int column = 0; column < model()->columnCount(); ++column) {
+            const bool fixed = m_fixed.contains(column);
+            wanted.append(fixed ? m_fixed.value(column).wide
+                                : std::min(kSharedLeast, sharedLeast(column)));
+            shared.append(!fixed);
+            least.append(fixed ? m_fixed.value(column).wide : sharedLeast(column));
+            if (fixed)
+                fixedWidths += m_fixed.value(column).wide;
+            else
+                room -= least.last();
+            horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
+        }
+        // Short of room, the fixed columns whose headings are wider than their cells give up
+        // the difference, the widest heading first, until the shared columns have their least.
+        QList<int> narrowing;
+        for (auto it = m_fixed.cbegin(); it != m_fixed.cend(); ++it) {
+            if (it.value().narrow < it.value().wide)
+                narrowing.append(it.key());
+        }
+        std::sort(narrowing.begin(), narrowing.end(), [this](int a, int b) {
+            return m_fixed.value(a).wide - m_fixed.value(a).narrow >
+                   m_fixed.value(b).wide - m_fixed.value(b).narrow;
+        });
+        for (int column : std::as_const(narrowing)) {
+            if (fixedWidths <= room)
+                break;
+            const int given = std::min(fixedWidths - room,
+                                       m_fixed.value(column).wide - m_fixed.value(column).narrow);
+            wanted[column] -= given;
+            least[column] -= given;
+            fixedWidths -= given;
+        }
+        const QList<int> widths = spreadColumns(wanted, shared, least, viewport()->width());
+        for (int column = 0; column < widths.size(); ++column)
+            setColumnWidth(column, widths.at(column));
     }
-    const QList<int> widths = spreadColumns(wanted, shared, least, viewport()->width());
-    for (int column = 0; column < widths.size(); ++column)
-        setColumnWidth(column, widths.at(column));
+    wrapHeadings();
+    growRows();
+}
+
+void ReportTableView::wrapHeadings()
+{
+    auto* header = static_cast<ReportHeader*>(horizontalHeader());
+    const QFontMetrics metrics(header->font());
+    QHash<int, QString> wrapped;
+    for (int column = 0; column < model()->columnCount(); ++column) {
+        const QString heading =
+            model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int room = columnWidth(column) - 2 * kCellPadding;
+        if (metrics.horizontalAdvance(heading) > room)
+            wrapped.insert(column, wrappedHeading(heading, metrics, room));
+    }
+    const int before = header->sizeHint().height();
+    header->setWrapped(std::move(wrapped));
+    if (header->sizeHint().height() != before) {
+        updateGeometries();
+        fitRows();
+    }
+}
+
+void ReportTableView::growRows()
+{
+    // A hidden table waits: its columns are laid out again once it shows.
+    if (model() == nullptr || !isVisible()) {
+        m_grownFor.clear();
+        return;
+    }
+    // The shared columns wrap their cells: a row is as tall as the most lines of any.
+    QList<int> widths;
+    QList<int> wrapping;
+    for (int column = 0; column < model()->columnCount(); ++column) {
+        widths.append(columnWidth(column));
+        if (!m_fixed.contains(column))
+            wrapping.append(column);
+    }
+    if (widths == m_grownFor)
+        return;
+    m_grownFor = widths;
+    const int base = verticalHeader()->defaultSectionSize();
+    QHash<int, int> grown;
+    QHash<QPair<QString, int>, int> heights; // a text in a width → the height of its lines
+    const int rows = model()->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        int height = base;
+        for (int column : std::as_const(wrapping)) {
+            const QModelIndex index = model()->index(row, column);
+            const QString text = index.data().toString();
+            if (text.isEmpty())
+                continue;
+            const QVariant set = index.data(Qt::FontRole);
+            const QFont shown = set.isValid() ? set.value<QFont>() : font();
+            const int room = std::max(1, widths.at(column) - 2 * kCellPadding);
+            if (standsOnOneLine(text, shown, room))
+                continue; // one line, which every row holds
+            auto lines = heights.constFind({text, room});
+            if (lines == heights.cend()) {
+                lines = heights.insert({text, room},
+                                       WrappedCellDelegate::linesHeight(text, shown, room, 0) +
+                                           kRowPadding);
+            }
+            height = std::max(height, *lines);
+        }
+        if (height > base)
+            grown.insert(row, height);
+    }
+    for (auto it = m_grown.cbegin(); it != m_grown.cend(); ++it) {
+        if (!grown.contains(it.key()))
+            verticalHeader()->resizeSection(it.key(), base);
+    }
+    for (auto it = grown.cbegin(); it != grown.cend(); ++it) {
+        if (m_grown.value(it.key()) != it.value())
+            verticalHeader()->resizeSection(it.key(), it.value());
+    }
+    m_grown = std::move(grown);
+    fitRows();
+}
+
+bool ReportTableView::standsOnOneLine(const QString& text, const QFont& font, int room)
+{
+    const bool bold = font.bold();
+    // A short text (an invoice number of thousands of rows) is bounded by its characters'
+    // widths added up, with a pixel for their rounding each, before it is measured.
+    QHash<char16_t, qreal>& advances = bold ? m_boldAdvances : m_advances;
+    if (text.size() <= kBoundedLength) {
+        const QFontMetricsF metrics(font);
+        qreal bound = 0;
+        for (const QChar c : text) {
+            auto advance = advances.constFind(c.unicode());
+            if (advance == advances.cend())
+                advance = advances.insert(c.unicode(), metrics.horizontalAdvance(c) + 1);
+            bound += *advance;
+        }
+        if (bound <= room)
+            return true;
+    }
+    const QPair<QString, bool> key{text, bold};
+    auto one = m_one.constFind(key);
+    if (one == m_one.cend())
+        one = m_one.insert(key, QFontMetrics(font).horizontalAdvance(text));
+    return *one <= room;
+}
+
+void ReportTableView::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    growRows();
 }
 
 void ReportTableView::resizeEvent(QResizeEvent* event)
@@ -401,7 +657,7 @@ ReportBox::ReportBox(const QString& heading, QLabel* skipped, ReportTableView* t
     setObjectName(u"reportBox"_s);
     setProperty("card", true);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(12, 16, 12, 16);
     column->setSpacing(12);
     m_heading->setObjectName(u"reportHeading"_s);
     m_heading->setFont(theme::font(theme::manrope(), 18, QFont::Bold));

@@ -69,9 +69,11 @@ private:
     Cell m_cell;
 };
 
-// A report's table: a grey heading row, rows of a fixed height whose cells wrap and end in an
-// ellipsis when they hold more, a thin divider under each row, no selection. It is as tall as
-// its rows, the page scrolling. A tap on the last column opens the row's menu.
+// A report's table: a grey heading row, rows of `lines` lines whose cells wrap (at blanks, a
+// word longer than the cell anywhere) and that grow to hold every line of a long name, a thin
+// divider under each row, no selection. A heading wraps at its blanks only where the table is
+// too narrow for it on one line. It is as tall as its rows, the page scrolling. A tap on the
+// last column opens the row's menu.
 class ReportTableView final : public QTableView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReportTableView)
@@ -93,25 +95,50 @@ public:
     void fitColumn(int column, const QString& widest, bool bold = false);
     // Fits `column` as fitColumn() does to the longest text its rows hold now.
     void fitColumnToCells(int column, bool bold = false);
+    // Lets `column` share the rest with the others, its least width that of the longest text
+    // its rows hold now when that is narrower than a name's: short figures such as invoice
+    // numbers stand on one line beside the names, a longer text wraps.
+    void shareColumnToCells(int column);
     // Fits the first column, the rows' positions, to the widest of them.
     void fitPositionColumn();
-    // Fixes `column` as wide as `widest` or its heading, with less padding, the table keeping
-    // its width: for a dialog that does not scroll sideways.
+    // Fixes `column` as wide as `widest` or its heading, its heading on one line, the table
+    // keeping its width: for a dialog that does not scroll sideways.
     void fitColumnWithin(int column, const QString& widest, bool bold = false);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // A fixed column's width with its heading on one line, and the least it takes when the
+    // heading wraps at its blanks, its cells still whole.
+    struct Fixed {
+        int wide = 0;
+        int narrow = 0;
+    };
+
     void onClicked(const QModelIndex& index);
-    int fittedWidth(int column, const QString& widest, bool bold, int room) const;
+    Fixed fittedWidth(int column, const QString& widest, bool bold, int room) const;
+    void holdColumn(int column, Fixed width);
     int sharedLeast(int column) const;
+    QString widestCells(int column, bool bold) const;
+    QChar widestDigit(bool bold) const;
     void keepRoom();
     void shareRoom();
+    void wrapHeadings();
+    void growRows();
+    // Whether `text` in `font` stands on one line of `room`.
+    bool standsOnOneLine(const QString& text, const QFont& font, int room);
 
     std::function<QMenu*(int row)> m_menu;
-    QHash<int, int> m_fixed; // column → width
+    QHash<int, Fixed> m_fixed;     // column → width
+    QHash<int, int> m_sharedLeast; // a shared column → its least width, where not a name's
     bool m_fitted = false;
+    QList<int> m_grownFor;                  // the column widths the rows were last grown for
+    QHash<int, int> m_grown;                // row → height, for the rows taller than the others
+    QHash<QPair<QString, bool>, int> m_one; // a shared cell's text, bold or not → its width
+    QHash<char16_t, qreal> m_advances;      // a character → its width and a pixel
+    QHash<char16_t, qreal> m_boldAdvances;
 };
 
 // A box of summary cards side by side, each a large bold value over its label.

@@ -252,6 +252,7 @@ QWidget* TransactionReportView::build()
     auto* table = new ReportTableView(m_model, kTransactionLines);
     table->fitPositionColumn();
     table->fitColumn(1, kWidestDate, true);
+    table->shareColumnToCells(2);
     table->fitColumnToCells(5);
     table->fitColumnToCells(6);
     table->fitColumn(7, unpaid);
@@ -374,6 +375,9 @@ QWidget* CurrentStockWidget::build()
     });
     auto* table = new ReportTableView(m_model, kStockLines);
     table->fitPositionColumn();
+    // The price, the stock and the value read whole; the name and the category wrap.
+    table->fitColumnToCells(3);
+    table->fitColumnToCells(4);
     table->fitColumn(5, u"Faible"_s);
     table->fitColumnToCells(6);
     m_box = new ReportBox(u"Inventaire de Stock"_s,

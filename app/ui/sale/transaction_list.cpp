@@ -7,6 +7,7 @@
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -148,6 +149,15 @@ TransactionList::TransactionList(AppContext& app, const TransactionListTexts& te
         width += kWidths[c];
     }
     header->setSectionResizeMode(TransactionListModelBase::Name, QHeaderView::Stretch);
+    if (texts.cellLines > 1) {
+        // The cells keep 6 pixels of padding at each side and the view 3 more.
+        m_table->setItemDelegateForColumn(TransactionListModelBase::Name,
+                                          new WrappedCellDelegate(9, m_table));
+        connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+            if (column == TransactionListModelBase::Name)
+                growRows();
+        });
+    }
     m_table->setMinimumWidth(width + 2);
     m_table->setMinimumHeight(header->sizeHint().height() + 4 * rowHeight);
     connect(m_table, &QTableView::clicked, this, &TransactionList::onClicked);
@@ -247,6 +257,56 @@ void TransactionList::showLoaded(bool empty, int skipped)
     m_table->setVisible(!empty);
     m_empty->setVisible(empty);
     m_stack->setCurrentWidget(m_recordsView);
+    // The rows came anew: none is grown any longer.
+    for (auto it = m_grown.cbegin(); it != m_grown.cend(); ++it) {
+        if (it.key() < model->rowCount())
+            m_table->verticalHeader()->resizeSection(
+                it.key(), m_table->verticalHeader()->defaultSectionSize());
+    }
+    m_grown.clear();
+    m_grownWidth = -1;
+    growRows();
+}
+
+void TransactionList::growRows()
+{
+    if (m_texts.cellLines <= 1)
+        return;
+    const int name = TransactionListModelBase::Name;
+    // The cells keep 6 pixels of padding at each side and the view 3 more.
+    const int width = m_table->columnWidth(name) - 18;
+    const QAbstractItemModel* model = m_table->model();
+    if (width == m_grownWidth || width <= 0)
+        return;
+    m_grownWidth = width;
+    QHeaderView* rows = m_table->verticalHeader();
+    const int base = rows->defaultSectionSize();
+    QHash<int, int> grown;
+    QHash<QString, int> heights; // a name → the height of its lines and the padding
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, name);
+        const QString text = index.data().toString();
+        auto height = heights.constFind(text);
+        if (height == heights.cend()) {
+            const QVariant font = index.data(Qt::FontRole);
+            // With the 28 of padding every row has.
+            height = heights.insert(
+                text, WrappedCellDelegate::linesHeight(
+                          text, font.isValid() ? font.value<QFont>() : m_table->font(), width, 0) +
+                          28);
+        }
+        if (*height > base)
+            grown.insert(row, *height);
+    }
+    for (auto it = m_grown.cbegin(); it != m_grown.cend(); ++it) {
+        if (!grown.contains(it.key()) && it.key() < model->rowCount())
+            rows->resizeSection(it.key(), base);
+    }
+    for (auto it = grown.cbegin(); it != grown.cend(); ++it) {
+        if (m_grown.value(it.key(), base) != it.value())
+            rows->resizeSection(it.key(), it.value());
+    }
+    m_grown = std::move(grown);
 }
 
 void TransactionList::onClicked(const QModelIndex& index)

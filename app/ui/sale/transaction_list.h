@@ -6,6 +6,7 @@
 #include "ui/shell/row_record.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -210,6 +211,8 @@ private:
     void showPending(const ProviderBase& provider);
     void showLoaded(bool empty, int skipped);
     void onClicked(const QModelIndex& index);
+    // In a list whose cells wrap, a row grows to every line of its name.
+    void growRows();
 
     TransactionListTexts m_texts;
     TransactionListModelBase* m_rows;
@@ -225,6 +228,8 @@ private:
     QLabel* m_skipped = nullptr;
     QTableView* m_table = nullptr;
     QWidget* m_empty = nullptr;
+    QHash<int, int> m_grown; // row → height, for the rows taller than the others
+    int m_grownWidth = -1;   // the name column's width they were grown for
 };
 
 } // namespace tq

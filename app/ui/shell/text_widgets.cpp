@@ -5,8 +5,10 @@
 #include "ui/shell/theme.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QEvent>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -20,6 +22,12 @@
 using namespace Qt::StringLiterals;
 
 namespace tq {
+
+namespace {
+
+constexpr int kCellVInset = 4; // above and below a wrapped cell's text
+
+} // namespace
 
 namespace plaintext {
 
@@ -190,6 +198,48 @@ void FittedLineEdit::refit()
     m_fitting = true;
     setFont(fitted);
     m_fitting = false;
+}
+
+WrappedCellDelegate::WrappedCellDelegate(int inset, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_inset(inset)
+{
+}
+
+void WrappedCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const
+{
+    QStyleOptionViewItem shown = option;
+    initStyleOption(&shown, index);
+    const QString text = shown.text;
+    shown.text.clear();
+    const QWidget* widget = shown.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &shown, painter, widget);
+    if (text.isEmpty())
+        return;
+    const QRect area = option.rect.adjusted(m_inset, kCellVInset, -m_inset, -kCellVInset);
+    const QStringList lines = pagepaint::wrappedLines(text, shown.font, std::max(1, area.width()));
+    const int line = QFontMetrics(shown.font).lineSpacing();
+    const Qt::Alignment across = shown.displayAlignment & Qt::AlignHorizontal_Mask;
+    painter->save();
+    painter->setClipRect(option.rect);
+    painter->setFont(shown.font);
+    painter->setPen(shown.palette.color(QPalette::Text));
+    int top = area.top() + (area.height() - int(lines.size()) * line) / 2;
+    for (const QString& shownLine : lines) {
+        painter->drawText(QRect(area.left(), top, area.width(), line),
+                          int(across | Qt::AlignVCenter), shownLine);
+        top += line;
+    }
+    painter->restore();
+}
+
+int WrappedCellDelegate::linesHeight(const QString& text, const QFont& font, int width, int inset)
+{
+    const qsizetype lines =
+        pagepaint::wrappedLines(text, font, std::max(1, width - 2 * inset)).size();
+    return int(lines) * QFontMetrics(font).lineSpacing();
 }
 
 QSize cellSizeHint(const QAbstractItemView& view, const QModelIndex& index)

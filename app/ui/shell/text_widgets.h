@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QStyledItemDelegate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -90,6 +91,26 @@ private:
     int m_floorSize;
     QFont m_base;
     bool m_fitting = false;
+};
+
+// Draws a cell's text in the lines it takes in the cell's width less `inset` pixels at each
+// side (broken at blanks, a word longer than the line anywhere), 4 pixels below the cell's top
+// and above its bottom at least, never cut with an ellipsis: the view's rows are grown to
+// hold them (linesHeight()).
+class WrappedCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit WrappedCellDelegate(int inset, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    // The height of the lines `text` takes in `font` in a cell `width` wide less `inset` at
+    // each side.
+    static int linesHeight(const QString& text, const QFont& font, int width, int inset);
+
+private:
+    int m_inset;
 };
 
 // The size `view`'s own delegate needs to draw `index` whole on one line, its padding included.

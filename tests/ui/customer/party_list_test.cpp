@@ -187,12 +187,14 @@ void PartyListTest::theWidestPartiesShowWhole()
     QTemporaryDir dir;
     RunningStore store;
     const Account owner = store.signUpOwner("patron@example.com");
-    // Names of 55 characters, and one whose last word only just goes onto a third line.
+    // Names of 55 characters, one whose last word only just goes onto a third line, and one
+    // that takes a line more wrapped at its blanks than broken anywhere.
     const std::string names[] = {"Établissements Commerciaux Ouest-Africains Diallo & Fils",
-                                 "Yacouba Kouamé — édition spéciale grand format"};
+                                 "Yacouba Kouamé — édition spéciale grand format",
+                                 "Zadi & Fils Distribution Générale Commerce Import-Export"};
     for (int i = 0; i < 12; ++i) {
         const std::string type = i % 2 ? "Fournisseur" : "Détaillant";
-        const std::string& name = names[(i / 2) % 2];
+        const std::string& name = names[(i / 2) % 3];
         store.seed({owner.uid, "Customers", u"c%1"_s.arg(100 + i).toStdString()},
                    stored(name, u"05050505%1"_s.arg(10 + i).toStdString(), type, "9999999.5"));
     }

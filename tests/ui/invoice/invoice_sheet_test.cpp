@@ -300,11 +300,12 @@ void InvoiceSheetTest::dueStatements()
     QCOMPARE(content.party, party);
     QCOMPARE(content.lines.size(), 1);
     QCOMPARE(content.lines[0].cells, (QStringList{u"57"_s, u"500.0"_s}));
+    // One decimal everywhere, as the sale invoice writes its amounts.
     QCOMPARE(content.totals, (QList<Total>{
                                  {u"Total dû"_s, u"XOF 500.0"_s, true},
                                  {u"Montant payé"_s, u"XOF 300.0"_s},
                                  {u"Restant dû"_s, u"XOF 200.0"_s},
-                                 {u"Frais de livraison"_s, u"XOF 0.00"_s},
+                                 {u"Frais de livraison"_s, u"XOF 0.0"_s},
                              }));
     QCOMPARE(content.bandWidth, 230);
 }

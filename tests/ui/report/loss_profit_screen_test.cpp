@@ -2,8 +2,10 @@
 
 #include "ui/report/dashboard_cards.h"
 #include "ui/report/report_table.h"
+#include "ui/frame_fit.h"
 #include "ui/routes.h"
 #include "ui/shell/main_frame.h"
+#include "ui/shown_whole.h"
 #include "ui/shell/side_bar_widget.h"
 #include "ui/ui_test_support.h"
 
@@ -102,18 +104,16 @@ using Rows = QList<QStringList>;
 
 // Why heading or cell `row` of `table` does not show whole (cells and headings keep 6 pixels
 // of padding on each side), or an empty text; `cells` are the columns whose text is checked.
+// The headings stand on one line where `oneLine`, else they may wrap at their blanks.
 QString cutText(const ReportTableView* table, const ReportTableModel* model, int row,
-                const QList<int>& cells)
+                const QList<int>& cells, bool oneLine = true)
 {
-    const QFontMetrics heading(table->horizontalHeader()->font());
     int widths = 0;
     for (int column = 0; column < model->columnCount(); ++column) {
         const int width = table->columnWidth(column);
         widths += width;
-        const QString header =
-            model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        if (width < heading.horizontalAdvance(header) + 12)
-            return u"heading "_s + header;
+        if (const QString heading = cutHeading(*table, column, oneLine); !heading.isEmpty())
+            return heading;
         if (!cells.contains(column))
             continue;
         QFont font = table->font();
@@ -144,6 +144,8 @@ private Q_SLOTS:
     void theDialogWorksOutEachLine();
     void theHeadingsAndFiguresShowWhole_data();
     void theHeadingsAndFiguresShowWhole();
+    void theWidestFiguresShowWhole_data();
+    void theWidestFiguresShowWhole();
     void damagedSalesAreCounted();
     void aFailedReadReplacesTheWholePage();
     void theRouteOpensTheScreen();
@@ -323,7 +325,9 @@ void LossProfitScreenTest::theHeadingsAndFiguresShowWhole_data()
 {
     QTest::addColumn<QSize>("size");
 
-    // On the small screen the page scrolls sideways instead of cutting them.
+    // On the small screen the headings wider than their figures wrap at their blanks: on one
+    // line the nine columns of figures, dates, invoices and "Montrer >" alone would be wider
+    // than the frame leaves the table, with nothing left for the names.
     QTest::newRow("1024x768") << QSize(1024, 768);
     QTest::newRow("1440x900") << QSize(1440, 900);
 }
@@ -343,8 +347,9 @@ void LossProfitScreenTest::theHeadingsAndFiguresShowWhole()
     ReportTableView* table = screen->box()->table();
     QVERIFY(table->isVisible());
     const QList<int> figures{1, 4, 5, 6, 7, 8};
+    const bool oneLine = size.width() >= 1080;
     for (int row = 0; row < screen->model()->rowCount(); ++row) {
-        const QString cut = cutText(table, screen->model(), row, figures);
+        const QString cut = cutText(table, screen->model(), row, figures, oneLine);
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 
@@ -354,6 +359,62 @@ void LossProfitScreenTest::theHeadingsAndFiguresShowWhole()
     for (int row = 0; row < dialog->model()->rowCount(); ++row) {
         const QString cut = cutText(dialog->table(), dialog->model(), row, {1, 2, 3, 4, 5});
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
+}
+
+void LossProfitScreenTest::theWidestFiguresShowWhole_data()
+{
+    addWindowRows();
+}
+
+// A shop of 20,000 sales of seven-digit amounts, by parties of 55-character names and 10-digit
+// phones: the page keeps the frame's width with "Montrer >" inside, the cards' figures, the
+// headings, the positions up to 20000, the dates, the invoices and the amounts stand whole on
+// one line, and a name wraps within its row.
+void LossProfitScreenTest::theWidestFiguresShowWhole()
+{
+    QFETCH(QSize, window);
+    constexpr int count = 20000;
+    Shop shop;
+    Json records = Json::object();
+    for (int i = 1; i <= count; ++i) {
+        const bool loss = i % 2 == 0;
+        Json record =
+            sale(std::to_string(i), 9876543.5, loss ? 0 : 8765432.5, loss ? -1234567.5 : 1234567.5);
+        record["customerName"] = "Établissements Commerciaux Ouest-Africains Diallo & Fils";
+        record["customerPhone"] = "0505050505";
+        records["-S" + std::to_string(1000000 + i)] = std::move(record);
+    }
+    shop.store.seed({shop.owner.uid, "Sales Transition"}, records);
+    shop.app.window.resize(window);
+    shop.app.window.show();
+    auto* screen = new LossProfitScreen(shop.app.context);
+    shop.app.router.pushPage(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*screen), 20000);
+    QCoreApplication::processEvents();
+    const MainFrame& frame = *screen->frame();
+    QVERIFY2(keepsTheFrameWidth(frame),
+             qPrintable(u"content area %1"_s.arg(frame.contentArea()->width())));
+    for (QLabel* value : screen->cards()->findChildren<QLabel*>(u"cardValue"_s)) {
+        QVERIFY(value->isVisible());
+        QVERIFY2(showsWhole(value), qPrintable(shownWholeReport(value)));
+    }
+    const ReportTableView* table = screen->box()->table();
+    QVERIFY(lastColumnInside(frame, *table));
+    const QAbstractItemModel* model = table->model();
+    QCOMPARE(model->rowCount(), count);
+    QCOMPARE(model->index(count - 1, 0).data().toString(), u"20000"_s);
+    // In the narrow frame the headings wider than their figures wrap at their blanks.
+    const bool oneLine = window.width() >= 1080;
+    constexpr int name = 3;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QString cut = cutHeading(*table, column, oneLine);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        for (int row : {0, 1, count - 1}) {
+            const QString cell =
+                cutCell(*table, model->index(row, column), column == name, kReportCellTextRoom);
+            QVERIFY2(cell.isEmpty(), qPrintable(cell));
+        }
     }
 }
 

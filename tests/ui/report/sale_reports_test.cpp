@@ -9,6 +9,7 @@
 #include "ui/report/report_table.h"
 #include "ui/routes.h"
 #include "ui/frame_fit.h"
+#include "ui/shown_whole.h"
 #include "ui/ui_test_support.h"
 
 #include <QAbstractItemModelTester>
@@ -570,7 +571,7 @@ void SaleReportsTest::amountsAndDatesAreNeverCut_data()
     QTest::addColumn<QList<int>>("columns"); // the columns whose text must show whole
 
     QTest::newRow("Ventes") << u"Ventes"_s << QList<int>{1, 5, 6, 7};
-    QTest::newRow("Stock actuel") << u"Stock actuel"_s << QList<int>{5, 6};
+    QTest::newRow("Stock actuel") << u"Stock actuel"_s << QList<int>{3, 4, 5, 6};
     QTest::newRow("Transactions quotidiennes")
         << u"Transactions quotidiennes"_s << QList<int>{2, 3, 4, 5, 6, 7, 8};
 }
@@ -615,8 +616,11 @@ void SaleReportsTest::everyReportFitsTheFrame_data()
     QTest::addColumn<QString>("tab");
     QTest::addColumn<QSize>("window");
 
+    // And the window where the reports' columns share the least room beside the tabs.
+    QList<QSize> windows = frameWindows();
+    windows.append(QSize(1280, 800));
     for (const QString& tab : SaleReports::tabs()) {
-        for (const QSize window : frameWindows())
+        for (const QSize window : std::as_const(windows))
             QTest::addRow("%s, %s", qPrintable(tab), windowName(window).constData())
                 << tab << window;
     }
@@ -649,6 +653,23 @@ void SaleReportsTest::everyReportFitsTheFrame()
     const ReportTableView* table = screen.report()->box()->table();
     QVERIFY(lastColumnInside(frame, *table));
     QCOMPARE(screen.tabsAbove(), window.width() < SaleReports::kTabsBesideFrom);
+    // Every text shows whole: the figures, dates and invoices on one line, the names and the
+    // other words on as many lines as they take, the row growing; a heading on one line
+    // wherever the frame is wide.
+    const QList<int> wrapping = tab == u"Stock actuel"_s                ? QList<int>{1, 2}
+                                : tab == u"Transactions quotidiennes"_s ? QList<int>{1}
+                                                                        : QList<int>{2, 3, 4};
+    const QAbstractItemModel* model = table->model();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QString heading = cutHeading(*table, column, window.width() >= 1080);
+        QVERIFY2(heading.isEmpty(), qPrintable(heading));
+        const bool wraps = wrapping.contains(column);
+        const QString cut = cutCell(*table, model->index(0, column), wraps, kReportCellTextRoom);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        // A name never shrinks to a few letters a line.
+        if (wraps)
+            QVERIFY2(table->columnWidth(column) >= 90, qPrintable(QString::number(column)));
+    }
 }
 
 void SaleReportsTest::printOpensByType_data()

@@ -3,6 +3,7 @@
 #include "http/fault_hooks.h"
 #include "ui/purchase/purchase_list.h"
 #include "ui/frame_fit.h"
+#include "ui/shown_whole.h"
 #include "ui/invoice/sale_invoice.h"
 #include "ui/routes.h"
 #include "ui/sale/sale_edit.h"
@@ -298,6 +299,13 @@ void SaleListTest::theWidestRowsShowWhole()
             QVERIFY2(
                 table->columnWidth(column) >= width,
                 qPrintable(u"%1: %2 < %3"_s.arg(text).arg(table->columnWidth(column)).arg(width)));
+        }
+    }
+    // The purchase list wraps its cells: a name stands whole on its lines, the row growing.
+    if (!sales) {
+        for (int row : {0, 999, count - 1}) {
+            const QString cut = cutCell(*table, model->index(row, Column::Name), true);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
         }
     }
     QCOMPARE(model->index(count - 1, Column::Position).data().toString(), u"20000"_s);
