@@ -3,7 +3,6 @@
 #include "provider/provider_scope.h"
 #include "routine/atomic_update.h"
 #include "routine/purchase_storing.h"
-#include "routine/sale_storing.h"
 #include "ui/invoice/purchase_invoice.h"
 #include "ui/print/ticket_printing.h"
 #include "ui/sale/sale_cart.h"
@@ -134,7 +133,7 @@ void PurchaseShowPaymentPopUp::onReceivedEdited(const QString& text)
     if (!received)
         return;
     const Money total = m_checkout.purchase.totalAmount;
-    const SaleStoring::Payment paid = SaleStoring::payment(total, *received);
+    const PaymentSplit paid = splitPayment(total, *received);
     const bool over = *received > total;
     m_change->setText(over ? paid.change.toString() : u"0"_s);
     m_due->setText(over ? u"0"_s : paid.due.toString());
@@ -160,8 +159,7 @@ QCoro::Task<bool> PurchaseShowPaymentPopUp::submit()
         app.overlay.showError(QStringView(salecart::kInvalidAmount).toString());
         co_return false;
     }
-    const SaleStoring::Payment paid =
-        SaleStoring::payment(m_checkout.purchase.totalAmount, *received);
+    const PaymentSplit paid = splitPayment(m_checkout.purchase.totalAmount, *received);
     if (m_checkout.purchase.customerType == u"Invité"_s && paid.due > Money()) {
         app.overlay.showError(u"Fonction non autorisé pour un invité"_s);
         co_return false;

@@ -144,7 +144,7 @@ void ShowPaymentPopUp::onReceivedEdited(const QString& text)
     if (!received)
         return;
     const Money total = m_checkout.sale.totalAmount;
-    const SaleStoring::Payment paid = SaleStoring::payment(total, *received);
+    const PaymentSplit paid = splitPayment(total, *received);
     const bool over = *received > total;
     m_change->setText(over ? paid.change.toString() : u"0"_s);
     m_due->setText(over ? u"0"_s : paid.due.toString());
@@ -170,8 +170,8 @@ QCoro::Task<bool> ShowPaymentPopUp::submit()
         app.overlay.showError(QStringView(salecart::kInvalidAmount).toString());
         co_return false;
     }
-    const SaleStoring::Payment paid = SaleStoring::payment(m_checkout.sale.totalAmount, *received);
-    const QString guest = SaleStoring::guestRefusal(m_checkout.sale, paid.due);
+    const PaymentSplit paid = splitPayment(m_checkout.sale.totalAmount, *received);
+    const QString guest = guestRefusal(m_checkout.sale.customerType, paid.due);
     if (!guest.isEmpty()) {
         app.overlay.showError(guest);
         co_return false;
