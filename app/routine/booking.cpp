@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tq {
@@ -25,6 +27,19 @@ QString guestRefusal(const QString& customerType, Money due)
     if (customerType == u"Invité"_s && due > Money())
         return u"Fonction non autorisé pour un invité"_s;
     return {};
+}
+
+void addTradeLine(QList<TradeLine>& lines, const QString& key, const QString& name, qint64 quantity,
+                  const QStringList& serials)
+{
+    auto it = std::find_if(lines.begin(), lines.end(),
+                           [&key](const TradeLine& line) { return line.key == key; });
+    if (it == lines.end()) {
+        lines.append({key, name, 0, {}});
+        it = lines.end() - 1;
+    }
+    it->quantity += quantity;
+    it->serials += serials;
 }
 
 BookingBase::BookingBase(RestClient& rest, const SignInState& state, StoreRoutines& routines,
@@ -151,6 +166,31 @@ BookingBase::raisedPartyDue(QString partyKey, QString partyName, Money due, Trad
                                                  ? dueText
                                                  : QString::fromUtf8(jsonText(storedDue))));
     co_return std::optional<QString>(QString::number(*stored + raise));
+}
+
+QCoro::Task<Result<TradeWrites>> BookingBase::readTrade(QList<TradeLine> lines,
+                                                        ProductChange change, TradeParty party,
+                                                        Money due, TradeTexts texts)
+{
+    TradeWrites writes;
+    writes.partyKey = party.key;
+    for (const TradeLine& line : lines) {
+        const Result<FreshProduct> read = co_await readProduct(line.key, line.name, texts);
+        if (!read)
+            co_return read.error();
+        const Result<ProductWrite> write = change(line, read.value());
+        if (!write)
+            co_return write.error();
+        writes.products.append(write.value());
+    }
+    if (!party.read)
+        co_return writes;
+    const Result<std::optional<QString>> partyDue =
+        co_await raisedPartyDue(party.key, party.name, due, texts);
+    if (!partyDue)
+        co_return partyDue.error();
+    writes.partyDue = partyDue.value();
+    co_return writes;
 }
 
 QCoro::Task<Result<qint64>> BookingBase::reserveNumber()

@@ -66,6 +66,34 @@ struct ProductWrite {
     std::optional<QStringList> serials; // only for a product counted by serial number
 };
 
+// What a sale or a purchase writes besides its record, from what was read just before.
+struct TradeWrites {
+    QList<ProductWrite> products;
+    QString partyKey;
+    std::optional<QString> partyDue; // none: the party's due is not written
+};
+
+// What a sale takes or a purchase brings of one product, its lines put together.
+struct TradeLine {
+    QString key;
+    QString name;
+    qint64 quantity = 0;
+    QStringList serials;
+};
+// Adds a cart line to `lines`, put together with the other lines of its product.
+void addTradeLine(QList<TradeLine>& lines, const QString& key, const QString& name, qint64 quantity,
+                  const QStringList& serials);
+// What the update writes into the product of `line`, from the product as read again; an error
+// refuses the booking.
+using ProductChange = Result<ProductWrite> (*)(const TradeLine& line, const FreshProduct& fresh);
+
+// The party whose due a sale or a purchase raises.
+struct TradeParty {
+    QString key;
+    QString name;
+    bool read = true; // false: the party is neither read nor written
+};
+
 // What every booking shares, whatever it books (a sale, a purchase, a due collection): the
 // shop it belongs to, its keys, its invoice number reserved once and kept for every retry, its
 // journal entry with the move of the balance, and whether the last update sent is known to be
@@ -116,6 +144,10 @@ protected:
     // left for the owner to correct, as writing over it would lose it.
     QCoro::Task<Result<std::optional<QString>>> raisedPartyDue(QString partyKey, QString partyName,
                                                                Money due, TradeTexts texts);
+    // Every product of `lines` read again and changed by `change`, and the party's due raised
+    // by `due`.
+    QCoro::Task<Result<TradeWrites>> readTrade(QList<TradeLine> lines, ProductChange change,
+                                               TradeParty party, Money due, TradeTexts texts);
     // Takes the number for this booking once, from the side's counter.
     QCoro::Task<Result<qint64>> reserveNumber();
     // Adds the journal entry under the booking's journal key to `update`.
@@ -230,13 +262,6 @@ private:
     Decode m_decode;
     Earlier m_earlier;
     std::optional<Record> m_stored;
-};
-
-// What a sale or a purchase writes besides its record, from what was read just before.
-struct TradeWrites {
-    QList<ProductWrite> products;
-    QString partyKey;
-    std::optional<QString> partyDue; // none: the party's due is not written
 };
 
 // What tells a sale's booking from a purchase's, beyond where it writes.

@@ -7,8 +7,6 @@
 
 #include <QSet>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace tq {
@@ -33,34 +31,6 @@ TradeSide purchaseSide()
             u"enregistré."_s};
 }
 
-// What the purchase brings of one product, its lines put together.
-struct Bought {
-    QString key;
-    QString name;
-    qint64 quantity = 0;
-    QStringList serials; // trimmed, in the order of the lines
-};
-
-QList<Bought> boughtProducts(const QList<ProductModel>& lines)
-{
-    QList<Bought> bought;
-    for (const ProductModel& line : lines) {
-        auto it = std::find_if(bought.begin(), bought.end(),
-                               [&line](const Bought& b) { return b.key == line.storeKey; });
-        if (it == bought.end()) {
-            bought.append({line.storeKey, line.productName, 0, {}});
-            it = bought.end() - 1;
-        }
-        it->quantity += PurchaseStoring::lineQuantity(line).value_or(0);
-        for (const QString& serial : line.serialNumber) {
-            const QString trimmed = serial.trimmed();
-            if (!trimmed.isEmpty())
-                it->serials.append(trimmed);
-        }
-    }
-    return bought;
-}
-
 Error serialTaken(const QString& serial, const QString& product)
 {
     return BookingBase::failure(u"SERIAL_TAKEN"_s,
@@ -72,6 +42,27 @@ Error serialCount(const QString& product)
     return BookingBase::failure(
         u"SERIAL_COUNT"_s,
         u"Le nombre de numéros de série de %1 doit être égal à la quantité"_s.arg(product));
+}
+
+// The units bought join the stock, each with its serial number for a serial product.
+Result<ProductWrite> boughtChange(const TradeLine& line, const FreshProduct& fresh)
+{
+    const QStringList& stored = fresh.product.serialNumber;
+    // Units of a serial product come with one number each, or stock and numbers drift.
+    if ((!line.serials.isEmpty() || !stored.isEmpty()) && line.serials.size() != line.quantity)
+        return serialCount(line.name);
+    ProductWrite write{line.key, QString::number(fresh.stock + line.quantity), std::nullopt};
+    if (!line.serials.isEmpty()) {
+        QSet<QString> storedKeys;
+        for (const QString& serial : stored)
+            storedKeys.insert(text::duplicateKey(serial));
+        for (const QString& serial : line.serials) {
+            if (storedKeys.contains(text::duplicateKey(serial)))
+                return serialTaken(serial, line.name);
+        }
+        write.serials = stored + line.serials;
+    }
+    return write;
 }
 
 } // namespace
@@ -126,12 +117,20 @@ PurchaseTransactionModel PurchaseStoring::withPayment(PurchaseTransactionModel p
 
 QCoro::Task<Result<TradeWrites>> PurchaseStoring::readFresh(Request request, Money due)
 {
-    TradeWrites fresh;
-    fresh.partyKey = request.supplierKey;
-    const QList<Bought> bought = boughtProducts(*request.purchase.productList);
+    QList<TradeLine> bought;
+    for (const ProductModel& line : *request.purchase.productList) {
+        QStringList serials; // trimmed, in the order of the lines
+        for (const QString& serial : line.serialNumber) {
+            const QString trimmed = serial.trimmed();
+            if (!trimmed.isEmpty())
+                serials.append(trimmed);
+        }
+        addTradeLine(bought, line.storeKey, line.productName, lineQuantity(line).value_or(0),
+                     serials);
+    }
     // A serial number may come once in the whole purchase.
     QSet<QString> seen;
-    for (const Bought& b : bought) {
+    for (const TradeLine& b : bought) {
         for (const QString& serial : b.serials) {
             const QString key = text::duplicateKey(serial);
             if (seen.contains(key))
@@ -139,39 +138,12 @@ QCoro::Task<Result<TradeWrites>> PurchaseStoring::readFresh(Request request, Mon
             seen.insert(key);
         }
     }
-    for (const Bought& b : bought) {
-        const TradeTexts sideTexts = texts();
-        const Result<FreshProduct> read = co_await readProduct(b.key, b.name, sideTexts);
-        if (!read)
-            co_return read.error();
-        const QStringList& stored = read.value().product.serialNumber;
-        // Units of a serial product come with one number each, or stock and numbers drift.
-        if ((!b.serials.isEmpty() || !stored.isEmpty()) && b.serials.size() != b.quantity)
-            co_return serialCount(b.name);
-        ProductWrite write{b.key, QString::number(read.value().stock + b.quantity), std::nullopt};
-        if (!b.serials.isEmpty()) {
-            QSet<QString> storedKeys;
-            for (const QString& serial : stored)
-                storedKeys.insert(text::duplicateKey(serial));
-            for (const QString& serial : b.serials) {
-                if (storedKeys.contains(text::duplicateKey(serial)))
-                    co_return serialTaken(serial, b.name);
-            }
-            write.serials = stored + b.serials;
-        }
-        fresh.products.append(write);
-    }
-
     // A purchase paid in full leaves the supplier alone.
-    if (due <= Money())
-        co_return fresh;
-    const TradeTexts sideTexts = texts();
-    const Result<std::optional<QString>> supplierDue =
-        co_await raisedPartyDue(request.supplierKey, request.purchase.customerName, due, sideTexts);
-    if (!supplierDue)
-        co_return supplierDue.error();
-    fresh.partyDue = supplierDue.value();
-    co_return fresh;
+    const TradeParty supplier{request.supplierKey, request.purchase.customerName, due > Money()};
+    QCoro::Task<Result<TradeWrites>> reading =
+        readTrade(bought, &boughtChange, supplier, due, texts());
+    const Result<TradeWrites> read = co_await reading;
+    co_return read;
 }
 
 bool PurchaseStoring::isStoredBy(const PurchaseTransactionModel& purchase, const Request& request)

@@ -4,8 +4,6 @@
 #include "model/daily_transaction_model.h"
 #include "routine/atomic_update.h"
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace tq {
@@ -43,31 +41,22 @@ QString lineName(const AddToCartModel& line)
                                       : QString::number(line.product_id.toDouble());
 }
 
-// What the sale takes of one product, its lines put together.
-struct Sold {
-    QString key;
-    QString name;
-    qint64 quantity = 0;
-    QStringList serials;
-};
-
-QList<Sold> soldProducts(const QList<AddToCartModel>& lines)
+// The sold units leave the stock, and a serial number sold leaves the product's list.
+Result<ProductWrite> soldChange(const TradeLine& line, const FreshProduct& fresh)
 {
-    QList<Sold> sold;
-    for (const AddToCartModel& line : lines) {
-        auto it = std::find_if(sold.begin(), sold.end(),
-                               [&line](const Sold& s) { return s.key == line.storeKey; });
-        if (it == sold.end()) {
-            sold.append({line.storeKey, lineName(line), 0, {}});
-            it = sold.end() - 1;
+    ProductWrite write{line.key, QString::number(fresh.stock - line.quantity), std::nullopt};
+    if (!line.serials.isEmpty()) {
+        QStringList left = fresh.product.serialNumber;
+        for (const QString& serial : line.serials) {
+            if (!left.removeOne(serial))
+                return BookingBase::failure(
+                    u"SERIAL_SOLD"_s,
+                    u"Le numéro de série « %1 » de « %2 » n’est plus en stock (vendu "
+                    u"entre-temps ?) : retirez-le du panier."_s.arg(serial, line.name));
         }
-        it->quantity += line.quantity;
-        if (line.serialNumber) {
-            for (const QJsonValue& serial : *line.serialNumber)
-                it->serials.append(serial.toString());
-        }
+        write.serials = left;
     }
-    return sold;
+    return write;
 }
 
 } // namespace
@@ -110,39 +99,19 @@ SaleTransactionModel SaleStoring::withPayment(SaleTransactionModel sale, Money r
 
 QCoro::Task<Result<TradeWrites>> SaleStoring::readFresh(Request request, Money due)
 {
-    TradeWrites fresh;
-    fresh.partyKey = request.customerKey;
-    const QList<Sold> sold = soldProducts(*request.sale.productList);
-    for (const Sold& s : sold) {
-        const TradeTexts sideTexts = texts();
-        const Result<FreshProduct> read = co_await readProduct(s.key, s.name, sideTexts);
-        if (!read)
-            co_return read.error();
-        ProductWrite write{s.key, QString::number(read.value().stock - s.quantity), std::nullopt};
-        if (!s.serials.isEmpty()) {
-            QStringList left = read.value().product.serialNumber;
-            for (const QString& serial : s.serials) {
-                if (!left.removeOne(serial))
-                    co_return failure(
-                        u"SERIAL_SOLD"_s,
-                        u"Le numéro de série « %1 » de « %2 » n’est plus en stock (vendu "
-                        u"entre-temps ?) : retirez-le du panier."_s.arg(serial, s.name));
-            }
-            write.serials = left;
+    QList<TradeLine> sold;
+    for (const AddToCartModel& line : *request.sale.productList) {
+        QStringList serials;
+        if (line.serialNumber) {
+            for (const QJsonValue& serial : *line.serialNumber)
+                serials.append(serial.toString());
         }
-        fresh.products.append(write);
+        addTradeLine(sold, line.storeKey, lineName(line), line.quantity, serials);
     }
-
     // The customer is read even when nothing is due: a sale never bears a removed customer.
-    if (request.customerKey.isEmpty())
-        co_return fresh;
-    const TradeTexts sideTexts = texts();
-    const Result<std::optional<QString>> customerDue =
-        co_await raisedPartyDue(request.customerKey, request.sale.customerName, due, sideTexts);
-    if (!customerDue)
-        co_return customerDue.error();
-    fresh.partyDue = customerDue.value();
-    co_return fresh;
+    const TradeParty customer{request.customerKey, request.sale.customerName,
+                              !request.customerKey.isEmpty()};
+    return readTrade(sold, &soldChange, customer, due, texts());
 }
 
 bool SaleStoring::isStoredBy(const SaleTransactionModel& sale, const Request& request)
