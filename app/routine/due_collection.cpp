@@ -1,13 +1,10 @@
 #include "routine/due_collection.h"
 
-#include "cloud/rest_client.h"
-#include "cloud/sign_in_state.h"
 #include "cloud/store_address.h"
 #include "core/text.h"
 #include "model/customer_model.h"
 #include "model/daily_transaction_model.h"
 #include "routine/atomic_update.h"
-#include "routine/store_routines.h"
 
 #include <QDateTime>
 
@@ -24,25 +21,19 @@ const QString kSales = u"Sales Transition"_s;
 const QString kPurchases = u"Purchase Transition"_s;
 const QString kDues = u"Due Transaction"_s;
 const QString kSupplierType = u"Fournisseur"_s;
-const QString kCounter = u"dueInvoiceCounter"_s;
+const QString kRead = u"le dû"_s;
 
-Error failure(const QString& code, const QString& message, int status = 0)
+BookingSide dueSide()
 {
-    return {code, message, status};
+    return {kDues, u"dueInvoiceCounter"_s,
+            false, u"Impossible de relire %1 avant de l’encaisser (erreur %2)."_s,
+            kRead, QString()};
 }
 
-Error readFailed(int status)
+QString earlierDue(const DueTransactionModel& record)
 {
-    return failure(u"READ_FAILED"_s,
-                   u"Impossible de relire le dû avant de l’encaisser (erreur %1)."_s.arg(status),
-                   status);
-}
-
-Error earlierStored(const DueTransactionModel& record)
-{
-    return failure(QStringView(kEarlierStored).toString(),
-                   u"Le paiement précédent de %1 a été enregistré."_s.arg(
-                       DueCollection::storedText(record.payDueAmount)));
+    return u"Le paiement précédent de %1 a été enregistré."_s.arg(
+        DueCollection::storedText(record.payDueAmount));
 }
 
 } // namespace
@@ -56,9 +47,7 @@ struct DueCollection::Fresh {
 };
 
 DueCollection::DueCollection(RestClient& rest, const SignInState& state, StoreRoutines& routines)
-    : m_rest(rest)
-    , m_state(state)
-    , m_routines(routines)
+    : Booking(rest, state, routines, dueSide(), &DueTransactionModel::fromJson, &earlierDue)
 {
 }
 
@@ -76,18 +65,12 @@ QString DueCollection::storedText(Money amount)
 
 QCoro::Task<Result<DueCollection::Fresh>> DueCollection::readFresh(Request request)
 {
-    const QString base = m_state.databaseBaseUrl();
-    const QString node = m_state.activeDatabaseId();
-    const QUrl partyUrl = StoreAddress::record(base, node, kCustomers, request.partyKey);
-    const Result<RestReply> partyRead = co_await m_rest.get(partyUrl, false);
-    if (!partyRead)
-        co_return partyRead.error();
-    if (!partyRead.value().isOk())
-        co_return readFailed(partyRead.value().status);
-    const QJsonValue partyJson = partyRead.value().json();
-    if (partyJson.isNull())
+    const Result<QJsonValue> partyJson = co_await readRecord(kCustomers, request.partyKey, kRead);
+    if (!partyJson)
+        co_return partyJson.error();
+    if (partyJson.value().isNull())
         co_return failure(u"NOT_FOUND"_s, u"Ce client ou fournisseur n’existe plus."_s);
-    Result<CustomerModel> party = CustomerModel::fromJson(partyJson);
+    Result<CustomerModel> party = CustomerModel::fromJson(partyJson.value());
     if (!party)
         co_return party.error();
 
@@ -114,14 +97,11 @@ QCoro::Task<Result<DueCollection::Fresh>> DueCollection::readFresh(Request reque
                                                     ? u"Un fournisseur se règle sur ses achats."_s
                                                     : u"Un client se règle sur ses ventes."_s);
     fresh.invoiceCollection = supplier ? kPurchases : kSales;
-    const QUrl invoiceUrl =
-        StoreAddress::record(base, node, fresh.invoiceCollection, request.invoiceKey);
-    const Result<RestReply> invoiceRead = co_await m_rest.get(invoiceUrl, false);
+    const Result<QJsonValue> invoiceRead =
+        co_await readRecord(fresh.invoiceCollection, request.invoiceKey, kRead);
     if (!invoiceRead)
         co_return invoiceRead.error();
-    if (!invoiceRead.value().isOk())
-        co_return readFailed(invoiceRead.value().status);
-    const QJsonValue invoiceJson = invoiceRead.value().json();
+    const QJsonValue invoiceJson = invoiceRead.value();
     if (invoiceJson.isNull())
         co_return failure(u"NOT_FOUND"_s, u"Cette facture n’existe plus."_s);
     QString phone;
@@ -152,33 +132,6 @@ bool DueCollection::isStoredBy(const DueTransactionModel& record, const Request&
            (!request.shownDue || *request.shownDue == record.totalDue);
 }
 
-QCoro::Task<Result<std::optional<DueTransactionModel>>> DueCollection::storedRecord(Request request)
-{
-    const QUrl url = StoreAddress::record(m_state.databaseBaseUrl(), m_state.activeDatabaseId(),
-                                          kDues, m_dueKey);
-    const Result<RestReply> read = co_await m_rest.get(url, false);
-    if (!read)
-        co_return read.error();
-    if (!read.value().isOk())
-        co_return readFailed(read.value().status);
-    const QJsonValue stored = read.value().json();
-    if (stored.isNull()) {
-        m_unsettled = false;
-        co_return std::optional<DueTransactionModel>();
-    }
-    Result<DueTransactionModel> record = DueTransactionModel::fromJson(stored);
-    if (!record)
-        co_return record.error();
-    record.value().storeKey = m_dueKey;
-    if (!isStoredBy(record.value(), request)) {
-        // Stored, but not what is asked now: this collection is done, the request is not.
-        m_unsettled = false;
-        m_stored = record.value();
-        co_return earlierStored(record.value());
-    }
-    co_return std::optional<DueTransactionModel>(std::move(record).value());
-}
-
 QCoro::Task<Result<DueTransactionModel>> DueCollection::attempt(Request request)
 {
     const Result<Fresh> read = co_await readFresh(request);
@@ -192,15 +145,9 @@ QCoro::Task<Result<DueTransactionModel>> DueCollection::attempt(Request request)
     if (request.shownDue && *request.shownDue != fresh.payable)
         co_return failure(u"DUE_CHANGED"_s, u"Le montant dû a changé : vérifiez le paiement."_s);
 
-    if (!m_number) {
-        const QString counter = kCounter;
-        const QString node = m_state.activeDatabaseId();
-        const Result<qint64> number = co_await m_routines.reserveInvoiceNumber(counter);
-        if (!number)
-            co_return number.error();
-        m_number = number.value();
-        m_node = node;
-    }
+    const Result<qint64> number = co_await reserveNumber();
+    if (!number)
+        co_return number.error();
     if (m_date.isEmpty())
         m_date = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
 
@@ -209,18 +156,18 @@ QCoro::Task<Result<DueTransactionModel>> DueCollection::attempt(Request request)
     due.customerName = fresh.party.customerName;
     due.customerPhone = fresh.party.phoneNumber;
     due.customerType = fresh.party.type;
-    due.invoiceNumber = QString::number(*m_number);
+    due.invoiceNumber = QString::number(number.value());
     due.purchaseDate = m_date;
     due.totalDue = fresh.payable;
-    due.sellerName = m_state.sellerName();
+    due.sellerName = sellerName();
     due.dueAmountAfterPay = fresh.payable - paid;
     due.payDueAmount = paid;
     due.isPaid = due.dueAmountAfterPay <= Money();
     due.paymentType = request.paymentType;
-    due.storeKey = m_dueKey;
+    due.storeKey = recordKey();
 
     AtomicUpdate update;
-    update.set({kDues, m_dueKey}, due.toJson());
+    update.set({kDues, due.storeKey}, due.toJson());
 
     DailyTransactionModel entry;
     entry.name = due.customerName;
@@ -235,9 +182,7 @@ QCoro::Task<Result<DueTransactionModel>> DueCollection::attempt(Request request)
         entry.type = u"Encaissement"_s;
         entry.paymentIn = paid;
     }
-    const QString journalKey = m_journalKey;
-    const Result<DailyTransactionModel> journal =
-        co_await m_routines.prepareDailyTransaction(update, entry, journalKey);
+    const Result<DailyTransactionModel> journal = co_await addJournal(update, entry);
     if (!journal)
         co_return journal.error();
 
@@ -257,47 +202,21 @@ QCoro::Task<Result<DueTransactionModel>> DueCollection::attempt(Request request)
         update.set({kCustomers, request.partyKey, u"due"_s}, QString::number(lowered));
     }
 
-    const bool sentBefore = m_tried;
-    m_tried = true;
-    m_unsettled = true;
-    const Result<Done> stored = co_await update.commit(m_rest, m_state);
-    if (!stored) {
-        // As for a sale: a refusal after an earlier send waits for the record's read.
-        const QString code = stored.error().code;
-        if (code == u"NOT_STORED"_s || (code != u"UNCERTAIN"_s && !sentBefore))
-            m_unsettled = false;
+    const Result<Done> stored = co_await send(update);
+    if (!stored)
         co_return stored.error();
-    }
     co_return due;
-}
-
-std::optional<qint64> DueCollection::unusedNumber() const
-{
-    if (m_stored || m_running || m_unsettled)
-        return std::nullopt;
-    return m_number;
-}
-
-void DueCollection::takeUnusedNumber(DueCollection& earlier)
-{
-    const std::optional<qint64> unused = earlier.unusedNumber();
-    if (!unused || m_tried || m_running || m_number || earlier.m_node != m_state.activeDatabaseId())
-        return;
-    m_number = unused;
-    m_node = earlier.m_node;
-    earlier.m_number.reset();
 }
 
 QCoro::Task<Result<DueTransactionModel>> DueCollection::collect(Request request)
 {
-    if (m_stored) {
-        const DueTransactionModel stored = *m_stored;
-        if (!isStoredBy(stored, request))
-            co_return earlierStored(stored);
-        co_return stored;
-    }
-    if (!StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
-        co_return StoreAddress::noShop();
+    const auto matches = [request](const DueTransactionModel& record) {
+        return isStoredBy(record, request);
+    };
+    if (const std::optional<Result<DueTransactionModel>> known = settled(matches))
+        co_return *known;
+    if (const std::optional<Error> shop = checkShop())
+        co_return *shop;
     const bool againstInvoice = request.target != Target::OpeningBalance;
     if (!StoreAddress::isValidSegment(request.partyKey) ||
         (againstInvoice && !StoreAddress::isValidSegment(request.invoiceKey)))
@@ -307,18 +226,9 @@ QCoro::Task<Result<DueTransactionModel>> DueCollection::collect(Request request)
     if (request.received.isTooLarge())
         co_return failure(u"AMOUNT_TOO_LARGE"_s, Money::tooLargeMessage());
 
-    if (m_dueKey.isEmpty()) {
-        m_dueKey = m_rest.newPushId();
-        m_journalKey = m_rest.newPushId();
-    }
-    m_running = true;
-    QCoro::Task<Result<DueTransactionModel>> storing = storeOnce<DueTransactionModel>(
-        m_tried, [this, request] { return storedRecord(request); },
-        [this, request] { return attempt(request); });
-    const Result<DueTransactionModel> done = co_await storing;
-    m_running = false;
-    if (done)
-        m_stored = done.value();
+    QCoro::Task<Result<DueTransactionModel>> booking =
+        book(matches, [this, request] { return attempt(request); });
+    const Result<DueTransactionModel> done = co_await booking;
     co_return done;
 }
 

@@ -3,6 +3,7 @@
 #include "core/money.h"
 #include "core/result.h"
 #include "model/transaction_model.h"
+#include "routine/booking.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -22,7 +23,7 @@ class StoreRoutines;
 // the invoice are read again just before, by their store keys, so that the amount paid is
 // worked out from the due as it stands. One object serves one collection: a retry after a
 // failure keeps its keys, its date and its reserved number, so it can never book twice.
-class DueCollection final {
+class DueCollection final : public Booking<DueTransactionModel> {
 public:
     // What the payment goes against.
     enum class Target {
@@ -58,45 +59,19 @@ public:
     // then stored (stored() gives its record) and a new amount is a collection of its own.
     QCoro::Task<Result<DueTransactionModel>> collect(Request request);
 
-    // The number reserved for this collection, once it has one.
-    std::optional<qint64> invoiceNumber() const { return m_number; }
-    // Whether this collection is known to be stored.
-    bool isStored() const { return m_stored.has_value(); }
-    // The record as stored, once known to be.
-    const std::optional<DueTransactionModel>& stored() const { return m_stored; }
     // Whether `record` is what `request` stores: the same payment type, the same part paid
     // and, when the request names it, the same due shown.
     static bool isStoredBy(const DueTransactionModel& record, const Request& request);
     // The due as last read afresh, once read: what a "DUE_CHANGED" refusal found.
     std::optional<Money> freshDue() const { return m_freshDue; }
-    // The reserved number while this collection is known to have written nothing and is not
-    // running; none once stored or while its outcome is unknown.
-    std::optional<qint64> unusedNumber() const;
-    // Before this collection's first try: takes the unused number of `earlier`, reserved for
-    // the shop in use; this collection then reserves none of its own.
-    void takeUnusedNumber(DueCollection& earlier);
 
 private:
     struct Fresh; // the party and the invoice as read just before the update
     QCoro::Task<Result<Fresh>> readFresh(Request request);
     QCoro::Task<Result<DueTransactionModel>> attempt(Request request);
-    // The record under this collection's key, when the store holds it; kEarlierStored when it
-    // is not what `request` asks for.
-    QCoro::Task<Result<std::optional<DueTransactionModel>>> storedRecord(Request request);
 
-    RestClient& m_rest;
-    const SignInState& m_state;
-    StoreRoutines& m_routines;
-    QString m_dueKey;
-    QString m_journalKey;
     QString m_date;
-    std::optional<qint64> m_number;
-    QString m_node; // the shop m_number was reserved in
-    bool m_tried = false;
-    bool m_running = false;
-    bool m_unsettled = false; // an update was sent and the store was not yet found without it
     std::optional<Money> m_freshDue;
-    std::optional<DueTransactionModel> m_stored;
 };
 
 // The due collections of one screen, kept across its payment dialogs. A collection is found

@@ -3,6 +3,7 @@
 #include "core/money.h"
 #include "core/result.h"
 #include "model/transaction_model.h"
+#include "routine/booking.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -12,10 +13,6 @@
 
 namespace tq {
 
-class RestClient;
-class SignInState;
-class StoreRoutines;
-
 // One purchase stored as one update: the purchase record, the stock (and the serial numbers)
 // of every product bought, the supplier's due, the journal entry of type "Achat" and the move
 // of the shop's balance. The products and the supplier are read again by their store keys, and
@@ -23,7 +20,9 @@ class StoreRoutines;
 // purchase screen until a purchase is stored: a try known to have written nothing leaves its keys
 // and its number to the next one, whatever the cart, and a try whose outcome is unknown is settled
 // by its journal entry before anything else is sent, so a purchase is never stored twice.
-class PurchaseStoring final {
+class PurchaseStoring final
+    : public TradeBooking<PurchaseTransactionModel,
+                          &DailyTransactionModel::purchaseTransactionModel> {
 public:
     struct Request {
         // As "Paiement" built it; each line carries the store key of its product and holds the
@@ -54,33 +53,13 @@ public:
     // stored() gives what was stored.
     QCoro::Task<Result<PurchaseTransactionModel>> store(Request request);
 
-    bool isStored() const { return m_stored.has_value(); }
-    const std::optional<PurchaseTransactionModel>& stored() const { return m_stored; }
     static bool isStoredBy(const PurchaseTransactionModel& purchase, const Request& request);
-    // Whether the last try may have been stored without this object knowing: only the same
-    // purchase may then be asked again, to settle it.
-    bool isUnsettled() const { return m_unsettled; }
-    std::optional<qint64> invoiceNumber() const { return m_number; }
-    QString purchaseKey() const { return m_purchaseKey; }
-    const std::optional<QJsonObject>& lastUpdate() const { return m_lastUpdate; }
+    QString purchaseKey() const { return recordKey(); }
 
 private:
-    struct Fresh;
-    QCoro::Task<Result<Fresh>> readFresh(Request request, Money due);
+    // The products and the supplier as read just before, with their new values.
+    QCoro::Task<Result<TradeWrites>> readFresh(Request request, Money due);
     QCoro::Task<Result<PurchaseTransactionModel>> attempt(Request request);
-    QCoro::Task<Result<std::optional<PurchaseTransactionModel>>> storedPurchase(Request request);
-
-    RestClient& m_rest;
-    const SignInState& m_state;
-    StoreRoutines& m_routines;
-    QString m_node;
-    QString m_purchaseKey;
-    QString m_journalKey;
-    std::optional<qint64> m_number;
-    bool m_tried = false;
-    bool m_unsettled = false;
-    std::optional<PurchaseTransactionModel> m_stored;
-    std::optional<QJsonObject> m_lastUpdate;
 };
 
 } // namespace tq

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/money.h"
+#include "core/result.h"
+#include "model/personal_information_model.h"
+#include "provider/provider.h"
+#include "routine/atomic_update.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tq {
+
+namespace paymentparts {
+class ProfilePages;
+}
+
+struct AppContext;
+
+// What tells the payment page of a sale from a purchase's: its texts and the figures of the
+// record it pays.
+struct TradePaymentSide {
+    QString objectName;
+    QString title;                          // "Paiement"
+    QString receivedHint;                   // the placeholder of the amount received
+    QString busy;                           // what the overlay says while the record is stored
+    QList<QPair<QString, QString>> summary; // the captions and values beside the entry
+    Money total;
+    QString customerType;
+};
+
+// What storing the record came to: an error, or the invoice to open (the earlier try's, said
+// in `earlier`, when one was found stored with another payment).
+struct TradeBooked {
+    std::optional<Error> error;
+    QString earlier;
+    std::function<QWidget*(AppContext& app, const PersonalInformationModel& profile)> invoice;
+};
+
+// Stores `request` with `storing`, which outlives the page until it ends.
+template <typename Invoice, typename Storing>
+QCoro::Task<TradeBooked> bookTrade(std::shared_ptr<Storing> storing,
+                                   typename Storing::Request request)
+{
+    auto storingTask = storing->store(request);
+    const auto done = co_await storingTask;
+    // An earlier try found stored with another payment: that one is what the store holds,
+    // and what the invoice shows, with what was stored said in place of the success.
+    const bool earlier =
+        !done && done.error().code == QStringView(kEarlierStored) && storing->stored().has_value();
+    TradeBooked booked;
+    if (!done && !earlier) {
+        booked.error = done.error();
+        co_return booked;
+    }
+    if (earlier)
+        booked.earlier = done.error().message;
+    const auto stored = earlier ? *storing->stored() : done.value();
+    booked.invoice = [stored](AppContext& app, const PersonalInformationModel& profile) {
+        return static_cast<QWidget*>(new Invoice(app, stored, profile, true));
+    };
+    co_return booked;
+}
+
+// "Paiement" of a sale or a purchase, a page over its screen: the amount received (or paid)
+// with the change or the rest due worked out as it is typed, the payment type, and the summary
+// of the record. "Soumettre" stores the record as one update and opens its invoice; on a
+// failure the page stays with the error, and "Soumettre" again retries.
+class TradePaymentPage : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TradePaymentPage)
+
+public:
+    // The amount received as typed: "." or "," as the decimal mark, an empty entry counting as
+    // 0; none for a negative or unreadable entry.
+    static std::optional<Money> receivedAmount(const QString& text);
+    // An amount as the summary shows it ("XOF 1500").
+    static QString summaryAmount(Money amount);
+
+    ~TradePaymentPage() override;
+
+    QLineEdit* receivedField() const { return m_received; }
+    QLineEdit* changeField() const { return m_change; }
+    QLineEdit* dueField() const { return m_due; }
+    QComboBox* paymentChoice() const { return m_payment; }
+    QPushButton* submitButton() const { return m_submit; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    // The value shown beside a caption of the summary ("Total", "Réduction", ...).
+    QString summaryValue(const QString& caption) const;
+    bool isReady() const;
+
+    // What "Soumettre" runs; true once the record is stored and its invoice opened.
+    QCoro::Task<bool> submit();
+
+protected:
+    TradePaymentPage(AppContext& app, TradePaymentSide side, QWidget* parent);
+
+    // Stores the record for what was received and how; touches nothing of the page after it
+    // starts, as the page may be gone when it ends.
+    virtual QCoro::Task<TradeBooked> book(Money received, QString paymentType) = 0;
+
+    AppContext& m_app;
+
+private:
+    void refreshProfile();
+    void onReceivedEdited(const QString& text);
+    void onCancelClicked();
+
+    TradePaymentSide m_side;
+    ProviderWatch m_profileWatch;
+    paymentparts::ProfilePages* m_pages = nullptr;
+    QLineEdit* m_received;
+    QLineEdit* m_change;
+    QLineEdit* m_due;
+    QComboBox* m_payment;
+    QPushButton* m_cancel;
+    QPushButton* m_submit;
+    QHash<QString, QLabel*> m_summary;
+    bool m_running = false;
+    bool m_stored = false;
+};
+
+} // namespace tq
