@@ -576,7 +576,7 @@ private:
                 decoded = m_gathered->take();
             }
             static_cast<LiveCollection*>(m_tree.data())->take(std::move(decoded));
-            // What the pieces and their decodings freed goes back to the system.
+            // What the chunks read and their decodings freed goes back to the system.
             giveBackFreedMemory();
             co_return Done{};
         }
