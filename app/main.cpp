@@ -1,5 +1,6 @@
 #include "cloud/cloud_options.h"
 #include "http/store_server.h"
+#include "repository/freed_memory.h"
 #include "screenshot_mode.h"
 #include "ui/my_app.h"
 #include "ui/shell/theme.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // After the embedded store, which sets bounds of its own.
+    tq::boundFreedMemory();
     if (const auto trusted = tq::trustCaFile(options); !trusted) {
         QMessageBox::critical(nullptr, u"Tally Quill"_s, trusted.error().message);
         return 1;

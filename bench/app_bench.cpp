@@ -5,6 +5,7 @@
 #include "engine/importer.h"
 #include "http/store_server.h"
 #include "provider/provider_scope.h"
+#include "repository/freed_memory.h"
 #include "ui/invoice/invoice_page.h"
 #include "ui/report/dashboard_cards.h"
 #include "ui/report/home_screen.h"
@@ -511,6 +512,7 @@ int runAppBench(int argc, char** argv, const char* program, AppRun run)
     tq::store::StoreSettings settings;
     settings.dataDir = h.folder.toStdString();
     h.server = std::make_unique<tq::store::StoreServer>(settings);
+    tq::boundFreedMemory(); // as the program does, once its store is started
     g_store.address = QString::fromStdString(h.server->address());
     g_store.port = h.server->port();
 

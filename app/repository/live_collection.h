@@ -4,6 +4,7 @@
 #include "core/live_source.h"
 #include "core/result.h"
 #include "repository/collection_read.h"
+#include "repository/freed_memory.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -527,14 +528,18 @@ private:
                    cancel](collectionread::MemberCutter::Run run) {
                       // Only the cutting task appends, one run after the other.
                       const qsizetype index = runs->size();
-                      runs->append(
-                          QtConcurrent::run([run = std::move(run), index, gathered, keep, cancel] {
+                      runs->append(QtConcurrent::run(
+                          [run = std::move(run), index, gathered, keep, cancel]() mutable {
                               const collectionread::MemberSpan* spans = run.members.constData();
                               gathered->deposit(index,
                                                 decodeMembers(run.text, spans,
                                                               spans + run.members.size(), *cancel,
                                                               keep),
                                                 *cancel);
+                              // The run's text is let go of before it counts as freed.
+                              const qsizetype decoded = run.text.size();
+                              run = {};
+                              noteDecodedAndFreed(decoded);
                           }));
                   },
                   cancel)
@@ -571,6 +576,8 @@ private:
                 decoded = m_gathered->take();
             }
             static_cast<LiveCollection*>(m_tree.data())->take(std::move(decoded));
+            // What the chunks read and their decodings freed goes back to the system.
+            giveBackFreedMemory();
             co_return Done{};
         }
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <stdexcept>
 
 namespace tq::store {
@@ -252,31 +253,86 @@ public:
 
 namespace {
 
-// Rows of one subtree in path order.
+// The direct children of an encoded path in key order, one index seek each, until `visit`
+// returns false; `visit` gets each child's encoded path and its own encoded segment.
+template <typename F>
+void forEachChildPath(Connection& connection, const std::string& encoded, F&& visit)
+{
+    const std::string end = subtreeEnd(encoded);
+    const std::size_t start = encoded.size() + 1;
+    std::string from = encoded + '\x01';
+    while (auto found = connection.first(from, end)) {
+        const std::size_t sep = found->find('\x01', start);
+        if (sep != std::string::npos)
+            found->resize(sep);
+        if (!visit(*found, std::string_view(*found).substr(start)))
+            return;
+        from = subtreeEnd(*found);
+    }
+}
+
+// Rows of one subtree in path order. Rows may be read ahead of the current one: they are kept
+// and come back, in order, before the rest.
 class Cursor {
 public:
-    Cursor(Statement& s, std::string_view from, std::string_view to)
-        : m_s(s)
-        , m_scan(s)
+    Cursor(Connection& connection, std::string_view from, std::string_view to)
+        : m_connection(connection)
+        , m_s(*connection.range)
+        , m_scan(*connection.range)
     {
         m_s.blob(1, from).blob(2, to);
-        next();
+        step();
     }
-    bool valid() const { return m_valid; }
-    const std::string& path() const { return m_path; }
-    std::string_view value() const { return m_s.textView(1); }
+    Connection& connection() const { return m_connection; }
+    bool valid() const { return !m_ahead.empty() || m_valid; }
+    const std::string& path() const { return m_ahead.empty() ? m_path : m_ahead.front().path; }
+    std::string_view value() const
+    {
+        return m_ahead.empty() ? m_s.textView(1) : std::string_view(m_ahead.front().value);
+    }
     void next()
+    {
+        if (!m_ahead.empty())
+            m_ahead.pop_front();
+        else
+            step();
+    }
+    // The path of the row `i` places after the current one (0: the current one), read ahead as
+    // needed; null past the last row. Reading ahead keeps earlier references valid.
+    const std::string* ahead(std::size_t i)
+    {
+        while (m_ahead.size() <= i) {
+            if (!m_valid)
+                return nullptr;
+            m_ahead.push_back({m_path, std::string(m_s.textView(1))});
+            step();
+        }
+        return &m_ahead[i].path;
+    }
+    // The bytes of the row `i` places after the current one, once read ahead.
+    std::size_t aheadSize(std::size_t i) const
+    {
+        return m_ahead[i].path.size() + m_ahead[i].value.size();
+    }
+
+private:
+    void step()
     {
         m_valid = m_s.step();
         if (m_valid)
             m_path.assign(m_s.blobView(0));
     }
 
-private:
+    struct Row {
+        std::string path;
+        std::string value;
+    };
+    Connection& m_connection;
     Statement& m_s;
     Scan m_scan;
     bool m_valid = false;
     std::string m_path;
+    std::deque<Row> m_ahead;
 };
 
 Json collect(Cursor& cursor, const std::string& prefix)
@@ -293,74 +349,91 @@ Json collect(Cursor& cursor, const std::string& prefix)
     return root;
 }
 
-// A subtree whose first key is an integer may read as an array; only a whole view of its keys
-// can tell. Lists of primitives (a sale's product lines) are written from the stored texts;
-// deeper ones are rebuilt in memory.
-void emitIntegerKeyed(Cursor& cursor, const std::string& prefix, JsonWriter& out)
+// The keys of a subtree's direct children, as much as the array rule needs of them.
+class ChildKeys {
+public:
+    // Sees a child's encoded segment, in key order; false once the subtree is sure to read as
+    // an object.
+    bool see(std::string_view segment)
+    {
+        const auto index = segmentInteger(segment);
+        if (!index || *index < 0) {
+            m_integers = false;
+            return false;
+        }
+        ++m_count;
+        m_largest = *index;
+        return true;
+    }
+    // All keys non-negative integers and more than half of the places up to the largest taken.
+    bool array() const { return m_integers && m_count * 2 > m_largest + 1; }
+
+private:
+    bool m_integers = true;
+    std::int64_t m_count = 0;
+    std::int64_t m_largest = -1;
+};
+
+// What is read ahead of a subtree whose first key is an integer to see its keys; a larger one
+// has its keys sought in the index instead.
+constexpr std::size_t kAheadRows = 1024;
+constexpr std::size_t kAheadBytes = 256 * 1024;
+
+// Whether the subtree at `prefix`, whose first key is an integer, reads as an array: only a
+// whole view of its direct children's keys can tell.
+bool readsAsArray(Cursor& cursor, const std::string& prefix)
 {
-    std::vector<std::pair<std::string, std::string>> rows;
-    bool flat = true;
-    while (cursor.valid() && hasPrefixSegment(cursor.path(), prefix)) {
-        std::string relative = cursor.path().substr(prefix.size());
-        flat = flat && relative.find('\x01', 1) == std::string::npos;
-        rows.emplace_back(std::move(relative), std::string(cursor.value()));
-        cursor.next();
+    const std::size_t start = prefix.size() + 1;
+    ChildKeys keys;
+    std::string_view last;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0;; ++i) {
+        const std::string* path = cursor.ahead(i);
+        if (!path || !hasPrefixSegment(*path, prefix))
+            return keys.array();
+        if (i == kAheadRows || bytes > kAheadBytes)
+            break;
+        bytes += cursor.aheadSize(i);
+        const std::size_t sep = path->find('\x01', start);
+        const std::string_view segment = std::string_view(*path).substr(
+            start, (sep == std::string::npos ? path->size() : sep) - start);
+        if (segment == last)
+            continue;
+        last = segment;
+        if (!keys.see(segment))
+            return false;
     }
-    if (!flat) {
-        Json root;
-        for (const auto& [relative, value] : rows) {
-            Json* node = &root;
-            for (const auto seg : encodedSegments(relative))
-                node = &(*node)[decodeSegment(seg)];
-            *node = Json::parse(value);
-        }
-        out.value(root);
-        return;
-    }
-    // Rows come in key order: the integer keys first, ascending.
-    std::vector<std::optional<std::int32_t>> indexes;
-    bool array = true;
-    for (const auto& row : rows) {
-        const auto index = segmentInteger(std::string_view(row.first).substr(1));
-        array = array && index && *index >= 0;
-        indexes.push_back(index);
-    }
-    array = array && static_cast<std::int64_t>(rows.size()) * 2 > std::int64_t{*indexes.back()} + 1;
-    if (!array) {
-        std::array<char, 12> digits;
-        out.beginObject();
-        for (const auto& [relative, value] : rows) {
-            out.key(decodeSegment(std::string_view(relative).substr(1), digits));
-            out.raw(value);
-        }
-        out.endObject();
-        return;
-    }
-    out.beginArray();
-    std::int32_t next = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        for (; next < *indexes[i]; ++next)
-            out.raw("null");
-        out.raw(rows[i].second);
-        ++next;
-    }
-    out.endArray();
+    ChildKeys all;
+    forEachChildPath(
+        cursor.connection(), prefix,
+        [&](const std::string&, std::string_view segment) { return all.see(segment); });
+    return all.array();
 }
 
+// Writes the subtree at `prefix` from its rows in key order, children by children: an array,
+// with null in the places missing, when its keys read as one, otherwise an object.
 void emit(Cursor& cursor, const std::string& prefix, JsonWriter& out)
 {
     const std::size_t start = prefix.size() + 1;
-    if (cursor.path()[start] == '\x02') {
-        emitIntegerKeyed(cursor, prefix, out);
-        return;
-    }
+    const bool array = cursor.path()[start] == '\x02' && readsAsArray(cursor, prefix);
+    if (array)
+        out.beginArray();
+    else
+        out.beginObject();
     std::array<char, 12> digits;
-    out.beginObject();
+    std::int64_t place = 0;
     while (cursor.valid() && hasPrefixSegment(cursor.path(), prefix)) {
         const std::string& path = cursor.path();
         const std::size_t sep = path.find('\x01', start);
         const std::size_t end = sep == std::string::npos ? path.size() : sep;
-        out.key(decodeSegment(std::string_view(path).substr(start, end - start), digits));
+        const std::string_view segment = std::string_view(path).substr(start, end - start);
+        if (array) {
+            for (const std::int64_t index = *segmentInteger(segment); place < index; ++place)
+                out.raw("null");
+            ++place;
+        } else {
+            out.key(decodeSegment(segment, digits));
+        }
         if (end == path.size()) {
             out.raw(cursor.value());
             cursor.next();
@@ -369,7 +442,10 @@ void emit(Cursor& cursor, const std::string& prefix, JsonWriter& out)
             emit(cursor, child, out);
         }
     }
-    out.endObject();
+    if (array)
+        out.endArray();
+    else
+        out.endObject();
 }
 
 struct Child {
@@ -411,7 +487,7 @@ Json Snapshot::read(const Path& path)
     const std::string encoded = encodePath(path);
     if (auto value = m_connection.exactValue(encoded))
         return Json::parse(*value);
-    Cursor cursor(*m_connection.range, encoded, subtreeEnd(encoded));
+    Cursor cursor(m_connection, encoded, subtreeEnd(encoded));
     return collect(cursor, encoded);
 }
 
@@ -429,7 +505,7 @@ void Snapshot::writeEncoded(const std::string& encoded, JsonWriter& out)
         out.raw(*value);
         return;
     }
-    Cursor cursor(*m_connection.range, encoded, subtreeEnd(encoded));
+    Cursor cursor(m_connection, encoded, subtreeEnd(encoded));
     if (!cursor.valid()) {
         out.raw("null");
         return;
@@ -444,20 +520,14 @@ void Snapshot::write(const Path& path, JsonWriter& out)
 
 namespace {
 
-// The direct children of an encoded path, one index seek each.
+// The direct children of an encoded path with their keys, one index seek each.
 template <typename F>
 void forEachChild(Connection& connection, const std::string& encoded, F&& visit)
 {
-    const std::string end = subtreeEnd(encoded);
-    std::string from = encoded + '\x01';
-    while (auto found = connection.first(from, end)) {
-        const std::size_t start = encoded.size() + 1;
-        const std::size_t sep = found->find('\x01', start);
-        const std::size_t stop = sep == std::string::npos ? found->size() : sep;
-        std::string child = found->substr(0, stop);
-        visit(decodeSegment(std::string_view(child).substr(start)), child);
-        from = subtreeEnd(child);
-    }
+    forEachChildPath(connection, encoded, [&](const std::string& child, std::string_view segment) {
+        visit(decodeSegment(segment), child);
+        return true;
+    });
 }
 
 } // namespace

@@ -313,6 +313,42 @@ TEST(Rest, ArrayRule)
         {"an array of records", "PUT", "/d.json", R"([{"n":1},[true,"t"],null,2.5])", 200, "*"},
         {"reads back with its records", "GET", "/d.json", "", 200,
          R"([{"n":1},[true,"t"],null,2.5])"},
+        {"records with a hole", "PUT", "/p.json",
+         R"({"lines":[{"code":"A","qty":2},null,{"code":"C","qty":1},{"code":"D","qty":3}]})", 200,
+         "*"},
+        {"read back as an array with null in the hole", "GET", "/p/lines.json", "", 200,
+         R"([{"code":"A","qty":2},null,{"code":"C","qty":1},{"code":"D","qty":3}])"},
+        {"texts on exactly half the places", "PUT", "/e.json", R"({"0":"a","3":"b"})", 200, "*"},
+        {"exactly half is no array", "GET", "/e.json", "", 200, R"({"0":"a","3":"b"})"},
+        {"records on exactly half the places", "PUT", "/e.json",
+         R"({"0":{"n":1},"1":{"n":2},"7":{"n":3},"6":{"n":4}})", 200, "*"},
+        {"exactly half of records is no array", "GET", "/e.json", "", 200,
+         R"({"0":{"n":1},"1":{"n":2},"6":{"n":4},"7":{"n":3}})"},
+        {"texts from 1", "PUT", "/f.json", R"({"1":"a","2":"b"})", 200, "*"},
+        {"keys from 1 read as an array from null", "GET", "/f.json", "", 200, R"([null,"a","b"])"},
+        {"records from 2", "PUT", "/f.json", R"({"2":{"n":1},"3":{"n":2},"4":[5]})", 200, "*"},
+        {"records from 2 read as an array from two nulls", "GET", "/f.json", "", 200,
+         R"([null,null,{"n":1},{"n":2},[5]])"},
+        {"one record at 1", "PUT", "/g.json", R"({"1":{"n":1}})", 200, "*"},
+        {"one record at 1 is no array", "GET", "/g.json", "", 200, R"({"1":{"n":1}})"},
+        {"records and a text key", "PUT", "/m.json", R"({"0":{"n":1},"1":{"n":2},"k":{"n":3}})",
+         200, "*"},
+        {"records and a text key read as an object", "GET", "/m.json", "", 200,
+         R"({"0":{"n":1},"1":{"n":2},"k":{"n":3}})"},
+        {"records and a negative key", "PUT", "/m.json",
+         R"({"-1":{"n":1},"0":{"n":2},"1":{"n":3}})", 200, "*"},
+        {"records and a negative key read as an object", "GET", "/m.json", "", 200,
+         R"({"-1":{"n":1},"0":{"n":2},"1":{"n":3}})"},
+        {"records and a key that is no integer", "PUT", "/m.json",
+         R"({"0":{"n":1},"1":{"n":2},"01":{"n":3}})", 200, "*"},
+        {"a padded key reads as a text key", "GET", "/m.json", "", 200,
+         R"({"0":{"n":1},"1":{"n":2},"01":{"n":3}})"},
+        {"nested arrays", "PUT", "/n.json",
+         R"([[["a"],["b","c"]],{"1":[1,{"0":2,"9":3}],"2":4},[{"s":[true]}]])", 200, "*"},
+        {"nested arrays read back level by level", "GET", "/n.json", "", 200,
+         R"([[["a"],["b","c"]],[null,[1,{"0":2,"9":3}],4],[{"s":[true]}]])"},
+        {"an element of a nested array", "GET", "/n/1.json", "", 200,
+         R"([null,[1,{"0":2,"9":3}],4])"},
     });
 }
 
@@ -387,6 +423,56 @@ TEST(Rest, LimitsAndHeaders)
     const Reply ok = store.send(owner, "GET", big);
     EXPECT_FALSE(ok.header("Date").empty());
     EXPECT_EQ(ok.header("Content-Type"), "application/json; charset=utf-8");
+}
+
+// Integer-keyed values too long to see at a glance: the answer keeps the rule that a value
+// held whole would give (an array where more than half the places are taken).
+TEST(Rest, LongIntegerKeyedValuesKeepTheArrayRule)
+{
+    const auto keyed = [](int count, int lastKey, bool records, std::size_t textBytes = 0) {
+        Json value = Json::object();
+        const auto element = [&](int i) {
+            const std::string number = std::to_string(i);
+            return records
+                       ? Json{{"code", number}, {"note", std::string(textBytes, 'n')}, {"qty", i}}
+                       : Json(number);
+        };
+        for (int i = 0; i < count; ++i)
+            value[std::to_string(i)] = element(i);
+        if (lastKey >= 0)
+            value[std::to_string(lastKey)] = element(lastKey);
+        return value;
+    };
+    struct Case {
+        const char* name;
+        Json value;
+        bool array;
+    };
+    Json withTextKey = keyed(600, -1, true);
+    withTextKey["total"] = {{"qty", 1}};
+    Json largeWithTextKey = keyed(3, -1, true, 200 * 1024);
+    largeWithTextKey["total"] = {{"qty", 1}};
+    const std::vector<Case> cases = {
+        {"600 records", keyed(600, -1, true), true},
+        {"600 records and a text key", withTextKey, false},
+        {"records on exactly half the places, the last far off", keyed(599, 1199, true), false},
+        {"records on just over half the places", keyed(599, 1198, true), true},
+        {"1,500 texts on exactly half the places", keyed(1499, 2999, false), false},
+        {"1,500 texts on just over half the places", keyed(1499, 2998, false), true},
+        {"large records", keyed(3, 4, true, 200 * 1024), true},
+        {"large records and a text key", largeWithTextKey, false},
+    };
+    RunningStore store;
+    const Account owner = store.signUp("owner@example.com");
+    const std::string target = "/" + owner.uid + "/lines.json";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(store.send(owner, "PUT", target, c.value.dump()).status, 200);
+        const Reply reply = store.send(owner, "GET", target);
+        ASSERT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body.front(), c.array ? '[' : '{');
+        EXPECT_TRUE(reply.body == toJsonText(normalize(c.value)));
+    }
 }
 
 TEST(Rest, LargeCollectionStreamsInKeyOrder)
