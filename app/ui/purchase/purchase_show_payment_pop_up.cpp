@@ -3,6 +3,7 @@
 #include "provider/provider_scope.h"
 #include "routine/atomic_update.h"
 #include "routine/purchase_storing.h"
+#include "routine/routine_factory.h"
 #include "routine/sale_storing.h"
 #include "ui/invoice/purchase_invoice.h"
 #include "ui/print/ticket_printing.h"
@@ -46,9 +47,7 @@ PurchaseShowPaymentPopUp::PurchaseShowPaymentPopUp(AppContext& app, PurchaseChec
     : QWidget(parent)
     , m_app(app)
     , m_checkout(std::move(checkout))
-    , m_storing(m_checkout.storing
-                    ? m_checkout.storing
-                    : std::make_shared<PurchaseStoring>(app.rest, app.state, app.routines))
+    , m_storing(m_checkout.storing ? m_checkout.storing : app.factory.purchaseStoring())
     , m_received(paymentparts::amountField(u"Entrez le montant payé"_s, false))
     , m_change(paymentparts::amountField(u"Montant de la monnaie rendue"_s, true))
     , m_due(paymentparts::amountField(u"Montant dû (Total à payer)"_s, true))

@@ -2,6 +2,7 @@
 
 #include "provider/provider_scope.h"
 #include "routine/atomic_update.h"
+#include "routine/routine_factory.h"
 #include "ui/invoice/sale_invoice.h"
 #include "ui/print/ticket_printing.h"
 #include "ui/sale/sale_cart.h"
@@ -54,9 +55,7 @@ ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidg
     : QWidget(parent)
     , m_app(app)
     , m_checkout(std::move(checkout))
-    , m_storing(m_checkout.storing
-                    ? m_checkout.storing
-                    : std::make_shared<SaleStoring>(app.rest, app.state, app.routines))
+    , m_storing(m_checkout.storing ? m_checkout.storing : app.factory.saleStoring())
     , m_received(paymentparts::amountField(u"Saisir le montant"_s, false))
     , m_change(paymentparts::amountField(u"Montant de la monnaie rendue"_s, true))
     , m_due(paymentparts::amountField(u"Montant dû (Total à payer)"_s, true))
