@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -46,14 +47,34 @@ struct Request {
     QStringList role; // the permissions of a sub-user to look through; none: the owner
 };
 
+QCoro::Task<void> lowerBalance(AppContext& app, RestClient& rest, QString partyKey, QString balance)
+{
+    const QUrl url = StoreAddress::record(app.state.databaseBaseUrl(), app.state.activeDatabaseId(),
+                                          u"Customers"_s, partyKey);
+    const QJsonValue body = QJsonObject{{u"remainedBalance"_s, balance}};
+    const Result<RestReply> written = co_await rest.patch(url, body);
+    Q_UNUSED(written) // a picture only: what it shows tells
+}
+
 void fail(const QString& why)
 {
     std::fprintf(stderr, "screenshot: %s\n", qPrintable(why));
     QCoreApplication::exit(1);
 }
 
+// Lowers a party's balance as another till would, behind the screen.
+std::function<void(QString, QString)> otherTill(AppContext& app, RestClient& rest)
+{
+    AppContext* context = &app;
+    RestClient* client = &rest;
+    return [context, client](QString partyKey, QString balance) {
+        QCoro::Task<void> writing = lowerBalance(*context, *client, partyKey, balance);
+        Q_UNUSED(writing) // runs on by itself
+    };
+}
+
 // The sample screens that no route opens.
-QWidget* sampleScreen(AppContext& app, const QString& name)
+QWidget* sampleScreen(AppContext& app, RestClient& rest, const QString& name)
 {
     if (QWidget* invoice = invoiceSample(app, name))
         return invoice;
@@ -67,7 +88,7 @@ QWidget* sampleScreen(AppContext& app, const QString& name)
         return edit;
     if (QWidget* report = reportSample(app, name))
         return report;
-    if (QWidget* due = dueSample(app, name))
+    if (QWidget* due = dueSample(app, name, otherTill(app, rest)))
         return due;
     if (name != u"shell"_s)
         return nullptr;
@@ -108,20 +129,21 @@ QList<QPair<QUrl, QJsonObject>> shopWrites(const QString& base, const QString& u
 }
 
 // The account of `email`, made on the first run and signed in on the next ones.
-QCoro::Task<Result<AuthTokens>> accountOf(AppContext& app, QString email, QString password)
+QCoro::Task<Result<AuthTokens>> accountOf(AuthClient& auth, QString email, QString password)
 {
-    Result<AuthTokens> tokens = co_await app.auth.signUp(email, password);
+    Result<AuthTokens> tokens = co_await auth.signUp(email, password);
     if (!tokens)
-        tokens = co_await app.auth.signIn(email, password);
+        tokens = co_await auth.signIn(email, password);
     co_return tokens;
 }
 
 QCoro::Task<void> run(MyApp* root, Request request)
 {
     AppContext& app = root->context();
+    CloudClients& clients = root->clients();
     const QString email = u"demo@tallyquill.test"_s;
     const QString password = u"demo-secret"_s;
-    QCoro::Task<Result<AuthTokens>> owning = accountOf(app, email, password);
+    QCoro::Task<Result<AuthTokens>> owning = accountOf(clients.auth, email, password);
     const Result<AuthTokens> tokens = co_await owning;
     if (!tokens) {
         fail(tokens.error().message);
@@ -144,9 +166,9 @@ QCoro::Task<void> run(MyApp* root, Request request)
             const QJsonValue body = writes.at(i).second;
             std::optional<Result<RestReply>> written;
             if (i == 0)
-                written = co_await app.rest.put(url, body);
+                written = co_await clients.rest.put(url, body);
             else
-                written = co_await app.rest.patch(url, body);
+                written = co_await clients.rest.patch(url, body);
             refused = !*written || !written->value().isOk();
         }
         if (refused) {
@@ -164,7 +186,7 @@ QCoro::Task<void> run(MyApp* root, Request request)
         // A sub-user of the sample shop, signed in as the sign-in screen signs one in.
         const QString subEmail = u"role@tallyquill.test"_s;
         const QString subPassword = u"role-secret"_s;
-        QCoro::Task<Result<AuthTokens>> joining = accountOf(app, subEmail, subPassword);
+        QCoro::Task<Result<AuthTokens>> joining = accountOf(clients.auth, subEmail, subPassword);
         const Result<AuthTokens> sub = co_await joining;
         if (!sub) {
             fail(sub.error().message);
@@ -184,7 +206,7 @@ QCoro::Task<void> run(MyApp* root, Request request)
         app.session.signedIn(tokens.value());
         const QUrl roleUrl = StoreAddress::of(app.options.databaseUrl,
                                               {u"Admin Panel"_s, u"User Role"_s, sub.value().uid});
-        const Result<RestReply> written = co_await app.rest.put(roleUrl, record);
+        const Result<RestReply> written = co_await clients.rest.put(roleUrl, record);
         if (!written || !written.value().isOk()) {
             fail(u"the role was refused"_s);
             co_return;
@@ -210,7 +232,7 @@ QCoro::Task<void> run(MyApp* root, Request request)
         }
         list->fromBox()->openCalendar();
     } else if (!request.sample.isEmpty()) {
-        QWidget* screen = sampleScreen(app, request.sample);
+        QWidget* screen = sampleScreen(app, clients.rest, request.sample);
         if (!screen) {
             fail(u"no sample screen named "_s + request.sample);
             co_return;

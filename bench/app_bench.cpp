@@ -102,7 +102,7 @@ QCoro::Task<void> prepare(tq::MyApp* root, Harness* h)
     tq::AppContext& app = root->context();
     const QString email = u"bench@tallyquill.test"_s;
     const QString password = u"bench-secret"_s;
-    tq::Result<tq::AuthTokens> account = co_await app.auth.signIn(email, password);
+    tq::Result<tq::AuthTokens> account = co_await root->clients().auth.signIn(email, password);
     const bool reused = bool(account);
     if (reused) {
         std::printf("the shop already in %s is used as it stands\n", qPrintable(h->folder));
@@ -113,7 +113,7 @@ QCoro::Task<void> prepare(tq::MyApp* root, Harness* h)
             QCoreApplication::exit(2);
             co_return;
         }
-        account = co_await app.auth.signUp(email, password);
+        account = co_await root->clients().auth.signUp(email, password);
         if (!account) {
             std::fprintf(stderr, "sign-up refused: %s\n", qPrintable(account.error().message));
             QCoreApplication::exit(1);
@@ -462,7 +462,7 @@ QCoro::Task<bool> signInBench(tq::MyApp* root, std::string uid)
 {
     tq::AppContext& app = root->context();
     tq::Result<tq::AuthTokens> tokens =
-        co_await app.auth.signIn(u"bench@tallyquill.test"_s, u"bench-secret"_s);
+        co_await root->clients().auth.signIn(u"bench@tallyquill.test"_s, u"bench-secret"_s);
     if (!tokens) {
         std::fprintf(stderr, "sign-in refused: %s\n", qPrintable(tokens.error().message));
         co_return false;

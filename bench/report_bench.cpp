@@ -221,7 +221,8 @@ QCoro::Task<bool> openings(tq::AppContext& app, tq::bench::ReadMeter& meter, int
 // decoded and the records read from it, then the provider's own decoding (on the thread pool)
 // and how long it held the window.
 template <typename T>
-QCoro::Task<bool> readParts(tq::AppContext& app, const QString& collection, int runs)
+QCoro::Task<bool> readParts(tq::AppContext& app, tq::RestClient& rest, const QString& collection,
+                            int runs)
 {
     BlockMeter block;
     std::vector<double> answer, answerHeld, json, records, pooled, held;
@@ -232,7 +233,7 @@ QCoro::Task<bool> readParts(tq::AppContext& app, const QString& collection, int 
         clock.start();
         block.start();
         const tq::Result<tq::RestReply> reply =
-            co_await tq::collectionread::fetch(app.rest, app.state, collection);
+            co_await tq::collectionread::fetch(rest, app.state, collection);
         answerHeld.push_back(block.stop());
         if (!reply || !reply.value().isOk())
             co_return false;
@@ -441,12 +442,14 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     co_await forgetAll(app);
     std::printf("\n%-22s %6s %7s %8s %6s %8s %8s %8s %6s\n", "read, median (ms)", "MB", "records",
                 "answer", "held", "JSON", "records", "pool", "held");
-    bool ok = co_await readParts<tq::SaleTransactionModel>(app, u"Sales Transition"_s, runs);
-    ok =
-        ok && co_await readParts<tq::PurchaseTransactionModel>(app, u"Purchase Transition"_s, runs);
-    ok = ok && co_await readParts<tq::DueTransactionModel>(app, u"Due Transaction"_s, runs);
-    ok = ok && co_await readParts<tq::ProductModel>(app, u"Products"_s, runs);
-    ok = ok && co_await readParts<tq::DailyTransactionModel>(app, u"Daily Transaction"_s, runs);
+    tq::RestClient& rest = root->clients().rest;
+    bool ok = co_await readParts<tq::SaleTransactionModel>(app, rest, u"Sales Transition"_s, runs);
+    ok = ok && co_await readParts<tq::PurchaseTransactionModel>(app, rest, u"Purchase Transition"_s,
+                                                                runs);
+    ok = ok && co_await readParts<tq::DueTransactionModel>(app, rest, u"Due Transaction"_s, runs);
+    ok = ok && co_await readParts<tq::ProductModel>(app, rest, u"Products"_s, runs);
+    ok = ok &&
+         co_await readParts<tq::DailyTransactionModel>(app, rest, u"Daily Transaction"_s, runs);
     if (!ok) {
         std::fprintf(stderr, "a collection did not read\n");
         co_return 1;

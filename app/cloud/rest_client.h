@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/store_errors.h"
 #include "core/json_text.h"
 #include "core/result.h"
 
@@ -39,13 +40,6 @@ struct AcknowledgedWrite {
     QByteArray sent;
     QByteArray answer;
 };
-
-// The store refused a write for want of room on its disk: nothing of it was stored.
-inline constexpr int kDiskFullStatus = 507;
-Error diskFullError();
-// The error of a write the store answered with another status than 200: nothing of it was
-// stored. An access refusal and a full disk have texts of their own.
-Error refusedWrite(int status);
 
 // The realtime database's REST verbs. Every request carries the session's ID token; on a 401 the
 // token is renewed once and the request sent once more. A request without an answer within the

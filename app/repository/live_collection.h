@@ -102,9 +102,9 @@ private:
 
 // The stream of one collection and the order in which its events and the program's own
 // acknowledged writes reach the tree. It keeps the source's status: Ready once a whole value
-// is in, Failed when the first opening fails or when the stream stays down for
-// kDownLimitMs (the records stay in memory meanwhile), Ready again once a new stream's value is
-// in.
+// is in, Failed when the first opening fails or when the stream stays down for its down limit,
+// kDownLimitMs unless set otherwise (the records stay in memory meanwhile), Ready again once a
+// new stream's value is in.
 class LiveChannel final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LiveChannel)
@@ -125,6 +125,8 @@ public:
     // For good: the stream is closed, what waits is dropped, a decoding under way stops.
     void close();
     bool isClosed() const { return m_closed; }
+    // How long the stream may stay down before the source fails; from the next fall on.
+    void setDownLimit(int ms) { m_downTimer.setInterval(ms); }
 
     // A write the store acknowledged, as the values it put under the collection; applied
     // after what the stream delivered before it, and told to the readers once.
@@ -258,6 +260,7 @@ public:
     }
 
     void start() { m_channel.start(); }
+    void setDownLimit(int ms) { m_channel.setDownLimit(ms); }
     // Never opened: `error` is all it gives.
     void fail(Error error) { this->setStatus(LiveSourceBase::Status::Failed, std::move(error)); }
     bool streamUp() const override { return m_channel.stream().isUp(); }

@@ -109,6 +109,11 @@ public:
     // hold one see nothing more of it.
     void closeAll();
 
+    // How long a stream may stay down before its collection shows the error: the channel's
+    // kDownLimitMs unless a test shortens it. Holds for what is followed from then on.
+    int downLimit() const { return m_downLimitMs; }
+    void setDownLimit(int ms) { m_downLimitMs = ms; }
+
     // The streams open now (answered), over every collection alive.
     int openStreams() const;
     // The network access the streams go through (a benchmark follows what they receive).
@@ -128,6 +133,7 @@ private:
             followed->deleteLater();
         });
         remember(id, made, made);
+        made->setDownLimit(m_downLimitMs);
         if (url.isValid() && StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
             made->start();
         else
@@ -147,6 +153,7 @@ private:
     QHash<QString, std::weak_ptr<void>> m_byId;
     QHash<QString, std::weak_ptr<LiveLocation>> m_locations;
     QList<std::shared_ptr<QNetworkAccessManager>> m_streamNetworks;
+    int m_downLimitMs = LiveChannel::kDownLimitMs;
 };
 
 } // namespace tq

@@ -27,6 +27,7 @@ public:
     }
 
     void start() { m_channel.start(); }
+    void setDownLimit(int ms) { m_channel.setDownLimit(ms); }
     void fail(Error error) { setStatus(LiveSourceBase::Status::Failed, std::move(error)); }
 
     const QJsonValue* value() const override { return m_hasValue ? &m_value : nullptr; }

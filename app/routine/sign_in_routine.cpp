@@ -131,6 +131,12 @@ QCoro::Task<Result<SignUpOutcome>> SignUpRepo::signUp()
     co_return outcome;
 }
 
+QCoro::Task<Result<Done>> LogInRepo::sendPasswordReset(QString email)
+{
+    Result<Done> sent = co_await m_session.client().sendPasswordReset(email);
+    co_return sent;
+}
+
 QCoro::Task<Result<QString>> createDetachedAccount(AuthClient& client, QString email,
                                                    QString password)
 {

@@ -54,6 +54,8 @@ public:
     // An account with a role record at "Admin Panel/User Role/<its id>" is a sub-user of the
     // shop that record names; any other is an owner, on its own node with every permission.
     QCoro::Task<Result<SignInOutcome>> signIn();
+    // Asks the authentication service to send `email` the means to choose a new password.
+    QCoro::Task<Result<Done>> sendPasswordReset(QString email);
 
 private:
     QNetworkAccessManager& m_network;

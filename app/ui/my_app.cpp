@@ -12,20 +12,19 @@ using namespace Qt::StringLiterals;
 namespace tq {
 
 MyApp::MyApp(CloudOptions options)
-    : m_auth(m_network, options)
-    , m_session(m_auth)
-    , m_rest(m_network, m_session, options.requestTimeoutMs)
+    : m_clients(options)
     , m_state(options.databaseUrl, m_settings)
-    , m_providers(m_rest, m_state, defaultShopPicture())
-    , m_routines(m_rest, m_state)
+    , m_providers(m_clients.rest, m_state, defaultShopPicture())
+    , m_routines(m_clients.rest, m_state)
+    , m_factory(m_clients.rest, m_clients.auth, m_state, m_routines)
     , m_overlay(&m_window)
-    , m_router(m_session, m_state, m_overlay)
-    , m_pictures(m_network)
-    , m_logIn(m_network, m_session, m_state)
-    , m_signUp(m_session, m_state)
-    , m_context{options,    m_network,  m_auth,    m_session, m_rest,     m_state,
-                m_providers, m_routines, m_overlay, m_router,  m_pictures, m_logIn,
-                m_signUp}
+    , m_router(m_clients.session, m_state, m_overlay)
+    , m_pictures(m_clients.network)
+    , m_logIn(m_clients.network, m_clients.session, m_state)
+    , m_signUp(m_clients.session, m_state)
+    , m_context{options,     m_clients.network, m_clients.session, m_state,
+                m_providers, m_routines,        m_factory,         m_overlay,
+                m_router,    m_pictures,        m_logIn,           m_signUp}
 {
     m_window.setWindowTitle(u"Tally Quill"_s);
     m_window.setCentralWidget(m_router.view());

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "cloud/auth_client.h"
-#include "cloud/auth_session.h"
+#include "cloud/cloud_clients.h"
 #include "cloud/cloud_options.h"
-#include "cloud/rest_client.h"
 #include "cloud/sign_in_state.h"
 #include "provider/provider_scope.h"
+#include "routine/routine_factory.h"
 #include "routine/sign_in_routine.h"
 #include "routine/store_routines.h"
 #include "ui/shell/app_context.h"
@@ -14,7 +13,6 @@
 #include "ui/shell/router.h"
 
 #include <QMainWindow>
-#include <QNetworkAccessManager>
 #include <QSettings>
 #include <QSize>
 
@@ -30,6 +28,8 @@ public:
     MyApp& operator=(const MyApp&) = delete;
 
     AppContext& context() { return m_context; }
+    // For the sample pictures and the benchmark, which work outside any screen.
+    CloudClients& clients() { return m_clients; }
     QMainWindow& window() { return m_window; }
 
     // Shows the window at "/", `preferred` large, or maximised at the screen's available size
@@ -43,14 +43,12 @@ public:
     static bool opensMaximised(QSize room, QSize preferred = kPreferredSize);
 
 private:
-    QNetworkAccessManager m_network;
-    AuthClient m_auth;
-    AuthSession m_session;
-    RestClient m_rest;
+    CloudClients m_clients;
     QSettings m_settings;
     SignInState m_state;
     ProviderScope m_providers;
     StoreRoutines m_routines;
+    RoutineFactory m_factory;
     QMainWindow m_window;
     Overlay m_overlay;
     Router m_router;

@@ -22,7 +22,7 @@ namespace {
 constexpr std::string_view kAccountsPrefix = "/identitytoolkit.googleapis.com/v1/accounts:";
 constexpr std::string_view kTokenPath = "/securetoken.googleapis.com/v1/token";
 constexpr const char* kJsonType = "application/json; charset=UTF-8";
-constexpr int kDefaultIterations = AuthSettings{}.pbkdf2Iterations;
+const int kDefaultIterations = AuthSettings{}.pbkdf2Iterations;
 constexpr std::size_t kMinPasswordLength = 6;
 constexpr std::size_t kMaxBodyDepth = 8;
 // Sessions held in memory while their refresh tokens cannot be stored.
@@ -80,10 +80,9 @@ void answerError(StoreAnswer& res, const AuthError& e)
     answer(res, e.code, Json{{"error", error}});
 }
 
-std::int64_t nowMs()
+std::int64_t machineNowMs()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return StoreClock().nowMs();
 }
 
 std::string lowerAscii(std::string text)
@@ -260,6 +259,12 @@ struct AuthService::Impl {
             {uid, email, issuedAt, issuedAt + settings.tokenLifetimeSeconds, authTime});
     }
 
+    std::int64_t nowMs() const { return settings.clock ? settings.clock->nowMs() : machineNowMs(); }
+    SignInThrottle::Clock::time_point steadyNow() const
+    {
+        return settings.clock ? settings.clock->steadyNow() : SignInThrottle::Clock::now();
+    }
+
     std::string expiresIn() const { return std::to_string(settings.tokenLifetimeSeconds); }
 
     // The e-mail of a sign-up or sign-in body, checked, in lower case.
@@ -275,7 +280,7 @@ struct AuthService::Impl {
 
     Json signUp(const Json& body, const std::string& address)
     {
-        if (signUps.isLocked({}, address, SignInThrottle::Clock::now()))
+        if (signUps.isLocked({}, address, steadyNow()))
             throw badRequest(kTryLater);
         const std::string email = emailOf(body);
         const std::string password = textField(body, "password");
@@ -297,7 +302,7 @@ struct AuthService::Impl {
         const Issued issued = issue(account.uid, email, ms / 1000, ms / 1000);
         if (!accounts.create(account, issued.session))
             throw badRequest("EMAIL_EXISTS");
-        signUps.recordFailure({}, address, SignInThrottle::Clock::now());
+        signUps.recordFailure({}, address, steadyNow());
         return {
             {"kind", "identitytoolkit#SignupNewUserResponse"},
             {"localId", account.uid},
@@ -321,7 +326,7 @@ struct AuthService::Impl {
         const std::string password = textField(body, "password");
         if (password.empty())
             throw badRequest("MISSING_PASSWORD");
-        const auto now = SignInThrottle::Clock::now();
+        const auto now = steadyNow();
         if (throttle.isLocked(email, address, now) || emailFailures.isLocked(email, {}, now))
             throw badRequest(kTooManyAttempts);
 
@@ -424,7 +429,7 @@ struct AuthService::Impl {
 
     void recordFailure(const std::string& email, const std::string& address)
     {
-        const auto now = SignInThrottle::Clock::now();
+        const auto now = steadyNow();
         throttle.recordFailure(email, address, now);
         emailFailures.recordFailure(email, {}, now);
     }
@@ -438,7 +443,7 @@ struct AuthService::Impl {
             throw badRequest("INVALID_REQ_TYPE : Only PASSWORD_RESET is supported.");
         const std::string email = emailOf(body);
         // Counted whether or not the address has an account, so that the limit tells nothing.
-        const auto now = SignInThrottle::Clock::now();
+        const auto now = steadyNow();
         if (resets.isLocked(email, address, now) || emailResets.isLocked(email, {}, now))
             throw badRequest(kTryLater);
         resets.recordFailure(email, address, now);
@@ -739,7 +744,7 @@ std::variant<TokenUser, std::string> AuthService::verifyIdToken(std::string_view
 {
     static const std::string kUnreadable = "Could not parse auth token.";
     static const std::string kExpired = "Auth token is expired";
-    const CheckedIdToken checked = d->tokens.check(token, nowMs() / 1000);
+    const CheckedIdToken checked = d->tokens.check(token, d->nowMs() / 1000);
     if (checked.status == CheckedIdToken::Status::Malformed)
         return kUnreadable;
     if (checked.status == CheckedIdToken::Status::Expired)
@@ -754,6 +759,11 @@ std::variant<TokenUser, std::string> AuthService::verifyIdToken(std::string_view
     return TokenUser{checked.claims.uid, checked.claims.email, checked.claims.expiresAt};
 }
 
+std::int64_t AuthService::nowMs() const
+{
+    return d->nowMs();
+}
+
 void AuthService::setSessionsEndedListener(std::function<void(const std::string& uid)> listener)
 {
     d->sessionsEndedListener = std::move(listener);
@@ -765,7 +775,7 @@ std::vector<PendingReset> AuthService::pendingResets(const std::filesystem::path
     if (!std::filesystem::exists(file))
         return {};
     AccountDb db(file);
-    return db.pendingResets(nowMs());
+    return db.pendingResets(machineNowMs());
 }
 
 std::string AuthService::resetPassword(const std::filesystem::path& dataDir,
@@ -775,7 +785,7 @@ std::string AuthService::resetPassword(const std::filesystem::path& dataDir,
     if (!std::filesystem::exists(file))
         return resetReason(ResetOutcome::UnknownCode);
     AccountDb db(file);
-    const auto checked = db.checkReset(code, nowMs());
+    const auto checked = db.checkReset(code, machineNowMs());
     if (const auto* outcome = std::get_if<ResetOutcome>(&checked))
         return resetReason(*outcome);
     if (isWeakPassword(newPassword))
@@ -783,7 +793,7 @@ std::string AuthService::resetPassword(const std::filesystem::path& dataDir,
     const PasswordHash hash =
         hashPassword(newPassword, db.iterations().value_or(kDefaultIterations));
     std::string email;
-    const ResetOutcome outcome = db.useReset(code, hash, nowMs(), email);
+    const ResetOutcome outcome = db.useReset(code, hash, machineNowMs(), email);
     return outcome == ResetOutcome::Done ? std::string() : resetReason(outcome);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/store_clock.h"
 #include "http/store_message.h"
 
 #include <cstdint>
@@ -32,6 +33,8 @@ struct AuthSettings {
     int maxFailuresPerEmail = 50;
     int maxSignUpsPerAddress = 100;
     std::int64_t resetCodeLifetimeSeconds = 3600;
+    // The machine's clock when none; a test shares one with the store and moves it on.
+    std::shared_ptr<StoreClock> clock;
 };
 
 struct TokenUser {
@@ -70,6 +73,9 @@ public:
     static void answerFault(StoreAnswer& res, int status, const std::string& text);
     // Refuses, before its body is read, a request that handle() refuses whatever its body.
     bool checkHead(const StoreRequest& req, StoreAnswer& res);
+
+    // The store's time in milliseconds since the epoch, which tokens expire by.
+    std::int64_t nowMs() const;
 
     // The user of a database request's ID token, or the text of the 401 to answer.
     std::variant<TokenUser, std::string> verifyIdToken(std::string_view token);

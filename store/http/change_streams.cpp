@@ -54,11 +54,11 @@ const Json& descend(const Json& value, const Path& below, std::size_t from)
     return *node;
 }
 
-// A token's expiry on the steady clock, which waits are measured by.
-Clock::time_point steadyExpiry(std::int64_t expiresAtSeconds)
+// A token's expiry on the steady clock, which waits are measured by; `nowMs` is the time the
+// token's own is read by.
+Clock::time_point steadyExpiry(std::int64_t expiresAtSeconds, std::int64_t nowMs)
 {
-    const auto left =
-        std::chrono::system_clock::from_time_t(expiresAtSeconds) - std::chrono::system_clock::now();
+    const std::chrono::milliseconds left(expiresAtSeconds * 1000 - nowMs);
     return Clock::now() + std::chrono::duration_cast<Clock::duration>(left);
 }
 
@@ -198,7 +198,7 @@ ChangeStream::ChangeStream(ChangeStreams& streams, const TokenUser& user, std::s
     , m_path(std::move(path))
     , m_query(std::move(query))
     , m_whole(m_query.shallow || m_query.isQuery())
-    , m_expiry(steadyExpiry(user.expiresAt))
+    , m_expiry(steadyExpiry(user.expiresAt, streams.m_auth.nowMs()))
     , m_nextKeepAlive(Clock::now() + streams.m_limits.keepAlive)
 {
 }

@@ -400,6 +400,7 @@ void RestClientTest::expiredTokens()
 {
     store::StoreSettings settings = store::test::testSettings();
     settings.auth.tokenLifetimeSeconds = 2;
+    settings.auth.clock = std::make_shared<store::StoreClock>();
     store::test::RunningStore store(settings);
     const CloudOptions options = optionsFor(store);
     Clients renewing(options);
@@ -411,7 +412,7 @@ void RestClientTest::expiredTokens()
     trusting.session.signedIn(believed);
     QSignalSpy changes(&trusting.session, &AuthSession::userChanged);
 
-    QTest::qWait(3000);
+    settings.auth.clock->advance(std::chrono::seconds(3));
     // The store itself now refuses the first token.
     const std::string node = QString(u"/"_s + tokens.uid + u".json"_s).toStdString();
     QCOMPARE(store.send("GET", store::test::withAuth(node, tokens.idToken.toStdString())).status,

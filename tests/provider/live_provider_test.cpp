@@ -262,7 +262,7 @@ private Q_SLOTS:
     void ownWritesShowAtTheirAnswer();
     void anotherTillsSaleShowsWithinASecond();
     void aRestartedStoreIsFollowedAgain();
-    void tenSecondsWithoutAStreamShowTheErrorThenRecover();
+    void aStreamDownPastItsLimitShowsTheErrorThenRecovers();
     void anExpiredTokenReopensTheStream();
     void accessRefusedThenGivenBackReopensTheStream();
     void aPermissionTakenAwayStaysRefused();
@@ -606,21 +606,26 @@ void LiveProviderTest::aRestartedStoreIsFollowedAgain()
     QVERIFY(!states.contains(u"not data"_s));
 }
 
-void LiveProviderTest::tenSecondsWithoutAStreamShowTheErrorThenRecover()
+void LiveProviderTest::aStreamDownPastItsLimitShowsTheErrorThenRecovers()
 {
     RunningStore store;
     const Account owner = store.signUpOwner("owner@example.com");
     store.seed({owner.uid, "Products", "p1"}, product("Riz", "5"));
     ShopTill till(store, file("down.ini"), owner);
     ProviderScope scope(till.clients.rest, till.state, u"qrc:/shop.png"_s);
+    QCOMPARE(scope.live.downLimit(), 10000);
+    // A second down stands for the program's ten: only the wait is shorter.
+    const int limit = 1000;
+    scope.live.setDownLimit(limit);
     ProviderWatch watch = scope.productProvider.watch();
     QTRY_COMPARE(scope.productProvider.state(), ProviderBase::State::Data);
 
     QElapsedTimer down;
     store.stop();
     down.start();
-    QTRY_COMPARE_WITH_TIMEOUT(scope.productProvider.state(), ProviderBase::State::Error, 14000);
-    QVERIFY2(down.elapsed() >= 9500, qPrintable(QString::number(down.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(scope.productProvider.state(), ProviderBase::State::Error,
+                              limit + 4000);
+    QVERIFY2(down.elapsed() >= limit * 95 / 100, qPrintable(QString::number(down.elapsed())));
     QVERIFY(scope.productProvider.data() == nullptr);
     QVERIFY(isClean(scope.productProvider.error(), {}));
 
@@ -635,6 +640,9 @@ void LiveProviderTest::anExpiredTokenReopensTheStream()
     RequestLog log;
     StoreSettings settings = testSettings();
     settings.auth.tokenLifetimeSeconds = 2;
+    settings.auth.clock = std::make_shared<StoreClock>();
+    // The token is checked again at each keep-alive.
+    settings.streams.keepAlive = std::chrono::milliseconds(200);
     RunningStore store(log.settings(settings));
     const Account owner = store.signUpOwner("owner@example.com");
     store.seed({owner.uid, "Products", "p1"}, product("Riz", "5"));
@@ -650,6 +658,7 @@ void LiveProviderTest::anExpiredTokenReopensTheStream()
     const int renewals = log.linesWith(u"/v1/token 200"_s);
 
     // The store revokes the stream once its token expires; it is opened again with a new one.
+    settings.auth.clock->advance(std::chrono::seconds(3));
     QTRY_VERIFY_WITH_TIMEOUT(productOpenings(scope) >= 2, 6000);
     QVERIFY(log.linesWith(u"/v1/token 200"_s) > renewals);
     store.seed({owner.uid, "Products", "p2"}, product("Mil", "7"));

@@ -62,22 +62,6 @@ Json invoice(const std::string& phone, const Json& due)
             {"sellerName", "Admin"}};
 }
 
-Json storedAt(RunningStore& store, const Account& owner, const std::string& path)
-{
-    std::string target = "/" + owner.uid;
-    if (!path.empty())
-        target += "/" + path;
-    for (std::size_t at = target.find(' '); at != std::string::npos; at = target.find(' '))
-        target.replace(at, 1, "%20");
-    return store.send(owner, "GET", target + ".json").json();
-}
-
-std::size_t countOf(RunningStore& store, const Account& owner, const std::string& collection)
-{
-    const Json stored = storedAt(store, owner, collection);
-    return stored.is_null() ? 0 : stored.size();
-}
-
 DueCollection::Request request(const QString& partyKey, Target target, const QString& invoiceKey,
                                qint64 received)
 {

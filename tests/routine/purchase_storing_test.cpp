@@ -41,23 +41,12 @@ void seedProfile(RunningStore& store, const Account& owner, int purchaseCounter,
 
 Json product(const std::string& code, const std::string& stock, const Json& serials = {})
 {
-    Json record = {{"productName", "Article " + code},
-                   {"productCategory", "Divers"},
-                   {"productCode", code},
-                   {"productStock", stock},
-                   {"productSalePrice", "150"},
-                   {"productPurchasePrice", "100"},
-                   {"productPicture", ""}};
-    if (!serials.is_null())
-        record["serialNumber"] = serials;
-    return record;
+    return productRecord(code, stock, serials);
 }
 
 Json supplier(const std::string& name, const std::string& phone, const std::string& due)
 {
-    return {{"customerName", name}, {"phoneNumber", phone},  {"type", "Fournisseur"},
-            {"profilePicture", ""}, {"emailAddress", ""},    {"customerAddress", ""},
-            {"due", due},           {"openingBalance", "0"}, {"remainedBalance", "0"}};
+    return partyRecord(name, phone, due, "Fournisseur");
 }
 
 // A cart line as the purchase screen makes it: a copy of the product, the quantity as stock.
@@ -103,22 +92,6 @@ PurchaseStoring::Request request(const QList<ProductModel>& lines, Money total, 
     r.received = received;
     r.paymentType = u"Espèce (Cash)"_s;
     return r;
-}
-
-Json storedAt(RunningStore& store, const Account& owner, const std::string& path)
-{
-    std::string target = "/" + owner.uid;
-    if (!path.empty())
-        target += "/" + path;
-    for (std::size_t at = target.find(' '); at != std::string::npos; at = target.find(' '))
-        target.replace(at, 1, "%20");
-    return store.send(owner, "GET", target + ".json").json();
-}
-
-std::size_t countOf(RunningStore& store, const Account& owner, const std::string& collection)
-{
-    const Json stored = storedAt(store, owner, collection);
-    return stored.is_null() ? 0 : stored.size();
 }
 
 double number(const Json& value)

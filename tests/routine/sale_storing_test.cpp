@@ -39,23 +39,12 @@ void seedProfile(RunningStore& store, const Account& owner, int saleCounter, int
 
 Json product(const std::string& code, const std::string& stock, const Json& serials = {})
 {
-    Json record = {{"productName", "Article " + code},
-                   {"productCategory", "Divers"},
-                   {"productCode", code},
-                   {"productStock", stock},
-                   {"productSalePrice", "150"},
-                   {"productPurchasePrice", "100"},
-                   {"productPicture", ""}};
-    if (!serials.is_null())
-        record["serialNumber"] = serials;
-    return record;
+    return productRecord(code, stock, serials);
 }
 
 Json customer(const std::string& name, const std::string& phone, const std::string& due)
 {
-    return {{"customerName", name}, {"phoneNumber", phone},  {"type", "Détaillant"},
-            {"profilePicture", ""}, {"emailAddress", ""},    {"customerAddress", ""},
-            {"due", due},           {"openingBalance", "0"}, {"remainedBalance", "0"}};
+    return partyRecord(name, phone, due, "Détaillant");
 }
 
 // A cart line as the sale screen makes it.
@@ -106,22 +95,6 @@ SaleStoring::Request request(const QList<AddToCartModel>& lines, Money total, Mo
     r.received = received;
     r.paymentType = u"Espèce (Cash)"_s;
     return r;
-}
-
-Json storedAt(RunningStore& store, const Account& owner, const std::string& path)
-{
-    std::string target = "/" + owner.uid;
-    if (!path.empty())
-        target += "/" + path;
-    for (std::size_t at = target.find(' '); at != std::string::npos; at = target.find(' '))
-        target.replace(at, 1, "%20");
-    return store.send(owner, "GET", target + ".json").json();
-}
-
-std::size_t countOf(RunningStore& store, const Account& owner, const std::string& collection)
-{
-    const Json stored = storedAt(store, owner, collection);
-    return stored.is_null() ? 0 : stored.size();
 }
 
 double number(const Json& value)

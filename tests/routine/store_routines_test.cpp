@@ -33,17 +33,6 @@ Json profileWith(const Json& balance)
 }
 
 // The value stored at `path` under the owner's node, read past the access rules.
-Json storedAt(RunningStore& store, const Account& owner, const std::string& path)
-{
-    std::string target = "/" + owner.uid;
-    if (!path.empty())
-        target += "/" + path;
-    for (std::size_t at = target.find(' '); at != std::string::npos; at = target.find(' '))
-        target.replace(at, 1, "%20");
-    const Reply reply = store.send(owner, "GET", target + ".json");
-    return reply.json();
-}
-
 DailyTransactionModel entryOf(const QString& type, qint64 inHundredths, qint64 outHundredths)
 {
     DailyTransactionModel entry;

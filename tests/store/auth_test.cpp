@@ -627,7 +627,9 @@ TEST(AuthAccounts, IdTokenChecks)
 
 TEST(AuthAccounts, PasswordUpdate)
 {
-    AuthStore store;
+    AuthSettings settings = quickSettings();
+    settings.clock = std::make_shared<StoreClock>();
+    AuthStore store(settings);
     const Json first = store.signUp("owner@shop.test", "secret-1");
     const std::string uid = first["localId"];
     const Json second = store.signIn("owner@shop.test", "secret-1");
@@ -640,7 +642,7 @@ TEST(AuthAccounts, PasswordUpdate)
     EXPECT_EQ(store.refresh(first["refreshToken"]).status, 200) << "refusals changed nothing";
 
     // Token times are whole seconds: the change comes a second after the sessions it ends.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    settings.clock->advance(std::chrono::milliseconds(1100));
     const Reply updated = store.call(
         "update",
         {{"idToken", first["idToken"]}, {"password", "secret-2"}, {"returnSecureToken", true}});
@@ -807,6 +809,7 @@ TEST(AuthAccounts, SignInLimitsPerAddress)
     settings.maxFailedSignIns = 3;
     settings.failureWindowSeconds = 1;
     settings.lockoutSeconds = 1;
+    settings.clock = std::make_shared<StoreClock>();
     AuthStore store(settings);
     store.signUp("owner@shop.test", "secret-1");
     store.signUp("other@shop.test", "secret-1");
@@ -836,7 +839,7 @@ TEST(AuthAccounts, SignInLimitsPerAddress)
     expectAnswer(attempt("127.0.0.2", "owner@shop.test", "wrong-1"), 400, wrong);
     expectAnswer(attempt("127.0.0.2", "owner@shop.test", "wrong-1"), 400, wrong);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    settings.clock->advance(std::chrono::milliseconds(1100));
     EXPECT_EQ(attempt("127.0.0.1", "owner@shop.test", "secret-1").status, 200)
         << "the lockout ends";
     expectAnswer(attempt("127.0.0.2", "owner@shop.test", "wrong-1"), 400, wrong);

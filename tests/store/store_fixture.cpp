@@ -221,6 +221,72 @@ Json roleRecord(const std::string& email, const std::string& ownerUid,
     return role;
 }
 
+Json storedAt(RunningStore& store, const Account& owner, const std::string& path)
+{
+    std::string target = "/" + owner.uid;
+    if (!path.empty())
+        target += "/" + path;
+    for (std::size_t at = target.find(' '); at != std::string::npos; at = target.find(' '))
+        target.replace(at, 1, "%20");
+    return store.send(owner, "GET", target + ".json").json();
+}
+
+Json storedRoles(RunningStore& store, const Account& owner)
+{
+    const Reply reply = store.send(
+        owner, "GET",
+        "/Admin%20Panel/User%20Role.json?orderBy=%22databaseId%22&equalTo=%22" + owner.uid + "%22");
+    if (reply.status != 200)
+        throw std::runtime_error("role list refused: " + reply.body);
+    return reply.json();
+}
+
+std::size_t countOf(RunningStore& store, const Account& owner, const std::string& collection)
+{
+    const Json stored = storedAt(store, owner, collection);
+    return stored.is_null() ? 0 : stored.size();
+}
+
+Json productRecord(const std::string& code, const std::string& stock, const Json& serials)
+{
+    Json record = {{"productName", "Article " + code},
+                   {"productCategory", "Divers"},
+                   {"productCode", code},
+                   {"productStock", stock},
+                   {"productSalePrice", "150"},
+                   {"productPurchasePrice", "100"},
+                   {"productPicture", ""}};
+    if (!serials.is_null())
+        record["serialNumber"] = serials;
+    return record;
+}
+
+Json partyRecord(const std::string& name, const std::string& phone, const std::string& due,
+                 const std::string& type)
+{
+    return {{"customerName", name}, {"phoneNumber", phone},  {"type", type},
+            {"profilePicture", ""}, {"emailAddress", ""},    {"customerAddress", ""},
+            {"due", due},           {"openingBalance", "0"}, {"remainedBalance", "0"}};
+}
+
+Json profileRecord(const std::string& pictureUrl, bool remainingAsText)
+{
+    Json profile = {{"phoneNumber", 700000},
+                    {"companyName", "Boutique"},
+                    {"pictureUrl", pictureUrl},
+                    {"businessCategory", "Bars"},
+                    {"language", ""},
+                    {"countryName", "Côte d'Ivoire"},
+                    {"saleInvoiceCounter", 7},
+                    {"purchaseInvoiceCounter", 8},
+                    {"dueInvoiceCounter", 9},
+                    {"shopOpeningBalance", 10000},
+                    {"remainingShopBalance", 34000}};
+    if (remainingAsText)
+        profile["remainingShopBalance"] = "34000";
+    return profile;
+}
+
 Reply RunningStore::send(const std::string& method, const std::string& target,
                          const std::string& body, const httplib::Headers& headers)
 {

@@ -113,6 +113,23 @@ Json roleRecord(const std::string& email, const std::string& ownerUid);
 // A role record granting the permissions `granted` names, and no other.
 Json roleRecord(const std::string& email, const std::string& ownerUid,
                 const std::vector<std::string>& granted);
+// What `owner` reads at `path` under its node ("" for the whole node; blanks as they stand).
+Json storedAt(RunningStore& store, const Account& owner, const std::string& path);
+// The shop's role records as its owner lists them; throws when the list is refused.
+Json storedRoles(RunningStore& store, const Account& owner);
+// How many records `owner` reads in `collection` of its node.
+std::size_t countOf(RunningStore& store, const Account& owner, const std::string& collection);
+// A product as the program stores it, "Article <code>" at 150 sold and 100 bought, with its
+// serial numbers when given.
+Json productRecord(const std::string& code, const std::string& stock, const Json& serials = {});
+// A buyer or a supplier (`type` "Fournisseur") as the program stores it, owing `due`.
+Json partyRecord(const std::string& name, const std::string& phone, const std::string& due,
+                 const std::string& type);
+
+// A shop profile as a shop that has sold for a while holds it: counters at 7, 8 and 9, an
+// opening balance of 10000 and a running one of 34000 (as text when asked).
+Json profileRecord(const std::string& pictureUrl, bool remainingAsText);
+
 // Signs a new account up on the store at `port`; throws when refused.
 Account signUpOn(int port, const std::string& email, const std::string& password = "secret123");
 // Adds the token as the `auth` query parameter.

@@ -2,6 +2,7 @@
 
 #include "cloud/shop_till.h"
 #include "provider/provider_scope.h"
+#include "routine/routine_factory.h"
 #include "routine/sign_in_routine.h"
 #include "routine/store_routines.h"
 #include "ui/shell/app_context.h"
@@ -24,14 +25,23 @@ struct TestApp {
         , state(clients.auth.options().databaseUrl, settings)
         , providers(clients.rest, state, u"qrc:/images/quillmark.png"_s)
         , routines(clients.rest, state)
+        , factory(clients.rest, clients.auth, state, routines)
         , overlay(&window)
         , router(clients.session, state, overlay)
         , pictures(clients.network)
         , logIn(clients.network, clients.session, state)
         , signUp(clients.session, state)
-        , context{clients.auth.options(), clients.network, clients.auth, clients.session,
-                  clients.rest,           state,           providers,    routines,
-                  overlay,                router,          pictures,     logIn,
+        , context{clients.auth.options(),
+                  clients.network,
+                  clients.session,
+                  state,
+                  providers,
+                  routines,
+                  factory,
+                  overlay,
+                  router,
+                  pictures,
+                  logIn,
                   signUp}
     {
         window.setCentralWidget(router.view());
@@ -62,6 +72,7 @@ struct TestApp {
     SignInState state;
     ProviderScope providers;
     StoreRoutines routines;
+    RoutineFactory factory;
     QMainWindow window;
     Overlay overlay;
     Router router;

@@ -1,7 +1,6 @@
 #include "ui/auth/auth_kit.h"
 
-#include "cloud/auth_client.h"
-#include "cloud/rest_client.h"
+#include "cloud/store_errors.h"
 #include "provider/provider_scope.h"
 #include "routine/sign_in_routine.h"
 #include "ui/auth/profile_add.h"
@@ -106,7 +105,7 @@ QCoro::Task<> signUp(AppContext& app, QList<QPointer<FormField>> passwordFields)
 QCoro::Task<> reset(AppContext& app, QPointer<QWidget> screen, QString email)
 {
     app.overlay.showBusy(u"Envoi d'un e-mail de réinitialisation"_s);
-    const Result<Done> sent = co_await app.auth.sendPasswordReset(email);
+    const Result<Done> sent = co_await app.logIn.sendPasswordReset(email);
     if (!sent) {
         app.overlay.showError(resetErrorText(sent.error()));
         const QString bar = resetBarText(sent.error());

@@ -1,11 +1,12 @@
 #include "ui/auth/profile_add.h"
 
 #include "cloud/auth_session.h"
-#include "cloud/rest_client.h"
 #include "cloud/sign_in_state.h"
 #include "cloud/store_address.h"
 #include "core/text.h"
 #include "provider/provider_scope.h"
+#include "routine/profile_storing.h"
+#include "routine/routine_factory.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
@@ -34,11 +35,6 @@ constexpr int kLogoSize = 80;
 } // namespace
 
 namespace profileparts {
-
-Error balanceTooLarge()
-{
-    return {u"BALANCE_TOO_LARGE"_s, u"Le solde d'ouverture est trop grand."_s, 0};
-}
 
 QWidget* logo(int size)
 {
@@ -125,7 +121,7 @@ Result<qint64> ProfileAdd::openingBalance(const QString& text)
                      u"Le solde d'ouverture ne peut contenir que des chiffres."_s, 0};
     const std::optional<qint64> value = text::parseTypedWhole(text);
     if (!value)
-        return profileparts::balanceTooLarge();
+        return ProfileStoring::balanceTooLarge();
     return *value;
 }
 
@@ -258,23 +254,13 @@ QCoro::Task<void> ProfileAdd::save()
     m_saving = true;
     m_continue->setEnabled(false);
     const QPointer<ProfileAdd> self(this);
-    const QUrl url =
-        StoreAddress::collection(m_app.state.databaseBaseUrl(), node, u"Personal Information"_s);
-    const Result<RestReply> reply = co_await m_app.rest.patch(url, profile.value().toJson());
+    const Result<Done> stored = co_await m_app.factory.profile().add(profile.value());
     if (!self)
         co_return;
     m_saving = false;
     m_continue->setEnabled(true);
-    if (!reply) {
-        fail(reply.error());
-        co_return;
-    }
-    if (!reply.value().isOk()) {
-        const int status = reply.value().status;
-        fail(status == kDiskFullStatus
-                 ? diskFullError()
-                 : Error{u"WRITE_FAILED"_s, u"L’enregistrement a échoué (erreur %1)."_s.arg(status),
-                         status});
+    if (!stored) {
+        fail(stored.error());
         co_return;
     }
     overlay.showSuccess(u"Ajouté avec succès!"_s);

@@ -14,8 +14,6 @@ namespace tq {
 
 // Parts both profile forms show.
 namespace profileparts {
-// The refusal of an opening balance beyond what a count of francs holds.
-Error balanceTooLarge();
 // The product's mark, `size` square.
 QWidget* logo(int size);
 // A thin line across the card.

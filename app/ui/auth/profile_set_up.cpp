@@ -1,11 +1,8 @@
 #include "ui/auth/profile_set_up.h"
 
-#include "cloud/rest_client.h"
-#include "cloud/sign_in_state.h"
-#include "cloud/store_address.h"
-#include "model/record_json.h"
 #include "provider/provider_scope.h"
-#include "routine/atomic_update.h"
+#include "routine/profile_storing.h"
+#include "routine/routine_factory.h"
 #include "ui/auth/profile_add.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/form_kit.h"
@@ -22,17 +19,12 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QtNumeric>
 
 using namespace Qt::StringLiterals;
 
 namespace tq {
 
 namespace {
-
-const QString kProfile = u"Personal Information"_s;
-const QString kOpening = u"shopOpeningBalance"_s;
-const QString kRemaining = u"remainingShopBalance"_s;
 
 QLabel* title()
 {
@@ -95,64 +87,6 @@ void showFailure(Overlay& overlay, const Error& error)
 }
 
 } // namespace
-
-namespace profileedit {
-
-QCoro::Task<Result<Done>> save(AppContext& app, PersonalInformationModel shown, Edit edit)
-{
-    const QString node = app.state.activeDatabaseId();
-    if (!StoreAddress::isValidNodeId(node))
-        co_return Error{u"INVALID_NODE"_s, u"Aucune boutique valide n’est ouverte."_s, 0};
-    const QUrl url = StoreAddress::collection(app.state.databaseBaseUrl(), node, kProfile);
-    const Result<RestReply> read = co_await app.rest.get(url);
-    if (!read)
-        co_return read.error();
-    if (!read.value().isOk())
-        co_return Error{u"READ_FAILED"_s,
-                        u"Lecture du profil impossible (erreur %1)."_s.arg(read.value().status),
-                        read.value().status};
-    const QJsonValue stored = read.value().json();
-
-    AtomicUpdate update;
-    if (stored.isNull()) {
-        QJsonObject whole = shown.toJson();
-        for (auto it = edit.fields.constBegin(); it != edit.fields.constEnd(); ++it)
-            whole.insert(it.key(), it.value());
-        if (edit.openingBalance) {
-            whole.insert(kOpening, *edit.openingBalance);
-            whole.insert(kRemaining, *edit.openingBalance);
-        }
-        update.set({kProfile}, whole);
-        co_return co_await update.commit(app.rest, app.state);
-    }
-
-    const Result<PersonalInformationModel> profile = PersonalInformationModel::fromJson(stored);
-    if (!profile)
-        co_return profile.error();
-    for (auto it = edit.fields.constBegin(); it != edit.fields.constEnd(); ++it)
-        update.set({kProfile, it.key()}, it.value());
-    if (edit.openingBalance) {
-        update.set({kProfile, kOpening}, *edit.openingBalance);
-        qint64 difference = 0;
-        if (qSubOverflow(*edit.openingBalance, profile.value().shopOpeningBalance, &difference))
-            co_return profileparts::balanceTooLarge();
-        if (difference != 0) {
-            const QJsonValue remaining = stored.toObject().value(kRemaining);
-            if (remaining.isUndefined() || recordjson::isWholeNumber(remaining)) {
-                update.increment({kProfile, kRemaining}, difference);
-            } else {
-                // A text or a fraction would be replaced by the increment alone.
-                qint64 moved = 0;
-                if (qAddOverflow(profile.value().remainingShopBalance, difference, &moved))
-                    co_return profileparts::balanceTooLarge();
-                update.set({kProfile, kRemaining}, moved);
-            }
-        }
-    }
-    co_return co_await update.commit(app.rest, app.state);
-}
-
-} // namespace profileedit
 
 const QStringList& TabletProfileSetUp::categories()
 {
@@ -237,7 +171,7 @@ void TabletProfileSetUp::onContinueClicked()
 
 QCoro::Task<void> TabletProfileSetUp::save()
 {
-    profileedit::Edit edit;
+    ProfileStoring::Edit edit;
     edit.fields.insert(u"companyName"_s, m_company->text());
     const QString phone = m_phone->text();
     // A phone number stored as a number stays one unless it was changed.
@@ -253,7 +187,7 @@ QCoro::Task<void> TabletProfileSetUp::save()
     m_app.overlay.showBusy(u"Chargement..."_s);
     const QPointer<TabletProfileSetUp> self(this);
     AppContext& app = m_app;
-    const Result<Done> saved = co_await profileedit::save(app, m_profile, std::move(edit));
+    const Result<Done> saved = co_await app.factory.profile().edit(m_profile, std::move(edit));
     if (!saved) {
         showFailure(app.overlay, saved.error());
     } else {
@@ -372,7 +306,7 @@ QCoro::Task<void> ProfileSetUp::save()
         showFailure(overlay, balance.error());
         co_return;
     }
-    profileedit::Edit edit;
+    ProfileStoring::Edit edit;
     edit.fields.insert(u"companyName"_s, m_company->text());
     edit.fields.insert(u"countryName"_s, m_address->text());
     edit.openingBalance = balance.value();
@@ -381,7 +315,7 @@ QCoro::Task<void> ProfileSetUp::save()
     m_continue->setEnabled(false);
     const QPointer<ProfileSetUp> self(this);
     AppContext& app = m_app;
-    const Result<Done> saved = co_await profileedit::save(app, m_profile, std::move(edit));
+    const Result<Done> saved = co_await app.factory.profile().edit(m_profile, std::move(edit));
     if (!saved) {
         showFailure(app.overlay, saved.error());
     } else {

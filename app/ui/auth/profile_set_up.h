@@ -4,12 +4,9 @@
 #include "model/personal_information_model.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
-#include <optional>
 
 class QFrame;
 class QPushButton;
@@ -22,25 +19,6 @@ class DropDown;
 class FormField;
 class PicturePicker;
 class Responsive;
-
-namespace profileedit {
-
-// What an edit form changes: the profile's fields by key, and for the desktop form the new
-// opening balance.
-struct Edit {
-    QJsonObject fields;
-    std::optional<qint64> openingBalance;
-};
-
-// Writes `edit` into the profile of the node in use. Only the edited fields are sent, as leaf
-// paths, so the invoice counters and the running balance stay as stored; a new opening balance
-// moves the running balance by its difference from the stored opening balance, read just
-// before, so a resend after a write that landed moves nothing. A node without a profile gets
-// `shown` with the edit applied, whole, since leaf paths alone would make a profile no read
-// accepts.
-QCoro::Task<Result<Done>> save(AppContext& app, PersonalInformationModel shown, Edit edit);
-
-} // namespace profileedit
 
 // The tablet form to edit the shop profile: category, company name, phone number, address
 // and language. "Continuer" writes those five, then opens the dashboard.

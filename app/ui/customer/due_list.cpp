@@ -3,6 +3,7 @@
 #include "provider/provider_scope.h"
 #include "repository/customer_repo.h"
 #include "routine/due_collection.h"
+#include "routine/routine_factory.h"
 #include "ui/customer/party_table.h"
 #include "ui/customer/show_due_payment_pop_up.h"
 #include "ui/shell/app_context.h"
@@ -58,7 +59,7 @@ void paintToggle(QPushButton* button, bool selected)
 DueList::DueList(AppContext& app, QWidget* parent)
     : QWidget(parent)
     , m_app(app)
-    , m_collections(std::make_shared<DueCollections>(app.rest, app.state, app.routines))
+    , m_collections(app.factory.dueCollections())
     , m_title(new QLabel)
     , m_customers(toggle(u"Clients"_s))
     , m_suppliers(toggle(u"Fournisseurs"_s))

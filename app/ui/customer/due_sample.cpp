@@ -1,8 +1,5 @@
 #include "ui/customer/due_sample.h"
 
-#include "cloud/rest_client.h"
-#include "cloud/sign_in_state.h"
-#include "cloud/store_address.h"
 #include "core/money.h"
 #include "provider/provider_scope.h"
 #include "ui/customer/due_list.h"
@@ -10,7 +7,6 @@
 #include "ui/shell/app_context.h"
 
 #include <QComboBox>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -22,16 +18,7 @@ namespace tq {
 
 namespace {
 
-QCoro::Task<void> lowerBalance(AppContext* app, QString partyKey, QString balance)
-{
-    const QUrl url = StoreAddress::record(app->state.databaseBaseUrl(),
-                                          app->state.activeDatabaseId(), u"Customers"_s, partyKey);
-    const QJsonValue body = QJsonObject{{u"remainedBalance"_s, balance}};
-    const Result<RestReply> written = co_await app->rest.patch(url, body);
-    Q_UNUSED(written) // a picture only: what it shows tells
-}
-
-void openChanged(AppContext& app, QWidget* page)
+void openChanged(AppContext& app, QWidget* page, const OtherTill& otherTill)
 {
     const RecordList<CustomerModel>* parties = app.providers.allCustomerProvider.data();
     if (parties == nullptr)
@@ -50,28 +37,29 @@ void openChanged(AppContext& app, QWidget* page)
         dialog->receivedField()->setText(typed);
         Q_EMIT dialog->receivedField()->textEdited(typed);
         const QString lowered = QString::number(balance->toWhole(Rounding::TowardZero) * 3 / 4);
-        QCoro::Task<void> writing = lowerBalance(&app, party.storeKey, lowered);
-        Q_UNUSED(writing) // runs on by itself
+        otherTill(party.storeKey, lowered);
         return;
     }
 }
 
 } // namespace
 
-QWidget* dueSample(AppContext& app, const QString& name)
+QWidget* dueSample(AppContext& app, const QString& name, OtherTill otherTill)
 {
     if (name != u"due-changed"_s)
         return nullptr;
     auto* page = new DueList(app);
     auto done = std::make_shared<bool>(false);
     AppContext* context = &app;
-    QObject::connect(
-        &app.providers.allCustomerProvider, &ProviderBase::changed, page, [context, page, done] {
-            if (*done || context->providers.allCustomerProvider.data() == nullptr)
-                return;
-            *done = true;
-            QTimer::singleShot(300, page, [context, page] { openChanged(*context, page); });
-        });
+    QObject::connect(&app.providers.allCustomerProvider, &ProviderBase::changed, page,
+                     [context, page, done, otherTill] {
+                         if (*done || context->providers.allCustomerProvider.data() == nullptr)
+                             return;
+                         *done = true;
+                         QTimer::singleShot(300, page, [context, page, otherTill] {
+                             openChanged(*context, page, otherTill);
+                         });
+                     });
     return page;
 }
 

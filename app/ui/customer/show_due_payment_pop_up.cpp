@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "provider/provider_scope.h"
 #include "routine/atomic_update.h"
+#include "routine/routine_factory.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
@@ -62,9 +63,7 @@ ShowDuePaymentPopUp::ShowDuePaymentPopUp(AppContext& app, const CustomerModel& c
     , m_app(app)
     , m_customer(customer)
     , m_supplier(customer.type == u"Fournisseur"_s)
-    , m_collections(collections
-                        ? std::move(collections)
-                        : std::make_shared<DueCollections>(app.rest, app.state, app.routines))
+    , m_collections(collections ? std::move(collections) : app.factory.dueCollections())
     , m_invoice(new QComboBox)
     , m_invoiceState(plaintext::label())
     , m_total(plaintext::label())

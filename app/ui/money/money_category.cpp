@@ -2,6 +2,7 @@
 
 #include "provider/provider_scope.h"
 #include "routine/money_category_storing.h"
+#include "routine/routine_factory.h"
 #include "ui/customer/party_table.h"
 #include "ui/money/money_side.h"
 #include "ui/product/product_form_parts.h"
@@ -213,7 +214,7 @@ QCoro::Task<bool> MoneyCategoryDialog::save()
     m_saving = true;
     m_save->setEnabled(false);
     app.overlay.showBusy(u"Chargement..."_s);
-    MoneyCategoryStoring storing(app.rest, app.state, side);
+    MoneyCategoryStoring storing = app.factory.moneyCategoryStoring(side);
     const QString success = m_edited ? moneyTexts(side).edited : u"Ajouté avec succès"_s;
     Result<MoneyCategory> stored = Error{};
     if (m_edited) {
@@ -519,7 +520,7 @@ QCoro::Task<QDialog*> MoneyCategoryPage::askRemovalFor(QString key)
     AppContext& app = m_app;
     QPointer<MoneyCategoryPage> self(this);
     app.overlay.showBusy(u"Chargement..."_s);
-    MoneyCategoryStoring storing(app.rest, app.state, m_side);
+    MoneyCategoryStoring storing = app.factory.moneyCategoryStoring(m_side);
     const Result<Done> removable = co_await storing.checkRemovable(category);
     if (!removable) {
         report(app.overlay, removable.error());
@@ -553,7 +554,7 @@ QCoro::Task<bool> MoneyCategoryPage::remove(MoneyCategory category)
     QPointer<MoneyCategoryPage> self(this);
     QPointer<QDialog> confirmation = m_confirmation;
     app.overlay.showBusy(moneyTexts(side).removing);
-    MoneyCategoryStoring storing(app.rest, app.state, side);
+    MoneyCategoryStoring storing = app.factory.moneyCategoryStoring(side);
     const Result<Done> removed = co_await storing.remove(category);
     if (!removed) {
         report(app.overlay, removed.error());

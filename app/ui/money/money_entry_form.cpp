@@ -4,6 +4,7 @@
 #include "provider/provider_scope.h"
 #include "routine/money_category_storing.h"
 #include "routine/money_entry_storing.h"
+#include "routine/routine_factory.h"
 #include "ui/money/money_side.h"
 #include "ui/product/product_form_parts.h"
 #include "ui/shell/app_context.h"
@@ -102,7 +103,7 @@ MoneyEntryForm::MoneyEntryForm(AppContext& app, MoneySide side, Mode mode,
         m_reference->setText(shown(m_record.referenceNo));
     } else {
         m_date = StoreDate{QDateTime::currentDateTime(), 0};
-        m_storing = std::make_shared<MoneyEntryStoring>(app.rest, app.state, app.routines, side);
+        m_storing = app.factory.moneyEntryStoring(side);
     }
     if (m_date) {
         // A day outside the calendar's days shows as it is; the calendar opens at the nearer end.
@@ -293,7 +294,7 @@ QCoro::Task<bool> MoneyEntryForm::save()
         const std::shared_ptr<MoneyEntryStoring> storing = m_storing;
         stored = co_await storing->store(typed);
     } else {
-        stored = co_await updateMoneyEntry(app.rest, app.state, side, typed);
+        stored = co_await app.factory.updateMoneyEntry(side, typed);
     }
     if (!stored) {
         app.overlay.dismiss();
@@ -380,7 +381,7 @@ QCoro::Task<bool> MoneyEntryForm::addCategory(QString name)
         co_return false;
     }
     app.overlay.showBusy(u"Chargement..."_s);
-    MoneyCategoryStoring storing(app.rest, app.state, side);
+    MoneyCategoryStoring storing = app.factory.moneyCategoryStoring(side);
     const Result<MoneyCategory> added = co_await storing.add(name, QString());
     if (!added) {
         const QString code = added.error().code;

@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "provider/provider_scope.h"
 #include "routine/purchase_storing.h"
+#include "routine/routine_factory.h"
 #include "ui/customer/add_customer.h"
 #include "ui/product/add_product.h"
 #include "ui/purchase/product_edit_pop_up.h"
@@ -439,7 +440,7 @@ void Purchase::onPaymentClicked()
     // unknown is settled first whatever the cart: found stored, it is what the page shows,
     // with nothing of the new cart stored.
     if (!m_storing || m_storing->isStored())
-        m_storing = std::make_shared<PurchaseStoring>(m_app.rest, m_app.state, m_app.routines);
+        m_storing = m_app.factory.purchaseStoring();
     checkout.storing = m_storing;
     if (m_paymentHook) {
         m_paymentHook(checkout);

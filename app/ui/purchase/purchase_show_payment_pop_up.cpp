@@ -1,5 +1,6 @@
 #include "ui/purchase/purchase_show_payment_pop_up.h"
 
+#include "routine/routine_factory.h"
 #include "ui/invoice/purchase_invoice.h"
 #include "ui/shell/app_context.h"
 
@@ -33,9 +34,7 @@ PurchaseShowPaymentPopUp::PurchaseShowPaymentPopUp(AppContext& app, PurchaseChec
                                                    QWidget* parent)
     : TradePaymentPage(app, purchaseSide(checkout.purchase), parent)
     , m_checkout(std::move(checkout))
-    , m_storing(m_checkout.storing
-                    ? m_checkout.storing
-                    : std::make_shared<PurchaseStoring>(app.rest, app.state, app.routines))
+    , m_storing(m_checkout.storing ? m_checkout.storing : app.factory.purchaseStoring())
 {
 }
 

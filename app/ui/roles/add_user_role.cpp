@@ -1,12 +1,12 @@
 #include "ui/roles/add_user_role.h"
 
 #include "cloud/auth_session.h"
-#include "cloud/rest_client.h"
 #include "cloud/sign_in_state.h"
 #include "cloud/store_address.h"
 #include "model/user_role_model.h"
 #include "provider/provider_scope.h"
-#include "routine/sign_in_routine.h"
+#include "routine/role_storing.h"
+#include "routine/routine_factory.h"
 #include "ui/auth/auth_kit.h"
 #include "ui/roles/permission_grid.h"
 #include "ui/roles/role_texts.h"
@@ -18,7 +18,6 @@
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -27,32 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace tq {
-
-namespace {
-
-// Stores the role at the new account's key with the owner's token. When the answer is lost
-// the record may stand all the same: it is read back before the write counts as failed.
-QCoro::Task<Result<Done>> storeRole(RestClient& rest, QString base, QString account, QString owner,
-                                    QJsonObject record)
-{
-    const QUrl url = StoreAddress::of(base, {u"Admin Panel"_s, u"User Role"_s, account});
-    const Result<RestReply> written = co_await rest.put(url, record);
-    if (written && written.value().isOk())
-        co_return Done{};
-    const Error failure =
-        written ? Error{u"WRITE_REFUSED"_s, roletexts::writeFailure(written.value().status),
-                        written.value().status}
-                : written.error();
-    const Result<RestReply> back = co_await rest.get(url);
-    if (back && back.value().isOk()) {
-        const QJsonValue stored = back.value().json();
-        if (stored.isObject() && stored.toObject().value(u"databaseId"_s).toString() == owner)
-            co_return Done{};
-    }
-    co_return failure;
-}
-
-} // namespace
 
 AddUserRole::AddUserRole(AppContext& app, QWidget* parent)
     : RoleDialog(700, 10, 30, parent)
@@ -143,35 +116,23 @@ QCoro::Task<bool> AddUserRole::create()
     if (!m_roleName->text().isEmpty())
         role.userRoleName = m_roleName->text();
     const QString email = m_email->text();
-    // Held only while this creation runs, to take the new account away again if need be.
-    QString password = m_password->text();
 
     QPointer<AddUserRole> self(this);
     setWorking(true);
     app.overlay.showBusy(u"Enregistrement...."_s);
-    const Result<QString> account = co_await createDetachedAccount(app.auth, email, password);
+    const Result<QString> account =
+        co_await app.factory.roles().add(role, email, m_password->text());
     if (!account) {
-        password.clear();
         if (self)
             self->setWorking(false);
-        roletexts::showCreationFailure(app.overlay, account.error());
-        co_return false;
-    }
-    const Result<Done> stored = co_await storeRole(app.rest, app.state.databaseBaseUrl(),
-                                                   account.value(), owner, role.toJson());
-    if (!stored) {
-        const Result<Done> undone = co_await deleteDetachedAccount(app.auth, email, password);
-        password.clear();
-        if (self)
-            self->setWorking(false);
-        QString text = stored.error().message;
-        if (!undone)
-            text += u" Le compte de connexion créé n’a pas pu être supprimé."_s;
+        if (account.error().code != QStringView(RoleStoring::kRoleNotStored)) {
+            roletexts::showCreationFailure(app.overlay, account.error());
+            co_return false;
+        }
         app.overlay.showError(u"Échec avec erreur"_s);
-        app.overlay.showMessageBar(text);
+        app.overlay.showMessageBar(account.error().message);
         co_return false;
     }
-    password.clear();
 
     app.providers.userRoleProvider.refresh();
     if (self) {

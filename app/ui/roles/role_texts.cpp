@@ -1,6 +1,6 @@
 #include "ui/roles/role_texts.h"
 
-#include "cloud/rest_client.h"
+#include "routine/role_storing.h"
 #include "ui/shell/overlay.h"
 #include "ui/shell/theme.h"
 
@@ -44,11 +44,7 @@ QString writeFailure(const Error& error)
 
 QString writeFailure(int status)
 {
-    if (status == kDiskFullStatus)
-        return diskFullError().message;
-    if (status == 401)
-        return u"La base de données a refusé la modification du rôle."_s;
-    return u"La base de données n’a pas enregistré le rôle (erreur %1)."_s.arg(status);
+    return RoleStoring::writeFailure(status);
 }
 
 } // namespace tq::roletexts

@@ -1,10 +1,10 @@
 #include "ui/roles/user_role_details.h"
 
-#include "cloud/auth_client.h"
-#include "cloud/rest_client.h"
 #include "cloud/sign_in_state.h"
 #include "cloud/store_address.h"
 #include "provider/provider_scope.h"
+#include "routine/role_storing.h"
+#include "routine/routine_factory.h"
 #include "ui/roles/permission_grid.h"
 #include "ui/roles/role_texts.h"
 #include "ui/shell/app_context.h"
@@ -17,7 +17,6 @@
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -39,11 +38,6 @@ QPushButton* filledButton(const QString& label, const QColor& colour)
         u"QPushButton { background: %1; color: %2; border: none; "
         "border-radius: 8px; padding: 8px 16px; }"_s.arg(colour.name(), theme::card().name()));
     return button;
-}
-
-QUrl roleUrl(const AppContext& app, const QString& key)
-{
-    return StoreAddress::of(app.state.databaseBaseUrl(), {u"Admin Panel"_s, u"User Role"_s, key});
 }
 
 Error noRecordKey()
@@ -189,24 +183,18 @@ QCoro::Task<bool> UserRoleDetails::update()
     UserRoleModel changed = m_role;
     changed.userTitle = m_title->text();
     changed.permissions = granted;
-    QJsonObject patch = changed.toJson();
-    // Who the role is for and whose shop it opens are not the form's to change.
-    patch.remove(u"email"_s);
-    patch.remove(u"databaseId"_s);
-    patch.remove(u"time"_s);
     const QString roleName = m_roleName->text();
-    patch.insert(u"userRoleName"_s, roleName.isEmpty() ? QJsonValue() : QJsonValue(roleName));
+    changed.userRoleName = roleName.isEmpty() ? std::nullopt : std::optional<QString>(roleName);
 
     QPointer<UserRoleDetails> self(this);
     setWorking(true);
     app.overlay.showBusy(u"Chargement..."_s);
-    const Result<RestReply> sent = co_await app.rest.patch(roleUrl(app, key), patch);
-    if (!sent || !sent.value().isOk()) {
+    const Result<Done> sent = co_await app.factory.roles().update(key, changed);
+    if (!sent) {
         if (self)
             self->setWorking(false);
         app.overlay.dismiss();
-        app.overlay.showMessageBar(sent ? roletexts::writeFailure(sent.value().status)
-                                        : roletexts::writeFailure(sent.error()));
+        app.overlay.showMessageBar(roletexts::writeFailure(sent.error()));
         co_return false;
     }
     co_await app.providers.userRoleProvider.reload();
@@ -234,7 +222,6 @@ QCoro::Task<bool> UserRoleDetails::remove(QString password)
     }
     if (!stillListed(app, key))
         co_return false;
-    const QString email = m_role.email;
 
     QPointer<UserRoleDetails> self(this);
     QPointer<RoleRemovalDialog> layer = m_removal;
@@ -242,32 +229,17 @@ QCoro::Task<bool> UserRoleDetails::remove(QString password)
     if (layer)
         layer->setWorking(true);
     app.overlay.showBusy(u"Chargement..."_s);
-    // Signed in apart from the owner's session, only to hold a token that may delete the
-    // account once its access is gone.
-    const Result<AuthTokens> subUser = co_await app.auth.signIn(email, password);
-    password.clear();
-
-    // The record is what gives access, and the owner may always delete it: a sub-user that
-    // changed its password keeps nothing.
-    const Result<RestReply> removed = co_await app.rest.remove(roleUrl(app, key));
-    if (!removed || !removed.value().isOk()) {
+    const Result<QString> removed =
+        co_await app.factory.roles().remove(key, m_role.email, std::move(password));
+    if (!removed) {
         if (self)
             self->setWorking(false);
         if (layer)
             layer->setWorking(false);
-        app.overlay.showError(removed ? roletexts::writeFailure(removed.value().status)
-                                      : roletexts::writeFailure(removed.error()));
+        app.overlay.showError(roletexts::writeFailure(removed.error()));
         co_return false;
     }
-
-    QString accountLeft;
-    if (subUser) {
-        const Result<Done> deleted = co_await app.auth.deleteAccount(subUser.value().idToken);
-        if (!deleted)
-            accountLeft = deleted.error().message;
-    } else {
-        accountLeft = subUser.error().message;
-    }
+    const QString accountLeft = removed.value();
 
     app.providers.userRoleProvider.refresh();
     if (layer) {

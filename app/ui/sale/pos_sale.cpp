@@ -3,6 +3,7 @@
 #include "cloud/sign_in_state.h"
 #include "core/text.h"
 #include "provider/provider_scope.h"
+#include "routine/routine_factory.h"
 #include "routine/sale_storing.h"
 #include "ui/customer/add_customer.h"
 #include "ui/product/add_product.h"
@@ -558,7 +559,7 @@ void PosSale::onPaymentClicked()
     const QByteArray signature = saleSignature(checkout);
     if (!m_storing || m_storing->isStored() ||
         (signature != m_storingFor && !m_storing->isUnsettled())) {
-        auto next = std::make_shared<SaleStoring>(m_app.rest, m_app.state, m_app.routines);
+        auto next = m_app.factory.saleStoring();
         if (m_storing)
             next->takeUnusedNumber(*m_storing);
         m_storing = std::move(next);

@@ -1,5 +1,6 @@
 #include "ui/sale/show_payment_pop_up.h"
 
+#include "routine/routine_factory.h"
 #include "ui/invoice/sale_invoice.h"
 #include "ui/shell/app_context.h"
 
@@ -33,9 +34,7 @@ TradePaymentSide saleSide(const SaleTransactionModel& sale)
 ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidget* parent)
     : TradePaymentPage(app, saleSide(checkout.sale), parent)
     , m_checkout(std::move(checkout))
-    , m_storing(m_checkout.storing
-                    ? m_checkout.storing
-                    : std::make_shared<SaleStoring>(app.rest, app.state, app.routines))
+    , m_storing(m_checkout.storing ? m_checkout.storing : app.factory.saleStoring())
 {
 }
 

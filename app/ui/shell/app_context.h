@@ -6,30 +6,29 @@ class QNetworkAccessManager;
 
 namespace tq {
 
-class AuthClient;
 class AuthSession;
 class LogInRepo;
 class Overlay;
 class PictureLoader;
 class ProviderScope;
-class RestClient;
+class RoutineFactory;
 class Router;
 class SignInState;
 class SignUpRepo;
 class StoreRoutines;
 
-// What every screen reaches: the cloud clients, the sign-in state, the one provider scope, the
-// store routines, the overlay, the router and the picture loader. Made once at start-up; the
-// objects it names outlive every screen.
+// What every screen reaches: the session, the sign-in state, the one provider scope, the store
+// routines and the factory of the others, the overlay, the router and the picture loader. No
+// cloud client: a screen reads through providers and writes through routines. Made once at
+// start-up; the objects it names outlive every screen.
 struct AppContext {
     CloudOptions options;
     QNetworkAccessManager& network;
-    AuthClient& auth;
     AuthSession& session;
-    RestClient& rest;
     SignInState& state;
     ProviderScope& providers;
     StoreRoutines& routines;
+    RoutineFactory& factory;
     Overlay& overlay;
     Router& router;
     PictureLoader& pictures;

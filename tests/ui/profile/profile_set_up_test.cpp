@@ -30,23 +30,9 @@ namespace {
 
 const QString kPicture = u"https://pictures.example/shop.png"_s;
 
-// A profile as a shop that has sold for a while holds it.
 Json shopProfile(bool remainingAsText)
 {
-    Json profile = {{"phoneNumber", 700000},
-                    {"companyName", "Boutique"},
-                    {"pictureUrl", kPicture.toStdString()},
-                    {"businessCategory", "Bars"},
-                    {"language", ""},
-                    {"countryName", "Côte d'Ivoire"},
-                    {"saleInvoiceCounter", 7},
-                    {"purchaseInvoiceCounter", 8},
-                    {"dueInvoiceCounter", 9},
-                    {"shopOpeningBalance", 10000},
-                    {"remainingShopBalance", 34000}};
-    if (remainingAsText)
-        profile["remainingShopBalance"] = "34000";
-    return profile;
+    return profileRecord(kPicture.toStdString(), remainingAsText);
 }
 
 void replaceText(FormField* field, const QString& text)

@@ -43,14 +43,6 @@ StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
     return settings;
 }
 
-Json storedAt(RunningStore& store, const Account& owner, const std::string& path)
-{
-    std::string target = "/" + owner.uid + "/" + path;
-    for (std::size_t at = target.find(' '); at != std::string::npos; at = target.find(' '))
-        target.replace(at, 1, "%20");
-    return store.send(owner, "GET", target + ".json").json();
-}
-
 std::string textAt(RunningStore& store, const Account& owner, const std::string& path)
 {
     return storedAt(store, owner, path).get<std::string>();

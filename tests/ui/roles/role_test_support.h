@@ -22,12 +22,8 @@ inline void addDashboard(TestApp& app)
 // The shop's role records as its owner lists them.
 inline QJsonObject rolesOf(store::test::RunningStore& store, const store::test::Account& owner)
 {
-    const store::test::Reply reply = store.send(
-        owner, "GET",
-        "/Admin%20Panel/User%20Role.json?orderBy=%22databaseId%22&equalTo=%22" + owner.uid + "%22");
-    if (reply.status != 200)
-        qFatal("role list refused: %s", reply.body.c_str());
-    return QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object();
+    const std::string roles = store::test::storedRoles(store, owner).dump();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(roles)).object();
 }
 
 } // namespace tq::test

@@ -76,14 +76,6 @@ SaleCheckout checkout(const QString& total, qint64 quantity = 1, const QString& 
     return c;
 }
 
-Json storedAt(RunningStore& store, const Account& owner, const std::string& path)
-{
-    std::string target = "/" + owner.uid + "/" + path;
-    for (std::size_t at = target.find(' '); at != std::string::npos; at = target.find(' '))
-        target.replace(at, 1, "%20");
-    return store.send(owner, "GET", target + ".json").json();
-}
-
 // A signed-in shop with one product and one customer.
 struct Shop {
     Shop()
