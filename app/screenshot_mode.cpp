@@ -15,6 +15,7 @@
 #include "ui/shell/calendar_picker.h"
 #include "ui/shell/main_frame.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoroTimer>
 #include <QFile>
@@ -44,7 +45,9 @@ struct Request {
     QString route;
     QString sample;
     QString shop;
-    QStringList role; // the permissions of a sub-user to look through; none: the owner
+    QStringList role;   // the permissions of a sub-user to look through; none: the owner
+    bool toEnd = false; // the screen's tables scrolled to their last rows
+    int waitMs = 2500;  // for the screen's reads and pictures
 };
 
 QCoro::Task<void> lowerBalance(AppContext& app, RestClient& rest, QString partyKey, QString balance)
@@ -244,8 +247,16 @@ QCoro::Task<void> run(MyApp* root, Request request)
     // Time for the screen's reads and pictures.
     QTimer wait;
     wait.setSingleShot(true);
-    wait.start(2500);
+    wait.start(request.waitMs);
     co_await wait;
+    if (request.toEnd) {
+        for (QAbstractItemView* view : root->window().findChildren<QAbstractItemView*>()) {
+            if (view->isVisible())
+                view->scrollToBottom();
+        }
+        wait.start(200);
+        co_await wait;
+    }
     QPixmap picture = root->window().grab();
     // A dialog open over the screen is a window of its own: drawn where it stands.
     if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != &root->window()) {
@@ -276,11 +287,15 @@ bool startScreenshot(MyApp& root, const QStringList& arguments)
     request.route = valueOf(u"--route"_s);
     request.sample = valueOf(u"--sample"_s);
     request.shop = valueOf(u"--shop"_s);
+    request.toEnd = arguments.contains(u"--to-end"_s);
+    if (const int ms = valueOf(u"--wait"_s).toInt(); ms > 0)
+        request.waitMs = ms;
     if (const QString role = valueOf(u"--role"_s); !role.isEmpty())
         request.role = role.split(u',');
     if (request.file.isEmpty() || (request.route.isEmpty() && request.sample.isEmpty())) {
-        std::fprintf(stderr, "usage: tallyquill --screenshot FILE (--route ROUTE | --sample "
-                             "NAME) [--shop FILE.json] [--role PERMISSION,...]\n");
+        std::fprintf(stderr,
+                     "usage: tallyquill --screenshot FILE (--route ROUTE | --sample "
+                     "NAME) [--shop FILE.json] [--role PERMISSION,...] [--to-end] [--wait MS]\n");
         QCoreApplication::exit(2);
         return true;
     }

@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTableView>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,7 +77,7 @@ QCoro::Task<std::vector<double>> openings(tq::AppContext& app, QString route, in
         std::printf("%s opening %d: %.1f ms, %d rows\n", name, i + 1, times.back(),
                     screen->model()->rowCount());
         app.router.pop();
-        co_await pause(50); // the providers let go of their records
+        co_await pause(50); // the lists stay followed a while: the next openings read nothing
     }
     std::printf("%s opening: first %.1f ms, median %.1f ms\n", name, times.front(), median(times));
     // The same screen made again from the lists in hand: what of an opening is not the reads.
@@ -93,6 +95,38 @@ QCoro::Task<std::vector<double>> openings(tq::AppContext& app, QString route, in
     app.router.pop();
     co_await pause(50);
     co_return times;
+}
+
+// Scrolls `table` to its last row at once, then by steps of a wheel's turn and of a page from
+// there and from its middle, each step timed until the table is painted again.
+void scrolling(QTableView& table)
+{
+    QScrollBar* bar = table.verticalScrollBar();
+    const auto step = [&](int to) {
+        QElapsedTimer clock;
+        clock.start();
+        bar->setValue(to);
+        QApplication::processEvents();
+        table.viewport()->repaint();
+        return since(clock);
+    };
+    const int rows = table.model()->rowCount();
+    const double toEnd = step(bar->maximum());
+    const QRect last = table.visualRect(table.model()->index(rows - 1, 1));
+    std::vector<double> wheel;
+    std::vector<double> pages;
+    for (const int from : {bar->maximum(), bar->maximum() / 2}) {
+        step(from);
+        for (int i = 0; i < 20; ++i)
+            wheel.push_back(step(bar->value() - 120));
+        for (int i = 0; i < 20; ++i)
+            pages.push_back(step(bar->value() - bar->pageStep()));
+    }
+    std::printf("loss and profit scrolled, %d rows: to the end %.1f ms (last row %s), a wheel's "
+                "turn median %.1f ms (max %.1f), a page median %.1f ms (max %.1f)\n",
+                rows, toEnd, table.viewport()->rect().contains(last) ? "in sight" : "OUT OF SIGHT",
+                median(wheel), *std::max_element(wheel.begin(), wheel.end()), median(pages),
+                *std::max_element(pages.begin(), pages.end()));
 }
 
 // The row of the party with the most sales.
@@ -233,6 +267,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         co_await pause(20);
     }
     std::printf("loss and profit details: median %.1f ms\n", median(details));
+    scrolling(*lossProfit->box()->table());
     linear();
     co_return 0;
 }

@@ -20,6 +20,8 @@ ProviderWatch ProviderBase::watch()
 void ProviderBase::addWatcher()
 {
     ++m_watchers;
+    if (m_lingering)
+        m_lingering->stop();
     if (m_watchers == 1 && m_state == State::Idle)
         load();
 }
@@ -27,8 +29,21 @@ void ProviderBase::addWatcher()
 void ProviderBase::removeWatcher()
 {
     Q_ASSERT(m_watchers > 0);
-    if (--m_watchers == 0 && m_lifetime == Lifetime::DroppedWhenUnwatched)
+    if (--m_watchers > 0 || m_lifetime != Lifetime::DroppedWhenUnwatched)
+        return;
+    if (m_linger.count() <= 0 || m_state == State::Idle) {
         drop();
+        return;
+    }
+    if (!m_lingering) {
+        m_lingering = new QTimer(this);
+        m_lingering->setSingleShot(true);
+        connect(m_lingering, &QTimer::timeout, this, [this] {
+            if (m_watchers == 0)
+                drop();
+        });
+    }
+    m_lingering->start(m_linger);
 }
 
 void ProviderBase::refresh()
@@ -49,8 +64,8 @@ QCoro::Task<void> ProviderBase::reload()
     if (isLive()) {
         // Until the source holds this program's acknowledged writes.
         ++m_settleWaiters;
-        while (!self.isNull() && (m_state == State::Loading ||
-                                  (m_state == State::Data && !liveSettled())))
+        while (!self.isNull() &&
+               (m_state == State::Loading || (m_state == State::Data && !liveSettled())))
             co_await qCoro(this, &ProviderBase::changed);
         if (!self.isNull())
             --m_settleWaiters;
@@ -81,6 +96,8 @@ void ProviderBase::load()
 
 void ProviderBase::drop()
 {
+    if (m_lingering)
+        m_lingering->stop();
     // Bumping the generation turns any running load's answer away.
     ++m_generation;
     const bool wasIdle = m_state == State::Idle && !hasData();

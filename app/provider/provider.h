@@ -6,7 +6,9 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +62,9 @@ public:
     // Forgets the data at once, even while loading again: the data belongs to a shop that is
     // no longer the one in use. Watched, it loads again.
     void reset();
+    // How long it keeps its data once nobody watches it before forgetting it (at once by
+    // default), so that a screen opened again soon after finds it ready.
+    void setUnwatchedLinger(std::chrono::milliseconds linger) { m_linger = linger; }
 
 Q_SIGNALS:
     // State, data or error changed.
@@ -101,6 +106,8 @@ private:
     int m_watchers = 0;
     int m_settleWaiters = 0;
     quint64 m_generation = 0;
+    std::chrono::milliseconds m_linger{0};
+    QTimer* m_lingering = nullptr; // runs while nobody watches, before the drop
 };
 
 // A screen's hold on a provider: the provider keeps its data while one exists.

@@ -100,6 +100,16 @@ ProviderScope::ProviderScope(RestClient& rest, const SignInState& state,
     , m_node(state.activeDatabaseId())
 {
     connect(&state, &SignInState::changed, this, &ProviderScope::onSignInChanged);
+    setUnwatchedLinger(kShownLinger);
+}
+
+void ProviderScope::setUnwatchedLinger(std::chrono::milliseconds linger)
+{
+    // The profile is read whole each time; the collections are followed live.
+    for (ProviderBase* provider : all()) {
+        if (provider != &profileDetailsProvider)
+            provider->setUnwatchedLinger(linger);
+    }
 }
 
 ProviderScope::~ProviderScope() = default;

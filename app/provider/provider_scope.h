@@ -72,6 +72,11 @@ public:
     Provider<RecordList<UserRoleModel>> userRoleProvider;
 
     QList<ProviderBase*> all();
+    // How long a collection stays followed once no screen shows it: going to another screen
+    // and back reads nothing again.
+    static constexpr std::chrono::seconds kShownLinger{60};
+    // Sets that time on every collection's provider.
+    void setUnwatchedLinger(std::chrono::milliseconds linger);
     // Asks every provider to load again (the unwatched ones forget instead).
     void refreshAll();
     // Every provider forgets its data; the watched ones load again.

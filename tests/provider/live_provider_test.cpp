@@ -262,6 +262,7 @@ private Q_SLOTS:
     void ownWritesShowAtTheirAnswer();
     void anotherTillsSaleShowsWithinASecond();
     void aRestartedStoreIsFollowedAgain();
+    void anUnwatchedCollectionStaysFollowedAWhile();
     void aStreamDownPastItsLimitShowsTheErrorThenRecovers();
     void anExpiredTokenReopensTheStream();
     void accessRefusedThenGivenBackReopensTheStream();
@@ -570,6 +571,41 @@ void LiveProviderTest::anotherTillsSaleShowsWithinASecond()
     settleLog(log);
     for (const QString& name : {u"Sales Transition"_s, u"Products"_s, u"Daily Transaction"_s})
         QCOMPARE(log.readsOf(name), 0);
+}
+
+// Leaving a screen and coming back soon reads nothing again; later, the collection is read
+// anew.
+void LiveProviderTest::anUnwatchedCollectionStaysFollowedAWhile()
+{
+    RequestLog log;
+    RunningStore store(log.settings());
+    const Account owner = store.signUpOwner("owner@example.com");
+    store.seed({owner.uid, "Sales Transition", "s1"}, {{"invoiceNumber", "1"}});
+    ShopTill till(store, file("linger.ini"), owner);
+    ProviderScope scope(till.clients.rest, till.state, u"qrc:/shop.png"_s);
+    QCOMPARE(ProviderScope::kShownLinger, std::chrono::seconds(60));
+    scope.setUnwatchedLinger(std::chrono::milliseconds(400));
+    const auto readings = [&log] {
+        settleLog(log);
+        return log.linesWith(u"/Sales Transition.json"_s);
+    };
+    const auto watchAndUnwatch = [&scope] {
+        ProviderWatch watch = scope.transitionProvider.watch();
+        QTRY_COMPARE(scope.transitionProvider.state(), ProviderBase::State::Data);
+    };
+    watchAndUnwatch();
+    const int first = readings();
+    QVERIFY(first > 0);
+    QCOMPARE(scope.transitionProvider.state(), ProviderBase::State::Data);
+
+    watchAndUnwatch(); // within the time: nothing read
+    QCOMPARE(readings(), first);
+    QCOMPARE(scope.live.openStreams(), 1);
+
+    QTRY_COMPARE(scope.transitionProvider.state(), ProviderBase::State::Idle);
+    QTRY_COMPARE(scope.live.openStreams(), 0);
+    watchAndUnwatch(); // after it: read again
+    QVERIFY(readings() > first);
 }
 
 void LiveProviderTest::aRestartedStoreIsFollowedAgain()

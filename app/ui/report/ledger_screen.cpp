@@ -136,10 +136,10 @@ LedgerDetailsDialog::LedgerDetailsDialog(AppContext& app, const CustomerModel& p
         if (index.column() > 0 && index.column() < kMenuColumn)
             openRecord(index.row());
     });
-    column->addWidget(m_table);
+    column->addWidget(m_table, 1);
     m_empty = noDataFoundImage(u"Aucune transaction trouvée"_s);
     column->addWidget(m_empty);
-    column->addStretch(1);
+    column->addStretch(0);
 
     connect(&app.router, &Router::currentChanged, this, &LedgerDetailsDialog::onRouterChanged);
     showPeriod();
@@ -323,9 +323,13 @@ QWidget* LedgerScreen::build()
     }
     m_boxHolder = new QVBoxLayout;
     m_boxHolder->setContentsMargins(0, 0, 0, 0);
-    inside->addLayout(m_boxHolder);
-    column->addWidget(panel);
-    column->addStretch(1);
+    inside->addLayout(m_boxHolder, 1);
+    // The panel is as tall as its table lets it be, the rest of the page staying below.
+    inside->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    for (QLabel* label : std::as_const(m_skipped))
+        label->setSizePolicy(label->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+    column->addWidget(panel, 1);
+    column->addStretch(0);
     showType();
     return view;
 }

@@ -252,8 +252,8 @@ QWidget* LossProfitScreen::build()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addWidget(m_cards);
-    column->addWidget(m_box);
-    column->addStretch(1);
+    column->addWidget(m_box, 1);
+    column->addStretch(0);
     m_frame = new MainFrame(m_app, kLossProfitEntry, content);
     return m_frame;
 }

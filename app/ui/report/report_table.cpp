@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,6 +39,10 @@ constexpr int kSharedLeast = 90;    // the least width of a column that shares t
 constexpr int kPositionLeast = 36;  // the least width of the position column
 constexpr int kHeadingPadding = 16; // above and below the headings' lines
 constexpr qsizetype kBoundedLength = 12; // see ReportTableView::standsOnOneLine()
+constexpr int kLeastRows = 3;            // the rows a scrolling table shows at least,
+constexpr int kLeastHeight = 240;        // and the height they take at least
+// Up to so many rows, a table measures all of them at once; a longer one the rows in sight.
+constexpr int kMeasuredWhole = 2000;
 
 void setColour(QLabel* label, const QColor& colour)
 {
@@ -191,7 +196,10 @@ ReportTableView::ReportTableView(ReportTableModel* model, int lines, QWidget* pa
     setModel(model);
     verticalHeader()->hide();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The table scrolls itself: a widget is at most 16,777,215 pixels tall, so a page holding
+    // a long table whole could never reach its last rows.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::NoFocus);
@@ -200,7 +208,9 @@ ReportTableView::ReportTableView(ReportTableModel* model, int lines, QWidget* pa
     setTextElideMode(Qt::ElideRight);
     setFont(theme::font(theme::manrope(), 13));
     setStyleSheet(u"QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; "
-                  "padding: 4px 6px; } QHeaderView::section { padding: 8px 6px; }"_s.arg(
+                  "padding: 4px 6px; } QHeaderView::section { padding: 8px 6px; } "
+                  // narrow enough to stand in the box's right margin
+                  "QScrollBar:vertical { width: 10px; margin: 2px 0px 2px 0px; }"_s.arg(
                       theme::border().name()));
     QHeaderView* header = horizontalHeader();
     header->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
@@ -210,15 +220,31 @@ ReportTableView::ReportTableView(ReportTableModel* model, int lines, QWidget* pa
     header->setMinimumSectionSize(kPositionLeast);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() * lines + kRowPadding);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setItemDelegate(new ReportCellDelegate(this));
     connect(this, &QTableView::clicked, this, &ReportTableView::onClicked);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         m_grown.clear();
         m_grownFor.clear();
+        m_measured.clear();
+        m_heights.clear();
         m_one.clear();
+        fitRows();
         growRows();
     });
+    connect(
+        model, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex&, int first, int last) { shiftRows(first, last - first + 1); });
+    connect(
+        model, &QAbstractItemModel::rowsRemoved, this,
+        [this](const QModelIndex&, int first, int last) { shiftRows(first, -(last - first + 1)); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                for (int row = first.row(); row <= last.row(); ++row)
+                    m_measured.remove(row);
+                growShownRows();
+            });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportTableView::growShownRows);
     fitRows();
 }
 
@@ -231,12 +257,34 @@ void ReportTableView::setRowMenu(std::function<QMenu*(int row)> menu)
 
 void ReportTableView::fitRows()
 {
+    // As tall as its rows where the page has room, else it fills what the page leaves it and
+    // scrolls; never shorter than a few rows, the page scrolling to show the cards above.
     const int rows = model() ? model()->rowCount() : 0;
-    qint64 height = qint64(horizontalHeader()->sizeHint().height()) +
-                    qint64(rows) * verticalHeader()->defaultSectionSize() + 2;
+    const qint64 base = verticalHeader()->defaultSectionSize();
+    const qint64 heading = horizontalHeader()->sizeHint().height();
+    qint64 height = heading + qint64(rows) * base + 2;
     for (auto it = m_grown.cbegin(); it != m_grown.cend(); ++it)
-        height += it.value() - verticalHeader()->defaultSectionSize();
-    setFixedHeight(int(std::min<qint64>(height, QWIDGETSIZE_MAX)));
+        height += it.value() - base;
+    const qint64 least =
+        std::min(height, heading + std::max<qint64>(kLeastRows * base, kLeastHeight));
+    const bool scrolled = mayScroll();
+    setMinimumHeight(int(least));
+    setMaximumHeight(int(std::min<qint64>(height, QWIDGETSIZE_MAX)));
+    if (scrolled != mayScroll()) {
+        keepRoom();
+        Q_EMIT scrollingChanged();
+    }
+}
+
+bool ReportTableView::mayScroll() const
+{
+    return maximumHeight() > minimumHeight();
+}
+
+int ReportTableView::scrollBarWidth() const
+{
+    verticalScrollBar()->ensurePolished();
+    return verticalScrollBar()->sizeHint().width();
 }
 
 void ReportTableView::fixColumn(int column, int width)
@@ -351,6 +399,9 @@ void ReportTableView::keepRoom()
     // The columns that share the rest each keep their heading whole; the fixed ones their
     // cells, their headings wrapping where there is no room for them on one line.
     int least = 2 * frameWidth();
+    // A table that may scroll keeps room for its scroll bar.
+    if (mayScroll())
+        least += scrollBarWidth();
     for (int column = 0; column < model()->columnCount(); ++column)
         least += m_fixed.contains(column) ? m_fixed.value(column).narrow : sharedLeast(column);
     setMinimumWidth(least);
@@ -432,22 +483,72 @@ void ReportTableView::growRows()
         m_grownFor.clear();
         return;
     }
-    // The shared columns wrap their cells: a row is as tall as the most lines of any.
     QList<int> widths;
-    QList<int> wrapping;
-    for (int column = 0; column < model()->columnCount(); ++column) {
+    for (int column = 0; column < model()->columnCount(); ++column)
         widths.append(columnWidth(column));
-        if (!m_fixed.contains(column))
-            wrapping.append(column);
-    }
     if (widths == m_grownFor)
         return;
     m_grownFor = widths;
+    // New widths: every row is measured again, as it comes into sight.
+    m_measured.clear();
+    QHash<int, int> kept;
+    std::swap(kept, m_grown);
     const int base = verticalHeader()->defaultSectionSize();
-    QHash<int, int> grown;
-    QHash<QPair<QString, int>, int> heights; // a text in a width → the height of its lines
     const int rows = model()->rowCount();
-    for (int row = 0; row < rows; ++row) {
+    if (rows <= kMeasuredWhole) {
+        measureRows(0, rows - 1);
+    } else {
+        growShownRows();
+    }
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        if (!m_grown.contains(it.key()) && it.key() < rows)
+            verticalHeader()->resizeSection(it.key(), base);
+    }
+    fitRows();
+}
+
+void ReportTableView::growShownRows()
+{
+    if (model() == nullptr || !isVisible() || m_grownFor.isEmpty())
+        return;
+    const int rows = model()->rowCount();
+    if (rows == 0)
+        return;
+    // The rows in sight and a screenful on each side, so that a scroll step finds its rows
+    // measured; the others keep the usual height until they come near.
+    const int first = rowAt(0) < 0 ? 0 : rowAt(0);
+    const int shown = std::max(1, viewport()->height() / verticalHeader()->defaultSectionSize());
+    const int from = std::max(0, first - shown);
+    const int to = std::min(rows - 1, first + 2 * shown + 1);
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum() && bar->maximum() > 0;
+    // And both ends, where Home and End land.
+    const bool ends = measureRows(0, std::min(rows - 1, 2 * shown)) |
+                      measureRows(std::max(0, rows - 1 - 2 * shown), rows - 1);
+    if (measureRows(from, to) || ends) {
+        fitRows();
+        // The last row stays in sight when the rows above it grow.
+        if (atEnd) {
+            updateGeometries();
+            bar->setValue(bar->maximum());
+        }
+    }
+}
+
+bool ReportTableView::measureRows(int from, int to)
+{
+    // The shared columns wrap their cells: a row is as tall as the most lines of any.
+    QList<int> wrapping;
+    for (int column = 0; column < model()->columnCount(); ++column) {
+        if (!m_fixed.contains(column))
+            wrapping.append(column);
+    }
+    const int base = verticalHeader()->defaultSectionSize();
+    bool changed = false;
+    for (int row = from; row <= to; ++row) {
+        if (m_measured.contains(row))
+            continue;
+        m_measured.insert(row);
         int height = base;
         for (int column : std::as_const(wrapping)) {
             const QModelIndex index = model()->index(row, column);
@@ -456,30 +557,51 @@ void ReportTableView::growRows()
                 continue;
             const QVariant set = index.data(Qt::FontRole);
             const QFont shown = set.isValid() ? set.value<QFont>() : font();
-            const int room = std::max(1, widths.at(column) - 2 * kCellPadding);
+            const int room = std::max(1, m_grownFor.at(column) - 2 * kCellPadding);
             if (standsOnOneLine(text, shown, room))
                 continue; // one line, which every row holds
-            auto lines = heights.constFind({text, room});
-            if (lines == heights.cend()) {
-                lines = heights.insert({text, room},
-                                       WrappedCellDelegate::linesHeight(text, shown, room, 0) +
-                                           kRowPadding);
+            auto lines = m_heights.constFind({text, room});
+            if (lines == m_heights.cend()) {
+                lines = m_heights.insert({text, room},
+                                         WrappedCellDelegate::linesHeight(text, shown, room, 0) +
+                                             kRowPadding);
             }
             height = std::max(height, *lines);
         }
+        if (height == m_grown.value(row, base) && rowHeight(row) == height)
+            continue;
         if (height > base)
-            grown.insert(row, height);
+            m_grown.insert(row, height);
+        else
+            m_grown.remove(row);
+        verticalHeader()->resizeSection(row, height);
+        changed = true;
     }
-    for (auto it = m_grown.cbegin(); it != m_grown.cend(); ++it) {
-        if (!grown.contains(it.key()))
-            verticalHeader()->resizeSection(it.key(), base);
-    }
-    for (auto it = grown.cbegin(); it != grown.cend(); ++it) {
-        if (m_grown.value(it.key()) != it.value())
-            verticalHeader()->resizeSection(it.key(), it.value());
-    }
-    m_grown = std::move(grown);
+    return changed;
+}
+
+void ReportTableView::shiftRows(int from, int by)
+{
+    // Qt moves the rows' heights with them; the heights known here follow.
+    const auto shifted = [from, by](auto& byRow) {
+        std::remove_reference_t<decltype(byRow)> moved;
+        for (auto it = byRow.cbegin(); it != byRow.cend(); ++it) {
+            const int row = it.key();
+            if (row < from)
+                moved.insert(row, it.value());
+            else if (by > 0 || row >= from - by)
+                moved.insert(row + by, it.value());
+        }
+        byRow = std::move(moved);
+    };
+    shifted(m_grown);
+    QHash<int, bool> measured;
+    for (int row : std::as_const(m_measured))
+        measured.insert(row, true);
+    shifted(measured);
+    m_measured = QSet<int>(measured.keyBegin(), measured.keyEnd());
     fitRows();
+    growShownRows();
 }
 
 bool ReportTableView::standsOnOneLine(const QString& text, const QFont& font, int room)
@@ -661,10 +783,29 @@ ReportBox::ReportBox(const QString& heading, QLabel* skipped, ReportTableView* t
     column->setSpacing(12);
     m_heading->setObjectName(u"reportHeading"_s);
     m_heading->setFont(theme::font(theme::manrope(), 18, QFont::Bold));
+    // The box is as tall as its table lets it be, the page giving the rest to what follows.
+    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    m_heading->setSizePolicy(m_heading->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
     column->addWidget(m_heading);
-    if (m_skipped)
+    if (m_skipped) {
+        m_skipped->setSizePolicy(m_skipped->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
         column->addWidget(m_skipped);
-    column->addWidget(m_table);
+    }
+    column->addWidget(m_table, 1);
+    // A scroll bar stands in the box's right margin, so the columns keep their room.
+    const auto keepMargin = [this, column] {
+        QMargins margins = column->contentsMargins();
+        const int bar = m_table->scrollBarWidth();
+        if (m_table->mayScroll() && !m_lent) {
+            m_lent = std::min(bar, margins.right());
+            margins.setRight(margins.right() - m_lent);
+        } else if (!m_table->mayScroll() && m_lent) {
+            margins.setRight(margins.right() + std::exchange(m_lent, 0));
+        }
+        column->setContentsMargins(margins);
+    };
+    connect(m_table, &ReportTableView::scrollingChanged, this, keepMargin);
+    keepMargin();
     if (m_table->model()->rowCount() == 0) {
         m_table->hide();
         m_empty = noDataFoundImage(emptyText);

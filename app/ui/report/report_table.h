@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
@@ -72,8 +73,9 @@ private:
 // A report's table: a grey heading row, rows of `lines` lines whose cells wrap (at blanks, a
 // word longer than the cell anywhere) and that grow to hold every line of a long name, a thin
 // divider under each row, no selection. A heading wraps at its blanks only where the table is
-// too narrow for it on one line. It is as tall as its rows, the page scrolling. A tap on the
-// last column opens the row's menu.
+// too narrow for it on one line. It is as tall as its rows where the page has room, else it
+// scrolls itself, measuring only the rows that come into sight (a year of sales holds
+// hundreds of thousands). A tap on the last column opens the row's menu.
 class ReportTableView final : public QTableView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReportTableView)
@@ -86,6 +88,9 @@ public:
     // The menu of a row, built on demand; none for a table without one.
     void setRowMenu(std::function<QMenu*(int row)> menu);
     void fitRows();
+    // Whether it holds more rows than the least it shows, and so may scroll.
+    bool mayScroll() const;
+    int scrollBarWidth() const;
     // Gives `column` a fixed width; the others share what is left.
     void fixColumn(int column, int width);
     // Fixes `column` as wide as `widest` (the longest text it holds, such as "000000000.0"),
@@ -104,6 +109,9 @@ public:
     // Fixes `column` as wide as `widest` or its heading, its heading on one line, the table
     // keeping its width: for a dialog that does not scroll sideways.
     void fitColumnWithin(int column, const QString& widest, bool bold = false);
+
+Q_SIGNALS:
+    void scrollingChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -127,6 +135,11 @@ private:
     void shareRoom();
     void wrapHeadings();
     void growRows();
+    void growShownRows();
+    // Gives rows `from` to `to` not yet measured the height of their lines; whether one changed.
+    bool measureRows(int from, int to);
+    // Follows `by` rows inserted (or removed, below zero) at `from`.
+    void shiftRows(int from, int by);
     // Whether `text` in `font` stands on one line of `room`.
     bool standsOnOneLine(const QString& text, const QFont& font, int room);
 
@@ -134,10 +147,12 @@ private:
     QHash<int, Fixed> m_fixed;     // column → width
     QHash<int, int> m_sharedLeast; // a shared column → its least width, where not a name's
     bool m_fitted = false;
-    QList<int> m_grownFor;                  // the column widths the rows were last grown for
-    QHash<int, int> m_grown;                // row → height, for the rows taller than the others
-    QHash<QPair<QString, bool>, int> m_one; // a shared cell's text, bold or not → its width
-    QHash<char16_t, qreal> m_advances;      // a character → its width and a pixel
+    QList<int> m_grownFor;   // the column widths the rows were last grown for
+    QHash<int, int> m_grown; // row → height, for the rows taller than the others
+    QSet<int> m_measured;    // the rows measured for m_grownFor
+    QHash<QPair<QString, int>, int> m_heights; // a text in a width → the height of its lines
+    QHash<QPair<QString, bool>, int> m_one;    // a shared cell's text, bold or not → its width
+    QHash<char16_t, qreal> m_advances;         // a character → its width and a pixel
     QHash<char16_t, qreal> m_boldAdvances;
 };
 
@@ -201,6 +216,7 @@ private:
     QLabel* m_skipped;
     ReportTableView* m_table;
     QWidget* m_empty = nullptr;
+    int m_lent = 0; // the right margin lent to the table's scroll bar
 };
 
 // Lays out a report's details dialog, `width` wide, modal, that a tap outside does not close:

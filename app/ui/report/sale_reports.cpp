@@ -56,11 +56,12 @@ QWidget* column(std::initializer_list<QWidget*> parts)
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
+    // A report's box takes the room its table can fill; the rest stays below.
     for (QWidget* part : parts) {
         if (part)
-            layout->addWidget(part);
+            layout->addWidget(part, qobject_cast<ReportBox*>(part) ? 1 : 0);
     }
-    layout->addStretch(1);
+    layout->addStretch(0);
     return view;
 }
 

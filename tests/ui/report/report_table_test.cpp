@@ -1,0 +1,134 @@
+#include "ui/report/report_table.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+
+namespace {
+
+// A page as the screens lay one out: cards above, the report's box taking the rest.
+struct Page {
+    QScrollArea area;
+    ReportTableModel* model;
+    ReportTableView* table;
+    QWidget* cards;
+
+    Page(int rows, int lines, const QString& name)
+        : model(new ReportTableModel({{QString()}, {u"Nom"_s}, {u"Montant"_s, true}}))
+        , table(new ReportTableView(model, lines))
+        , cards(new QWidget)
+    {
+        model->setRows(rows, [name](int r, int c, int role) -> QVariant {
+            if (role != Qt::DisplayRole)
+                return {};
+            return c == 0   ? QVariant(QString::number(r + 1))
+                   : c == 1 ? QVariant(name)
+                            : QVariant(u"1250"_s);
+        });
+        table->fitPositionColumn();
+        table->fitColumn(2, u"000000"_s);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        cards->setFixedHeight(120);
+        column->addWidget(cards);
+        column->addWidget(new ReportBox(u"Rapport"_s, nullptr, table, QString()), 1);
+        column->addStretch(0);
+        area.setWidgetResizable(true);
+        area.setWidget(content);
+    }
+};
+
+} // namespace
+
+class ReportTableTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reachesTheLastRow_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("lines");
+        // Held whole, either would pass the tallest height a widget may take.
+        QTest::newRow("four lines") << 200'000 << 4;
+        QTest::newRow("two lines") << 400'000 << 2;
+    }
+
+    // A long table scrolls itself to its last row, which then stands in sight; the page keeps
+    // the window's height.
+    void reachesTheLastRow()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, lines);
+        Page page(rows, lines, u"Client"_s);
+        page.area.resize(900, 700);
+        page.area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.area));
+        QVERIFY(page.table->isVisible());
+        QVERIFY(page.table->verticalScrollBar()->isVisible());
+        QVERIFY(page.area.widget()->height() <= page.area.viewport()->height());
+        QVERIFY(page.table->height() > 300); // it fills the rest of the page
+
+        page.table->scrollToBottom();
+        QApplication::processEvents();
+        const QModelIndex last = page.model->index(rows - 1, 1);
+        const QRect cell = page.table->visualRect(last);
+        QVERIFY2(
+            page.table->viewport()->rect().contains(cell),
+            qPrintable(
+                u"%1,%2 %3x%4"_s.arg(cell.x()).arg(cell.y()).arg(cell.width()).arg(cell.height())));
+        QCOMPARE(page.model->text(rows - 1, 0), QString::number(rows));
+    }
+
+    // A long name makes the rows in sight grow, the last one still whole once scrolled to.
+    void growsTheRowsInSight()
+    {
+        const QString name =
+            u"Établissements commerciaux réunis de la grande avenue "_s.repeated(6);
+        Page page(50'000, 2, name);
+        page.area.resize(700, 600);
+        page.area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.area));
+        const int base = page.table->verticalHeader()->defaultSectionSize();
+        QVERIFY(page.table->rowHeight(0) > base);
+        page.table->scrollToBottom();
+        QApplication::processEvents();
+        const int last = page.model->rowCount() - 1;
+        QVERIFY(page.table->rowHeight(last) > base);
+        QVERIFY(page.table->viewport()->rect().contains(
+            page.table->visualRect(page.model->index(last, 1))));
+        // The rows far from sight were never measured.
+        QCOMPARE(page.table->rowHeight(last / 2), base);
+    }
+
+    // A short table is as tall as its rows, the rest of the page staying below it; a small
+    // window scrolls the page to show the cards, the table keeping some rows in sight.
+    void shortTableAndSmallWindow()
+    {
+        Page few(3, 2, u"Client"_s);
+        few.area.resize(900, 700);
+        few.area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&few.area));
+        QVERIFY(!few.table->verticalScrollBar()->isVisible());
+        const int rows = few.table->horizontalHeader()->height() + 3 * few.table->rowHeight(0);
+        QVERIFY(few.table->height() >= rows);
+        QVERIFY(few.table->height() <= rows + 4);
+
+        Page many(5'000, 2, u"Client"_s);
+        many.area.resize(900, 260);
+        many.area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&many.area));
+        QApplication::processEvents();
+        QVERIFY(many.area.verticalScrollBar()->isVisible());
+        QVERIFY(many.table->height() >= 4 * many.table->rowHeight(0));
+        QVERIFY(many.table->verticalScrollBar()->isVisible());
+    }
+};
+
+QTEST_MAIN(ReportTableTest)
+#include "report_table_test.moc"
