@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -25,19 +24,12 @@ namespace {
 constexpr int kQuantityWidth = 70;
 constexpr int kUnitWidth = 70;
 constexpr int kPriceWidth = 70;
-constexpr int kTotalWidth = 84;
 constexpr int kActionWidth = 40;
 
 QLabel* caption(const QString& content, int size, QFont::Weight weight = QFont::Normal,
                 const QColor& colour = theme::textDark())
 {
-    auto* label = new QLabel(content);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(theme::font(theme::manrope(), size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+    return tradeCaption(content, size, weight, colour);
 }
 
 QPushButton* glyphButton(theme::Glyph glyph, const QColor& colour, const QString& tip)
@@ -87,78 +79,42 @@ QString stored(const QString& value)
 
 PurchaseCartPanel::PurchaseCartPanel(PurchaseCart& cart, Overlay& overlay, QWidget* parent,
                                      PurchaseCartPanelTexts texts)
-    : QFrame(parent)
-    , m_cart(cart)
-    , m_overlay(overlay)
+    : TradeCartPanelOn(cart,
+                       {
+                           .objectName = u"purchaseCartPanel"_s,
+                           .linesName = u"purchaseCartLines"_s,
+                           .rowName = u"purchaseCartRow"_s,
+                           .headings = {{texts.name, 0},
+                                        {u"Quantité"_s, kQuantityWidth},
+                                        {u"Unité"_s, kUnitWidth},
+                                        {texts.price, kPriceWidth},
+                                        {u"Total"_s, kLineTotalWidth},
+                                        {u"Action"_s, kActionWidth}},
+                           .cancelName = u"cancelPurchase"_s,
+                           .paymentName = u"purchasePayment"_s,
+                           .paymentText = u"Paiement"_s,
+                       },
+                       overlay, caption(QString(), 14, QFont::DemiBold),
+                       caption(QString(), 18, QFont::Bold, theme::primary()), parent)
     , m_texts(std::move(texts))
-    , m_lines(new QWidget)
-    , m_linesLayout(new QVBoxLayout(m_lines))
-    , m_emptyHint(caption(u"Le panier est vide : touchez un produit ou scannez son code."_s, 13,
-                          QFont::Normal, theme::textMuted()))
-    , m_count(caption(QString(), 14, QFont::DemiBold))
-    , m_total(caption(QString(), 18, QFont::Bold, theme::primary()))
     , m_discountPercent(discountEntry(u"discountPercent"_s))
     , m_discountAmount(discountEntry(u"discountAmount"_s))
-    , m_cancel(new QPushButton(u"Annuler"_s))
-    , m_payment(new QPushButton(u"Paiement"_s))
 {
-    setObjectName(u"purchaseCartPanel"_s);
-    setProperty("card", true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 16);
-    layout->setSpacing(8);
-
-    auto* header = new QHBoxLayout;
-    header->setSpacing(6);
-    const QList<QPair<QString, int>> headings = {
-        {m_texts.name, 0},         {u"Quantité"_s, kQuantityWidth},
-        {u"Unité"_s, kUnitWidth},  {m_texts.price, kPriceWidth},
-        {u"Total"_s, kTotalWidth}, {u"Action"_s, kActionWidth},
-    };
-    for (const auto& [title, width] : headings) {
-        QLabel* label = caption(title, 13, QFont::Bold, theme::textMuted());
-        if (width > 0)
-            label->setFixedWidth(width);
-        label->setAlignment(width > 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-        header->addWidget(label, width > 0 ? 0 : 1);
-    }
-    layout->addLayout(header);
-    auto* rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
-    rule->setProperty("divider", true);
-    layout->addWidget(rule);
-
-    m_linesLayout->setContentsMargins(0, 0, 0, 0);
-    m_linesLayout->setSpacing(4);
-    m_emptyHint->setAlignment(Qt::AlignCenter);
-    m_emptyHint->setWordWrap(true);
-    m_emptyHint->setMinimumHeight(80);
-    m_linesLayout->addWidget(m_emptyHint);
-    m_linesLayout->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(u"purchaseCartLines"_s);
-    scroll->setWidget(m_lines);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumHeight(200);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
-    m_lines->setAutoFillBackground(false);
-    layout->addWidget(scroll, 1);
+    QVBoxLayout* layout = panelLayout();
+    addLines();
 
     auto* footer = new QFrame;
     footer->setObjectName(u"purchaseTotalBox"_s);
     footer->setProperty("card", true);
     auto* footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(14, 8, 14, 8);
-    m_count->setObjectName(u"purchaseCount"_s);
-    footerLayout->addWidget(m_count);
+    countLabel()->setObjectName(u"purchaseCount"_s);
+    footerLayout->addWidget(countLabel());
     footerLayout->addStretch(1);
     footerLayout->addWidget(caption(m_texts.total, 16, QFont::Bold));
     footerLayout->addSpacing(12);
-    m_total->setObjectName(u"purchaseTotal"_s);
-    footerLayout->addWidget(m_total);
+    totalLabel()->setObjectName(u"purchaseTotal"_s);
+    footerLayout->addWidget(totalLabel());
     layout->addWidget(footer);
 
     auto* discount = new QHBoxLayout;
@@ -176,29 +132,13 @@ PurchaseCartPanel::PurchaseCartPanel(PurchaseCart& cart, Overlay& overlay, QWidg
     discount->addWidget(xof);
     layout->addLayout(discount);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    m_cancel->setObjectName(u"cancelPurchase"_s);
-    m_cancel->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; "
-        "border-radius: 8px; font-weight: 600; }"_s.arg(theme::rgba(theme::danger())));
-    m_payment->setObjectName(u"purchasePayment"_s);
-    m_payment->setProperty("primary", true);
-    for (QPushButton* button : {m_cancel, m_payment}) {
-        button->setMinimumHeight(44);
-        button->setFont(theme::font(theme::manrope(), 16, QFont::Bold));
-        button->setAutoDefault(true);
-        buttons->addWidget(button, 1);
-    }
-    layout->addLayout(buttons);
+    addButtons();
 
-    connect(m_cancel, &QPushButton::clicked, this, &PurchaseCartPanel::cancelRequested);
-    connect(m_payment, &QPushButton::clicked, this, &PurchaseCartPanel::paymentRequested);
     connect(m_discountPercent, &QLineEdit::textEdited, this, [this] { onDiscountEdited(true); });
     connect(m_discountAmount, &QLineEdit::textEdited, this, [this] { onDiscountEdited(false); });
     setTabOrder(m_discountPercent, m_discountAmount);
-    setTabOrder(m_discountAmount, m_payment);
-    setTabOrder(m_payment, m_cancel);
+    setTabOrder(m_discountAmount, paymentButton());
+    setTabOrder(paymentButton(), cancelButton());
     redraw();
 }
 
@@ -210,25 +150,14 @@ void PurchaseCartPanel::onDiscountEdited(bool percent)
     QLineEdit* paired = percent ? m_discountAmount : m_discountPercent;
     const PurchaseCart::EntryEffect effect = percent ? m_cart.setDiscountPercent(edited->text())
                                                      : m_cart.setDiscountAmount(edited->text());
-    if (effect.clearsBoth) {
-        edited->clear();
-        paired->clear();
-    } else if (effect.pairedText) {
-        paired->setText(*effect.pairedText);
-    }
-    if (!effect.error.isEmpty())
-        m_overlay.showError(effect.error);
-    refreshTotals();
+    showEffect(effect, edited, paired);
 }
 
 PurchaseCartPanel::Row PurchaseCartPanel::makeRow(int row)
 {
     const ProductModel& line = m_cart.lines().at(row);
-    auto* widget = new QFrame;
-    widget->setObjectName(u"purchaseCartRow"_s);
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 2, 0, 2);
-    layout->setSpacing(6);
+    QHBoxLayout* layout = nullptr;
+    QFrame* widget = newRow(&layout);
     Row controls;
 
     auto* nameBox = new QWidget;
@@ -284,14 +213,14 @@ PurchaseCartPanel::Row PurchaseCartPanel::makeRow(int row)
         const QString refusal = m_cart.setQuantity(row, typed);
         if (!refusal.isEmpty()) {
             quantity->setText(m_cart.lines().at(row).productStock);
-            m_overlay.showError(refusal);
+            overlay().showError(refusal);
         }
         refreshTotals();
     });
     connect(quantity, &QLineEdit::returnPressed, this, [this, row, quantity] {
         const QString refusal = m_cart.setQuantity(row, quantity->text());
         if (!refusal.isEmpty())
-            m_overlay.showError(refusal);
+            overlay().showError(refusal);
         redraw();
     });
     // Left emptied, the field shows the quantity the line keeps.
@@ -317,51 +246,23 @@ PurchaseCartPanel::Row PurchaseCartPanel::makeRow(int row)
     layout->addWidget(controls.price);
 
     controls.total = caption(QString(), 13, QFont::DemiBold);
-    controls.total->setObjectName(u"lineTotal"_s);
-    controls.total->setFixedWidth(kTotalWidth);
-    controls.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(controls.total);
 
     controls.remove = glyphButton(theme::Glyph::Close, theme::danger(), u"Retirer"_s);
     controls.remove->setObjectName(u"removeLine"_s);
-    auto* removeBox = new QWidget;
-    removeBox->setFixedWidth(kActionWidth);
-    auto* removeLayout = new QHBoxLayout(removeBox);
-    removeLayout->setContentsMargins(0, 0, 0, 0);
-    removeLayout->addWidget(controls.remove, 0, Qt::AlignCenter);
-    layout->addWidget(removeBox);
-    connect(controls.remove, &QPushButton::clicked, this, [this, row] {
-        m_cart.remove(row);
-        redraw();
-    });
-
-    m_linesLayout->insertWidget(m_linesLayout->count() - 1, widget);
-    m_rowWidgets.append(widget);
+    finishRow(widget, layout, row, controls.total, controls.remove, kActionWidth);
     return controls;
 }
 
-void PurchaseCartPanel::redraw()
+void PurchaseCartPanel::rebuildRows()
 {
-    // A row's own button may be what asked for the redraw: the rows go once it has returned.
-    for (QWidget* widget : std::as_const(m_rowWidgets)) {
-        m_linesLayout->removeWidget(widget);
-        widget->hide();
-        widget->deleteLater();
-    }
-    m_rowWidgets.clear();
     m_rows.clear();
     for (int i = 0; i < m_cart.lineCount(); ++i)
         m_rows.append(makeRow(i));
-    m_emptyHint->setVisible(m_cart.isEmpty());
-    refreshTotals();
 }
 
-void PurchaseCartPanel::refreshTotals()
+QString PurchaseCartPanel::totalText() const
 {
-    for (int i = 0; i < m_rows.size() && i < m_cart.lineCount(); ++i)
-        m_rows[i].total->setText(m_cart.lineTotal(i).toString(Money::Format::Shortest));
-    m_count->setText(u"Article total: "_s + QString::number(m_cart.lineCount()));
-    m_total->setText(m_texts.totalPrefix + m_cart.toPay().toString(Money::Format::Shortest));
+    return m_texts.totalPrefix + m_cart.toPay().toString(Money::Format::Shortest);
 }
 
 } // namespace tq

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -22,7 +21,6 @@ namespace {
 
 constexpr int kQuantityWidth = 112;
 constexpr int kPriceWidth = 92;
-constexpr int kTotalWidth = 84;
 // The smallest size a line's price and total are drawn at: a seven-digit price with its
 // decimals still stands whole in its field there.
 constexpr int kFigureFloorSize = 10;
@@ -38,9 +36,7 @@ void setColour(QWidget* widget, const QColor& colour)
 
 QLabel* text(const QString& content, int size, QFont::Weight weight = QFont::Normal)
 {
-    auto* label = plaintext::label(content);
-    label->setFont(theme::font(theme::manrope(), size, weight));
-    return label;
+    return tradeCaption(content, size, weight);
 }
 
 // A small flat button that the mouse uses; the keyboard edits the fields themselves.
@@ -87,49 +83,30 @@ QLabel* unitMark(const QString& mark)
 } // namespace
 
 CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent, const CartPanelTexts& texts)
-    : QFrame(parent)
-    , m_cart(cart)
-    , m_overlay(overlay)
+    : TradeCartPanelOn(cart,
+                       {
+                           .objectName = u"cartPanel"_s,
+                           .linesName = u"cartLines"_s,
+                           .rowName = u"cartRow"_s,
+                           .headings = {{u"Nom du produit"_s, 0},
+                                        {texts.quantity, kQuantityWidth},
+                                        {texts.price, kPriceWidth},
+                                        {u"Total"_s, kLineTotalWidth},
+                                        {u"Action"_s, kActionWidth}},
+                           .cancelName = u"cancelSale"_s,
+                           .paymentName = u"payment"_s,
+                           .paymentText = texts.payment,
+                       },
+                       overlay, text(QString(), 14, QFont::DemiBold),
+                       text(QString(), 18, QFont::Bold), parent)
     , m_texts(texts)
-    , m_lines(new QWidget)
-    , m_linesLayout(new QVBoxLayout(m_lines))
-    , m_emptyHint(text(u"Le panier est vide : touchez un produit ou scannez son code."_s, 13))
-    , m_count(text(QString(), 14, QFont::DemiBold))
-    , m_total(text(QString(), 18, QFont::Bold))
     , m_service(new QLineEdit)
     , m_vatPercent(numberEntry(u"vatPercent"_s))
     , m_vatAmount(numberEntry(u"vatAmount"_s))
     , m_discountPercent(numberEntry(u"discountPercent"_s))
     , m_discountAmount(numberEntry(u"discountAmount"_s))
-    , m_cancel(new QPushButton(u"Annuler"_s))
-    , m_payment(new QPushButton(texts.payment))
 {
-    setObjectName(u"cartPanel"_s);
-    setProperty("card", true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 16);
-    layout->setSpacing(8);
-
-    auto* header = new QHBoxLayout;
-    header->setSpacing(6);
-    const auto addHeading = [header](const QString& title, int width) {
-        QLabel* label = text(title, 13, QFont::Bold);
-        setColour(label, theme::textMuted());
-        if (width > 0)
-            label->setFixedWidth(width);
-        label->setAlignment(width > 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-        header->addWidget(label, width > 0 ? 0 : 1);
-    };
-    addHeading(u"Nom du produit"_s, 0);
-    addHeading(m_texts.quantity, kQuantityWidth);
-    addHeading(m_texts.price, kPriceWidth);
-    addHeading(u"Total"_s, kTotalWidth);
-    addHeading(u"Action"_s, kActionWidth);
-    layout->addLayout(header);
-    auto* rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
-    rule->setProperty("divider", true);
-    layout->addWidget(rule);
+    QVBoxLayout* layout = panelLayout();
     if (!m_texts.note.isEmpty()) {
         m_note = text(m_texts.note, 12);
         m_note->setObjectName(u"cartNote"_s);
@@ -137,28 +114,9 @@ CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent, const Ca
         setColour(m_note, theme::danger());
         layout->addWidget(m_note);
     }
+    addLines();
 
-    m_linesLayout->setContentsMargins(0, 0, 0, 0);
-    m_linesLayout->setSpacing(4);
-    m_emptyHint->setAlignment(Qt::AlignCenter);
-    m_emptyHint->setWordWrap(true);
-    m_emptyHint->setMinimumHeight(80);
-    setColour(m_emptyHint, theme::textMuted());
-    m_linesLayout->addWidget(m_emptyHint);
-    m_linesLayout->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(u"cartLines"_s);
-    scroll->setWidget(m_lines);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumHeight(200);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
-    m_lines->setAutoFillBackground(false);
-    layout->addWidget(scroll, 1);
-
-    layout->addWidget(m_count);
+    layout->addWidget(countLabel());
 
     auto* entries = new QGridLayout;
     entries->setHorizontalSpacing(8);
@@ -192,35 +150,16 @@ CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent, const Ca
     totalLayout->setContentsMargins(14, 8, 14, 8);
     totalLayout->addWidget(text(m_texts.total, 16, QFont::Bold));
     totalLayout->addStretch(1);
-    m_total->setObjectName(u"cartTotal"_s);
-    setColour(m_total, theme::primary());
-    totalLayout->addWidget(m_total);
+    totalLabel()->setObjectName(u"cartTotal"_s);
+    setColour(totalLabel(), theme::primary());
+    totalLayout->addWidget(totalLabel());
     layout->addWidget(totalRow);
+    addButtons();
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    m_cancel->setObjectName(u"cancelSale"_s);
-    m_cancel->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; "
-        "border-radius: 8px; font-weight: 600; }"_s.arg(theme::rgba(theme::danger())));
-    m_payment->setObjectName(u"payment"_s);
-    m_payment->setProperty("primary", true);
-    for (QPushButton* button : {m_cancel, m_payment}) {
-        button->setMinimumHeight(44);
-        button->setFont(theme::font(theme::manrope(), 16, QFont::Bold));
-        button->setFocusPolicy(Qt::StrongFocus);
-        button->setAutoDefault(true);
-    }
-    buttons->addWidget(m_cancel, 1);
-    buttons->addWidget(m_payment, 1);
-    layout->addLayout(buttons);
-
-    connect(m_cancel, &QPushButton::clicked, this, &CartPanel::cancelRequested);
-    connect(m_payment, &QPushButton::clicked, this, &CartPanel::paymentRequested);
     connect(m_service, &QLineEdit::textEdited, this, [this](const QString& typed) {
         const QString error = m_cart.setServiceCharge(typed);
         if (!error.isEmpty())
-            m_overlay.showError(error);
+            this->overlay().showError(error);
         refreshTotals();
     });
     // An entry left with a refused text shows again the amount the total bears.
@@ -253,8 +192,8 @@ CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent, const Ca
     setTabOrder(m_vatPercent, m_vatAmount);
     setTabOrder(m_vatAmount, m_discountPercent);
     setTabOrder(m_discountPercent, m_discountAmount);
-    setTabOrder(m_discountAmount, m_payment);
-    setTabOrder(m_payment, m_cancel);
+    setTabOrder(m_discountAmount, paymentButton());
+    setTabOrder(paymentButton(), cancelButton());
     redraw();
 }
 
@@ -266,15 +205,7 @@ void CartPanel::onPercentEdited(bool vat)
     QLineEdit* amount = vat ? m_vatAmount : m_discountAmount;
     const SaleCart::EntryEffect effect =
         vat ? m_cart.setVatPercent(percent->text()) : m_cart.setDiscountPercent(percent->text());
-    if (effect.clearsBoth) {
-        percent->clear();
-        amount->clear();
-    } else if (effect.pairedText) {
-        amount->setText(*effect.pairedText);
-    }
-    if (!effect.error.isEmpty())
-        m_overlay.showError(effect.error);
-    refreshTotals();
+    showEffect(effect, percent, amount);
 }
 
 void CartPanel::onAmountEdited(bool vat)
@@ -283,25 +214,14 @@ void CartPanel::onAmountEdited(bool vat)
     QLineEdit* amount = vat ? m_vatAmount : m_discountAmount;
     const SaleCart::EntryEffect effect =
         vat ? m_cart.setVatAmount(amount->text()) : m_cart.setDiscountAmount(amount->text());
-    if (effect.clearsBoth) {
-        percent->clear();
-        amount->clear();
-    } else if (effect.pairedText) {
-        percent->setText(*effect.pairedText);
-    }
-    if (!effect.error.isEmpty())
-        m_overlay.showError(effect.error);
-    refreshTotals();
+    showEffect(effect, amount, percent);
 }
 
 CartPanel::Row CartPanel::makeRow(int row)
 {
     const AddToCartModel& line = m_cart.lines().at(row);
-    auto* widget = new QFrame;
-    widget->setObjectName(u"cartRow"_s);
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 2, 0, 2);
-    layout->setSpacing(6);
+    QHBoxLayout* layout = nullptr;
+    QFrame* widget = newRow(&layout);
     Row controls;
 
     // A long name wraps onto as many lines as it needs at its size; the row grows with it.
@@ -361,17 +281,17 @@ CartPanel::Row CartPanel::makeRow(int row)
         connect(controls.plus, &QPushButton::clicked, this, [this, row] {
             QString error;
             if (const std::optional<qint64> now = m_cart.plus(row, &error)) {
-                m_overlay.showToast(QString::number(*now));
+                overlay().showToast(QString::number(*now));
                 redraw();
             } else {
-                m_overlay.showError(error);
+                overlay().showError(error);
             }
         });
         connect(quantity, &QLineEdit::textEdited, this, [this, row, quantity](const QString& t) {
             const QString error = m_cart.typeQuantity(row, t);
             if (!error.isEmpty()) {
                 quantity->clear();
-                m_overlay.showError(error);
+                overlay().showError(error);
             }
             refreshTotals();
         });
@@ -394,7 +314,7 @@ CartPanel::Row CartPanel::makeRow(int row)
     connect(price, &QLineEdit::textEdited, this, [this, row](const QString& typed) {
         const QString error = m_cart.setPrice(row, typed);
         if (!error.isEmpty())
-            m_overlay.showError(error);
+            overlay().showError(error);
         refreshTotals();
     });
     // The field shows the price as the line keeps it once the cashier leaves it.
@@ -406,50 +326,21 @@ CartPanel::Row CartPanel::makeRow(int row)
 
     controls.total = new FittedLabel(QString(), kFigureFloorSize);
     controls.total->setFont(theme::font(theme::manrope(), 13, QFont::DemiBold));
-    controls.total->setObjectName(u"lineTotal"_s);
-    controls.total->setFixedWidth(kTotalWidth);
-    controls.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(controls.total);
-
     controls.remove = iconButton(theme::Glyph::Delete, theme::danger(), u"Retirer"_s);
-    auto* removeBox = new QWidget;
-    removeBox->setFixedWidth(kActionWidth);
-    auto* removeLayout = new QHBoxLayout(removeBox);
-    removeLayout->setContentsMargins(0, 0, 0, 0);
-    removeLayout->addWidget(controls.remove, 0, Qt::AlignCenter);
-    layout->addWidget(removeBox);
-    connect(controls.remove, &QPushButton::clicked, this, [this, row] {
-        m_cart.remove(row);
-        redraw();
-    });
-
-    m_linesLayout->insertWidget(m_linesLayout->count() - 1, widget);
-    m_rowWidgets.append(widget);
+    finishRow(widget, layout, row, controls.total, controls.remove, kActionWidth);
     return controls;
 }
 
-void CartPanel::redraw()
+void CartPanel::rebuildRows()
 {
-    // A row's own button may be what asked for the redraw: the rows go once it has returned.
-    for (QWidget* widget : std::as_const(m_rowWidgets)) {
-        m_linesLayout->removeWidget(widget);
-        widget->hide();
-        widget->deleteLater();
-    }
-    m_rowWidgets.clear();
     m_rows.clear();
     for (int i = 0; i < m_cart.lineCount(); ++i)
         m_rows.append(makeRow(i));
-    m_emptyHint->setVisible(m_cart.isEmpty());
-    refreshTotals();
 }
 
-void CartPanel::refreshTotals()
+QString CartPanel::totalText() const
 {
-    for (int i = 0; i < m_rows.size() && i < m_cart.lineCount(); ++i)
-        m_rows[i].total->setText(m_cart.lineTotal(i).toString(Money::Format::Shortest));
-    m_count->setText(u"Article total: "_s + QString::number(m_cart.lineCount()));
-    m_total->setText(u"XOF "_s + m_cart.total().toString(Money::Format::OneDecimal));
+    return u"XOF "_s + m_cart.total().toString(Money::Format::OneDecimal);
 }
 
 } // namespace tq

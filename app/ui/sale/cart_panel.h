@@ -1,17 +1,12 @@
 #pragma once
 
-#include <QFrame>
+#include "ui/trade/trade_cart_panel.h"
+
 #include <QList>
 #include <QString>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
-
 namespace tq {
 
-class Overlay;
 class SaleCart;
 
 // The panel's own texts, and how a serial line's quantity is changed: the sale screen's by
@@ -33,7 +28,7 @@ struct CartPanelTexts {
 // line total, remove), the line count, the service charge, VAT and discount entries, the total
 // and the "Annuler" and "Paiement" buttons. It edits the cart it is given and shows the
 // refusals in the overlay; a serial line's quantity controls ask for the serial picker.
-class CartPanel final : public QFrame {
+class CartPanel final : public TradeCartPanelOn<SaleCart> {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CartPanel)
 
@@ -54,51 +49,32 @@ public:
               const CartPanelTexts& texts = {});
     ~CartPanel() override;
 
-    // Rebuilds the rows from the cart and shows its totals.
-    void redraw();
-    // Shows the totals again, the rows left as they are.
-    void refreshTotals();
-
     const QList<Row>& rows() const { return m_rows; }
-    QLabel* countLabel() const { return m_count; }
     QLabel* noteLabel() const { return m_note; }
-    QLabel* totalLabel() const { return m_total; }
     QLineEdit* serviceEntry() const { return m_service; }
     QLineEdit* vatPercentEntry() const { return m_vatPercent; }
     QLineEdit* vatAmountEntry() const { return m_vatAmount; }
     QLineEdit* discountPercentEntry() const { return m_discountPercent; }
     QLineEdit* discountAmountEntry() const { return m_discountAmount; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QPushButton* paymentButton() const { return m_payment; }
 
 Q_SIGNALS:
     void serialLineRequested(int row);
-    void cancelRequested();
-    void paymentRequested();
 
 private:
+    QString totalText() const override;
+    void rebuildRows() override;
     Row makeRow(int row);
     void onPercentEdited(bool vat);
     void onAmountEdited(bool vat);
 
-    SaleCart& m_cart;
-    Overlay& m_overlay;
     CartPanelTexts m_texts;
     QLabel* m_note = nullptr;
-    QWidget* m_lines;
-    QVBoxLayout* m_linesLayout;
-    QLabel* m_emptyHint;
     QList<Row> m_rows;
-    QList<QWidget*> m_rowWidgets;
-    QLabel* m_count;
-    QLabel* m_total;
     QLineEdit* m_service;
     QLineEdit* m_vatPercent;
     QLineEdit* m_vatAmount;
     QLineEdit* m_discountPercent;
     QLineEdit* m_discountAmount;
-    QPushButton* m_cancel;
-    QPushButton* m_payment;
 };
 
 } // namespace tq
