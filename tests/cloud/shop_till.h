@@ -15,8 +15,8 @@ struct ShopTill {
         , settings(settingsFile, QSettings::IniFormat)
         , state(clients.auth.options().databaseUrl, settings)
     {
-        Result<AuthTokens> tokens = finish(
-            clients.auth.signIn(QString::fromStdString(as.email), QString::fromStdString(as.password)));
+        Result<AuthTokens> tokens = finish(clients.auth.signIn(
+            QString::fromStdString(as.email), QString::fromStdString(as.password)));
         if (!tokens)
             qFatal("sign-in refused: %s", qPrintable(tokens.error().code));
         clients.session.signedIn(tokens.value());

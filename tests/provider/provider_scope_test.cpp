@@ -36,8 +36,8 @@ void ProviderScopeTest::anotherShopNeverSeesTheFirstShopsRecords()
     QCOMPARE(scope.productProvider.data()->records.size(), 1);
 
     // The second owner signs in on the same till: the first shop's products go at once.
-    Result<AuthTokens> tokens = finish(till.clients.auth.signIn(u"second@example.com"_s,
-                                                                u"secret123"_s));
+    Result<AuthTokens> tokens =
+        finish(till.clients.auth.signIn(u"second@example.com"_s, u"secret123"_s));
     QVERIFY(tokens.ok());
     till.clients.session.signedIn(tokens.value());
     SignInState::Values values;

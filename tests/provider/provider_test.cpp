@@ -42,7 +42,9 @@ QCoro::Task<Result<int>> gatedLoad(Gate* gate, int load)
 
 Provider<int>::Loader loaderOf(Gate& gate)
 {
-    return [&gate] { return gatedLoad(&gate, ++gate.started); };
+    return [&gate] {
+        return gatedLoad(&gate, ++gate.started);
+    };
 }
 
 Error failure()

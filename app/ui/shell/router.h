@@ -28,7 +28,7 @@ struct Route {
     // Shown only while someone is signed in; otherwise the sign-in request page stands in.
     bool guarded = true;
     // The grant of the active role that the route needs; none when null.
-    bool Permissions::* permission = nullptr;
+    bool Permissions::*permission = nullptr;
     // Refused to sub-users.
     bool ownerOnly = false;
 };

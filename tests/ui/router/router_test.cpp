@@ -32,10 +32,12 @@ QWidget* labelled(const QString& name, const QVariant& argument)
 
 void addScreens(Router& router)
 {
-    const auto route = [&router](const QString& name, bool guarded, bool Permissions::* grant,
+    const auto route = [&router](const QString& name, bool guarded, bool Permissions::*grant,
                                  bool ownerOnly = false) {
         Route r;
-        r.build = [name](const QVariant& argument) { return labelled(name, argument); };
+        r.build = [name](const QVariant& argument) {
+            return labelled(name, argument);
+        };
         r.guarded = guarded;
         r.permission = grant;
         r.ownerOnly = ownerOnly;
@@ -124,16 +126,14 @@ void RouterTest::resolution_data()
         << u""_s << u"/customerList"_s << u"<sign in>"_s << QString();
     QTest::newRow("dashboard guarded too")
         << u""_s << u"/dashBoard"_s << u"<sign in>"_s << QString();
-    QTest::newRow("owner") << u"owner"_s << u"/customerList"_s << u"/customerList|"_s
-                           << QString();
-    QTest::newRow("owner, roles") << u"owner"_s << u"/user_role"_s << u"/user_role|"_s
-                                  << QString();
+    QTest::newRow("owner") << u"owner"_s << u"/customerList"_s << u"/customerList|"_s << QString();
+    QTest::newRow("owner, roles") << u"owner"_s << u"/user_role"_s << u"/user_role|"_s << QString();
     QTest::newRow("sub-user without parties")
         << u"sub-user"_s << u"/customerList"_s << u"<none>"_s << u"Accès non autorisé!"_s;
     QTest::newRow("sub-user, roles refused")
         << u"sub-user"_s << u"/user_role"_s << u"<none>"_s << u"Accès non autorisé!"_s;
-    QTest::newRow("sub-user allowed") << u"sub-user"_s << u"/saleList"_s << u"/saleList|"_s
-                                      << QString();
+    QTest::newRow("sub-user allowed")
+        << u"sub-user"_s << u"/saleList"_s << u"/saleList|"_s << QString();
 }
 
 void RouterTest::resolution()
@@ -158,8 +158,7 @@ void RouterTest::resolution()
 
     app.router.push(route);
     QCOMPARE(shown(app.router), page);
-    QCOMPARE(app.overlay.kind() == Overlay::Kind::Error ? app.overlay.text() : QString(),
-             message);
+    QCOMPARE(app.overlay.kind() == Overlay::Kind::Error ? app.overlay.text() : QString(), message);
 }
 
 void RouterTest::signingInAndOutTurnsGuardedPages()
