@@ -31,7 +31,8 @@ void ProviderBase::removeWatcher()
     Q_ASSERT(m_watchers > 0);
     if (--m_watchers > 0 || m_lifetime != Lifetime::DroppedWhenUnwatched)
         return;
-    if (m_linger.count() <= 0 || m_state == State::Idle) {
+    // A failed load is not kept: coming back tries again.
+    if (m_linger.count() <= 0 || m_state == State::Idle || m_state == State::Error) {
         drop();
         return;
     }

@@ -67,6 +67,8 @@ private Q_SLOTS:
     void theFirstWatchLoadsOnce();
     void aFailedLoadShowsItsError();
     void theLastWatchGoneDropsTheData();
+    void aLingeringProviderKeepsOnlyData_data();
+    void aLingeringProviderKeepsOnlyData();
     void anAnswerAfterTheDropIsThrownAway();
     void aReloadOvertakesAnOlderLoad();
     void anUnwatchedProviderAskedToReloadOnlyForgets();
@@ -125,6 +127,29 @@ void ProviderTest::theLastWatchGoneDropsTheData()
 
     ProviderWatch again = provider.watch();
     QCOMPARE(gate.started, 2);
+}
+
+void ProviderTest::aLingeringProviderKeepsOnlyData_data()
+{
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<int>("loads");
+    QTest::newRow("data is kept, nothing read again") << false << 1;
+    QTest::newRow("an error is not kept: watched again, it reads again") << true << 2;
+}
+
+void ProviderTest::aLingeringProviderKeepsOnlyData()
+{
+    QFETCH(bool, failed);
+    QFETCH(int, loads);
+    Gate gate;
+    Provider<int> provider(loaderOf(gate));
+    provider.setUnwatchedLinger(std::chrono::seconds(60));
+    {
+        ProviderWatch watch = provider.watch();
+        gate.open(1, failed ? Result<int>(failure()) : Result<int>(1));
+    }
+    ProviderWatch again = provider.watch();
+    QCOMPARE(gate.started, loads);
 }
 
 void ProviderTest::anAnswerAfterTheDropIsThrownAway()
