@@ -1,5 +1,6 @@
 #include "routine/store_routines.h"
 
+#include "cloud/http_exchange.h"
 #include "cloud/rest_client.h"
 #include "cloud/sign_in_state.h"
 #include "cloud/store_address.h"
@@ -142,6 +143,9 @@ QCoro::Task<Result<qint64>> StoreRoutines::reserveInvoiceNumber(QString counterK
         // left unused, and the next try starts from what the store holds. While answers keep
         // getting lost, each try would skip one more number.
         if (!written) {
+            // Only a lost answer may hide a write; any other failure sent nothing.
+            if (written.error().code != networkError().code)
+                co_return written.error();
             if (++unanswered >= kUnansweredCounterWrites)
                 co_return connectionLost();
             continue;
