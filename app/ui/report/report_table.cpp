@@ -489,8 +489,10 @@ void ReportTableView::growRows()
     if (widths == m_grownFor)
         return;
     m_grownFor = widths;
-    // New widths: every row is measured again, as it comes into sight.
+    // New widths: every row is measured again, as it comes into sight, and the heights of
+    // texts at the old widths are not asked for again.
     m_measured.clear();
+    m_heights.clear();
     QHash<int, int> kept;
     std::swap(kept, m_grown);
     const int base = verticalHeader()->defaultSectionSize();
