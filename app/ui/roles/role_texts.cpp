@@ -42,9 +42,4 @@ QString writeFailure(const Error& error)
     return error.message;
 }
 
-QString writeFailure(int status)
-{
-    return RoleStoring::writeFailure(status);
-}
-
 } // namespace tq::roletexts

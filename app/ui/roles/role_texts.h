@@ -27,7 +27,6 @@ void showCreationFailure(Overlay& overlay, const Error& error);
 
 // The text for a role write the store refused or never answered.
 QString writeFailure(const Error& error);
-QString writeFailure(int status);
 
 } // namespace roletexts
 

@@ -196,7 +196,7 @@ void AddUserRoleTest::roleWriteWithoutAnAnswer_data()
     QTest::addColumn<QString>("bar");
 
     QTest::newRow("refused: the new account is taken back")
-        << u"refused"_s << false << roletexts::writeFailure(503);
+        << u"refused"_s << false << RoleStoring::writeFailure(503);
     QTest::newRow("stored but its answer lost: read back, the account kept")
         << u"answer lost"_s << true << QString();
 }
