@@ -366,7 +366,7 @@ public:
         return true;
     }
     // All keys non-negative integers and more than half of the places up to the largest taken.
-    bool array() const { return m_integers && m_count * 2 > m_largest + 1; }
+    bool array() const { return m_integers && arrayByCount(m_count, m_largest); }
 
 private:
     bool m_integers = true;

@@ -212,7 +212,12 @@ bool readsAsArray(const Json& object)
             return false;
         largest = std::max<std::int64_t>(largest, *n);
     }
-    return static_cast<std::int64_t>(object.size()) * 2 > largest + 1;
+    return arrayByCount(static_cast<std::int64_t>(object.size()), largest);
+}
+
+bool arrayByCount(std::int64_t count, std::int64_t largest)
+{
+    return count > 0 && count * 2 > largest + 1;
 }
 
 int compareValues(const Json& a, const Json& b)

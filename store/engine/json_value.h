@@ -39,6 +39,8 @@ Json addNumbers(const Json& a, const Json& b);
 // Whether an object with these keys comes back as an array: all keys are non-negative
 // integers and more than half of the places from 0 to the largest are present.
 bool readsAsArray(const Json& object);
+// The array rule by its figures: `count` non-negative integer keys, the largest `largest`.
+bool arrayByCount(std::int64_t count, std::int64_t largest);
 
 // The order of values in queries: null, false, true, numbers, strings, objects.
 int compareValues(const Json& a, const Json& b);

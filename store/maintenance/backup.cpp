@@ -39,7 +39,7 @@ bool isInside(const fs::path& path, const fs::path& folder)
     return !relative.empty() && *relative.begin() != "..";
 }
 
-// Removes what a command left half made unless it was dismissed.
+// Removes what a command left half made.
 class Leftovers {
 public:
     ~Leftovers()
@@ -49,7 +49,6 @@ public:
             fs::remove_all(path, ec);
     }
     void add(const fs::path& path) { m_paths.push_back(path); }
-    void clear() { m_paths.clear(); }
 
 private:
     std::vector<fs::path> m_paths;
