@@ -372,7 +372,7 @@ TEST(Backup, ABackupThatCannotBeMadeOrReadLeavesNothingChanged)
 {
     TempDir temp;
     const fs::path data = temp.path() / "data";
-    const Account owner = makeShop(data, 300);
+    makeShop(data, 300);
     const fs::path good = temp.path() / "good.backup";
     ASSERT_EQ(runStore({"backup", "--data", data.string(), good.string()}).code, 0);
 

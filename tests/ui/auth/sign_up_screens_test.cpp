@@ -208,6 +208,13 @@ void SignUpScreensTest::refusals()
     QCOMPARE(till.app->router.depth(), 1);
     QCOMPARE(form->emailField()->text(), email);
     QVERIFY(!till.app->clients.session.isSignedIn());
+    if (diskFull) // nothing was stored: the account cannot sign in once there is room again
+        QCOMPARE(till.store
+                     ->auth("signInWithPassword", {{"email", email.toStdString()},
+                                                   {"password", password.toStdString()},
+                                                   {"returnSecureToken", true}})
+                     .status,
+                 400);
 }
 
 void SignUpScreensTest::signInLineReplacesTheSignUpPage()

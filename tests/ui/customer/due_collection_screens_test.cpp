@@ -80,17 +80,10 @@ struct DueShop {
         app.router.pushPage(list);
         app.window.show();
     }
-    Json storedAt(const std::string& path)
-    {
-        std::string target = "/" + owner.uid + "/" + path;
-        for (std::size_t at = target.find(' '); at != std::string::npos; at = target.find(' '))
-            target.replace(at, 1, "%20");
-        return store.send(owner, "GET", target + ".json").json();
-    }
+    Json storedAt(const std::string& path) { return store::test::storedAt(store, owner, path); }
     std::size_t countOf(const std::string& collection)
     {
-        const Json stored = storedAt(collection);
-        return stored.is_null() ? 0 : stored.size();
+        return store::test::countOf(store, owner, collection);
     }
     int rowOf(const QString& name) const
     {
