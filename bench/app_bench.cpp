@@ -7,7 +7,7 @@
 #include "provider/provider_scope.h"
 #include "repository/freed_memory.h"
 #include "ui/invoice/invoice_page.h"
-#include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/report/home_screen.h"
 #include "ui/my_app.h"
 #include "ui/shell/app_context.h"

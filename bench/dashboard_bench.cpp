@@ -9,7 +9,7 @@
 #include "cloud/auth_session.h"
 #include "cloud/store_address.h"
 #include "ui/my_app.h"
-#include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/report/home_screen.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/top_bar.h"

@@ -7,7 +7,7 @@
 #include "app_bench.h"
 #include "provider/provider_scope.h"
 #include "ui/my_app.h"
-#include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/report/ledger_screen.h"
 #include "ui/report/loss_profit_screen.h"
 #include "ui/shell/app_context.h"

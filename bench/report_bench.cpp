@@ -13,7 +13,7 @@
 #include "provider/provider_scope.h"
 #include "repository/collection_read.h"
 #include "ui/my_app.h"
-#include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/report/report_figures.h"
 #include "ui/report/report_table.h"
 #include "ui/report/sale_reports.h"

@@ -13,6 +13,7 @@
 #include "provider/provider_scope.h"
 #include "ui/my_app.h"
 #include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/report/home_screen.h"
 #include "ui/sale/pos_sale.h"
 #include "ui/sale/sale_cart.h"

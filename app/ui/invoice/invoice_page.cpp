@@ -2,7 +2,7 @@
 
 #include "provider/provider_scope.h"
 #include "ui/invoice/invoice_look.h"
-#include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/shared_widgets.h"
 

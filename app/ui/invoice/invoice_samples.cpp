@@ -5,7 +5,7 @@
 #include "ui/invoice/purchase_invoice.h"
 #include "ui/invoice/sale_invoice.h"
 #include "ui/invoice/view_pdf.h"
-#include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/router.h"
 

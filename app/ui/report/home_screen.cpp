@@ -3,6 +3,7 @@
 #include "cloud/sign_in_state.h"
 #include "provider/provider_scope.h"
 #include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/report/dashboard_figures.h"
 #include "ui/report/dashboard_tally.h"
 #include "ui/report/stock_value.h"

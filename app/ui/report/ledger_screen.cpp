@@ -3,7 +3,7 @@
 #include "provider/provider_scope.h"
 #include "ui/invoice/purchase_invoice.h"
 #include "ui/invoice/sale_invoice.h"
-#include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/report/report_table.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"

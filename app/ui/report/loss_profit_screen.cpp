@@ -2,7 +2,7 @@
 
 #include "provider/provider_scope.h"
 #include "ui/product/product_form_parts.h"
-#include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/report/report_table.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"

@@ -1,7 +1,6 @@
 #include "ui/report/report_samples.h"
 
 #include "provider/provider_scope.h"
-#include "ui/report/dashboard_cards.h"
 #include "ui/report/ledger_screen.h"
 #include "ui/report/loss_profit_screen.h"
 #include "ui/shell/app_context.h"

@@ -146,6 +146,30 @@ void ReportTableModel::setRows(int count, Cell cell)
     endResetModel();
 }
 
+void ReportTableModel::insertRowsAt(int first, int count)
+{
+    if (count <= 0)
+        return;
+    beginInsertRows({}, first, first + count - 1);
+    m_count += count;
+    endInsertRows();
+}
+
+void ReportTableModel::removeRowsAt(int first, int count)
+{
+    if (count <= 0)
+        return;
+    beginRemoveRows({}, first, first + count - 1);
+    m_count -= count;
+    endRemoveRows();
+}
+
+void ReportTableModel::changeRows(int first, int last)
+{
+    if (first <= last)
+        Q_EMIT dataChanged(index(first, 0), index(last, int(m_columns.size()) - 1));
+}
+
 QString ReportTableModel::text(int row, int column) const
 {
     return data(index(row, column), Qt::DisplayRole).toString();

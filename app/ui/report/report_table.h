@@ -56,6 +56,12 @@ public:
     ~ReportTableModel() override;
 
     void setRows(int count, Cell cell);
+    // Tells the views of rows that `cell` already shows another way: `count` rows inserted, or
+    // removed, at `first`, or rows `first` to `last` changed. The cells of the rows after an
+    // insertion or a removal are those of the rows that moved there.
+    void insertRowsAt(int first, int count);
+    void removeRowsAt(int first, int count);
+    void changeRows(int first, int last);
     // The shown text of a cell, for the tests.
     QString text(int row, int column) const;
 

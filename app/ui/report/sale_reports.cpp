@@ -6,7 +6,7 @@
 #include "ui/invoice/purchase_invoice.h"
 #include "ui/invoice/sale_invoice.h"
 #include "ui/money/money_details.h"
-#include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/report/report_table.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"

@@ -2,7 +2,7 @@
 #include "ui/invoice/purchase_invoice.h"
 #include "ui/invoice/sale_invoice.h"
 #include "ui/invoice/view_pdf.h"
-#include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/shell/text_widgets.h"
 #include "ui/frame_fit.h"
 #include "ui/shown_whole.h"

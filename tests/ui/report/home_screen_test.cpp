@@ -1,6 +1,7 @@
 #include "ui/report/home_screen.h"
 
 #include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/report/dashboard_tally.h"
 #include "ui/report/tablet_home.h"
 #include "ui/routes.h"

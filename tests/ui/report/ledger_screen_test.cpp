@@ -3,7 +3,7 @@
 #include "routine/due_collection.h"
 #include "ui/invoice/purchase_invoice.h"
 #include "ui/invoice/sale_invoice.h"
-#include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/report/report_table.h"
 #include "ui/routes.h"
 #include "ui/shell/main_frame.h"

@@ -1,6 +1,6 @@
 #include "ui/report/loss_profit_screen.h"
 
-#include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/report/report_table.h"
 #include "ui/frame_fit.h"
 #include "ui/routes.h"

@@ -5,6 +5,7 @@
 #include "ui/invoice/sale_invoice.h"
 #include "ui/money/money_details.h"
 #include "ui/report/dashboard_cards.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/report/home_screen.h"
 #include "ui/report/report_table.h"
 #include "ui/routes.h"

@@ -1,0 +1,120 @@
+#include "ui/shell/provider_slot.h"
+
+#include "ui/shell/text_widgets.h"
+#include "ui/shell/theme.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPalette>
+#include <QProgressBar>
+#include <QShowEvent>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace tq {
+
+ProviderSlot::ProviderSlot(QList<ProviderBase*> providers, std::function<QWidget*()> build,
+                           QWidget* parent)
+    : QWidget(parent)
+    , m_providers(std::move(providers))
+    , m_build(std::move(build))
+    , m_stack(new QStackedLayout(this))
+    , m_loading(new QFrame)
+    , m_error(plaintext::label())
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    for (QFrame* placeholder : {m_loading, static_cast<QFrame*>(m_error)})
+        placeholder->setMinimumHeight(110);
+
+    m_loading->setProperty("card", true);
+    m_loading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* loadingLayout = new QVBoxLayout(m_loading);
+    auto* progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedSize(64, 6);
+    loadingLayout->addWidget(progress, 0, Qt::AlignCenter);
+
+    m_error->setObjectName(u"slotError"_s);
+    m_error->setProperty("card", true);
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    m_error->setMargin(16);
+    QPalette palette = m_error->palette();
+    palette.setColor(QPalette::WindowText, theme::danger());
+    m_error->setPalette(palette);
+
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_error);
+    for (ProviderBase* provider : std::as_const(m_providers)) {
+        connect(provider, &ProviderBase::changed, this, &ProviderSlot::refresh);
+        m_watches.push_back(provider->watch());
+    }
+    refresh();
+}
+
+ProviderSlot::~ProviderSlot()
+{
+    // Letting go of a provider may announce its drop: not to this half-destroyed slot.
+    for (ProviderBase* provider : std::as_const(m_providers))
+        disconnect(provider, nullptr, this, nullptr);
+    m_watches.clear();
+}
+
+QString ProviderSlot::errorText() const
+{
+    return m_shown == Shown::Error ? m_error->text() : QString();
+}
+
+void ProviderSlot::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_stale, false))
+        refresh();
+}
+
+void ProviderSlot::refresh()
+{
+    // Hidden beneath another screen, a card is made again only once it shows: working its
+    // figures out over years of sales at each change would hold up the screen on top.
+    if (m_card && !isVisible()) {
+        m_stale = true;
+        return;
+    }
+    Shown shown = Shown::Card;
+    for (ProviderBase* provider : std::as_const(m_providers)) {
+        if (provider->state() == ProviderBase::State::Error) {
+            shown = Shown::Error;
+            m_error->setText(provider->error().message);
+            break;
+        }
+        if (provider->state() != ProviderBase::State::Data)
+            shown = Shown::Loading;
+    }
+    if (m_card && shown != Shown::Card) {
+        m_stack->removeWidget(m_card);
+        m_card->deleteLater();
+        m_card = nullptr;
+    }
+    m_shown = shown;
+    if (shown == Shown::Loading) {
+        m_stack->setCurrentWidget(m_loading);
+    } else if (shown == Shown::Error) {
+        m_stack->setCurrentWidget(m_error);
+    } else {
+        QWidget* card = m_build();
+        m_stack->addWidget(card);
+        m_stack->setCurrentWidget(card);
+        if (m_card) {
+            m_stack->removeWidget(m_card);
+            m_card->deleteLater();
+        }
+        m_card = card;
+    }
+}
+
+} // namespace tq
