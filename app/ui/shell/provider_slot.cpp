@@ -51,6 +51,9 @@ ProviderSlot::ProviderSlot(QList<ProviderBase*> providers, std::function<QWidget
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_error);
     for (ProviderBase* provider : std::as_const(m_providers)) {
+        // recordsChanged() comes just before the changed() it explains.
+        connect(provider, &ProviderBase::recordsChanged, this,
+                [this](const QStringList& keys) { m_keyed = !keys.isEmpty(); });
         connect(provider, &ProviderBase::changed, this, &ProviderSlot::refresh);
         m_watches.push_back(provider->watch());
     }
@@ -79,6 +82,13 @@ void ProviderSlot::showEvent(QShowEvent* event)
 
 void ProviderSlot::refresh()
 {
+    if (std::exchange(m_keyed, false) && m_follows && m_card && m_shown == Shown::Card) {
+        bool allData = true;
+        for (ProviderBase* provider : std::as_const(m_providers))
+            allData = allData && provider->state() == ProviderBase::State::Data;
+        if (allData)
+            return; // the card has followed the records named
+    }
     // Hidden beneath another screen, a card is made again only once it shows: working its
     // figures out over years of sales at each change would hold up the screen on top.
     if (m_card && !isVisible()) {

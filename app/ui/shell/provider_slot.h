@@ -29,6 +29,11 @@ public:
                  QWidget* parent = nullptr);
     ~ProviderSlot() override;
 
+    // Once its card is made, the card follows the records its providers' changes name
+    // (`ProviderBase::recordsChanged` with keys) by itself: the slot makes it again only for a
+    // whole new value, a load, or a provider that tells no keys.
+    void setCardFollowsRecords(bool follows) { m_follows = follows; }
+
     Shown shown() const { return m_shown; }
     QString errorText() const;
     QWidget* card() const { return m_card; }
@@ -48,7 +53,9 @@ private:
     QLabel* m_error;
     QWidget* m_card = nullptr;
     Shown m_shown = Shown::Loading;
-    bool m_stale = false; // its providers changed while it lay hidden
+    bool m_stale = false;   // its providers changed while it lay hidden
+    bool m_follows = false; // the card follows changes of records by itself
+    bool m_keyed = false;   // the change told now names its records
 };
 
 } // namespace tq
