@@ -1,0 +1,107 @@
+#include "ui/shell/provider_slot.h"
+
+#include "core/live_source.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+
+namespace {
+
+struct Count {
+    int value = 0;
+};
+
+// A value kept current elsewhere, told by the keys that changed.
+class FakeCount final : public LiveSource<Count> {
+public:
+    const Count* value() const override { return m_has ? &m_count : nullptr; }
+    void setWhole(int value)
+    {
+        m_count.value = value;
+        m_has = true;
+        setSettled(true);
+        // As a stream's whole value: told, then ready.
+        Q_EMIT updated({});
+        setStatus(Status::Ready);
+    }
+    void change(int value, QStringList keys)
+    {
+        m_count.value = value;
+        Q_EMIT updated(keys);
+    }
+    void fail() { setStatus(Status::Failed, Error{u"TEST"_s, u"Lecture impossible"_s, 0}); }
+
+private:
+    Count m_count;
+    bool m_has = false;
+};
+
+} // namespace
+
+class ProviderSlotTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aFollowingCardIsKeptForNamedRecords_data();
+    void aFollowingCardIsKeptForNamedRecords();
+};
+
+void ProviderSlotTest::aFollowingCardIsKeptForNamedRecords_data()
+{
+    QTest::addColumn<bool>("follows");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<bool>("madeAgain");
+    QTest::newRow("records named, card follows") << true << QStringList{u"-N1"_s} << false;
+    QTest::newRow("records named, card does not follow") << false << QStringList{u"-N1"_s} << true;
+    QTest::newRow("a whole new value") << true << QStringList() << true;
+}
+
+void ProviderSlotTest::aFollowingCardIsKeptForNamedRecords()
+{
+    QFETCH(bool, follows);
+    QFETCH(QStringList, keys);
+    QFETCH(bool, madeAgain);
+
+    auto source = std::make_shared<FakeCount>();
+    Provider<Count> provider(LiveAttach<Count>{[source] {
+        return source;
+    }});
+    int made = 0;
+    ProviderSlot slot({&provider}, [&] {
+        ++made;
+        return new QLabel(QString::number(provider.data()->value));
+    });
+    slot.setCardFollowsRecords(follows);
+    slot.resize(300, 200);
+    slot.show();
+    QCOMPARE(slot.shown(), ProviderSlot::Shown::Loading);
+
+    source->setWhole(1);
+    QCOMPARE(slot.shown(), ProviderSlot::Shown::Card);
+    QCOMPARE(made, 1);
+    QWidget* first = slot.card();
+    QVERIFY(first->isVisible());
+
+    source->change(2, keys);
+    QCOMPARE(made, madeAgain ? 2 : 1);
+    QCOMPARE(slot.card() == first, !madeAgain);
+    QVERIFY(slot.card()->isVisible());
+
+    // A failure shows its text; the value back, the card is made again whatever it follows.
+    source->fail();
+    QCOMPARE(slot.shown(), ProviderSlot::Shown::Error);
+    QCOMPARE(slot.errorText(), u"Lecture impossible"_s);
+    const int before = made;
+    source->setWhole(3);
+    QCOMPARE(slot.shown(), ProviderSlot::Shown::Card);
+    QCOMPARE(made, before + 1);
+    QCOMPARE(static_cast<QLabel*>(slot.card())->text(), u"3"_s);
+}
+
+QTEST_MAIN(ProviderSlotTest)
+#include "provider_slot_test.moc"
