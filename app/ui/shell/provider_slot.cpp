@@ -53,7 +53,11 @@ ProviderSlot::ProviderSlot(QList<ProviderBase*> providers, std::function<QWidget
     for (ProviderBase* provider : std::as_const(m_providers)) {
         // recordsChanged() comes just before the changed() it explains.
         connect(provider, &ProviderBase::recordsChanged, this,
-                [this](const QStringList& keys) { m_keyed = !keys.isEmpty(); });
+                [this, provider](const QStringList& keys) {
+                    m_told = true;
+                    m_followed = !keys.isEmpty() && m_follow && m_card && m_shown == Shown::Card &&
+                                 m_follow(provider, keys);
+                });
         connect(provider, &ProviderBase::changed, this, &ProviderSlot::refresh);
         m_watches.push_back(provider->watch());
     }
@@ -82,12 +86,16 @@ void ProviderSlot::showEvent(QShowEvent* event)
 
 void ProviderSlot::refresh()
 {
-    if (std::exchange(m_keyed, false) && m_follows && m_card && m_shown == Shown::Card) {
+    const bool told = std::exchange(m_told, false);
+    const bool followed = std::exchange(m_followed, false);
+    if (m_follow && m_card && m_shown == Shown::Card) {
         bool allData = true;
         for (ProviderBase* provider : std::as_const(m_providers))
             allData = allData && provider->state() == ProviderBase::State::Data;
-        if (allData)
-            return; // the card has followed the records named
+        // Still all in hand: the card has followed the records named, or nothing changed
+        // but a provider's settling.
+        if (allData && (followed || !told))
+            return;
     }
     // Hidden beneath another screen, a card is made again only once it shows: working its
     // figures out over years of sales at each change would hold up the screen on top.

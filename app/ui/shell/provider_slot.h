@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -29,10 +30,12 @@ public:
                  QWidget* parent = nullptr);
     ~ProviderSlot() override;
 
-    // Once its card is made, the card follows the records its providers' changes name
-    // (`ProviderBase::recordsChanged` with keys) by itself: the slot makes it again only for a
-    // whole new value, a load, or a provider that tells no keys.
-    void setCardFollowsRecords(bool follows) { m_follows = follows; }
+    // Once its card is made, `follow` is told of each change of records a provider names
+    // (`ProviderBase::recordsChanged` with keys), shown or hidden; when it answers true the
+    // card has followed by itself and is kept, else it is made again. A whole new value, a
+    // load or a failure always make it again; a provider that only settles changes nothing.
+    using Follow = std::function<bool(ProviderBase* provider, const QStringList& keys)>;
+    void setCardFollowsRecords(Follow follow) { m_follow = std::move(follow); }
 
     Shown shown() const { return m_shown; }
     QString errorText() const;
@@ -53,9 +56,10 @@ private:
     QLabel* m_error;
     QWidget* m_card = nullptr;
     Shown m_shown = Shown::Loading;
-    bool m_stale = false;   // its providers changed while it lay hidden
-    bool m_follows = false; // the card follows changes of records by itself
-    bool m_keyed = false;   // the change told now names its records
+    Follow m_follow;
+    bool m_stale = false;    // its providers changed while it lay hidden
+    bool m_told = false;     // the change told now is one of records
+    bool m_followed = false; // and the card has followed it
 };
 
 } // namespace tq

@@ -76,7 +76,13 @@ void ProviderSlotTest::aFollowingCardIsKeptForNamedRecords()
         ++made;
         return new QLabel(QString::number(provider.data()->value));
     });
-    slot.setCardFollowsRecords(follows);
+    QStringList told;
+    slot.setCardFollowsRecords([&](ProviderBase* changed, const QStringList& names) {
+        if (changed != &provider)
+            return false;
+        told += names;
+        return follows;
+    });
     slot.resize(300, 200);
     slot.show();
     QCOMPARE(slot.shown(), ProviderSlot::Shown::Loading);
@@ -88,6 +94,7 @@ void ProviderSlotTest::aFollowingCardIsKeptForNamedRecords()
     QVERIFY(first->isVisible());
 
     source->change(2, keys);
+    QCOMPARE(told, keys);
     QCOMPARE(made, madeAgain ? 2 : 1);
     QCOMPARE(slot.card() == first, !madeAgain);
     QVERIFY(slot.card()->isVisible());

@@ -1,0 +1,130 @@
+#include "ui/shell/followed_rows.h"
+
+#include <QTest>
+
+#include <random>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+
+namespace {
+
+struct Record {
+    QString storeKey;
+    int value = 0;
+};
+
+struct Row {
+    QString key;
+    int value = 0;
+};
+
+// Odd values are left out of the table.
+std::optional<Row> rowOf(const Record& record)
+{
+    if (record.value % 2 != 0)
+        return std::nullopt;
+    return Row{record.storeKey, record.value};
+}
+
+// Keys in the store's order: integers first, then texts.
+QList<Record> recordsOf(const QList<QPair<QString, int>>& pairs)
+{
+    QList<Record> records;
+    for (const auto& [key, value] : pairs)
+        records.append({key, value});
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+        return livetree::keyBefore(a.storeKey, b.storeKey);
+    });
+    return records;
+}
+
+QStringList keysOf(const QList<Row>& rows)
+{
+    QStringList keys;
+    for (const Row& row : rows)
+        keys.append(row.key + u"="_s + QString::number(row.value));
+    return keys;
+}
+
+} // namespace
+
+class FollowedRowsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void followsAsIfMadeAgain_data();
+    void followsAsIfMadeAgain();
+};
+
+void FollowedRowsTest::followsAsIfMadeAgain_data()
+{
+    QTest::addColumn<bool>("newestFirst");
+    QTest::newRow("newest first") << true;
+    QTest::newRow("store order") << false;
+}
+
+// Whatever the changes, the rows followed are those a fresh reset makes, and a mirror kept only
+// from what `told` says (as a table's model is) holds the same rows with the same totals.
+void FollowedRowsTest::followsAsIfMadeAgain()
+{
+    QFETCH(bool, newestFirst);
+    const RowOrder order = newestFirst ? RowOrder::NewestFirst : RowOrder::StoreOrder;
+    std::mt19937 random(7);
+    QList<QPair<QString, int>> stored = {{u"2"_s, 2}, {u"10"_s, 4}, {u"-Na"_s, 6}, {u"-Nb"_s, 1}};
+    QList<Record> records = recordsOf(stored);
+    FollowedRows<Row> rows(order);
+    rows.reset(records, rowOf);
+    QList<Row> mirror = rows.rows();
+    long total = 0;
+    for (const Row& row : mirror)
+        total += row.value;
+
+    const typename FollowedRows<Row>::Told told{
+        [&](int at) {
+            mirror.insert(at, rows.at(at));
+            total += rows.at(at).value;
+        },
+        [&](int at, const Row& old) {
+            QCOMPARE(mirror.at(at).key, old.key);
+            total -= old.value;
+            mirror.removeAt(at);
+        },
+        [&](int at, const Row& old) {
+            QCOMPARE(mirror.at(at).key, old.key);
+            total += rows.at(at).value - old.value;
+            mirror[at] = rows.at(at);
+        },
+    };
+    const QStringList keyPool = {u"1"_s,   u"2"_s,   u"3"_s,   u"10"_s,  u"11"_s,
+                                 u"-Na"_s, u"-Nb"_s, u"-Nc"_s, u"-N0"_s, u"zz"_s};
+    for (int step = 0; step < 300; ++step) {
+        // A change of one to three records: added, removed, changed, left out or taken in.
+        QStringList changed;
+        const int count = 1 + int(random() % 3);
+        for (int i = 0; i < count; ++i) {
+            const QString key = keyPool.at(int(random() % keyPool.size()));
+            stored.removeIf([&](const QPair<QString, int>& pair) { return pair.first == key; });
+            if (random() % 4 != 0)
+                stored.append({key, int(random() % 20)});
+            changed.append(key);
+        }
+        records = recordsOf(stored);
+        rows.follow(records, changed, rowOf, told);
+
+        FollowedRows<Row> fresh(order);
+        fresh.reset(records, rowOf);
+        QCOMPARE(keysOf(rows.rows()), keysOf(fresh.rows()));
+        QCOMPARE(keysOf(mirror), keysOf(fresh.rows()));
+        long expected = 0;
+        for (const Row& row : fresh.rows())
+            expected += row.value;
+        QCOMPARE(total, expected);
+        for (int at = 0; at < fresh.size(); ++at)
+            QCOMPARE(rows.indexOf(fresh.at(at).key), at);
+    }
+    QCOMPARE(rows.indexOf(u"absent"_s), -1);
+}
+
+QTEST_MAIN(FollowedRowsTest)
+#include "followed_rows_test.moc"
