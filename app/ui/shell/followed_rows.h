@@ -38,14 +38,17 @@ public:
     {
     }
 
+    // The rows in the store's order, whatever the order shown: a new record, the newest, comes
+    // at the end, where a list has room for it.
     const QList<Row>& rows() const { return m_rows; }
     int size() const { return int(m_rows.size()); }
-    const Row& at(int row) const { return m_rows.at(row); }
-    // The row of the record under `key`, or -1.
+    // Row `row` in the order shown.
+    const Row& at(int row) const { return m_rows.at(kept(row)); }
+    // The row (in the order shown) of the record under `key`, or -1.
     int indexOf(const QString& key) const
     {
         const int at = placeOf(key);
-        return at < size() && m_rows.at(at).key == key ? at : -1;
+        return at < size() && m_rows.at(at).key == key ? shown(at, size()) : -1;
     }
 
     // The rows of `records` (in the store's order), each made by `make` (a `Record` to an
@@ -53,13 +56,12 @@ public:
     template <typename Record, typename Make> void reset(const QList<Record>& records, Make make)
     {
         m_rows.clear();
-        m_rows.reserve(records.size());
+        // Room for the records that come after, so that the first of them moves no row.
+        m_rows.reserve(records.size() + records.size() / 16 + 16);
         for (const Record& record : records) {
             if (std::optional<Row> row = make(record))
                 m_rows.append(std::move(*row));
         }
-        if (m_order == RowOrder::NewestFirst)
-            std::reverse(m_rows.begin(), m_rows.end());
     }
 
     // The records under `keys` changed in `records`: their rows are made again, inserted or
@@ -76,34 +78,35 @@ public:
             if (was && now) {
                 Row old = std::exchange(m_rows[at], std::move(*now));
                 if (told.changed)
-                    told.changed(at, old);
+                    told.changed(shown(at, size()), old);
             } else if (was) {
+                const int row = shown(at, size());
                 Row old = m_rows.takeAt(at);
                 if (told.removed)
-                    told.removed(at, old);
+                    told.removed(row, old);
             } else if (now) {
                 m_rows.insert(at, std::move(*now));
                 if (told.inserted)
-                    told.inserted(at);
+                    told.inserted(shown(at, size()));
             }
         }
     }
 
 private:
-    // Where `key` is, or would go, among the rows.
+    // Where `key` is, or would go, in the store's order.
     int placeOf(const QString& key) const
     {
-        const auto it = m_order == RowOrder::NewestFirst
-                            ? std::lower_bound(m_rows.cbegin(), m_rows.cend(), key,
-                                               [](const Row& row, const QString& k) {
-                                                   return livetree::keyBefore(k, row.key);
-                                               })
-                            : std::lower_bound(m_rows.cbegin(), m_rows.cend(), key,
-                                               [](const Row& row, const QString& k) {
-                                                   return livetree::keyBefore(row.key, k);
-                                               });
+        const auto it = std::lower_bound(
+            m_rows.cbegin(), m_rows.cend(), key,
+            [](const Row& row, const QString& k) { return livetree::keyBefore(row.key, k); });
         return int(it - m_rows.cbegin());
     }
+    // The row shown for place `at` among `count` rows, and back.
+    int shown(int at, int count) const
+    {
+        return m_order == RowOrder::NewestFirst ? count - 1 - at : at;
+    }
+    int kept(int row) const { return shown(row, size()); }
 
     RowOrder m_order;
     QList<Row> m_rows;

@@ -47,6 +47,15 @@ QStringList keysOf(const QList<Row>& rows)
     return keys;
 }
 
+// In the order shown.
+QStringList keysOf(const FollowedRows<Row>& rows)
+{
+    QList<Row> shown;
+    for (int at = 0; at < rows.size(); ++at)
+        shown.append(rows.at(at));
+    return keysOf(shown);
+}
+
 } // namespace
 
 class FollowedRowsTest : public QObject {
@@ -75,7 +84,9 @@ void FollowedRowsTest::followsAsIfMadeAgain()
     QList<Record> records = recordsOf(stored);
     FollowedRows<Row> rows(order);
     rows.reset(records, rowOf);
-    QList<Row> mirror = rows.rows();
+    QList<Row> mirror;
+    for (int at = 0; at < rows.size(); ++at)
+        mirror.append(rows.at(at));
     long total = 0;
     for (const Row& row : mirror)
         total += row.value;
@@ -114,8 +125,16 @@ void FollowedRowsTest::followsAsIfMadeAgain()
 
         FollowedRows<Row> fresh(order);
         fresh.reset(records, rowOf);
-        QCOMPARE(keysOf(rows.rows()), keysOf(fresh.rows()));
-        QCOMPARE(keysOf(mirror), keysOf(fresh.rows()));
+        QList<Row> expectedRows;
+        for (const Record& record : std::as_const(records)) {
+            if (std::optional<Row> row = rowOf(record))
+                expectedRows.append(*row);
+        }
+        if (newestFirst)
+            std::reverse(expectedRows.begin(), expectedRows.end());
+        QCOMPARE(keysOf(fresh), keysOf(expectedRows));
+        QCOMPARE(keysOf(rows), keysOf(fresh));
+        QCOMPARE(keysOf(mirror), keysOf(fresh));
         long expected = 0;
         for (const Row& row : fresh.rows())
             expected += row.value;
