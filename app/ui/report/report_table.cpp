@@ -961,7 +961,7 @@ QVariant transactionCell(const TransactionRow& row, int r, int column, int role,
     case 0:
         return QString::number(r + 1);
     case 1:
-        return row.date;
+        return reportDate(row.date);
     case 2:
         return row.invoice;
     case 3:
