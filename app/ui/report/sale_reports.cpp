@@ -23,6 +23,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tq {
@@ -782,31 +784,45 @@ bool DailyTransaction::follow(const QStringList& keys)
 
 // SaleReports
 
-const QStringList& SaleReports::tabs()
-{
-    static const QStringList names = {u"Ventes"_s, u"Achats"_s, u"Dus"_s, u"Stock actuel"_s,
-                                      u"Transactions quotidiennes"_s};
-    return names;
-}
-
 namespace {
 
-bool mayRead(const Permissions& role, const QString& tab)
+// A tab of "/reports": its label, the permission that shows it, and the report it opens.
+struct ReportTab {
+    QString label;
+    bool Permissions::*permission;
+    ReportView* (*make)(AppContext& app);
+};
+
+template <typename View> ReportView* makeReport(AppContext& app)
 {
-    if (tab == u"Ventes"_s)
-        return role.salesListPermission;
-    if (tab == u"Achats"_s)
-        return role.purchaseListPermission;
-    if (tab == u"Dus"_s)
-        return role.dueListPermission;
-    if (tab == u"Stock actuel"_s)
-        return role.stockPermission;
-    if (tab == u"Transactions quotidiennes"_s)
-        return role.dailyTransActionPermission;
-    return false;
+    return new View(app);
+}
+
+const QList<ReportTab>& reportTabs()
+{
+    static const QList<ReportTab> tabs = {
+        {u"Ventes"_s, &Permissions::salesListPermission, &makeReport<SalesReportWidget>},
+        {u"Achats"_s, &Permissions::purchaseListPermission, &makeReport<PurchaseReportWidget>},
+        {u"Dus"_s, &Permissions::dueListPermission, &makeReport<DueReportWidget>},
+        {u"Stock actuel"_s, &Permissions::stockPermission, &makeReport<CurrentStockWidget>},
+        {u"Transactions quotidiennes"_s, &Permissions::dailyTransActionPermission,
+         &makeReport<DailyTransaction>},
+    };
+    return tabs;
 }
 
 } // namespace
+
+const QStringList& SaleReports::tabs()
+{
+    static const QStringList labels = [] {
+        QStringList all;
+        for (const ReportTab& tab : reportTabs())
+            all.append(tab.label);
+        return all;
+    }();
+    return labels;
+}
 
 SaleReports::SaleReports(AppContext& app, const QString& initialTab, QWidget* parent)
     : QWidget(parent)
@@ -826,9 +842,10 @@ SaleReports::SaleReports(AppContext& app, const QString& initialTab, QWidget* pa
     heading->setFont(theme::font(theme::manrope(), 16, QFont::Bold));
     tabColumn->addWidget(heading);
     tabColumn->addSpacing(8);
-    for (const QString& name : tabs()) {
-        if (!mayRead(role, name))
+    for (const ReportTab& tab : reportTabs()) {
+        if (!(role.*tab.permission))
             continue;
+        const QString& name = tab.label;
         auto* button = new QPushButton(name);
         button->setObjectName(u"reportTab"_s);
         button->setCursor(Qt::PointingHandCursor);
@@ -920,22 +937,11 @@ void SaleReports::selectTab(const QString& name)
     m_selected = name;
     if (m_report)
         delete m_report;
-    m_report = buildReport(name);
+    const auto tab = std::find_if(reportTabs().cbegin(), reportTabs().cend(),
+                                  [&name](const ReportTab& each) { return each.label == name; });
+    m_report = tab->make(m_app);
     m_pane->addWidget(m_report);
     restyleTabs();
-}
-
-ReportView* SaleReports::buildReport(const QString& name)
-{
-    if (name == u"Ventes"_s)
-        return new SalesReportWidget(m_app);
-    if (name == u"Achats"_s)
-        return new PurchaseReportWidget(m_app);
-    if (name == u"Dus"_s)
-        return new DueReportWidget(m_app);
-    if (name == u"Stock actuel"_s)
-        return new CurrentStockWidget(m_app);
-    return new DailyTransaction(m_app);
 }
 
 void SaleReports::restyleTabs()

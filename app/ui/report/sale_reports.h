@@ -304,7 +304,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    ReportView* buildReport(const QString& name);
     void restyleTabs();
     void placeTabs();
 
