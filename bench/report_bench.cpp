@@ -18,6 +18,7 @@
 #include "ui/report/report_table.h"
 #include "ui/report/sale_reports.h"
 #include "ui/shell/app_context.h"
+#include "ui/shell/followed_rows.h"
 #include "ui/shell/router.h"
 
 #include <QApplication>
@@ -338,6 +339,23 @@ template <typename T> const QList<T>* loaded(const tq::Provider<tq::RecordList<T
     return provider.data() ? &provider.data()->records : nullptr;
 }
 
+// The stock report has no cards.
+struct NoCards {
+    void add(const tq::StockEntry&, int) {}
+};
+// A report's rows and cards made of `records`, as when it opens.
+template <typename Cards, typename Row, typename R>
+qsizetype reportRows(const QList<R>& records, Row (*make)(const R&),
+                     tq::RowOrder order = tq::RowOrder::NewestFirst)
+{
+    tq::FollowedRows<Row> rows(order);
+    rows.reset(records, [make](const R& record) { return std::optional<Row>(make(record)); });
+    Cards cards;
+    for (const Row& row : rows.rows())
+        cards.add(row, 1);
+    return rows.size();
+}
+
 QCoro::Task<void> computation(tq::AppContext& app)
 {
     tq::ProviderScope& p = app.providers;
@@ -366,25 +384,25 @@ QCoro::Task<void> computation(tq::AppContext& app)
     const std::vector<Row> rows = {
         {"sales report", [&](int n) { sales = sized(*loaded(p.transitionProvider), n); },
          [&] {
-             sink += tq::salesReport(sales).rows.size();
+             sink += reportRows<tq::TransactionTotals>(sales, &tq::saleEntry);
          }},
         {"purchase report",
          [&](int n) { purchases = sized(*loaded(p.purchaseTransitionProvider), n); },
          [&] {
-             sink += tq::purchaseReport(purchases).rows.size();
+             sink += reportRows<tq::TransactionTotals>(purchases, &tq::purchaseEntry);
          }},
         {"due report", [&](int n) { dues = sized(*loaded(p.dueTransactionProvider), n); },
          [&] {
-             sink += tq::dueReport(dues).rows.size();
+             sink += reportRows<tq::TransactionTotals>(dues, &tq::dueEntry);
          }},
         {"current stock", [&](int n) { products = sized(*loaded(p.productProvider), n); },
          [&] {
-             sink += tq::currentStockRows(products).size();
+             sink += reportRows<NoCards>(products, &tq::stockEntry, tq::RowOrder::StoreOrder);
          }},
         {"daily transactions",
          [&](int n) { journal = sized(*loaded(p.dailyTransactionProvider), n); },
          [&] {
-             sink += tq::dailyReport(journal).rows.size();
+             sink += reportRows<tq::JournalTotals>(journal, &tq::journalEntry);
          }},
     };
     const std::vector<int> sizes = {5000, 10000, 20000, 40000};

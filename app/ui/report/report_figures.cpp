@@ -10,24 +10,18 @@ namespace {
 
 constexpr qsizetype kDateLength = 10;
 
-template <typename T, typename Fill>
-TransactionReport transactionReport(const QList<T>& records, Fill fill)
+template <typename T> TransactionRow transactionRow(const T& record, Money amount, Money due)
 {
-    TransactionReport report;
-    report.count = records.size();
-    report.rows.resize(records.size());
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const T& record = records.at(i);
-        TransactionRow& row = report.rows[records.size() - 1 - i];
-        row.source = int(i);
-        row.date = reportDate(record.purchaseDate);
-        row.invoice = record.invoiceNumber;
-        row.name = record.customerName;
-        row.paymentType = record.paymentType;
-        fill(record, row, report);
-        row.paid = isPaidRecord(record.isPaid, row.due);
-    }
-    return report;
+    TransactionRow row;
+    row.key = record.storeKey;
+    row.date = record.purchaseDate;
+    row.invoice = record.invoiceNumber;
+    row.name = record.customerName;
+    row.paymentType = record.paymentType;
+    row.amount = amount;
+    row.due = due;
+    row.paid = isPaidRecord(record.isPaid, due);
+    return row;
 }
 
 } // namespace
@@ -42,54 +36,71 @@ bool isPaidRecord(const std::optional<bool>& isPaid, Money due)
     return isPaid.value_or(due <= Money());
 }
 
-TransactionReport salesReport(const QList<SaleTransactionModel>& sales)
+TransactionRow saleRow(const SaleTransactionModel& sale)
 {
-    return transactionReport(sales, [](const SaleTransactionModel& sale, TransactionRow& row,
-                                       TransactionReport& report) {
-        row.amount = sale.totalAmount;
-        row.due = sale.dueAmount;
-        report.unpaid += sale.dueAmount;
-        report.total += sale.totalAmount;
-    });
+    return transactionRow(sale, sale.totalAmount, sale.dueAmount);
 }
 
-TransactionReport purchaseReport(const QList<PurchaseTransactionModel>& purchases)
+TransactionRow purchaseRow(const PurchaseTransactionModel& purchase)
 {
-    return transactionReport(purchases, [](const PurchaseTransactionModel& purchase,
-                                           TransactionRow& row, TransactionReport& report) {
-        row.amount = purchase.totalAmount;
-        row.due = purchase.dueAmount;
-        report.unpaid += purchase.dueAmount;
-        report.total += purchase.totalAmount;
-    });
+    return transactionRow(purchase, purchase.totalAmount, purchase.dueAmount);
 }
 
-TransactionReport dueReport(const QList<DueTransactionModel>& dues)
+TransactionRow dueRow(const DueTransactionModel& due)
 {
-    return transactionReport(
-        dues, [](const DueTransactionModel& due, TransactionRow& row, TransactionReport& report) {
-            row.amount = due.totalDue;
-            row.due = due.dueAmountAfterPay;
-            report.unpaid += due.dueAmountAfterPay;
-            report.total += due.payDueAmount;
-        });
+    return transactionRow(due, due.totalDue, due.dueAmountAfterPay);
 }
 
-QList<StockRow> currentStockRows(const QList<ProductModel>& products)
+TransactionEntry saleEntry(const SaleTransactionModel& sale)
 {
-    QList<StockRow> rows;
-    rows.reserve(products.size());
-    for (const ProductModel& product : products) {
-        StockRow row;
-        row.name = product.productName;
-        row.category = product.productCategory;
-        row.price = product.productSalePrice;
-        row.stock = product.productStock;
-        row.low = isLowStock(product, kReportLowStock);
-        row.value = stockValue(product);
-        rows.append(std::move(row));
-    }
-    return rows;
+    return {sale.storeKey, sale.totalAmount, sale.dueAmount, sale.totalAmount};
+}
+
+TransactionEntry purchaseEntry(const PurchaseTransactionModel& purchase)
+{
+    return {purchase.storeKey, purchase.totalAmount, purchase.dueAmount, purchase.totalAmount};
+}
+
+TransactionEntry dueEntry(const DueTransactionModel& due)
+{
+    return {due.storeKey, due.totalDue, due.dueAmountAfterPay, due.payDueAmount};
+}
+
+void AmountSum::add(Money amount, int sign)
+{
+    m_hundredths += Wide(sign) * amount.hundredths();
+}
+
+Money AmountSum::value() const
+{
+    const bool beyond =
+        m_hundredths > Money::kMaxHundredths || m_hundredths < -Money::kMaxHundredths;
+    return beyond ? Money::tooLarge() : Money::fromHundredths(qint64(m_hundredths));
+}
+
+void TransactionTotals::add(const TransactionEntry& entry, int sign)
+{
+    count += sign;
+    unpaid.add(entry.unpaid, sign);
+    total.add(entry.summed, sign);
+}
+
+StockRow stockRow(const ProductModel& product)
+{
+    StockRow row;
+    row.key = product.storeKey;
+    row.name = product.productName;
+    row.category = product.productCategory;
+    row.price = product.productSalePrice;
+    row.stock = product.productStock;
+    row.low = isLowStock(product, kReportLowStock);
+    row.value = stockValue(product);
+    return row;
+}
+
+StockEntry stockEntry(const ProductModel& product)
+{
+    return {product.storeKey};
 }
 
 QString stockValueCell(const std::optional<Money>& value)
@@ -113,26 +124,43 @@ JournalPrint journalPrintOf(const DailyTransactionModel& entry)
     return JournalPrint::None;
 }
 
-JournalReport dailyReport(const QList<DailyTransactionModel>& entries)
+JournalRow journalRow(const DailyTransactionModel& entry)
 {
-    JournalReport report;
-    const qsizetype n = entries.size();
-    report.rows.resize(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        const DailyTransactionModel& entry = entries.at(i);
-        JournalRow& row = report.rows[n - 1 - i];
-        row.source = int(i);
-        row.name = entry.name;
-        row.date = reportDate(entry.date);
-        row.type = entry.type;
-        row.total = entry.total;
-        row.paymentIn = entry.paymentIn;
-        row.paymentOut = entry.paymentOut;
-        row.balance = entry.remainingBalance;
-        report.paymentIn += entry.paymentIn;
-        report.paymentOut += entry.paymentOut;
-    }
-    return report;
+    JournalRow row;
+    row.key = entry.storeKey;
+    row.name = entry.name;
+    row.date = entry.date;
+    row.type = entry.type;
+    row.total = entry.total;
+    row.paymentIn = entry.paymentIn;
+    row.paymentOut = entry.paymentOut;
+    row.balance = entry.remainingBalance;
+    return row;
+}
+
+JournalEntry journalEntry(const DailyTransactionModel& entry)
+{
+    return {entry.storeKey, entry.paymentIn, entry.paymentOut};
+}
+
+void JournalTotals::add(const JournalEntry& entry, int sign)
+{
+    paymentIn.add(entry.paymentIn, sign);
+    paymentOut.add(entry.paymentOut, sign);
+}
+
+qsizetype shownLength(Money amount)
+{
+    // As toString(): the sign, the whole digits, the point and one or two decimals.
+    const qint64 hundredths = amount.hundredths();
+    quint64 whole = (hundredths < 0 ? 0 - quint64(hundredths) : quint64(hundredths)) / 100;
+    qsizetype length = hundredths < 0 ? 1 : 0;
+    do {
+        ++length;
+        whole /= 10;
+    } while (whole != 0);
+    const bool two = hundredths % 100 != 0 && hundredths % 10 != 0;
+    return length + (two ? 3 : 2);
 }
 
 } // namespace tq

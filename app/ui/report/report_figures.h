@@ -12,18 +12,22 @@
 
 namespace tq {
 
-// What the reports screen shows of the shop's records, worked out in one pass over what a
-// provider holds; the widgets only lay it out.
+// What the reports screen shows of the shop's records. A report keeps an entry a record,
+// under its store key: what its cards add up, made from that record alone, so that a change of
+// some records reworks their entries only and the cards move by those that come, change or
+// go. A row's cells are made from its record only when it shows: opening a year of sales copies
+// no text of it.
 
 // A stored date as the rows show it: its first ten characters (a shorter text whole).
 QString reportDate(const QString& date);
 // Whether a record shows as paid: its flag when it has one, else whether nothing is due.
 bool isPaidRecord(const std::optional<bool>& isPaid, Money due);
 
-// One row of a sales, purchase or due report.
+// The cells of a row of a sales, purchase or due report, made from its record as it shows.
 struct TransactionRow {
-    int source = 0; // the record's place in the provider's list
-    QString date;   // already cut to ten characters
+    QString key;    // the record's store key
+    int source = 0; // the record's place in the list, where rows are worked out in one pass
+    QString date;   // the stored date; a cell shows reportDate() of it
     QString invoice;
     QString name;
     QString paymentType;
@@ -32,21 +36,48 @@ struct TransactionRow {
     bool paid = false;
 };
 
-// The three cards and the rows of a sales, purchase or due report.
-struct TransactionReport {
-    qsizetype count = 0;
-    Money unpaid;               // the second card, "Non payé"
-    Money total;                // the third card, "Montant total" or "Total payé"
-    QList<TransactionRow> rows; // newest first
+TransactionRow saleRow(const SaleTransactionModel& sale);
+TransactionRow purchaseRow(const PurchaseTransactionModel& purchase);
+TransactionRow dueRow(const DueTransactionModel& due);
+
+// What a sales, purchase or due report keeps of a record.
+struct TransactionEntry {
+    QString key;
+    Money amount; // the "Montant" column, to fit it
+    Money unpaid; // the seventh column, into "Non payé"
+    Money summed; // into the third card, "Montant total" or "Total payé"
 };
 
-TransactionReport salesReport(const QList<SaleTransactionModel>& sales);
-TransactionReport purchaseReport(const QList<PurchaseTransactionModel>& purchases);
+TransactionEntry saleEntry(const SaleTransactionModel& sale);
+TransactionEntry purchaseEntry(const PurchaseTransactionModel& purchase);
 // "Total payé" sums what was collected, `payDueAmount`; "Non payé" what is left after it.
-TransactionReport dueReport(const QList<DueTransactionModel>& dues);
+TransactionEntry dueEntry(const DueTransactionModel& due);
 
-// One row of the current stock report, in the catalogue's order.
+// A sum of amounts that come and go in any order: exact however large it grows meanwhile,
+// too large only while it is beyond Money's bound.
+class AmountSum final {
+public:
+    void add(Money amount, int sign);
+    Money value() const;
+
+private:
+    __extension__ typedef __int128 Wide;
+    Wide m_hundredths = 0;
+};
+
+// The three cards of a sales, purchase or due report.
+struct TransactionTotals {
+    qsizetype count = 0;
+    AmountSum unpaid; // the second card, "Non payé"
+    AmountSum total;  // the third card, "Montant total" or "Total payé"
+
+    // Counts `entry` in (sign 1) or out (-1).
+    void add(const TransactionEntry& entry, int sign);
+};
+
+// The cells of a row of the current stock report, which lists the catalogue in its order.
 struct StockRow {
+    QString key;
     QString name;
     QString category;
     QString price; // as stored
@@ -55,7 +86,15 @@ struct StockRow {
     std::optional<Money> value; // none beyond range
 };
 
-QList<StockRow> currentStockRows(const QList<ProductModel>& products);
+StockRow stockRow(const ProductModel& product);
+
+// What the current stock report keeps of a product: its key, for its place.
+struct StockEntry {
+    QString key;
+};
+
+StockEntry stockEntry(const ProductModel& product);
+
 // A stock value in whole francs, rounded half away from zero ("38"); a dash beyond range.
 QString stockValueCell(const std::optional<Money>& value);
 
@@ -70,11 +109,11 @@ enum class JournalPrint {
 };
 JournalPrint journalPrintOf(const DailyTransactionModel& entry);
 
-// One row of the daily transactions report.
+// The cells of a row of the daily transactions report.
 struct JournalRow {
-    int source = 0;
+    QString key;
     QString name;
-    QString date; // already cut to ten characters
+    QString date; // the stored date; a cell shows reportDate() of it
     QString type;
     Money total;
     Money paymentIn;
@@ -82,13 +121,31 @@ struct JournalRow {
     Money balance;
 };
 
-// "Solde restant" is not worked out from the journal: it is the shop's stored balance.
-struct JournalReport {
+JournalRow journalRow(const DailyTransactionModel& entry);
+
+// What the daily transactions report keeps of an entry.
+struct JournalEntry {
+    QString key;
     Money paymentIn;
     Money paymentOut;
-    QList<JournalRow> rows; // newest first
 };
 
-JournalReport dailyReport(const QList<DailyTransactionModel>& entries);
+JournalEntry journalEntry(const DailyTransactionModel& entry);
+
+// "Solde restant" is not worked out from the journal: it is the shop's stored balance.
+struct JournalTotals {
+    AmountSum paymentIn;
+    AmountSum paymentOut;
+
+    void add(const JournalEntry& entry, int sign);
+};
+
+// How long Money::toString() writes `amount`, without writing it.
+qsizetype shownLength(Money amount);
 
 } // namespace tq
+
+// Moved as bytes: a list of a year's entries grows by a copy of its memory, not entry by entry.
+Q_DECLARE_TYPEINFO(tq::TransactionEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tq::StockEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tq::JournalEntry, Q_RELOCATABLE_TYPE);

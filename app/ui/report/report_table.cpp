@@ -264,8 +264,16 @@ ReportTableView::ReportTableView(ReportTableModel* model, int lines, QWidget* pa
         [this](const QModelIndex&, int first, int last) { shiftRows(first, -(last - first + 1)); });
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) {
-                for (int row = first.row(); row <= last.row(); ++row)
-                    m_measured.remove(row);
+                // The rows after one inserted change their positions to the last of a long
+                // table: only the few rows measured are looked at.
+                if (qsizetype(last.row() - first.row()) > m_measured.size()) {
+                    m_measured.removeIf([&first, &last](int row) {
+                        return row >= first.row() && row <= last.row();
+                    });
+                } else {
+                    for (int row = first.row(); row <= last.row(); ++row)
+                        m_measured.remove(row);
+                }
                 growShownRows();
             });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportTableView::growShownRows);
@@ -336,23 +344,27 @@ void ReportTableView::fitColumnWithin(int column, const QString& widest, bool bo
     holdColumn(column, {width.wide, width.wide});
 }
 
-QString ReportTableView::widestCells(int column, bool bold) const
+QString ReportTableView::longestCell(int column) const
 {
-    // The longest text of the column, its digits as the widest digit: figures of one length
-    // take one width whatever their digits.
-    QString widest;
+    QString longest;
     const int rows = model()->rowCount();
     for (int row = 0; row < rows; ++row) {
         const QString text = model()->index(row, column).data().toString();
-        if (text.size() > widest.size())
-            widest = text;
+        if (text.size() > longest.size())
+            longest = text;
     }
+    return longest;
+}
+
+QString ReportTableView::withWidestDigits(QString text, bool bold) const
+{
+    // Figures of one length take one width whatever their digits.
     const QChar digit = widestDigit(bold);
-    for (QChar& c : widest) {
+    for (QChar& c : text) {
         if (c.isDigit())
             c = digit;
     }
-    return widest;
+    return text;
 }
 
 QChar ReportTableView::widestDigit(bool bold) const
@@ -370,22 +382,62 @@ QChar ReportTableView::widestDigit(bool bold) const
 
 void ReportTableView::fitColumnToCells(int column, bool bold)
 {
-    fitColumn(column, widestCells(column, bold), bold);
+    fitColumnToLongest(column, longestCell(column), bold);
+}
+
+void ReportTableView::fitColumnToLongest(int column, const QString& longest, bool bold)
+{
+    m_toCells.insert(column, bold);
+    fitColumn(column, withWidestDigits(longest, bold), bold);
 }
 
 void ReportTableView::shareColumnToCells(int column)
 {
+    shareColumnToLongest(column, longestCell(column));
+}
+
+void ReportTableView::shareColumnToLongest(int column, const QString& longest)
+{
+    m_toCells.insert(column, false);
     const QString heading = model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    const int cells = QFontMetrics(font()).horizontalAdvance(widestCells(column, false));
+    const int cells = QFontMetrics(font()).horizontalAdvance(withWidestDigits(longest, false));
     const int head = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(heading);
     m_sharedLeast.insert(column, std::min(kSharedLeast, std::max(cells, head) + kCellRoom));
     keepRoom();
 }
 
+void ReportTableView::fitColumnsToRow(int row)
+{
+    bool wider = false;
+    for (auto it = m_toCells.cbegin(); it != m_toCells.cend(); ++it) {
+        const int column = it.key();
+        const QString text =
+            withWidestDigits(model()->index(row, column).data().toString(), it.value());
+        if (const auto least = m_sharedLeast.find(column); least != m_sharedLeast.end()) {
+            const int wanted =
+                std::min(kSharedLeast, QFontMetrics(font()).horizontalAdvance(text) + kCellRoom);
+            wider = wider || wanted > *least;
+            *least = std::max(*least, wanted);
+        } else if (const auto fixed = m_fixed.find(column); fixed != m_fixed.end()) {
+            const Fixed wanted = fittedWidth(column, text, it.value(), kCellRoom);
+            if (wanted.wide > fixed->wide || wanted.narrow > fixed->narrow) {
+                const Fixed width{std::max(wanted.wide, fixed->wide),
+                                  std::max(wanted.narrow, fixed->narrow)};
+                *fixed = width;
+                setColumnWidth(column, width.wide);
+                wider = true;
+            }
+        }
+    }
+    if (wider)
+        keepRoom();
+}
+
 void ReportTableView::fitPositionColumn()
 {
     m_fitted = true;
-    const QString widest = QString(QString::number(model()->rowCount()).size(), widestDigit(false));
+    m_positionDigits = int(QString::number(model()->rowCount()).size());
+    const QString widest = QString(m_positionDigits, widestDigit(false));
     const Fixed width = fittedWidth(0, widest, false, kCellRoom);
     const int position = std::max(kPositionLeast, width.wide);
     holdColumn(0, {position, position});
@@ -608,6 +660,9 @@ bool ReportTableView::measureRows(int from, int to)
 
 void ReportTableView::shiftRows(int from, int by)
 {
+    if (m_positionDigits != 0 &&
+        m_positionDigits != int(QString::number(model()->rowCount()).size()))
+        fitPositionColumn();
     // Qt moves the rows' heights with them; the heights known here follow.
     const auto shifted = [from, by](auto& byRow) {
         std::remove_reference_t<decltype(byRow)> moved;
@@ -906,7 +961,7 @@ QVariant transactionCell(const TransactionRow& row, int r, int column, int role,
     case 0:
         return QString::number(r + 1);
     case 1:
-        return row.date;
+        return reportDate(row.date);
     case 2:
         return row.invoice;
     case 3:

@@ -106,11 +106,20 @@ public:
     void fitColumn(int column, const QString& widest, bool bold = false);
     // Fits `column` as fitColumn() does to the longest text its rows hold now.
     void fitColumnToCells(int column, bool bold = false);
+    // The same with `longest`, the longest text its rows hold, worked out by the caller without
+    // making every cell of a long table.
+    void fitColumnToLongest(int column, const QString& longest, bool bold = false);
     // Lets `column` share the rest with the others, its least width that of the longest text
     // its rows hold now when that is narrower than a name's: short figures such as invoice
     // numbers stand on one line beside the names, a longer text wraps.
     void shareColumnToCells(int column);
-    // Fits the first column, the rows' positions, to the widest of them.
+    void shareColumnToLongest(int column, const QString& longest);
+    // Widens the columns fitted or shared to their cells where row `row` now holds a longer
+    // text than they were fitted to; never narrows them, so that a change of one row costs
+    // that row alone.
+    void fitColumnsToRow(int row);
+    // Fits the first column, the rows' positions, to the widest of them, and again as rows
+    // come and go.
     void fitPositionColumn();
     // Fixes `column` as wide as `widest` or its heading, its heading on one line, the table
     // keeping its width: for a dialog that does not scroll sideways.
@@ -135,7 +144,8 @@ private:
     Fixed fittedWidth(int column, const QString& widest, bool bold, int room) const;
     void holdColumn(int column, Fixed width);
     int sharedLeast(int column) const;
-    QString widestCells(int column, bool bold) const;
+    QString longestCell(int column) const;
+    QString withWidestDigits(QString text, bool bold) const;
     QChar widestDigit(bool bold) const;
     void keepRoom();
     void shareRoom();
@@ -152,6 +162,8 @@ private:
     std::function<QMenu*(int row)> m_menu;
     QHash<int, Fixed> m_fixed;     // column → width
     QHash<int, int> m_sharedLeast; // a shared column → its least width, where not a name's
+    QHash<int, bool> m_toCells;    // a column fitted or shared to its cells → their boldness
+    int m_positionDigits = 0;      // those of the row count the position column fits; 0: none
     bool m_fitted = false;
     QList<int> m_grownFor;   // the column widths the rows were last grown for
     QHash<int, int> m_grown; // row → height, for the rows taller than the others

@@ -23,6 +23,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tq {
@@ -37,9 +39,76 @@ constexpr int kStockLines = 2;
 // widest amount they hold.
 const QString kWidestDate = u"0000-00-00"_s;
 
-template <typename T> RecordList<T> recordsOf(const Provider<RecordList<T>>& provider)
+// The records `provider` holds; null while it has none.
+template <typename T> const RecordList<T>* recordsOf(const Provider<RecordList<T>>& provider)
 {
-    return provider.data() ? *provider.data() : RecordList<T>{};
+    return provider.data();
+}
+
+// The record `provider` holds under `key`; null for none.
+template <typename T> const T* recordOf(const Provider<RecordList<T>>& provider, const QString& key)
+{
+    const RecordList<T>* list = provider.data();
+    if (list == nullptr || key.isEmpty())
+        return nullptr;
+    bool found = false;
+    const qsizetype at = livetree::indexOfKey(list->records, key, &found);
+    return found ? &list->records.at(at) : nullptr;
+}
+
+// The rows of `list` made by `make` (every record has its row).
+template <typename Row, typename R, typename Make>
+void resetRows(ReportRows<Row>& rows, const RecordList<R>* list, Make make)
+{
+    const auto kept = [&make](const R& record) {
+        return std::optional<Row>(make(record));
+    };
+    if (list)
+        rows.reset(list->records, kept);
+    else
+        rows.reset(QList<R>(), kept);
+}
+
+// The longest of the texts `text` gives of `items` (the first of that length, as the rows
+// show them: from the last item when `newestFirst`), found by the lengths `length` gives: a year
+// of sales is not written out to fit a column.
+template <typename T, typename Length, typename Text>
+QString longestOf(const QList<T>& items, bool newestFirst, Length length, Text text)
+{
+    qsizetype most = 0;
+    const T* longest = nullptr;
+    const auto look = [&](const T& item) {
+        if (const qsizetype n = length(item); n > most) {
+            most = n;
+            longest = &item;
+        }
+    };
+    if (newestFirst)
+        std::for_each(items.crbegin(), items.crend(), look);
+    else
+        std::for_each(items.cbegin(), items.cend(), look);
+    return longest ? text(*longest) : QString();
+}
+
+// The longest amount `amount` of `items` as the cells write it; `blankZero`: a zero shows blank.
+template <typename T>
+QString longestAmount(const QList<T>& items, bool newestFirst, Money T::*amount,
+                      bool blankZero = false)
+{
+    return longestOf(
+        items, newestFirst,
+        [amount, blankZero](const T& item) {
+            return blankZero && item.*amount == Money() ? 0 : shownLength(item.*amount);
+        },
+        [amount](const T& item) { return (item.*amount).toString(); });
+}
+
+// The longest text `text` of `items`.
+template <typename T> QString longestText(const QList<T>& items, bool newestFirst, QString T::*text)
+{
+    return longestOf(
+        items, newestFirst, [text](const T& item) { return (item.*text).size(); },
+        [text](const T& item) { return item.*text; });
 }
 
 // Shows `details` as a dialog of its own, gone once closed.
@@ -100,6 +169,40 @@ TransactionWords wordsOf(TransactionReportView::Kind kind)
     return {};
 }
 
+// The invoice page of a stored sale, purchase or due collection.
+QWidget* invoiceOf(AppContext& app, const SaleTransactionModel& sale,
+                   const PersonalInformationModel& profile)
+{
+    return new SaleInvoice(app, sale, profile, false);
+}
+
+QWidget* invoiceOf(AppContext& app, const PurchaseTransactionModel& purchase,
+                   const PersonalInformationModel& profile)
+{
+    return new PurchaseInvoice(app, purchase, profile, false);
+}
+
+QWidget* invoiceOf(AppContext& app, const DueTransactionModel& due,
+                   const PersonalInformationModel& profile)
+{
+    return new DueInvoice(app, due, profile);
+}
+
+// Calls `f` with the provider of the records a transaction report of `kind` lists, the maker
+// of their entries and that of their rows' cells.
+template <typename F> auto withTransactions(ProviderScope& p, TransactionReportView::Kind kind, F f)
+{
+    switch (kind) {
+    case TransactionReportView::Kind::Sales:
+        return f(p.transitionProvider, &saleEntry, &saleRow);
+    case TransactionReportView::Kind::Purchases:
+        return f(p.purchaseTransitionProvider, &purchaseEntry, &purchaseRow);
+    case TransactionReportView::Kind::Dues:
+        break;
+    }
+    return f(p.dueTransactionProvider, &dueEntry, &dueRow);
+}
+
 } // namespace
 
 // ReportView
@@ -122,11 +225,55 @@ void ReportView::start(QList<ProviderBase*> reads, bool prints)
         m_box = nullptr;
         m_model = nullptr;
         m_empty = nullptr;
+        m_skipped = nullptr;
         return build();
     });
+    m_slot->setCardFollowsRecords(
+        [this](ProviderBase*, const QStringList& keys) { return follow(keys); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_slot);
+}
+
+bool ReportView::follow(const QStringList&)
+{
+    return false;
+}
+
+template <typename Row, typename R, typename Make, typename Count>
+bool ReportView::followRows(ReportRows<Row>& rows, const RecordList<R>* list,
+                            const QStringList& keys, Make make, Count count)
+{
+    if (!m_model || !m_box || list == nullptr || rows.size() == 0 || list->records.isEmpty() ||
+        list->skipped != m_skippedCount)
+        return false;
+    ReportTableView* table = m_box->table();
+    int first = rows.size();
+    typename FollowedRows<Row>::Told told;
+    told.inserted = [&](int row) {
+        count(rows.at(row), 1);
+        m_model->insertRowsAt(row, 1);
+        table->fitColumnsToRow(row);
+        first = std::min(first, row);
+    };
+    told.removed = [&](int row, const Row& old) {
+        count(old, -1);
+        m_model->removeRowsAt(row, 1);
+        first = std::min(first, row);
+    };
+    told.changed = [&](int row, const Row& old) {
+        count(old, -1);
+        count(rows.at(row), 1);
+        m_model->changeRows(row, row);
+        table->fitColumnsToRow(row);
+    };
+    rows.follow(
+        list->records, keys, [&make](const R& record) { return std::optional<Row>(make(record)); },
+        told);
+    // The rows below an insertion or a removal show new positions.
+    if (first < rows.size())
+        m_model->changeRows(first, rows.size() - 1);
+    return true;
 }
 
 QWidget* ReportView::emptyView() const
@@ -165,7 +312,7 @@ QMenu* ReportView::rowMenu(int row)
     QAction* action =
         menu->addAction(theme::icon(theme::Glyph::Print, theme::textDark()), u"Imprimer"_s);
     action->setEnabled(canPrint(row));
-    // A report made anew meanwhile may show the record in another row, or not at all.
+    // Rows come and go meanwhile: the record may stand in another row, or be gone.
     connect(action, &QAction::triggered, this, [this, key = keyAt(row)] { openPrintFor(key); });
     return menu;
 }
@@ -179,11 +326,9 @@ QWidget* ReportView::openPrint(int row)
 
 QWidget* ReportView::openPrintFor(const QString& key)
 {
-    const int rows = m_model ? m_model->rowCount() : 0;
-    for (int row = 0; !key.isEmpty() && row < rows; ++row) {
-        if (keyAt(row) == key)
-            return openPrint(row);
-    }
+    const int row = key.isEmpty() || !m_model ? -1 : rowOf(key);
+    if (row >= 0)
+        return openPrint(row);
     rowrecord::reportGone(m_app.overlay);
     return nullptr;
 }
@@ -191,6 +336,11 @@ QWidget* ReportView::openPrintFor(const QString& key)
 QString ReportView::keyAt(int) const
 {
     return {};
+}
+
+int ReportView::rowOf(const QString&) const
+{
+    return -1;
 }
 
 // TransactionReportView
@@ -203,37 +353,45 @@ TransactionReportView::TransactionReportView(AppContext& app, Kind kind, QWidget
 
 TransactionReportView::~TransactionReportView() = default;
 
+QStringList TransactionReportView::cardValues() const
+{
+    return {QString::number(m_totals.count), xof(m_totals.unpaid.value()),
+            xof(m_totals.total.value())};
+}
+
+std::optional<TransactionRow> TransactionReportView::rowAt(int row) const
+{
+    const QString key = keyAt(row);
+    return withTransactions(m_app.providers, m_kind, [&key](const auto& provider, auto, auto make) {
+        const auto* record = recordOf(provider, key);
+        return record ? std::optional(make(*record)) : std::nullopt;
+    });
+}
+
 QWidget* TransactionReportView::build()
 {
-    const ProviderScope& p = m_app.providers;
-    int skipped = 0;
-    switch (m_kind) {
-    case Kind::Sales: {
-        RecordList<SaleTransactionModel> list = recordsOf(p.transitionProvider);
-        m_sales = std::move(list.records);
-        skipped = list.skipped;
-        m_report = salesReport(m_sales);
-        break;
-    }
-    case Kind::Purchases: {
-        RecordList<PurchaseTransactionModel> list = recordsOf(p.purchaseTransitionProvider);
-        m_purchases = std::move(list.records);
-        skipped = list.skipped;
-        m_report = purchaseReport(m_purchases);
-        break;
-    }
-    case Kind::Dues: {
-        RecordList<DueTransactionModel> list = recordsOf(p.dueTransactionProvider);
-        m_dues = std::move(list.records);
-        skipped = list.skipped;
-        m_report = dueReport(m_dues);
-        break;
-    }
-    }
+    QString longestInvoice;
+    withTransactions(m_app.providers, m_kind,
+                     [this, &longestInvoice](const auto& provider, auto make, auto) {
+                         const auto* list = recordsOf(provider);
+                         resetRows(m_rows, list, make);
+                         m_skippedCount = list ? list->skipped : 0;
+                         if (list) {
+                             longestInvoice = longestOf(
+                                 list->records, true,
+                                 [](const auto& record) { return record.invoiceNumber.size(); },
+                                 [](const auto& record) { return record.invoiceNumber; });
+                         }
+                         return 0;
+                     });
+    m_totals = {};
+    for (const TransactionEntry& entry : m_rows.entries())
+        m_totals.add(entry, 1);
     const TransactionWords words = wordsOf(m_kind);
-    m_cards = new ReportCards({{QString::number(m_report.count), words.firstCard},
-                               {xof(m_report.unpaid), u"Non payé"_s},
-                               {xof(m_report.total), words.thirdCard}});
+    const QStringList values = cardValues();
+    m_cards = new ReportCards({{values.at(0), words.firstCard},
+                               {values.at(1), u"Non payé"_s},
+                               {values.at(2), words.thirdCard}});
 
     m_model = new ReportTableModel({{QString()},
                                     {u"Date"_s},
@@ -246,60 +404,72 @@ QWidget* TransactionReportView::build()
                                     {QString(), false, menuIcon()}});
     const QString unpaid = words.unpaid;
     const QIcon menu = menuIcon();
-    m_model->setRows(int(m_report.rows.size()),
-                     [rows = m_report.rows, unpaid, menu](int r, int c, int role) {
-                         return transactionCell(rows.at(r), r, c, role, menu, unpaid);
-                     });
+    m_model->setRows(m_rows.size(), [this, unpaid, menu](int r, int c, int role) {
+        // Only a shown text needs the record.
+        static const TransactionRow none;
+        if (role != Qt::DisplayRole || c == 0)
+            return transactionCell(none, r, c, role, menu, unpaid);
+        const std::optional<TransactionRow> row = rowAt(r);
+        return row ? transactionCell(*row, r, c, role, menu, unpaid) : QVariant();
+    });
+    const QList<TransactionEntry>& entries = m_rows.entries();
     auto* table = new ReportTableView(m_model, kTransactionLines);
     table->fitPositionColumn();
     table->fitColumn(1, kWidestDate, true);
-    table->shareColumnToCells(2);
-    table->fitColumnToCells(5);
-    table->fitColumnToCells(6);
+    table->shareColumnToLongest(2, longestInvoice);
+    table->fitColumnToLongest(5, longestAmount(entries, true, &TransactionEntry::amount));
+    table->fitColumnToLongest(6, longestAmount(entries, true, &TransactionEntry::unpaid));
     table->fitColumn(7, unpaid);
     table->fixColumn(8, 48);
     table->setRowMenu([this](int row) { return rowMenu(row); });
-    m_box = new ReportBox(words.heading, skippedRecordsLabel(words.skipped, skipped), table,
+    m_box = new ReportBox(words.heading, skippedRecordsLabel(words.skipped, m_skippedCount), table,
                           u"Aucun rapport trouvé"_s);
     return column({m_cards, m_box});
 }
 
+bool TransactionReportView::follow(const QStringList& keys)
+{
+    const bool followed = withTransactions(
+        m_app.providers, m_kind, [this, &keys](const auto& provider, auto make, auto) {
+            return followRows(
+                m_rows, recordsOf(provider), keys, make,
+                [this](const TransactionEntry& entry, int sign) { m_totals.add(entry, sign); });
+        });
+    if (followed && m_cards) {
+        const QStringList values = cardValues();
+        for (int card = 0; card < values.size(); ++card)
+            m_cards->setValue(card, values.at(card));
+    }
+    return followed;
+}
+
 bool TransactionReportView::canPrint(int row) const
 {
-    return hasProfile() && row >= 0 && row < m_report.rows.size();
+    return hasProfile() && row >= 0 && row < m_rows.size();
 }
 
 QString TransactionReportView::keyAt(int row) const
 {
-    if (row < 0 || row >= m_report.rows.size())
-        return {};
-    const int source = m_report.rows.at(row).source;
-    switch (m_kind) {
-    case Kind::Sales:
-        return m_sales.at(source).storeKey;
-    case Kind::Purchases:
-        return m_purchases.at(source).storeKey;
-    case Kind::Dues:
-        return m_dues.at(source).storeKey;
-    }
-    return {};
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).key : QString();
+}
+
+int TransactionReportView::rowOf(const QString& key) const
+{
+    return m_rows.rowOf(key);
 }
 
 QWidget* TransactionReportView::print(int row)
 {
     const PersonalInformationModel& profile = *m_app.providers.profileDetailsProvider.data();
-    const int source = m_report.rows.at(row).source;
-    QWidget* page = nullptr;
-    switch (m_kind) {
-    case Kind::Sales:
-        page = new SaleInvoice(m_app, m_sales.at(source), profile, false);
-        break;
-    case Kind::Purchases:
-        page = new PurchaseInvoice(m_app, m_purchases.at(source), profile, false);
-        break;
-    case Kind::Dues:
-        page = new DueInvoice(m_app, m_dues.at(source), profile);
-        break;
+    const QString key = keyAt(row);
+    QWidget* page = withTransactions(
+        m_app.providers, m_kind, [this, &key, &profile](const auto& provider, auto, auto) {
+            const auto* record = recordOf(provider, key);
+            return record ? invoiceOf(m_app, *record, profile) : nullptr;
+        });
+    if (page == nullptr) {
+        rowrecord::reportGone(m_app.overlay);
+        return nullptr;
     }
     m_app.router.pushPage(page);
     return page;
@@ -339,10 +509,20 @@ CurrentStockWidget::CurrentStockWidget(AppContext& app, QWidget* parent)
 
 CurrentStockWidget::~CurrentStockWidget() = default;
 
+std::optional<StockRow> CurrentStockWidget::rowAt(int row) const
+{
+    const ProductModel* product =
+        row >= 0 && row < m_rows.size()
+            ? recordOf(m_app.providers.productProvider, m_rows.at(row).key)
+            : nullptr;
+    return product ? std::optional(stockRow(*product)) : std::nullopt;
+}
+
 QWidget* CurrentStockWidget::build()
 {
-    const RecordList<ProductModel> list = recordsOf(m_app.providers.productProvider);
-    m_rows = currentStockRows(list.records);
+    const RecordList<ProductModel>* list = recordsOf(m_app.providers.productProvider);
+    resetRows(m_rows, list, &stockEntry);
+    m_skippedCount = list ? list->skipped : 0;
     m_model = new ReportTableModel({{QString()},
                                     {u"NOM DU PRODUIT"_s},
                                     {u"CATÉGORIE"_s},
@@ -350,41 +530,53 @@ QWidget* CurrentStockWidget::build()
                                     {u"QTE"_s},
                                     {u"STATUS"_s},
                                     {u"VALEUR TOTALE"_s}});
-    m_model->setRows(int(m_rows.size()), [rows = m_rows](int r, int c, int role) -> QVariant {
-        const StockRow& row = rows.at(r);
-        if (role == Qt::ForegroundRole)
-            return c == 5 ? QVariant(row.low ? theme::danger() : theme::textMuted()) : QVariant();
-        if (role != Qt::DisplayRole)
+    m_model->setRows(m_rows.size(), [this](int r, int c, int role) -> QVariant {
+        if (role != Qt::ForegroundRole && role != Qt::DisplayRole)
             return {};
-        switch (c) {
-        case 0:
+        if (role == Qt::DisplayRole && c == 0)
             return QString::number(r + 1);
+        const std::optional<StockRow> row = rowAt(r);
+        if (!row)
+            return {};
+        if (role == Qt::ForegroundRole)
+            return c == 5 ? QVariant(row->low ? theme::danger() : theme::textMuted()) : QVariant();
+        switch (c) {
         case 1:
-            return row.name;
+            return row->name;
         case 2:
-            return row.category;
+            return row->category;
         case 3:
-            return row.price;
+            return row->price;
         case 4:
-            return row.stock;
+            return row->stock;
         case 5:
-            return row.low ? u"Faible"_s : u"Haut"_s;
+            return row->low ? u"Faible"_s : u"Haut"_s;
         case 6:
-            return stockValueCell(row.value);
+            return stockValueCell(row->value);
         }
         return {};
     });
+    const QList<ProductModel> none;
+    const QList<ProductModel>& products = list ? list->records : none;
     auto* table = new ReportTableView(m_model, kStockLines);
     table->fitPositionColumn();
-    // The price, the stock and the value read whole; the name and the category wrap.
-    table->fitColumnToCells(3);
-    table->fitColumnToCells(4);
+    // The price, the stock and the value read whole; the name and the category wrap. A
+    // catalogue holds thousands of products, not a year of sales: its values are worked out.
+    table->fitColumnToLongest(3, longestText(products, false, &ProductModel::productSalePrice));
+    table->fitColumnToLongest(4, longestText(products, false, &ProductModel::productStock));
     table->fitColumn(5, u"Faible"_s);
     table->fitColumnToCells(6);
-    m_box = new ReportBox(u"Inventaire de Stock"_s,
-                          skippedRecordsLabel(u"Produits illisibles non affichés"_s, list.skipped),
-                          table, u"Aucun rapport trouvé"_s);
+    m_box =
+        new ReportBox(u"Inventaire de Stock"_s,
+                      skippedRecordsLabel(u"Produits illisibles non affichés"_s, m_skippedCount),
+                      table, u"Aucun rapport trouvé"_s);
     return column({m_box});
+}
+
+bool CurrentStockWidget::follow(const QStringList& keys)
+{
+    return followRows(m_rows, recordsOf(m_app.providers.productProvider), keys, &stockEntry,
+                      [](const StockEntry&, int) {});
 }
 
 // DailyTransaction
@@ -413,18 +605,29 @@ void DailyTransaction::showBalance()
         m_cards->setValue(0, balanceText());
 }
 
+void DailyTransaction::showTotals()
+{
+    if (m_cards) {
+        m_cards->setValue(1, xof(m_totals.paymentIn.value()));
+        m_cards->setValue(2, xof(m_totals.paymentOut.value()));
+    }
+}
+
 DailyTransaction::~DailyTransaction() = default;
 
 const DailyTransactionModel* DailyTransaction::entryAt(int row) const
 {
-    if (row < 0 || row >= m_report.rows.size())
-        return nullptr;
-    return &m_entries.at(m_report.rows.at(row).source);
+    return recordOf(m_app.providers.dailyTransactionProvider, keyAt(row));
 }
 
 QString DailyTransaction::keyAt(int row) const
 {
-    return rowrecord::keyOf(entryAt(row));
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).key : QString();
+}
+
+int DailyTransaction::rowOf(const QString& key) const
+{
+    return m_rows.rowOf(key);
 }
 
 JournalPrint DailyTransaction::printOf(int row) const
@@ -452,18 +655,23 @@ bool DailyTransaction::canPrint(int row) const
 
 QWidget* DailyTransaction::print(int row)
 {
-    const DailyTransactionModel& entry = *entryAt(row);
+    const DailyTransactionModel* found = entryAt(row);
+    if (found == nullptr) {
+        rowrecord::reportGone(m_app.overlay);
+        return nullptr;
+    }
+    const DailyTransactionModel& entry = *found;
     const PersonalInformationModel* profile = m_app.providers.profileDetailsProvider.data();
     QWidget* page = nullptr;
     switch (journalPrintOf(entry)) {
     case JournalPrint::SaleInvoice:
-        page = new SaleInvoice(m_app, *entry.saleTransactionModel, *profile, false);
+        page = invoiceOf(m_app, *entry.saleTransactionModel, *profile);
         break;
     case JournalPrint::PurchaseInvoice:
-        page = new PurchaseInvoice(m_app, *entry.purchaseTransactionModel, *profile, false);
+        page = invoiceOf(m_app, *entry.purchaseTransactionModel, *profile);
         break;
     case JournalPrint::DueInvoice:
-        page = new DueInvoice(m_app, *entry.dueTransactionModel, *profile);
+        page = invoiceOf(m_app, *entry.dueTransactionModel, *profile);
         break;
     case JournalPrint::ExpenseDetails:
         return openDetails(new ExpenseDetails(*entry.expenseModel, window()));
@@ -478,11 +686,15 @@ QWidget* DailyTransaction::print(int row)
 
 QWidget* DailyTransaction::build()
 {
-    RecordList<DailyTransactionModel> list = recordsOf(m_app.providers.dailyTransactionProvider);
-    m_entries = std::move(list.records);
-    m_report = dailyReport(m_entries);
-    QLabel* skipped = skippedRecordsLabel(u"Écritures illisibles non affichées"_s, list.skipped);
-    if (m_entries.isEmpty()) {
+    const RecordList<DailyTransactionModel>* list =
+        recordsOf(m_app.providers.dailyTransactionProvider);
+    resetRows(m_rows, list, &journalEntry);
+    m_skippedCount = list ? list->skipped : 0;
+    m_totals = {};
+    for (const JournalEntry& entry : m_rows.entries())
+        m_totals.add(entry, 1);
+    QLabel* skipped = skippedRecordsLabel(u"Écritures illisibles non affichées"_s, m_skippedCount);
+    if (m_rows.size() == 0) {
         auto* box = new QFrame;
         box->setObjectName(u"reportBox"_s);
         box->setProperty("card", true);
@@ -496,8 +708,8 @@ QWidget* DailyTransaction::build()
         return column({box});
     }
     m_cards = new ReportCards({{balanceText(), u"Solde restant"_s},
-                               {xof(m_report.paymentIn), u"Paiement total entrant"_s},
-                               {xof(m_report.paymentOut), u"Paiement total"_s}});
+                               {xof(m_totals.paymentIn.value()), u"Paiement total entrant"_s},
+                               {xof(m_totals.paymentOut.value()), u"Paiement total"_s}});
     m_model = new ReportTableModel({{QString()},
                                     {u"Nom"_s},
                                     {u"Date"_s},
@@ -508,80 +720,109 @@ QWidget* DailyTransaction::build()
                                     {u"Solde"_s, true},
                                     {u"Action"_s, true}});
     const QIcon menu = menuIcon();
-    m_model->setRows(int(m_report.rows.size()),
-                     [rows = m_report.rows, menu](int r, int c, int role) -> QVariant {
-                         const JournalRow& row = rows.at(r);
-                         if (role == Qt::ForegroundRole) {
-                             if (c == 5)
-                                 return theme::success();
-                             if (c == 6)
-                                 return theme::danger();
-                             return {};
-                         }
-                         if (role == Qt::DecorationRole)
-                             return c == 8 ? QVariant(menu) : QVariant();
-                         if (role != Qt::DisplayRole)
-                             return {};
-                         switch (c) {
-                         case 0:
-                             return QString::number(r + 1);
-                         case 1:
-                             return row.name;
-                         case 2:
-                             return row.date;
-                         case 3:
-                             return row.type;
-                         case 4:
-                             return row.total.toString();
-                         case 5:
-                             return row.paymentIn == Money() ? QString() : row.paymentIn.toString();
-                         case 6:
-                             return row.paymentOut == Money() ? QString()
-                                                              : row.paymentOut.toString();
-                         case 7:
-                             return row.balance.toString();
-                         }
-                         return {};
-                     });
+    m_model->setRows(m_rows.size(), [this, menu](int r, int c, int role) -> QVariant {
+        if (role == Qt::ForegroundRole) {
+            if (c == 5)
+                return theme::success();
+            if (c == 6)
+                return theme::danger();
+            return {};
+        }
+        if (role == Qt::DecorationRole)
+            return c == 8 ? QVariant(menu) : QVariant();
+        if (role != Qt::DisplayRole)
+            return {};
+        if (c == 0)
+            return QString::number(r + 1);
+        const DailyTransactionModel* entry = entryAt(r);
+        if (entry == nullptr)
+            return {};
+        const JournalRow row = journalRow(*entry);
+        switch (c) {
+        case 1:
+            return row.name;
+        case 2:
+            return reportDate(row.date);
+        case 3:
+            return row.type;
+        case 4:
+            return row.total.toString();
+        case 5:
+            return row.paymentIn == Money() ? QString() : row.paymentIn.toString();
+        case 6:
+            return row.paymentOut == Money() ? QString() : row.paymentOut.toString();
+        case 7:
+            return row.balance.toString();
+        }
+        return {};
+    });
+    const QList<DailyTransactionModel>& entries = list->records;
     auto* table = new ReportTableView(m_model, kTransactionLines);
     table->fitPositionColumn();
     table->fitColumn(2, kWidestDate);
     table->fitColumn(3, u"Encaissement"_s);
-    for (int amount = 4; amount <= 7; ++amount)
-        table->fitColumnToCells(amount);
+    using Entry = DailyTransactionModel;
+    table->fitColumnToLongest(4, longestAmount(entries, true, &Entry::total));
+    table->fitColumnToLongest(5, longestAmount(entries, true, &Entry::paymentIn, true));
+    table->fitColumnToLongest(6, longestAmount(entries, true, &Entry::paymentOut, true));
+    table->fitColumnToLongest(7, longestAmount(entries, true, &Entry::remainingBalance));
     table->fitColumn(8, QString());
     table->setRowMenu([this](int row) { return rowMenu(row); });
     m_box = new ReportBox(u"Transaction quotidienne"_s, skipped, table, QString());
     return column({m_cards, m_box});
 }
 
-// SaleReports
-
-const QStringList& SaleReports::tabs()
+bool DailyTransaction::follow(const QStringList& keys)
 {
-    static const QStringList names = {u"Ventes"_s, u"Achats"_s, u"Dus"_s, u"Stock actuel"_s,
-                                      u"Transactions quotidiennes"_s};
-    return names;
+    const bool followed =
+        followRows(m_rows, recordsOf(m_app.providers.dailyTransactionProvider), keys, &journalEntry,
+                   [this](const JournalEntry& entry, int sign) { m_totals.add(entry, sign); });
+    if (followed)
+        showTotals();
+    return followed;
 }
+
+// SaleReports
 
 namespace {
 
-bool mayRead(const Permissions& role, const QString& tab)
+// A tab of "/reports": its label, the permission that shows it, and the report it opens.
+struct ReportTab {
+    QString label;
+    bool Permissions::*permission;
+    ReportView* (*make)(AppContext& app);
+};
+
+template <typename View> ReportView* makeReport(AppContext& app)
 {
-    if (tab == u"Ventes"_s)
-        return role.salesListPermission;
-    if (tab == u"Achats"_s)
-        return role.purchaseListPermission;
-    if (tab == u"Dus"_s)
-        return role.dueListPermission;
-    if (tab == u"Stock actuel"_s)
-        return role.stockPermission;
-    if (tab == u"Transactions quotidiennes"_s)
-        return role.dailyTransActionPermission;
-    return false;
+    return new View(app);
+}
+
+const QList<ReportTab>& reportTabs()
+{
+    static const QList<ReportTab> tabs = {
+        {u"Ventes"_s, &Permissions::salesListPermission, &makeReport<SalesReportWidget>},
+        {u"Achats"_s, &Permissions::purchaseListPermission, &makeReport<PurchaseReportWidget>},
+        {u"Dus"_s, &Permissions::dueListPermission, &makeReport<DueReportWidget>},
+        {u"Stock actuel"_s, &Permissions::stockPermission, &makeReport<CurrentStockWidget>},
+        {u"Transactions quotidiennes"_s, &Permissions::dailyTransActionPermission,
+         &makeReport<DailyTransaction>},
+    };
+    return tabs;
 }
 
 } // namespace
+
+const QStringList& SaleReports::tabs()
+{
+    static const QStringList labels = [] {
+        QStringList all;
+        for (const ReportTab& tab : reportTabs())
+            all.append(tab.label);
+        return all;
+    }();
+    return labels;
+}
 
 SaleReports::SaleReports(AppContext& app, const QString& initialTab, QWidget* parent)
     : QWidget(parent)
@@ -601,9 +842,10 @@ SaleReports::SaleReports(AppContext& app, const QString& initialTab, QWidget* pa
     heading->setFont(theme::font(theme::manrope(), 16, QFont::Bold));
     tabColumn->addWidget(heading);
     tabColumn->addSpacing(8);
-    for (const QString& name : tabs()) {
-        if (!mayRead(role, name))
+    for (const ReportTab& tab : reportTabs()) {
+        if (!(role.*tab.permission))
             continue;
+        const QString& name = tab.label;
         auto* button = new QPushButton(name);
         button->setObjectName(u"reportTab"_s);
         button->setCursor(Qt::PointingHandCursor);
@@ -695,22 +937,11 @@ void SaleReports::selectTab(const QString& name)
     m_selected = name;
     if (m_report)
         delete m_report;
-    m_report = buildReport(name);
+    const auto tab = std::find_if(reportTabs().cbegin(), reportTabs().cend(),
+                                  [&name](const ReportTab& each) { return each.label == name; });
+    m_report = tab->make(m_app);
     m_pane->addWidget(m_report);
     restyleTabs();
-}
-
-ReportView* SaleReports::buildReport(const QString& name)
-{
-    if (name == u"Ventes"_s)
-        return new SalesReportWidget(m_app);
-    if (name == u"Achats"_s)
-        return new PurchaseReportWidget(m_app);
-    if (name == u"Dus"_s)
-        return new DueReportWidget(m_app);
-    if (name == u"Stock actuel"_s)
-        return new CurrentStockWidget(m_app);
-    return new DailyTransaction(m_app);
 }
 
 void SaleReports::restyleTabs()

@@ -4,14 +4,18 @@
 #include "model/product_model.h"
 #include "model/transaction_model.h"
 #include "provider/provider.h"
+#include "repository/collection_read.h"
 #include "ui/report/report_figures.h"
 #include "ui/report/report_table.h"
+#include "ui/shell/followed_rows.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class QBoxLayout;
 class QLabel;
@@ -25,9 +29,67 @@ struct AppContext;
 class MainFrame;
 class ProviderSlot;
 
+// The entries a report keeps of its records (each `Row` holds the record's store `key`), kept in
+// the store's order whichever order its rows show them in: a new record, the newest, joins at
+// the end of the list rather than moving a year of entries to make room at its front.
+template <typename Row> class ReportRows final {
+public:
+    explicit ReportRows(RowOrder shown = RowOrder::NewestFirst)
+        : m_newestFirst(shown == RowOrder::NewestFirst)
+    {
+    }
+
+    int size() const { return m_kept.size(); }
+    // The entry of row `row`, from 0 in the order shown.
+    const Row& at(int row) const { return m_kept.at(placeOf(row)); }
+    // The row of the record under `key`, or -1.
+    int rowOf(const QString& key) const
+    {
+        const int place = m_kept.indexOf(key);
+        return place < 0 ? -1 : placeOf(place);
+    }
+    // In the store's order.
+    const QList<Row>& entries() const { return m_kept.rows(); }
+    bool newestFirst() const { return m_newestFirst; }
+
+    template <typename Record, typename Make> void reset(const QList<Record>& records, Make make)
+    {
+        m_kept.reset(records, make);
+    }
+    // As FollowedRows::follow(), `told` hearing of the rows in the order shown.
+    template <typename Record, typename Make>
+    void follow(const QList<Record>& records, const QStringList& keys, Make make,
+                const typename FollowedRows<Row>::Told& told)
+    {
+        typename FollowedRows<Row>::Told kept;
+        if (told.inserted)
+            kept.inserted = [&](int place) {
+                told.inserted(placeOf(place));
+            };
+        // The row was one place further from the end before it went.
+        if (told.removed) {
+            kept.removed = [&](int place, const Row& old) {
+                told.removed(m_newestFirst ? size() - place : place, old);
+            };
+        }
+        if (told.changed)
+            kept.changed = [&](int place, const Row& old) {
+                told.changed(placeOf(place), old);
+            };
+        m_kept.follow(records, keys, make, kept);
+    }
+
+private:
+    // A row's place among the entries, or an entry's row: the same turn both ways.
+    int placeOf(int row) const { return m_newestFirst ? size() - 1 - row : row; }
+
+    bool m_newestFirst;
+    FollowedRows<Row> m_kept{RowOrder::StoreOrder};
+};
+
 // One report of the reports screen: a progress indicator while its records load, their
-// failure's text, or the report made from them, made again each time they deliver. It only
-// reads.
+// failure's text, or the report made from them. A change of some records moves its rows and
+// cards by those records alone; a whole new collection makes it again. It only reads.
 class ReportView : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReportView)
@@ -53,6 +115,8 @@ public:
     QWidget* openPrintFor(const QString& key);
     // The store key of the record of row `row`; empty for none.
     virtual QString keyAt(int row) const;
+    // The row of the record stored under `key`; -1 for none.
+    virtual int rowOf(const QString& key) const;
     // Whether "Imprimer" of row `row` opens something now.
     virtual bool canPrint(int row) const;
 
@@ -63,8 +127,20 @@ protected:
     // makes of them; to be called at the end of the report's constructor.
     void start(QList<ProviderBase*> reads, bool prints);
     virtual QWidget* build() = 0;
+    // The records under `keys` changed: whether the report followed them by itself; if not,
+    // it is made again.
+    virtual bool follow(const QStringList& keys);
     virtual QWidget* print(int row);
     bool hasProfile() const;
+
+    // Follows in `rows` the records under `keys` of `list`, each row made by `make`: the model
+    // hears of every row that comes, changes or goes, the table widens for it, `count(row,
+    // sign)` counts it in (1) or out (-1) of the cards. False, with nothing done, where the
+    // report is to be made again: from no row to rows or back (the box swaps its table and
+    // its picture), or a new count of damaged records.
+    template <typename Row, typename R, typename Make, typename Count>
+    bool followRows(ReportRows<Row>& rows, const RecordList<R>* list, const QStringList& keys,
+                    Make make, Count count);
 
     AppContext& m_app;
     QPointer<ReportCards> m_cards;
@@ -72,6 +148,7 @@ protected:
     QPointer<ReportTableModel> m_model;
     QPointer<QWidget> m_empty;
     QPointer<QLabel> m_skipped; // the count of damaged records over an empty report
+    int m_skippedCount = 0;     // the damaged records the report says it leaves out
 
 private:
     ProviderSlot* m_slot = nullptr;
@@ -92,18 +169,22 @@ public:
     Kind kind() const { return m_kind; }
     bool canPrint(int row) const override;
     QString keyAt(int row) const override;
+    int rowOf(const QString& key) const override;
 
 protected:
     TransactionReportView(AppContext& app, Kind kind, QWidget* parent);
     QWidget* build() override;
+    bool follow(const QStringList& keys) override;
     QWidget* print(int row) override;
 
 private:
+    QStringList cardValues() const;
+    // The cells of row `row`, made from its record; none for no row.
+    std::optional<TransactionRow> rowAt(int row) const;
+
     Kind m_kind;
-    TransactionReport m_report;
-    QList<SaleTransactionModel> m_sales;
-    QList<PurchaseTransactionModel> m_purchases;
-    QList<DueTransactionModel> m_dues;
+    ReportRows<TransactionEntry> m_rows;
+    TransactionTotals m_totals;
 };
 
 // "Ventes": every stored sale.
@@ -148,9 +229,12 @@ public:
 
 protected:
     QWidget* build() override;
+    bool follow(const QStringList& keys) override;
 
 private:
-    QList<StockRow> m_rows;
+    std::optional<StockRow> rowAt(int row) const;
+
+    ReportRows<StockEntry> m_rows{RowOrder::StoreOrder};
 };
 
 // The shop's cash journal, newest first, with the balance after each entry; "Imprimer" opens
@@ -165,11 +249,13 @@ public:
 
     bool canPrint(int row) const override;
     QString keyAt(int row) const override;
+    int rowOf(const QString& key) const override;
     // What "Imprimer" of row `row` opens, whatever the profile.
     JournalPrint printOf(int row) const;
 
 protected:
     QWidget* build() override;
+    bool follow(const QStringList& keys) override;
     QWidget* print(int row) override;
 
 private:
@@ -177,9 +263,10 @@ private:
     // The shop's stored balance; empty while the profile is not read.
     QString balanceText() const;
     void showBalance();
+    void showTotals();
 
-    JournalReport m_report;
-    QList<DailyTransactionModel> m_entries;
+    ReportRows<JournalEntry> m_rows;
+    JournalTotals m_totals;
 };
 
 // "/reports": the tabs of the reports the active role may read, beside the report of the
@@ -217,7 +304,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    ReportView* buildReport(const QString& name);
     void restyleTabs();
     void placeTabs();
 

@@ -128,6 +128,41 @@ private Q_SLOTS:
         QVERIFY(many.table->height() >= 4 * many.table->rowHeight(0));
         QVERIFY(many.table->verticalScrollBar()->isVisible());
     }
+
+    // A row that comes with a longer figure widens its column, one that goes narrows none; the
+    // positions widen at the thousandth row.
+    void widensForTheRowsThatCome()
+    {
+        QStringList amounts(999, u"12.5"_s);
+        auto* model = new ReportTableModel({{QString()}, {u"Nom"_s}, {u"Montant"_s, true}});
+        model->setRows(int(amounts.size()), [&amounts](int r, int c, int role) -> QVariant {
+            if (role != Qt::DisplayRole || r < 0 || r >= amounts.size())
+                return {};
+            return c == 0 ? QVariant(QString::number(r + 1))
+                          : QVariant(c == 1 ? u"Client"_s : amounts.at(r));
+        });
+        ReportTableView table(model, 2);
+        table.fitPositionColumn();
+        table.fitColumnToCells(2);
+        table.resize(900, 400);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        const int position = table.columnWidth(0);
+        const int amount = table.columnWidth(2);
+
+        amounts.prepend(u"98765432.5"_s);
+        model->insertRowsAt(0, 1);
+        table.fitColumnsToRow(0);
+        const QFontMetrics metrics(table.font());
+        QVERIFY(table.columnWidth(2) >= metrics.horizontalAdvance(u"98765432.5"_s) + 12);
+        QVERIFY(table.columnWidth(0) > position);
+
+        const int wide = table.columnWidth(2);
+        amounts.removeFirst();
+        model->removeRowsAt(0, 1);
+        QCOMPARE(table.columnWidth(2), wide);
+        QVERIFY(wide > amount);
+    }
 };
 
 QTEST_MAIN(ReportTableTest)

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using namespace tq;
@@ -35,7 +36,7 @@ Q_DECLARE_METATYPE(tq::Permissions)
 
 namespace {
 
-enum class Report { Sales, Purchases, Dues, Stock };
+enum class Report { Sales, Purchases, Dues, Stock, Journal };
 // A journal entry's record of its type: stored, missing, or stored but not a record.
 enum class Embedded { Present, Absent, Unreadable };
 
@@ -141,6 +142,8 @@ const char* collectionOf(Report report)
         return "Due Transaction";
     case Report::Stock:
         return "Products";
+    case Report::Journal:
+        return "Daily Transaction";
     }
     return "";
 }
@@ -156,8 +159,33 @@ ReportView* makeReport(AppContext& app, Report report)
         return new DueReportWidget(app);
     case Report::Stock:
         return new CurrentStockWidget(app);
+    case Report::Journal:
+        return new DailyTransaction(app);
     }
     return nullptr;
+}
+
+// A record of `report` named `name`: `amount` (a price for a product, what came in for an
+// entry) of which `due` is left due (the stock of a product, what went out for an entry).
+Json recordOf(Report report, const std::string& name, double amount, double due)
+{
+    switch (report) {
+    case Report::Sales:
+        return sale(name, amount, due, std::nullopt);
+    case Report::Purchases:
+        return purchase(name, amount, due, std::nullopt);
+    case Report::Dues:
+        return ::due(name, amount, amount - due, due, std::nullopt);
+    case Report::Stock:
+        return product(name, QString::number(amount).toStdString(),
+                       QString::number(due).toStdString());
+    case Report::Journal: {
+        Json json = entry("Vente", amount, amount, due, 0);
+        json["name"] = name;
+        return json;
+    }
+    }
+    return {};
 }
 
 bool settled(const ReportView& view)
@@ -233,6 +261,10 @@ private Q_SLOTS:
     void anEmptyJournalShowsOnlyItsPicture();
     void theJournalShowsEachEntry();
     void theBalanceCardFollowsAnotherTill();
+    void figuresOfTheCards_data();
+    void figuresOfTheCards();
+    void aReportFollowsAnotherTill_data();
+    void aReportFollowsAnotherTill();
     void amountsAndDatesAreNeverCut_data();
     void amountsAndDatesAreNeverCut();
     void everyReportFitsTheFrame_data();
@@ -564,6 +596,144 @@ void SaleReportsTest::theBalanceCardFollowsAnotherTill()
     QTRY_COMPARE_WITH_TIMEOUT(view.cards()->values().value(0), u"438.0"_s, 10000);
     QVERIFY(view.cards()->isVisible());
     QCOMPARE(rowOf(view, 0).value(7), u"319.0"_s);
+}
+
+void SaleReportsTest::figuresOfTheCards_data()
+{
+    QTest::addColumn<qint64>("hundredths");
+    QTest::newRow("zero") << qint64(0);
+    QTest::newRow("whole") << qint64(12600);
+    QTest::newRow("one decimal") << qint64(12550);
+    QTest::newRow("two decimals") << qint64(1225);
+    QTest::newRow("a hundredth below zero") << qint64(-5);
+    QTest::newRow("the largest") << Money::kMaxHundredths;
+    QTest::newRow("the most negative") << -Money::kMaxHundredths;
+}
+
+// A column is fitted by the length of the amounts it writes, worked out without writing them;
+// a card's sum stays exact through amounts beyond Money's bound that go again.
+void SaleReportsTest::figuresOfTheCards()
+{
+    QFETCH(qint64, hundredths);
+    const Money amount = Money::fromHundredths(hundredths);
+    QCOMPARE(shownLength(amount), amount.toString().size());
+
+    AmountSum sum;
+    sum.add(amount, 1);
+    sum.add(Money::fromHundredths(Money::kMaxHundredths), 1);
+    sum.add(Money::fromHundredths(Money::kMaxHundredths), 1);
+    QCOMPARE(sum.value().isTooLarge(), hundredths > -Money::kMaxHundredths);
+    sum.add(Money::fromHundredths(Money::kMaxHundredths), -1);
+    sum.add(Money::fromHundredths(Money::kMaxHundredths), -1);
+    QCOMPARE(sum.value(), amount);
+}
+
+void SaleReportsTest::aReportFollowsAnotherTill_data()
+{
+    QTest::addColumn<Report>("report");
+    QTest::addColumn<int>("nameColumn");
+    QTest::addColumn<QString>("newKey");
+    QTest::addColumn<QStringList>("namesInserted"); // after the new record, then the changed one
+    // The cards after each step: seeded, one stored, one changed, one removed, a whole new
+    // collection; the journal's without the shop's balance.
+    QTest::addColumn<QList<QStringList>>("cards");
+
+    const QStringList newestFirst = {u"C"_s, u"B"_s, u"A"_s};
+    const QList<QStringList> sold = {{u"2"_s, u"XOF 20.0"_s, u"XOF 150.0"_s},
+                                     {u"3"_s, u"XOF 50.0"_s, u"XOF 220.0"_s},
+                                     {u"3"_s, u"XOF 150.0"_s, u"XOF 420.0"_s},
+                                     {u"2"_s, u"XOF 130.0"_s, u"XOF 370.0"_s},
+                                     {u"1"_s, u"XOF 0.0"_s, u"XOF 5.0"_s}};
+    QTest::newRow("sales") << Report::Sales << 3 << u"-K3"_s << newestFirst << sold;
+    QTest::newRow("purchases") << Report::Purchases << 3 << u"-K3"_s << newestFirst << sold;
+    // "Total payé" adds up what was collected: the amount less what is left due.
+    QTest::newRow("dues") << Report::Dues << 3 << u"-K3"_s << newestFirst
+                          << QList<QStringList>{{u"2"_s, u"XOF 20.0"_s, u"XOF 130.0"_s},
+                                                {u"3"_s, u"XOF 50.0"_s, u"XOF 170.0"_s},
+                                                {u"3"_s, u"XOF 150.0"_s, u"XOF 270.0"_s},
+                                                {u"2"_s, u"XOF 130.0"_s, u"XOF 240.0"_s},
+                                                {u"1"_s, u"XOF 0.0"_s, u"XOF 5.0"_s}};
+    // The catalogue in the store's order: a key before the others is the first row.
+    QTest::newRow("stock") << Report::Stock << 1 << u"-K0"_s << QStringList{u"C"_s, u"A"_s, u"B"_s}
+                           << QList<QStringList>(5);
+    QTest::newRow("journal") << Report::Journal << 1 << u"-K3"_s << newestFirst
+                             << QList<QStringList>{{u"XOF 150.0"_s, u"XOF 20.0"_s},
+                                                   {u"XOF 220.0"_s, u"XOF 50.0"_s},
+                                                   {u"XOF 420.0"_s, u"XOF 150.0"_s},
+                                                   {u"XOF 370.0"_s, u"XOF 130.0"_s},
+                                                   {u"XOF 5.0"_s, u"XOF 0.0"_s}};
+}
+
+// Records stored, changed and removed by another till move the open report's rows and cards,
+// the report itself kept; a whole new collection makes it again.
+void SaleReportsTest::aReportFollowsAnotherTill()
+{
+    QFETCH(Report, report);
+    QFETCH(int, nameColumn);
+    QFETCH(QString, newKey);
+    QFETCH(QStringList, namesInserted);
+    QFETCH(QList<QStringList>, cards);
+    Shop shop;
+    const std::string collection = collectionOf(report);
+    shop.seed(collection.c_str(), "-K1", recordOf(report, "A", 100, 0));
+    shop.seed(collection.c_str(), "-K2", recordOf(report, "B", 50, 20));
+    std::unique_ptr<ReportView> view(makeReport(shop.app.context, report));
+    showAndSettle(*view);
+    const auto names = [&view, nameColumn] {
+        QStringList shown;
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            shown.append(view->model()->text(row, nameColumn));
+        return shown;
+    };
+    const auto cardsShown = [&view, report] {
+        const QStringList values = view->cards() ? view->cards()->values() : QStringList();
+        return report == Report::Journal ? values.mid(1) : values;
+    };
+    const std::string path =
+        "/" + shop.owner.uid + "/" +
+        QUrl::toPercentEncoding(QString::fromStdString(collection)).toStdString() + "/";
+    QCOMPARE(cardsShown(), cards.at(0));
+    const QPointer<QWidget> card = view->slot()->card();
+    const QPointer<ReportTableModel> model = view->model();
+    const QPointer<ReportTableView> table = view->box()->table();
+    const auto kept = [&] {
+        return card && view->slot()->card() == card && view->model() == model &&
+               view->box()->table() == table && table->isVisible();
+    };
+
+    const Json stored = recordOf(report, "C", 70, 30);
+    QCOMPARE(
+        shop.store.send(shop.owner, "PUT", path + newKey.toStdString() + ".json", stored.dump())
+            .status,
+        200);
+    QTRY_COMPARE_WITH_TIMEOUT(names(), namesInserted, 10000);
+    QCOMPARE(view->model()->text(0, 0), u"1"_s);
+    QCOMPARE(view->model()->text(2, 0), u"3"_s);
+    QCOMPARE(cardsShown(), cards.at(1));
+    QVERIFY(kept());
+
+    // Past the rules, which keep a journal entry as it was first written.
+    shop.seed(collection.c_str(), "-K1", recordOf(report, "A2", 300, 100));
+    QStringList changed = namesInserted;
+    changed.replace(changed.indexOf(u"A"_s), u"A2"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(names(), changed, 10000);
+    QCOMPARE(cardsShown(), cards.at(2));
+    QVERIFY(kept());
+
+    QCOMPARE(shop.store.send(shop.owner, "DELETE", path + "-K2.json").status, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList{u"C"_s, u"A2"_s}), 10000);
+    QCOMPARE(view->model()->text(1, 0), u"2"_s);
+    QCOMPARE(cardsShown(), cards.at(3));
+    QVERIFY(kept());
+    if (view->cards())
+        QVERIFY(view->cards()->isVisible());
+
+    shop.store.seed({shop.owner.uid, collection}, Json{{"-K9", recordOf(report, "Z", 5, 0)}});
+    QTRY_VERIFY_WITH_TIMEOUT(card.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
+    QCOMPARE(names(), QStringList{u"Z"_s});
+    QCOMPARE(cardsShown(), cards.at(4));
+    QVERIFY(view->box()->table()->isVisible());
 }
 
 void SaleReportsTest::amountsAndDatesAreNeverCut_data()
