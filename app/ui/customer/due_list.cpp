@@ -26,7 +26,6 @@ namespace tq {
 namespace {
 
 constexpr int kRowHeight = 64;
-constexpr int kDueEntry = 8; // "Paiements dus"
 
 const QList<CustomerModel>* partiesOf(const AppContext& app)
 {
@@ -79,7 +78,7 @@ DueList::DueList(AppContext& app, QWidget* parent)
     m_body = new QVBoxLayout(body);
     m_body->setContentsMargins(0, 0, 0, 0);
     auto* skipped = new SkippedRecordsNote;
-    auto* frame = new MainFrame(app, kDueEntry,
+    auto* frame = new MainFrame(app, SideBarEntry::Dues,
                                 partytable::card(titleWithNote(m_title, skipped), toggles, body));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -31,8 +31,6 @@ namespace tq {
 namespace {
 
 constexpr int kRowHeight = 56;
-constexpr int kSupplierEntry = 4;
-constexpr int kCustomerEntry = 5;
 
 // What differs between the two sides.
 struct SideTexts {
@@ -42,7 +40,7 @@ struct SideTexts {
     QString empty;
     QString busy;
     QString done;
-    int sidebarIndex;
+    SideBarEntry entry;
     QStringList headers;
     QList<int> widths;
 };
@@ -56,7 +54,7 @@ const SideTexts& textsOf(PartyList::Side side)
         u"Aucun client trouvé"_s,
         u"Suppression..."_s,
         u"Done"_s,
-        kCustomerEntry,
+        SideBarEntry::Customers,
         {QString(), u"Nom"_s, u"Type de partie"_s, u"Tel"_s, u"E-mail"_s, u"Du"_s, QString()},
         {50, 205, 100, 100, 150, 70, 30},
     };
@@ -67,7 +65,7 @@ const SideTexts& textsOf(PartyList::Side side)
         u"Aucun fournisseur trouvé"_s,
         u"Suppression.."_s,
         u"Fait"_s,
-        kSupplierEntry,
+        SideBarEntry::Suppliers,
         {QString(), u"Nom"_s, u"Téléphone"_s, u"E-mail"_s, u"Dûe"_s, QString()},
         {50, 230, 100, 150, 100, 30},
     };
@@ -113,7 +111,7 @@ PartyList::PartyList(AppContext& app, Side side, QWidget* parent)
         setSearchText(text);
     };
     auto* skipped = new SkippedRecordsNote;
-    m_frame = new MainFrame(app, texts.sidebarIndex,
+    m_frame = new MainFrame(app, texts.entry,
                             partytable::card(titleWithNote(title, skipped), m_add, body), options);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -269,7 +267,7 @@ AddCustomer* PartyList::openAdd()
     const QList<CustomerModel>* parties = partiesOf(m_app);
     const QStringList keys = parties != nullptr ? phoneNumbersOf(*parties) : QStringList();
     const SideTexts& texts = textsOf(m_side);
-    auto* form = new AddCustomer(m_app, texts.kind, keys, texts.sidebarIndex);
+    auto* form = new AddCustomer(m_app, texts.kind, keys, texts.entry);
     form->showAsDialog(this);
     return form;
 }

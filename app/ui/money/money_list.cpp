@@ -330,7 +330,7 @@ MoneyList::MoneyList(AppContext& app, MoneySide side, QWidget* parent)
     contentColumn->addWidget(first);
     contentColumn->addWidget(partytable::card(title, actions, body));
     contentColumn->addStretch(1);
-    m_frame = new MainFrame(app, texts.sidebarIndex, content);
+    m_frame = new MainFrame(app, texts.entry, content);
 
     m_failure = failureView(QString());
     m_pages = new QStackedWidget;

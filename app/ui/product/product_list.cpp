@@ -26,7 +26,6 @@ namespace tq {
 
 namespace {
 
-constexpr int kProductEntry = 3;
 constexpr int kRowHeight = 56;
 constexpr int kWidths[] = {50, 230, 150, 110, 110, 110, 40};
 
@@ -176,7 +175,7 @@ Product::Product(AppContext& app, QWidget* parent)
         setSearchText(text);
     };
     auto* skipped = new SkippedRecordsNote;
-    m_frame = new MainFrame(app, kProductEntry,
+    m_frame = new MainFrame(app, SideBarEntry::Product,
                             partytable::card(titleWithNote(title, skipped), m_add, body), options);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -306,7 +305,7 @@ QMenu* Product::rowMenu(int row)
 
 QWidget* Product::openAdd()
 {
-    auto* form = new AddProduct(m_app, productNameList(), productCodeList(), kProductEntry);
+    auto* form = new AddProduct(m_app, productNameList(), productCodeList(), SideBarEntry::Product);
     m_app.router.pushPage(form);
     return form;
 }

@@ -39,7 +39,6 @@ namespace tq {
 
 namespace {
 
-constexpr int kProductEntry = 3;
 constexpr int kRowHeight = 52;
 constexpr int kWidths[] = {40, 200, 140, 120, 90, 170, 90, 40};
 constexpr int kMenuColumn = 7;
@@ -121,7 +120,7 @@ private:
 };
 
 TabletProductScreen::TabletProductScreen(AppContext& app, QWidget* parent)
-    : TabletFrame(app, kProductEntry, parent)
+    : TabletFrame(app, SideBarEntry::Product, parent)
     , m_app(app)
     , m_add(new QPushButton(u" AJOUTER "_s))
     , m_table(new QTableView)
@@ -224,7 +223,7 @@ void TabletProductScreen::showMenu(const QModelIndex& index)
 }
 
 TabletAddProduct::TabletAddProduct(AppContext& app, QWidget* parent)
-    : TabletFrame(app, kProductEntry, parent)
+    : TabletFrame(app, SideBarEntry::Product, parent)
     , m_app(app)
     , m_save(new ButtonGlobal(u"Enregistrer"_s, {theme::primary(), 8}, [this] {
         m_app.router.pop();

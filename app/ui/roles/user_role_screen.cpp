@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kRowHeight = 56;
 constexpr int kHeadingPadding = 12; // the heading's padding on both sides
-constexpr int kRoleEntry = 15;      // "Rôle utilisateur" in the sidebar
 
 const QList<UserRoleModel>* rolesOf(const AppContext& app)
 {
@@ -144,7 +143,7 @@ void UserRoleScreen::showRoles()
         delete m_state;
         m_state = nullptr;
         m_failure = nullptr;
-        m_frame = new MainFrame(m_app, kRoleEntry, buildCard());
+        m_frame = new MainFrame(m_app, SideBarEntry::UserRole, buildCard());
         m_layout->addWidget(m_frame);
     }
     fillTable();
