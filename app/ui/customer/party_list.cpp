@@ -9,6 +9,7 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/overlay.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
@@ -110,26 +111,18 @@ PartyList::PartyList(AppContext& app, Side side, QWidget* parent)
     options.onSearch = [this](const QString& text) {
         setSearchText(text);
     };
+    ProviderBase& provider = m_app.providers.allCustomerProvider;
+    m_slot = new ProviderSlot({&provider}, body, [this] { return refresh(); });
     auto* skipped = new SkippedRecordsNote;
-    m_frame = new MainFrame(app, texts.entry,
-                            partytable::card(titleWithNote(title, skipped), m_add, body), options);
+    skipped->follow({&provider});
+    m_frame = new MainFrame(
+        app, texts.entry, partytable::card(titleWithNote(title, skipped), m_add, m_slot), options);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
-
-    ProviderBase& provider = m_app.providers.allCustomerProvider;
-    connect(&provider, &ProviderBase::changed, this, &PartyList::refresh);
-    skipped->follow({&provider});
-    m_watch = provider.watch();
-    refresh();
 }
 
-PartyList::~PartyList()
-{
-    // Letting go of the provider may make it change; this page no longer listens by then.
-    disconnect(&m_app.providers.allCustomerProvider, nullptr, this, nullptr);
-    m_watch.reset();
-}
+PartyList::~PartyList() = default;
 
 bool PartyList::isOnSide(const CustomerModel& party, Side side)
 {
@@ -168,9 +161,14 @@ QStringList PartyList::phoneNumbersOf(const QList<CustomerModel>& parties)
     return keys;
 }
 
+PartyList::Shown PartyList::shown() const
+{
+    return m_slot->shownAs(Shown::Parties);
+}
+
 QString PartyList::failureText() const
 {
-    return m_views.failure != nullptr ? m_views.failure->text() : QString();
+    return m_slot->errorText();
 }
 
 const CustomerModel* PartyList::partyAt(int row) const
@@ -184,7 +182,7 @@ const CustomerModel* PartyList::partyAt(int row) const
 void PartyList::setSearchText(const QString& text)
 {
     m_search = text;
-    if (m_shown == Shown::Parties)
+    if (shown() == Shown::Parties)
         fillTable();
 }
 
@@ -193,16 +191,16 @@ void PartyList::clearBody()
     partytable::clear(m_body, m_views);
 }
 
-void PartyList::refresh()
+bool PartyList::refresh()
 {
     // While a reload runs the parties already shown stay.
     if (partiesOf(m_app) != nullptr) {
-        m_shown = Shown::Parties;
         fillTable();
-        return;
+        return true;
     }
-    if (partytable::showState(m_body, m_views, m_shown, m_app.providers.allCustomerProvider))
-        m_rows.clear();
+    clearBody();
+    m_rows.clear();
+    return false;
 }
 
 void PartyList::fillTable()
