@@ -98,7 +98,7 @@ QWidget* sampleScreen(AppContext& app, RestClient& rest, const QString& name)
     auto* card = new QFrame;
     card->setProperty("card", true);
     card->setMinimumHeight(480);
-    return new MainFrame(app, 0, card);
+    return new MainFrame(app, SideBarEntry::Dashboard, card);
 }
 
 // The writes that store `shop` under `uid`: the whole node first, then its large collections

@@ -49,9 +49,9 @@ const QHash<QString, bool Permissions::*>& formRoutes()
 // the same screens or their forms.
 bool Permissions::*permissionOf(const QString& route)
 {
-    for (const SideBarEntry& entry : SideBarWidget::entries()) {
-        if (entry.route == route)
-            return entry.permission;
+    for (const SideBarItem& item : SideBarWidget::items()) {
+        if (item.route == route)
+            return item.permission;
     }
     return formRoutes().value(route, nullptr);
 }
@@ -60,8 +60,8 @@ bool Permissions::*permissionOf(const QString& route)
 // same, rather than shown as unknown.
 void addGrants(AppContext& app)
 {
-    for (const SideBarEntry& entry : SideBarWidget::entries())
-        app.router.addGrant(entry.route, entry.permission, entry.ownerOnly);
+    for (const SideBarItem& item : SideBarWidget::items())
+        app.router.addGrant(item.route, item.permission, item.ownerOnly);
     for (auto it = formRoutes().cbegin(); it != formRoutes().cend(); ++it)
         app.router.addGrant(it.key(), it.value());
 }

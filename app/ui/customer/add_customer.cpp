@@ -24,8 +24,8 @@ const QString kWalkInPhone = u"00"_s;
 } // namespace
 
 AddCustomer::AddCustomer(AppContext& app, const QString& customerKind,
-                         const QStringList& phoneNumbers, int sidebarIndex, QWidget* parent)
-    : PartyForm(app, sidebarIndex,
+                         const QStringList& phoneNumbers, SideBarEntry entry, QWidget* parent)
+    : PartyForm(app, entry,
                 customerKind == u"Fournisseur"_s ? u"Ajouter un fournisseur"_s
                                                  : u"Ajouter un client"_s,
                 customerKind, 20, parent)

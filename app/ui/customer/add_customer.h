@@ -15,7 +15,7 @@ class AddCustomer final : public PartyForm {
 
 public:
     AddCustomer(AppContext& app, const QString& customerKind, const QStringList& phoneNumbers,
-                int sidebarIndex, QWidget* parent = nullptr);
+                SideBarEntry entry, QWidget* parent = nullptr);
     ~AddCustomer() override;
 
     // The opening balance as stored: whole francs in digits, "0" for none; none when the text

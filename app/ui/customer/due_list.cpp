@@ -8,6 +8,7 @@
 #include "ui/customer/show_due_payment_pop_up.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
@@ -26,7 +27,6 @@ namespace tq {
 namespace {
 
 constexpr int kRowHeight = 64;
-constexpr int kDueEntry = 8; // "Paiements dus"
 
 const QList<CustomerModel>* partiesOf(const AppContext& app)
 {
@@ -78,25 +78,19 @@ DueList::DueList(AppContext& app, QWidget* parent)
     auto* body = new QWidget;
     m_body = new QVBoxLayout(body);
     m_body->setContentsMargins(0, 0, 0, 0);
+    ProviderBase& provider = m_app.providers.allCustomerProvider;
+    m_slot = new ProviderSlot({&provider}, body, [this] { return refresh(); });
     auto* skipped = new SkippedRecordsNote;
-    auto* frame = new MainFrame(app, kDueEntry,
-                                partytable::card(titleWithNote(m_title, skipped), toggles, body));
+    skipped->follow({&provider});
+    auto* frame = new MainFrame(app, SideBarEntry::Dues,
+                                partytable::card(titleWithNote(m_title, skipped), toggles, m_slot));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
-
-    ProviderBase& provider = m_app.providers.allCustomerProvider;
-    connect(&provider, &ProviderBase::changed, this, &DueList::refresh);
-    skipped->follow({&provider});
-    m_watch = provider.watch();
     setSide(Side::Customers);
 }
 
-DueList::~DueList()
-{
-    disconnect(&m_app.providers.allCustomerProvider, nullptr, this, nullptr);
-    m_watch.reset();
-}
+DueList::~DueList() = default;
 
 QPushButton* DueList::sideButton(Side side) const
 {
@@ -109,14 +103,17 @@ void DueList::setSide(Side side)
     m_title->setText(side == Side::Customers ? u"Liste de clients"_s : u"Liste des fournisseurs"_s);
     paintToggle(m_customers, side == Side::Customers);
     paintToggle(m_suppliers, side == Side::Suppliers);
-    m_shown = Shown::Loading;
-    clearBody();
     refresh();
+}
+
+DueList::Shown DueList::shown() const
+{
+    return m_slot->shownAs(Shown::Parties);
 }
 
 QString DueList::failureText() const
 {
-    return m_views.failure != nullptr ? m_views.failure->text() : QString();
+    return m_slot->errorText();
 }
 
 const CustomerModel* DueList::partyAt(int row) const
@@ -132,16 +129,16 @@ void DueList::clearBody()
     partytable::clear(m_body, m_views);
 }
 
-void DueList::refresh()
+bool DueList::refresh()
 {
     // While a reload runs the parties already shown stay.
     if (partiesOf(m_app) != nullptr) {
-        m_shown = Shown::Parties;
         fillTable();
-        return;
+        return true;
     }
-    if (partytable::showState(m_body, m_views, m_shown, m_app.providers.allCustomerProvider))
-        m_rows.clear();
+    clearBody();
+    m_rows.clear();
+    return false;
 }
 
 void DueList::fillTable()

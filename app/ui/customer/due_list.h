@@ -19,6 +19,7 @@ namespace tq {
 
 struct AppContext;
 class DueCollections;
+class ProviderSlot;
 class ShowDuePaymentPopUp;
 
 // "/Due_List": every party of one side, customers or suppliers, with its due and the way to
@@ -36,7 +37,7 @@ public:
 
     Side side() const { return m_side; }
     void setSide(Side side);
-    Shown shown() const { return m_shown; }
+    Shown shown() const;
     QString failureText() const;
     QLabel* title() const { return m_title; }
     QTableWidget* table() const { return m_views.table; }
@@ -50,15 +51,15 @@ public:
     ShowDuePaymentPopUp* openCollectionFor(const QString& key);
 
 private:
-    void refresh();
+    // Shows the parties in hand; false without.
+    bool refresh();
     void fillTable();
     void clearBody();
 
     AppContext& m_app;
     std::shared_ptr<DueCollections> m_collections; // across the collection dialogs it opens
-    ProviderWatch m_watch;
     Side m_side = Side::Customers;
-    Shown m_shown = Shown::Loading;
+    ProviderSlot* m_slot = nullptr;
     QList<int> m_rows;
     QLabel* m_title;
     QPushButton* m_customers;

@@ -16,14 +16,12 @@ namespace tq {
 
 namespace {
 
-constexpr int kCustomerEntry = 5; // "Clients", for both kinds
-
 } // namespace
 
 EditCustomer::EditCustomer(AppContext& app, const QList<CustomerModel>& allCustomers,
                            const CustomerModel& customer, const QString& customerKind,
                            QWidget* parent)
-    : PartyForm(app, kCustomerEntry, u"Modifier le client"_s, customerKind, 30, parent)
+    : PartyForm(app, SideBarEntry::Customers, u"Modifier le client"_s, customerKind, 30, parent)
     , m_customer(customer)
 {
     setObjectName(u"editCustomer"_s);

@@ -51,7 +51,7 @@ QCoro::Task<void> showStoredPicture(PictureLoader& pictures, QPointer<PicturePic
 
 } // namespace
 
-PartyForm::PartyForm(AppContext& app, int sidebarIndex, const QString& title,
+PartyForm::PartyForm(AppContext& app, SideBarEntry entry, const QString& title,
                      const QString& customerKind, int buttonGap, QWidget* parent)
     : QWidget(parent)
     , m_app(app)
@@ -112,7 +112,7 @@ PartyForm::PartyForm(AppContext& app, int sidebarIndex, const QString& title,
     column->addLayout(panels);
     column->addStretch(1);
 
-    m_frame = new MainFrame(app, sidebarIndex, content);
+    m_frame = new MainFrame(app, entry, content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell/side_bar_widget.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -57,8 +59,8 @@ Q_SIGNALS:
     void finished(bool saved);
 
 protected:
-    PartyForm(AppContext& app, int sidebarIndex, const QString& title, const QString& customerKind,
-              int buttonGap, QWidget* parent);
+    PartyForm(AppContext& app, SideBarEntry entry, const QString& title,
+              const QString& customerKind, int buttonGap, QWidget* parent);
 
     AppContext& app() const { return m_app; }
     bool isSaving() const { return m_saving; }

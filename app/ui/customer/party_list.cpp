@@ -9,6 +9,7 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/overlay.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
@@ -31,8 +32,6 @@ namespace tq {
 namespace {
 
 constexpr int kRowHeight = 56;
-constexpr int kSupplierEntry = 4;
-constexpr int kCustomerEntry = 5;
 
 // What differs between the two sides.
 struct SideTexts {
@@ -42,7 +41,7 @@ struct SideTexts {
     QString empty;
     QString busy;
     QString done;
-    int sidebarIndex;
+    SideBarEntry entry;
     QStringList headers;
     QList<int> widths;
 };
@@ -56,7 +55,7 @@ const SideTexts& textsOf(PartyList::Side side)
         u"Aucun client trouvé"_s,
         u"Suppression..."_s,
         u"Done"_s,
-        kCustomerEntry,
+        SideBarEntry::Customers,
         {QString(), u"Nom"_s, u"Type de partie"_s, u"Tel"_s, u"E-mail"_s, u"Du"_s, QString()},
         {50, 205, 100, 100, 150, 70, 30},
     };
@@ -67,7 +66,7 @@ const SideTexts& textsOf(PartyList::Side side)
         u"Aucun fournisseur trouvé"_s,
         u"Suppression.."_s,
         u"Fait"_s,
-        kSupplierEntry,
+        SideBarEntry::Suppliers,
         {QString(), u"Nom"_s, u"Téléphone"_s, u"E-mail"_s, u"Dûe"_s, QString()},
         {50, 230, 100, 150, 100, 30},
     };
@@ -112,26 +111,18 @@ PartyList::PartyList(AppContext& app, Side side, QWidget* parent)
     options.onSearch = [this](const QString& text) {
         setSearchText(text);
     };
+    ProviderBase& provider = m_app.providers.allCustomerProvider;
+    m_slot = new ProviderSlot({&provider}, body, [this] { return refresh(); });
     auto* skipped = new SkippedRecordsNote;
-    m_frame = new MainFrame(app, texts.sidebarIndex,
-                            partytable::card(titleWithNote(title, skipped), m_add, body), options);
+    skipped->follow({&provider});
+    m_frame = new MainFrame(
+        app, texts.entry, partytable::card(titleWithNote(title, skipped), m_add, m_slot), options);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
-
-    ProviderBase& provider = m_app.providers.allCustomerProvider;
-    connect(&provider, &ProviderBase::changed, this, &PartyList::refresh);
-    skipped->follow({&provider});
-    m_watch = provider.watch();
-    refresh();
 }
 
-PartyList::~PartyList()
-{
-    // Letting go of the provider may make it change; this page no longer listens by then.
-    disconnect(&m_app.providers.allCustomerProvider, nullptr, this, nullptr);
-    m_watch.reset();
-}
+PartyList::~PartyList() = default;
 
 bool PartyList::isOnSide(const CustomerModel& party, Side side)
 {
@@ -170,9 +161,14 @@ QStringList PartyList::phoneNumbersOf(const QList<CustomerModel>& parties)
     return keys;
 }
 
+PartyList::Shown PartyList::shown() const
+{
+    return m_slot->shownAs(Shown::Parties);
+}
+
 QString PartyList::failureText() const
 {
-    return m_views.failure != nullptr ? m_views.failure->text() : QString();
+    return m_slot->errorText();
 }
 
 const CustomerModel* PartyList::partyAt(int row) const
@@ -186,7 +182,7 @@ const CustomerModel* PartyList::partyAt(int row) const
 void PartyList::setSearchText(const QString& text)
 {
     m_search = text;
-    if (m_shown == Shown::Parties)
+    if (shown() == Shown::Parties)
         fillTable();
 }
 
@@ -195,16 +191,16 @@ void PartyList::clearBody()
     partytable::clear(m_body, m_views);
 }
 
-void PartyList::refresh()
+bool PartyList::refresh()
 {
     // While a reload runs the parties already shown stay.
     if (partiesOf(m_app) != nullptr) {
-        m_shown = Shown::Parties;
         fillTable();
-        return;
+        return true;
     }
-    if (partytable::showState(m_body, m_views, m_shown, m_app.providers.allCustomerProvider))
-        m_rows.clear();
+    clearBody();
+    m_rows.clear();
+    return false;
 }
 
 void PartyList::fillTable()
@@ -269,7 +265,7 @@ AddCustomer* PartyList::openAdd()
     const QList<CustomerModel>* parties = partiesOf(m_app);
     const QStringList keys = parties != nullptr ? phoneNumbersOf(*parties) : QStringList();
     const SideTexts& texts = textsOf(m_side);
-    auto* form = new AddCustomer(m_app, texts.kind, keys, texts.sidebarIndex);
+    auto* form = new AddCustomer(m_app, texts.kind, keys, texts.entry);
     form->showAsDialog(this);
     return form;
 }

@@ -25,6 +25,7 @@ struct AppContext;
 class AddCustomer;
 class EditCustomer;
 class MainFrame;
+class ProviderSlot;
 
 // The customer and supplier lists: one screen for either side of "Customers", filtered by the
 // top bar's search, with the add form and, per row, the edit form and the removal.
@@ -50,7 +51,7 @@ public:
     static QStringList phoneNumbersOf(const QList<CustomerModel>& parties);
 
     Side side() const { return m_side; }
-    Shown shown() const { return m_shown; }
+    Shown shown() const;
     QString failureText() const;
     // Null while nothing is shown in a table.
     QTableWidget* table() const { return m_views.table; }
@@ -80,18 +81,18 @@ protected:
     PartyList(AppContext& app, Side side, QWidget* parent);
 
 private:
-    void refresh();
+    // Shows the parties in hand; false without.
+    bool refresh();
     void fillTable();
     void clearBody();
     void showMenu(int row, QWidget* anchor);
 
     AppContext& m_app;
     Side m_side;
-    ProviderWatch m_watch;
-    Shown m_shown = Shown::Loading;
     QString m_search;
     QList<int> m_rows;
     MainFrame* m_frame = nullptr;
+    ProviderSlot* m_slot = nullptr;
     QVBoxLayout* m_body = nullptr;
     partytable::Views m_views;
     QPushButton* m_add = nullptr;

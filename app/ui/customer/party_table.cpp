@@ -1,6 +1,5 @@
 #include "ui/customer/party_table.h"
 
-#include "provider/provider.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
@@ -96,28 +95,8 @@ QWidget* card(QWidget* title, QWidget* actions, QWidget* body)
 
 void clear(QLayout* body, Views& views)
 {
-    drop(body, views.state);
     drop(body, views.table);
     drop(body, views.empty);
-    views.failure = nullptr;
-}
-
-bool showState(QLayout* body, Views& views, Shown& shown, const ProviderBase& provider)
-{
-    const Shown next =
-        provider.state() == ProviderBase::State::Error ? Shown::Failed : Shown::Loading;
-    if (next == shown && views.state != nullptr && next == Shown::Loading)
-        return false;
-    clear(body, views);
-    shown = next;
-    if (next == Shown::Failed) {
-        views.failure = failureView(provider.error().message);
-        views.state = views.failure;
-    } else {
-        views.state = loadingView();
-    }
-    body->addWidget(views.state);
-    return true;
 }
 
 void fit(QTableWidget* table, int rowHeight)

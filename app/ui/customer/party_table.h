@@ -5,10 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-class QLabel;
-namespace tq {
-class ProviderBase;
-}
 class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
@@ -32,18 +28,13 @@ template <typename T> void drop(QLayout* layout, T*& widget)
     widget->deleteLater();
     widget = nullptr;
 }
-// What a list shows under its title, and the views it swaps there.
+// What a list shows under its title, and the views it fills there once the parties are in.
 enum class Shown { Loading, Failed, Parties };
 struct Views {
-    QWidget* state = nullptr; // the loading or the failure view
-    QLabel* failure = nullptr;
     QTableWidget* table = nullptr;
     QWidget* empty = nullptr;
 };
 void clear(QLayout* body, Views& views);
-// Shows in `body` the loading or failure view of a provider that has no parties to give;
-// false when the same loading view is already there.
-bool showState(QLayout* body, Views& views, Shown& shown, const ProviderBase& provider);
 // Fits the table's size to its columns and rows.
 void fit(QTableWidget* table, int rowHeight);
 // Once the table is filled: widens each of the `whole` columns (a position, a phone, an amount)

@@ -9,6 +9,7 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/main_frame.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/shell/overlay.h"
 #include "ui/shell/router.h"
 #include "ui/shell/row_record.h"
@@ -338,31 +339,20 @@ MoneyCategoryPage::MoneyCategoryPage(AppContext& app, MoneySide side, QWidget* p
     m_listBody->addLayout(toolLine);
     m_listBody->addWidget(m_table);
 
-    auto* body = new QWidget;
-    m_body = new QVBoxLayout(body);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->addWidget(m_list);
+    m_slot = new ProviderSlot({&categoryProvider(app.providers, side)}, m_list,
+                              [this] { return refresh(); });
     auto* content = new QWidget;
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 4, 0, 16);
-    contentColumn->addWidget(partytable::card(title, actions, body));
+    contentColumn->addWidget(partytable::card(title, actions, m_slot));
     contentColumn->addStretch(1);
-    m_frame = new MainFrame(app, texts.sidebarIndex, content);
+    m_frame = new MainFrame(app, texts.entry, content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
-
-    ProviderBase& provider = categoryProvider(app.providers, side);
-    connect(&provider, &ProviderBase::changed, this, &MoneyCategoryPage::refresh);
-    m_watch = provider.watch();
-    refresh();
 }
 
-MoneyCategoryPage::~MoneyCategoryPage()
-{
-    disconnect(&categoryProvider(m_app.providers, m_side), nullptr, this, nullptr);
-    m_watch.reset();
-}
+MoneyCategoryPage::~MoneyCategoryPage() = default;
 
 bool MoneyCategoryPage::matchesSearch(const MoneyCategory& category, const QString& search)
 {
@@ -370,37 +360,28 @@ bool MoneyCategoryPage::matchesSearch(const MoneyCategory& category, const QStri
            category.categoryDescription.contains(search);
 }
 
-QString MoneyCategoryPage::failureText() const
+MoneyCategoryPage::Shown MoneyCategoryPage::shown() const
 {
-    return m_failure != nullptr ? m_failure->text() : QString();
+    return m_slot->shownAs(Shown::Categories);
 }
 
-void MoneyCategoryPage::refresh()
+QString MoneyCategoryPage::failureText() const
+{
+    return m_slot->errorText();
+}
+
+bool MoneyCategoryPage::refresh()
 {
     const std::optional<LoadedCategories> loaded = loadedCategories(m_app.providers, m_side);
-    partytable::drop(m_body, m_state);
-    m_failure = nullptr;
     if (loaded) {
-        m_shown = Shown::Categories;
         m_skipped->setText(u"Catégories illisibles non affichées : "_s +
                            QString::number(loaded->skipped));
         m_skipped->setVisible(loaded->skipped > 0);
-        m_list->show();
         fill();
-        return;
+        return true;
     }
-    m_list->hide();
     m_model->setCategories({});
-    const ProviderBase& provider = categoryProvider(m_app.providers, m_side);
-    if (provider.state() == ProviderBase::State::Error) {
-        m_shown = Shown::Failed;
-        m_failure = failureView(provider.error().message);
-        m_state = m_failure;
-    } else {
-        m_shown = Shown::Loading;
-        m_state = loadingView();
-    }
-    m_body->addWidget(m_state);
+    return false;
 }
 
 void MoneyCategoryPage::fill()
@@ -431,7 +412,7 @@ void MoneyCategoryPage::setSearchText(const QString& text)
     m_searchText = text;
     if (m_search->text() != text)
         m_search->setText(text);
-    if (m_shown == Shown::Categories)
+    if (shown() == Shown::Categories)
         fill();
 }
 

@@ -24,6 +24,7 @@ namespace tq {
 
 struct AppContext;
 class FormField;
+class ProviderSlot;
 class MainFrame;
 
 // The rows of a category page.
@@ -141,7 +142,7 @@ public:
     static bool matchesSearch(const MoneyCategory& category, const QString& search);
 
     MoneySide side() const { return m_side; }
-    Shown shown() const { return m_shown; }
+    Shown shown() const;
     QString failureText() const;
     MoneyCategoryModel* model() const { return m_model; }
     QTableView* table() const { return m_table; }
@@ -171,7 +172,8 @@ protected:
     MoneyCategoryPage(AppContext& app, MoneySide side, QWidget* parent);
 
 private:
-    void refresh();
+    // Shows the categories in hand; false without.
+    bool refresh();
     void fill();
     void onClicked(const QModelIndex& index);
     // The category of the side stored under `key`; null with a message when it is gone.
@@ -179,13 +181,9 @@ private:
 
     AppContext& m_app;
     MoneySide m_side;
-    ProviderWatch m_watch;
-    Shown m_shown = Shown::Loading;
     QString m_searchText;
     MainFrame* m_frame;
-    QVBoxLayout* m_body;
-    QWidget* m_state = nullptr;
-    QLabel* m_failure = nullptr;
+    ProviderSlot* m_slot = nullptr;
     QWidget* m_list;
     QLabel* m_skipped;
     QComboBox* m_pageSize;

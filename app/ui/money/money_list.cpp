@@ -14,6 +14,7 @@
 #include "ui/shell/calendar_picker.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/main_frame.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/shell/router.h"
 #include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -330,35 +330,28 @@ MoneyList::MoneyList(AppContext& app, MoneySide side, QWidget* parent)
     contentColumn->addWidget(first);
     contentColumn->addWidget(partytable::card(title, actions, body));
     contentColumn->addStretch(1);
-    m_frame = new MainFrame(app, texts.sidebarIndex, content);
-
-    m_failure = failureView(QString());
-    m_pages = new QStackedWidget;
-    m_pages->addWidget(loadingView());
-    m_pages->addWidget(m_failure);
-    m_pages->addWidget(m_frame);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pages);
-
+    m_frame = new MainFrame(app, texts.entry, content);
     m_fromBox->setDay(m_range.from);
     m_toBox->setDay(m_range.to);
 
-    ProviderBase& provider = entryProvider(app.providers, side);
-    connect(&provider, &ProviderBase::changed, this, &MoneyList::refresh);
-    m_watch = provider.watch();
-    refresh();
+    // Until the entries are in, the whole page is the progress indicator or the failure.
+    m_slot = new ProviderSlot({&entryProvider(app.providers, side)}, m_frame,
+                              [this] { return refresh(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_slot);
 }
 
-MoneyList::~MoneyList()
+MoneyList::~MoneyList() = default;
+
+MoneyList::Shown MoneyList::shown() const
 {
-    disconnect(&entryProvider(m_app.providers, m_side), nullptr, this, nullptr);
-    m_watch.reset();
+    return m_slot->shownAs(Shown::Entries);
 }
 
 QString MoneyList::failureText() const
 {
-    return m_shown == Shown::Failed ? m_failure->text() : QString();
+    return m_slot->errorText();
 }
 
 QString MoneyList::totalText() const
@@ -366,29 +359,19 @@ QString MoneyList::totalText() const
     return m_totalLabel->text();
 }
 
-void MoneyList::refresh()
+bool MoneyList::refresh()
 {
     const std::optional<LoadedEntries> loaded = loadedEntries(m_app.providers, m_side);
     if (loaded) {
-        m_shown = Shown::Entries;
         m_records = moneylist::listed(loaded->records);
         m_skipped->setText(moneyTexts(m_side).skippedEntries + QString::number(loaded->skipped));
         m_skipped->setVisible(loaded->skipped > 0);
-        m_pages->setCurrentIndex(2);
         fill();
-        return;
-    }
-    const ProviderBase& provider = entryProvider(m_app.providers, m_side);
-    if (provider.state() == ProviderBase::State::Error) {
-        m_shown = Shown::Failed;
-        m_failure->setText(provider.error().message);
-        m_pages->setCurrentIndex(1);
-    } else {
-        m_shown = Shown::Loading;
-        m_pages->setCurrentIndex(0);
+        return true;
     }
     m_records.clear();
     m_model->setEntries({});
+    return false;
 }
 
 void MoneyList::fill()
@@ -416,7 +399,7 @@ void MoneyList::setSearchText(const QString& text)
     m_searchText = text;
     if (m_search->text() != text)
         m_search->setText(text);
-    if (m_shown == Shown::Entries)
+    if (shown() == Shown::Entries)
         fill();
 }
 
@@ -428,7 +411,7 @@ void MoneyList::chooseMonth(const QString& option)
     m_range = moneylist::monthRange(option, QDate::currentDate());
     m_fromBox->setDay(m_range.from);
     m_toBox->setDay(m_range.to);
-    if (m_shown == Shown::Entries)
+    if (shown() == Shown::Entries)
         fill();
 }
 
@@ -459,7 +442,7 @@ void MoneyList::showPickedDays()
             month = i;
     }
     m_month->setCurrentIndex(month);
-    if (m_shown == Shown::Entries)
+    if (shown() == Shown::Entries)
         fill();
 }
 

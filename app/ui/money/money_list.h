@@ -20,7 +20,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QStackedWidget;
 class QTableView;
 class QVBoxLayout;
 
@@ -31,6 +30,7 @@ class DateBox;
 class MainFrame;
 class MoneyEntryForm;
 class MoneyDetails;
+class ProviderSlot;
 
 namespace moneylist {
 
@@ -106,7 +106,7 @@ public:
     ~MoneyList() override;
 
     MoneySide side() const { return m_side; }
-    Shown shown() const { return m_shown; }
+    Shown shown() const;
     QString failureText() const;
     moneylist::DayRange range() const { return m_range; }
     Money totalAmount() const { return m_total; }
@@ -146,7 +146,8 @@ protected:
     MoneyList(AppContext& app, MoneySide side, QWidget* parent);
 
 private:
-    void refresh();
+    // Shows the entries in hand; false without.
+    bool refresh();
     void fill();
     void showPickedDays();
     void onClicked(const QModelIndex& index);
@@ -156,15 +157,12 @@ private:
 
     AppContext& m_app;
     MoneySide m_side;
-    ProviderWatch m_watch;
-    Shown m_shown = Shown::Loading;
     QString m_searchText;
     moneylist::DayRange m_range;
     QList<moneylist::Listed> m_records;
     Money m_total;
 
-    QStackedWidget* m_pages;
-    QLabel* m_failure;
+    ProviderSlot* m_slot = nullptr;
     MainFrame* m_frame;
     QComboBox* m_month;
     DateBox* m_fromBox;

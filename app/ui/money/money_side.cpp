@@ -15,7 +15,7 @@ namespace tq {
 const MoneyTexts& moneyTexts(MoneySide side)
 {
     static const MoneyTexts expense = {
-        11,
+        SideBarEntry::Expenses,
         u"Nouvelle dépense"_s,
         u"Dépense"_s,
         u"Ajouter/Mettre à jour la liste des dépenses"_s,
@@ -45,7 +45,7 @@ const MoneyTexts& moneyTexts(MoneySide side)
         u"Modifier avec succès"_s,
     };
     static const MoneyTexts income = {
-        12,
+        SideBarEntry::Income,
         u"Revenu"_s,
         u"Revenu"_s,
         u"Ajouter/Mettre à jour la liste des revenus"_s,

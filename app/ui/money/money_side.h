@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/money_entry.h"
+#include "ui/shell/side_bar_widget.h"
 
 #include <QList>
 #include <QString>
@@ -20,7 +21,7 @@ class ProviderScope;
 // The texts in which the expense and the income screens differ, the income side's English
 // ones included.
 struct MoneyTexts {
-    int sidebarIndex;
+    SideBarEntry entry;
     // The new-entry and edit forms.
     QString newTitle;
     QString editTitle;

@@ -55,7 +55,7 @@ template <typename T> QStringList namesOf(const Provider<RecordList<T>>& provide
 } // namespace
 
 AddProduct::AddProduct(AppContext& app, QStringList productNameList, QStringList productCodeList,
-                       int sideBarNumber, QWidget* parent)
+                       SideBarEntry entry, QWidget* parent)
     : QWidget(parent)
     , m_app(app)
     , m_nameKeys(std::move(productNameList))
@@ -200,7 +200,7 @@ AddProduct::AddProduct(AppContext& app, QStringList productNameList, QStringList
     column->addLayout(panels);
     column->addStretch(1);
 
-    m_frame = new MainFrame(app, sideBarNumber, content);
+    m_frame = new MainFrame(app, entry, content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

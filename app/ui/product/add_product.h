@@ -3,6 +3,7 @@
 #include "model/product_model.h"
 #include "provider/provider.h"
 #include "ui/shell/overlay.h"
+#include "ui/shell/side_bar_widget.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -38,10 +39,10 @@ class AddProduct final : public QWidget {
     Q_DISABLE_COPY_MOVE(AddProduct)
 
 public:
-    // The key lists hold the duplicate keys of every product delivered; `sideBarNumber` is the
-    // sidebar entry of the opener.
+    // The key lists hold the duplicate keys of every product delivered; `entry` is the sidebar
+    // entry of the opener.
     AddProduct(AppContext& app, QStringList productNameList, QStringList productCodeList,
-               int sideBarNumber, QWidget* parent = nullptr);
+               SideBarEntry entry, QWidget* parent = nullptr);
     ~AddProduct() override;
 
     FormField* nameField() const { return m_name; }

@@ -32,7 +32,6 @@ namespace tq {
 
 namespace {
 
-constexpr int kProductEntry = 3;
 constexpr int kSuccessMs = 500;
 constexpr int kCloseAfterMs = 100;
 
@@ -198,7 +197,7 @@ EditProduct::EditProduct(AppContext& app, ProductModel product, QStringList prod
     column->addLayout(panels);
     column->addStretch(1);
 
-    m_frame = new MainFrame(app, kProductEntry, content);
+    m_frame = new MainFrame(app, SideBarEntry::Product, content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

@@ -7,6 +7,7 @@
 #include "ui/product/product_checks.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/shell/router.h"
 #include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
@@ -26,7 +27,6 @@ namespace tq {
 
 namespace {
 
-constexpr int kProductEntry = 3;
 constexpr int kRowHeight = 56;
 constexpr int kWidths[] = {50, 230, 150, 110, 110, 110, 40};
 
@@ -175,26 +175,19 @@ Product::Product(AppContext& app, QWidget* parent)
     options.onSearch = [this](const QString& text) {
         setSearchText(text);
     };
+    ProviderBase& provider = m_app.providers.productProvider;
+    m_slot = new ProviderSlot({&provider}, body, [this] { return refresh(); });
     auto* skipped = new SkippedRecordsNote;
-    m_frame = new MainFrame(app, kProductEntry,
-                            partytable::card(titleWithNote(title, skipped), m_add, body), options);
+    skipped->follow({&provider});
+    m_frame =
+        new MainFrame(app, SideBarEntry::Product,
+                      partytable::card(titleWithNote(title, skipped), m_add, m_slot), options);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
-
-    ProviderBase& provider = m_app.providers.productProvider;
-    connect(&provider, &ProviderBase::changed, this, &Product::refresh);
-    skipped->follow({&provider});
-    m_watch = provider.watch();
-    refresh();
 }
 
-Product::~Product()
-{
-    // Letting go of the provider may make it change; this page no longer listens by then.
-    disconnect(&m_app.providers.productProvider, nullptr, this, nullptr);
-    m_watch.reset();
-}
+Product::~Product() = default;
 
 QList<int> Product::shownRows(const QList<ProductModel>& products, const QString& search)
 {
@@ -206,9 +199,14 @@ QList<int> Product::shownRows(const QList<ProductModel>& products, const QString
     return rows;
 }
 
+Product::Shown Product::shown() const
+{
+    return m_slot->shownAs(Shown::Products);
+}
+
 QString Product::failureText() const
 {
-    return m_failure != nullptr ? m_failure->text() : QString();
+    return m_slot->errorText();
 }
 
 QStringList Product::productNameList() const
@@ -226,46 +224,26 @@ QStringList Product::productCodeList() const
 void Product::setSearchText(const QString& text)
 {
     m_search = text;
-    if (m_shown == Shown::Products)
+    if (shown() == Shown::Products)
         fillTable();
 }
 
-void Product::clearState()
+bool Product::refresh()
 {
-    partytable::drop(m_body, m_state);
-    partytable::drop(m_body, m_empty);
-    m_failure = nullptr;
-}
-
-void Product::refresh()
-{
-    const ProviderBase& provider = m_app.providers.productProvider;
     // While a reload runs the products already shown stay.
     if (productsOf(m_app) != nullptr) {
-        m_shown = Shown::Products;
         fillTable();
-        return;
+        return true;
     }
-    const Shown next =
-        provider.state() == ProviderBase::State::Error ? Shown::Failed : Shown::Loading;
-    if (next == m_shown && m_state != nullptr && next == Shown::Loading)
-        return;
-    clearState();
+    partytable::drop(m_body, m_empty);
     m_table->hide();
     m_model->setProducts({});
-    m_shown = next;
-    if (next == Shown::Failed) {
-        m_failure = failureView(provider.error().message);
-        m_state = m_failure;
-    } else {
-        m_state = loadingView();
-    }
-    m_body->addWidget(m_state);
+    return false;
 }
 
 void Product::fillTable()
 {
-    clearState();
+    partytable::drop(m_body, m_empty);
     QList<ProductModel> shown;
     if (const QList<ProductModel>* products = productsOf(m_app)) {
         for (int row : shownRows(*products, m_search))
@@ -306,7 +284,7 @@ QMenu* Product::rowMenu(int row)
 
 QWidget* Product::openAdd()
 {
-    auto* form = new AddProduct(m_app, productNameList(), productCodeList(), kProductEntry);
+    auto* form = new AddProduct(m_app, productNameList(), productCodeList(), SideBarEntry::Product);
     m_app.router.pushPage(form);
     return form;
 }

@@ -19,6 +19,7 @@ namespace tq {
 
 struct AppContext;
 class MainFrame;
+class ProviderSlot;
 
 // The rows of the product list: the number from 1, the name, the category and the three
 // selling prices as stored, then the row menu's column.
@@ -59,7 +60,7 @@ public:
     // The positions in `products` of the rows shown for `search`, in the store's order.
     static QList<int> shownRows(const QList<ProductModel>& products, const QString& search);
 
-    Shown shown() const { return m_shown; }
+    Shown shown() const;
     QString failureText() const;
     QTableView* table() const { return m_table; }
     ProductTableModel* model() const { return m_model; }
@@ -81,19 +82,16 @@ public:
     QMenu* rowMenu(int row);
 
 private:
-    void refresh();
+    // Shows the products in hand; false without.
+    bool refresh();
     void fillTable();
-    void clearState();
     void onClicked(const QModelIndex& index);
 
     AppContext& m_app;
-    ProviderWatch m_watch;
-    Shown m_shown = Shown::Loading;
     QString m_search;
     MainFrame* m_frame = nullptr;
+    ProviderSlot* m_slot = nullptr;
     QVBoxLayout* m_body = nullptr;
-    QWidget* m_state = nullptr;
-    QLabel* m_failure = nullptr;
     QTableView* m_table = nullptr;
     ProductTableModel* m_model = nullptr;
     QWidget* m_empty = nullptr;

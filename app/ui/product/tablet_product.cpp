@@ -8,6 +8,7 @@
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
 #include "ui/shell/picture_picker.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/shell/router.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/side_bar_widget.h"
@@ -39,7 +40,6 @@ namespace tq {
 
 namespace {
 
-constexpr int kProductEntry = 3;
 constexpr int kRowHeight = 52;
 constexpr int kWidths[] = {40, 200, 140, 120, 90, 170, 90, 40};
 constexpr int kMenuColumn = 7;
@@ -121,13 +121,11 @@ private:
 };
 
 TabletProductScreen::TabletProductScreen(AppContext& app, QWidget* parent)
-    : TabletFrame(app, kProductEntry, parent)
+    : TabletFrame(app, SideBarEntry::Product, parent)
     , m_app(app)
     , m_add(new QPushButton(u" AJOUTER "_s))
     , m_table(new QTableView)
     , m_model(new TabletProductModel(this))
-    , m_loading(loadingView())
-    , m_failure(failureView(QString()))
 {
     auto* title = new QLabel(u"Liste de produits"_s);
     title->setFont(theme::font(theme::manrope(), 18, QFont::Bold));
@@ -161,52 +159,34 @@ TabletProductScreen::TabletProductScreen(AppContext& app, QWidget* parent)
         m_table->setColumnWidth(c, kWidths[c]);
     connect(m_table, &QTableView::clicked, this, &TabletProductScreen::showMenu);
 
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_loading);
-    column->addWidget(m_failure);
-    column->addWidget(m_table);
-    auto* skipped = new SkippedRecordsNote;
-    pageLayout()->addWidget(partytable::card(titleWithNote(title, skipped), m_add, body));
-
     ProviderBase& provider = m_app.providers.productProvider;
-    connect(&provider, &ProviderBase::changed, this, &TabletProductScreen::refresh);
+    m_slot = new ProviderSlot({&provider}, m_table, [this] { return refresh(); });
+    auto* skipped = new SkippedRecordsNote;
+    pageLayout()->addWidget(partytable::card(titleWithNote(title, skipped), m_add, m_slot));
     skipped->follow({&provider});
-    m_watch = provider.watch();
-    refresh();
 }
 
-TabletProductScreen::~TabletProductScreen()
+TabletProductScreen::~TabletProductScreen() = default;
+
+TabletProductScreen::Shown TabletProductScreen::shown() const
 {
-    // Letting go of the provider may make it change; this page no longer listens by then.
-    disconnect(&m_app.providers.productProvider, nullptr, this, nullptr);
-    m_watch.reset();
+    return m_slot->shownAs(Shown::Products);
 }
 
 QString TabletProductScreen::failureText() const
 {
-    return m_shown == Shown::Failed ? m_failure->text() : QString();
+    return m_slot->errorText();
 }
 
-void TabletProductScreen::refresh()
+bool TabletProductScreen::refresh()
 {
-    const Provider<RecordList<ProductModel>>& provider = m_app.providers.productProvider;
-    if (const RecordList<ProductModel>* list = provider.data()) {
-        m_shown = Shown::Products;
-        m_model->setProducts(list->records);
-    } else {
-        m_shown = provider.state() == ProviderBase::State::Error ? Shown::Failed : Shown::Loading;
-        m_model->setProducts({});
-        m_failure->setText(provider.error().message);
-    }
-    m_loading->setVisible(m_shown == Shown::Loading);
-    m_failure->setVisible(m_shown == Shown::Failed);
+    const RecordList<ProductModel>* list = m_app.providers.productProvider.data();
+    m_model->setProducts(list != nullptr ? list->records : QList<ProductModel>());
     // An empty catalogue shows the header alone.
-    m_table->setVisible(m_shown == Shown::Products);
     const int scrollBar = m_table->horizontalScrollBar()->sizeHint().height();
     m_table->setFixedHeight(m_table->horizontalHeader()->sizeHint().height() +
                             m_model->rowCount({}) * kRowHeight + scrollBar + 4);
+    return list != nullptr;
 }
 
 void TabletProductScreen::showMenu(const QModelIndex& index)
@@ -224,7 +204,7 @@ void TabletProductScreen::showMenu(const QModelIndex& index)
 }
 
 TabletAddProduct::TabletAddProduct(AppContext& app, QWidget* parent)
-    : TabletFrame(app, kProductEntry, parent)
+    : TabletFrame(app, SideBarEntry::Product, parent)
     , m_app(app)
     , m_save(new ButtonGlobal(u"Enregistrer"_s, {theme::primary(), 8}, [this] {
         m_app.router.pop();

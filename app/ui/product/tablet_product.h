@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace tq {
 
 struct AppContext;
+class ProviderSlot;
 class SideBarWidget;
 class TabletProductModel;
 
@@ -29,23 +30,21 @@ public:
     explicit TabletProductScreen(AppContext& app, QWidget* parent = nullptr);
     ~TabletProductScreen() override;
 
-    Shown shown() const { return m_shown; }
+    Shown shown() const;
     QTableView* table() const { return m_table; }
     QPushButton* addButton() const { return m_add; }
     QString failureText() const;
 
 private:
-    void refresh();
+    // Shows the products in hand; false without.
+    bool refresh();
     void showMenu(const QModelIndex& index);
 
     AppContext& m_app;
-    ProviderWatch m_watch;
-    Shown m_shown = Shown::Loading;
     QPushButton* m_add;
     QTableView* m_table;
     TabletProductModel* m_model;
-    QWidget* m_loading;
-    QLabel* m_failure;
+    ProviderSlot* m_slot = nullptr;
 };
 
 // "/mProduct/maddProduct": the add page of the tablet layout. It is a layout of the fields

@@ -460,7 +460,7 @@ void Purchase::onAddSupplierClicked()
         for (const CustomerModel& customer : customers->records)
             phones.append(text::duplicateKey(customer.phoneNumber));
     }
-    m_app.router.pushPage(new AddCustomer(m_app, kSupplierType, phones, 2));
+    m_app.router.pushPage(new AddCustomer(m_app, kSupplierType, phones, SideBarEntry::Purchase));
 }
 
 void Purchase::onAddProductClicked()
@@ -477,7 +477,7 @@ void Purchase::onAddProductClicked()
             codes.append(text::duplicateKey(product.productCode));
         }
     }
-    m_app.router.pushPage(new AddProduct(m_app, names, codes, 2));
+    m_app.router.pushPage(new AddProduct(m_app, names, codes, SideBarEntry::Purchase));
 }
 
 } // namespace tq

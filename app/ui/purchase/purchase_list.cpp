@@ -21,7 +21,7 @@ TransactionListTexts purchaseListTexts()
     texts.dueHeader = u"dû"_s;
     texts.unpaid = u"Dû"_s;
     texts.skipped = u"Achats illisibles non affichés : %1"_s;
-    texts.sideBarEntry = 7; // "Liste d'achat"
+    texts.sideBarEntry = SideBarEntry::PurchaseList;
     texts.cellLines = 2;
     return texts;
 }

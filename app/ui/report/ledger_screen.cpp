@@ -28,7 +28,6 @@ namespace tq {
 
 namespace {
 
-constexpr int kLedgerEntry = 9; // "Registre" in the sidebar
 constexpr int kDialogWidth = 820;
 constexpr int kPartyLines = 2;
 constexpr int kDetailLines = 2;
@@ -252,7 +251,7 @@ LedgerScreen::LedgerScreen(AppContext& app, QWidget* parent)
             Q_EMIT m_model->dataChanged(m_model->index(0, kShowColumn),
                                         m_model->index(m_model->rowCount() - 1, kShowColumn));
     });
-    m_frame = new MainFrame(app, kLedgerEntry, m_slot);
+    m_frame = new MainFrame(app, SideBarEntry::Ledger, m_slot);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

@@ -20,7 +20,6 @@ namespace tq {
 
 namespace {
 
-constexpr int kLossProfitEntry = 10; // "Perte/Bénéfice" in the sidebar
 constexpr int kDialogWidth = 820;
 constexpr int kRowLines = 4;
 constexpr int kLineLines = 2;
@@ -254,7 +253,7 @@ QWidget* LossProfitScreen::build()
     column->addWidget(m_cards);
     column->addWidget(m_box, 1);
     column->addStretch(0);
-    m_frame = new MainFrame(m_app, kLossProfitEntry, content);
+    m_frame = new MainFrame(m_app, SideBarEntry::LossProfit, content);
     return m_frame;
 }
 

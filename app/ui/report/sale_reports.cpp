@@ -31,8 +31,6 @@ namespace tq {
 
 namespace {
 
-constexpr int kDailyTransactionEntry = 13; // "Transaction quotidienne" in the sidebar
-constexpr int kReportsEntry = 14;          // "Rapports"
 constexpr int kTransactionLines = 2;
 constexpr int kStockLines = 2;
 // The longest text of the date columns, which are never cut; the amount columns fit the
@@ -875,7 +873,7 @@ SaleReports::SaleReports(AppContext& app, const QString& initialTab, QWidget* pa
     m_row->addWidget(pane, 4);
     m_tabPanel = panel;
     m_paneWidget = pane;
-    m_frame = new MainFrame(app, kReportsEntry, content);
+    m_frame = new MainFrame(app, SideBarEntry::Reports, content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
@@ -964,7 +962,7 @@ DailyTransactionScreen::DailyTransactionScreen(AppContext& app, QWidget* parent)
     : QWidget(parent)
     , m_report(new DailyTransaction(app))
 {
-    m_frame = new MainFrame(app, kDailyTransactionEntry, m_report);
+    m_frame = new MainFrame(app, SideBarEntry::DailyTransaction, m_report);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

@@ -8,7 +8,7 @@
 namespace tq {
 
 TablateHome::TablateHome(AppContext& app, QWidget* parent)
-    : TabletFrame(app, 0, parent)
+    : TabletFrame(app, SideBarEntry::Dashboard, parent)
     , m_body(new DashboardBody(app, DashboardBody::Layout::Tablet))
 {
     pageScroll()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

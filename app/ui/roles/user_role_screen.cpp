@@ -7,6 +7,7 @@
 #include "ui/roles/user_role_details.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kRowHeight = 56;
 constexpr int kHeadingPadding = 12; // the heading's padding on both sides
-constexpr int kRoleEntry = 15;      // "Rôle utilisateur" in the sidebar
 
 const QList<UserRoleModel>* rolesOf(const AppContext& app)
 {
@@ -52,22 +51,20 @@ QTableWidgetItem* cell(const QString& text, bool bold)
 UserRoleScreen::UserRoleScreen(AppContext& app, QWidget* parent)
     : QWidget(parent)
     , m_app(app)
-    , m_layout(new QVBoxLayout(this))
 {
     setObjectName(u"userRoleScreen"_s);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    ProviderBase& provider = m_app.providers.userRoleProvider;
-    connect(&provider, &ProviderBase::changed, this, &UserRoleScreen::refresh);
-    m_watch = provider.watch();
-    refresh();
+    auto* page = new QWidget;
+    m_page = new QVBoxLayout(page);
+    m_page->setContentsMargins(0, 0, 0, 0);
+    // Until the roles are in, the whole page is the progress indicator or the failure.
+    m_slot =
+        new ProviderSlot({&m_app.providers.userRoleProvider}, page, [this] { return refresh(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_slot);
 }
 
-UserRoleScreen::~UserRoleScreen()
-{
-    // Letting go of the provider may make it change; this page no longer listens by then.
-    disconnect(&m_app.providers.userRoleProvider, nullptr, this, nullptr);
-    m_watch.reset();
-}
+UserRoleScreen::~UserRoleScreen() = default;
 
 int UserRoleScreen::columnWidth(Column column)
 {
@@ -82,9 +79,14 @@ int UserRoleScreen::columnWidth(Column column)
     }
 }
 
+UserRoleScreen::Shown UserRoleScreen::shown() const
+{
+    return m_slot->shownAs(Shown::Roles);
+}
+
 QString UserRoleScreen::failureText() const
 {
-    return m_failure != nullptr ? m_failure->text() : QString();
+    return m_slot->errorText();
 }
 
 QPushButton* UserRoleScreen::viewButton(int row) const
@@ -94,60 +96,27 @@ QPushButton* UserRoleScreen::viewButton(int row) const
     return qobject_cast<QPushButton*>(m_table->cellWidget(row, int(Column::Action)));
 }
 
-void UserRoleScreen::refresh()
+bool UserRoleScreen::refresh()
 {
-    const ProviderBase& provider = m_app.providers.userRoleProvider;
     // While a reload runs the roles already shown stay.
-    if (rolesOf(m_app) != nullptr) {
-        showRoles();
-        return;
+    if (rolesOf(m_app) == nullptr) {
+        if (m_frame != nullptr) {
+            m_page->removeWidget(m_frame);
+            m_frame->deleteLater();
+            m_frame = nullptr;
+            m_table = nullptr;
+            m_empty = nullptr;
+            m_add = nullptr;
+            m_cardBody = nullptr;
+        }
+        return false;
     }
-    const Shown next =
-        provider.state() == ProviderBase::State::Error ? Shown::Failed : Shown::Loading;
-    if (m_frame != nullptr) {
-        m_layout->removeWidget(m_frame);
-        m_frame->deleteLater();
-        m_frame = nullptr;
-        m_table = nullptr;
-        m_empty = nullptr;
-        m_add = nullptr;
-        m_cardBody = nullptr;
-    }
-    if (m_state != nullptr && m_shown == next && next == Shown::Loading)
-        return;
-    delete m_state;
-    m_failure = nullptr;
-    m_shown = next;
-    m_state = new QWidget;
-    auto* centre = new QVBoxLayout(m_state);
-    centre->setAlignment(Qt::AlignCenter);
-    if (next == Shown::Failed) {
-        m_failure = plaintext::label(provider.error().message);
-        m_failure->setWordWrap(true);
-        m_failure->setAlignment(Qt::AlignCenter);
-        m_failure->setFont(theme::font(theme::manrope(), 16));
-        centre->addWidget(m_failure);
-    } else {
-        auto* progress = new QProgressBar;
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedSize(220, 6);
-        centre->addWidget(progress);
-    }
-    m_layout->addWidget(m_state);
-}
-
-void UserRoleScreen::showRoles()
-{
-    m_shown = Shown::Roles;
     if (m_frame == nullptr) {
-        delete m_state;
-        m_state = nullptr;
-        m_failure = nullptr;
-        m_frame = new MainFrame(m_app, kRoleEntry, buildCard());
-        m_layout->addWidget(m_frame);
+        m_frame = new MainFrame(m_app, SideBarEntry::UserRole, buildCard());
+        m_page->addWidget(m_frame);
     }
     fillTable();
+    return true;
 }
 
 QWidget* UserRoleScreen::buildCard()

@@ -13,6 +13,7 @@ namespace tq {
 
 struct AppContext;
 class MainFrame;
+class ProviderSlot;
 
 // "/user_role": the sub-user roles of the owner's shop, with the dialogs that add a role and
 // show, change or remove one.
@@ -29,7 +30,7 @@ public:
 
     static int columnWidth(Column column);
 
-    Shown shown() const { return m_shown; }
+    Shown shown() const;
     QString failureText() const;
     // Null until the roles have loaded, and while the shop has none.
     QTableWidget* table() const { return m_table; }
@@ -46,17 +47,14 @@ public:
     QWidget* openDetailsFor(const QString& key);
 
 private:
-    void refresh();
-    void showRoles();
+    // Shows the roles in hand, building the page the first time; false without.
+    bool refresh();
     QWidget* buildCard();
     void fillTable();
 
     AppContext& m_app;
-    ProviderWatch m_watch;
-    Shown m_shown = Shown::Loading;
-    QVBoxLayout* m_layout;
-    QWidget* m_state = nullptr;
-    QLabel* m_failure = nullptr;
+    QVBoxLayout* m_page; // holds the frame once the roles are in
+    ProviderSlot* m_slot = nullptr;
     MainFrame* m_frame = nullptr;
     QVBoxLayout* m_cardBody = nullptr;
     QTableWidget* m_table = nullptr;

@@ -584,7 +584,7 @@ void PosSale::onAddCustomerClicked()
         for (const CustomerModel& customer : customers->records)
             phones.append(text::duplicateKey(customer.phoneNumber));
     }
-    m_app.router.pushPage(new AddCustomer(m_app, u"Acheteur"_s, phones, 1));
+    m_app.router.pushPage(new AddCustomer(m_app, u"Acheteur"_s, phones, SideBarEntry::PointOfSale));
 }
 
 void PosSale::onAddProductClicked()
@@ -601,7 +601,7 @@ void PosSale::onAddProductClicked()
             codes.append(text::duplicateKey(product.productCode));
         }
     }
-    m_app.router.pushPage(new AddProduct(m_app, names, codes, 1));
+    m_app.router.pushPage(new AddProduct(m_app, names, codes, SideBarEntry::PointOfSale));
 }
 
 void PosSale::onDateClicked()

@@ -6,6 +6,7 @@
 #include "ui/sale/sale_pricing.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/picture_loader.h"
+#include "ui/shell/provider_slot.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
@@ -340,10 +341,6 @@ ProductGrid::ProductGrid(AppContext& app, QWidget* parent, const ProductGridText
     m_view->viewport()->installEventFilter(this);
     connect(m_view, &QListView::clicked, this, &ProductGrid::onViewClicked);
 
-    m_loading = loadingView();
-    m_failure = failureView(QString());
-    m_failure->setTextFormat(Qt::PlainText);
-
     m_empty = new QWidget;
     auto* emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addWidget(noDataFoundImage(QString()));
@@ -359,25 +356,19 @@ ProductGrid::ProductGrid(AppContext& app, QWidget* parent, const ProductGridText
     emptyColumn->addWidget(m_add, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
 
-    m_stack = new QStackedLayout(this);
+    auto* cards = new QWidget;
+    m_stack = new QStackedLayout(cards);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_failure);
     m_stack->addWidget(m_view);
     m_stack->addWidget(m_empty);
-
-    ProviderBase& provider = m_app.providers.productProvider;
-    connect(&provider, &ProviderBase::changed, this, &ProductGrid::refresh);
-    m_watch = provider.watch();
-    refresh();
+    m_slot =
+        new ProviderSlot({&m_app.providers.productProvider}, cards, [this] { return refresh(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_slot);
 }
 
-ProductGrid::~ProductGrid()
-{
-    // Letting go of the provider may make it change; the grid no longer listens by then.
-    disconnect(&m_app.providers.productProvider, nullptr, this, nullptr);
-    m_watch.reset();
-}
+ProductGrid::~ProductGrid() = default;
 
 void ProductGrid::setFilter(const QString& search, const QString& category, const QString& level)
 {
@@ -386,7 +377,7 @@ void ProductGrid::setFilter(const QString& search, const QString& category, cons
     m_search = search;
     m_category = category;
     m_level = level;
-    if (m_shown == Shown::Products || m_shown == Shown::Empty)
+    if (m_slot->shown() == ProviderSlot::Shown::Card)
         fill();
 }
 
@@ -395,28 +386,25 @@ int ProductGrid::shownCount() const
     return m_model->rowCount();
 }
 
-QString ProductGrid::failureText() const
+ProductGrid::Shown ProductGrid::shown() const
 {
-    return m_shown == Shown::Failed ? m_failure->text() : QString();
+    return m_slot->shownAs(m_cards);
 }
 
-void ProductGrid::refresh()
+QString ProductGrid::failureText() const
 {
-    const Provider<RecordList<ProductModel>>& provider = m_app.providers.productProvider;
+    return m_slot->errorText();
+}
+
+bool ProductGrid::refresh()
+{
     // While a reload runs the cards already shown stay.
-    if (provider.data() != nullptr) {
+    if (m_app.providers.productProvider.data() != nullptr) {
         fill();
-        return;
+        return true;
     }
     m_model->setRows({}, {}, m_level);
-    if (provider.state() == ProviderBase::State::Error) {
-        m_shown = Shown::Failed;
-        m_failure->setText(provider.error().message);
-        m_stack->setCurrentWidget(m_failure);
-    } else {
-        m_shown = Shown::Loading;
-        m_stack->setCurrentWidget(m_loading);
-    }
+    return false;
 }
 
 void ProductGrid::fill()
@@ -430,7 +418,7 @@ void ProductGrid::fill()
                                             m_texts.purchasePrices ? QString() : m_level);
     const bool empty = rows.isEmpty();
     m_model->setRows(list->records, std::move(rows), m_level);
-    m_shown = empty ? Shown::Empty : Shown::Products;
+    m_cards = empty ? Shown::Empty : Shown::Products;
     m_stack->setCurrentWidget(empty ? m_empty : static_cast<QWidget*>(m_view));
     if (hadFocus && !empty)
         m_view->setFocus();
@@ -556,31 +544,15 @@ CategoryPanel::CategoryPanel(AppContext& app, QWidget* parent)
     connect(m_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { choose(m_list->row(item)); });
 
-    m_loading = loadingView();
-    m_failure = failureView(QString());
-    m_failure->setTextFormat(Qt::PlainText);
-    m_failure->setFont(theme::font(theme::manrope(), 13));
-
+    m_slot =
+        new ProviderSlot({&m_app.providers.categoryProvider}, m_list, [this] { return refresh(); });
+    m_slot->errorLabel()->setFont(theme::font(theme::manrope(), 13));
     auto* inside = new QVBoxLayout(frame);
     inside->setContentsMargins(8, 8, 8, 8);
-    auto* holder = new QWidget;
-    m_stack = new QStackedLayout(holder);
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_failure);
-    m_stack->addWidget(m_list);
-    inside->addWidget(holder);
-
-    ProviderBase& provider = m_app.providers.categoryProvider;
-    connect(&provider, &ProviderBase::changed, this, &CategoryPanel::refresh);
-    m_watch = provider.watch();
-    refresh();
+    inside->addWidget(m_slot);
 }
 
-CategoryPanel::~CategoryPanel()
-{
-    disconnect(&m_app.providers.categoryProvider, nullptr, this, nullptr);
-    m_watch.reset();
-}
+CategoryPanel::~CategoryPanel() = default;
 
 void CategoryPanel::setSelected(const QString& name)
 {
@@ -590,28 +562,23 @@ void CategoryPanel::setSelected(const QString& name)
 
 QString CategoryPanel::failureText() const
 {
-    return m_stack->currentWidget() == m_failure ? m_failure->text() : QString();
+    return m_slot->errorText();
 }
 
-void CategoryPanel::refresh()
+bool CategoryPanel::refresh()
 {
-    const Provider<RecordList<CategoryModel>>& provider = m_app.providers.categoryProvider;
-    if (const RecordList<CategoryModel>* list = provider.data()) {
-        m_list->clear();
-        m_list->addItem(salepricing::kAllCategories.toString());
-        for (const CategoryModel& category : list->records) {
-            auto* item = new QListWidgetItem(category.categoryName);
-            item->setToolTip(plaintext::toolTip(category.categoryName));
-            m_list->addItem(item);
-        }
-        highlight();
-        m_stack->setCurrentWidget(m_list);
-    } else if (provider.state() == ProviderBase::State::Error) {
-        m_failure->setText(provider.error().message);
-        m_stack->setCurrentWidget(m_failure);
-    } else {
-        m_stack->setCurrentWidget(m_loading);
+    const RecordList<CategoryModel>* list = m_app.providers.categoryProvider.data();
+    if (list == nullptr)
+        return false;
+    m_list->clear();
+    m_list->addItem(salepricing::kAllCategories.toString());
+    for (const CategoryModel& category : list->records) {
+        auto* item = new QListWidgetItem(category.categoryName);
+        item->setToolTip(plaintext::toolTip(category.categoryName));
+        m_list->addItem(item);
     }
+    highlight();
+    return true;
 }
 
 void CategoryPanel::highlight()

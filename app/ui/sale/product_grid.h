@@ -22,6 +22,7 @@ class QStackedLayout;
 namespace tq {
 
 struct AppContext;
+class ProviderSlot;
 
 // The cards of the sale grid: the products kept by the filter, in the store's order, each
 // with its price at the level the grid shows.
@@ -94,7 +95,7 @@ public:
     QListView* view() const { return m_view; }
     ProductGridModel* model() const { return m_model; }
     int shownCount() const;
-    Shown shown() const { return m_shown; }
+    Shown shown() const;
     QString failureText() const;
     QPushButton* addProductButton() const { return m_add; }
     // The cards share the grid's width: as many columns as fit cards of at most kCardWidth.
@@ -112,7 +113,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void refresh();
+    // Shows the products in hand; false without.
+    bool refresh();
     void fill();
     void onViewClicked(const QModelIndex& index);
     void fitColumns();
@@ -121,15 +123,13 @@ private:
 
     AppContext& m_app;
     ProductGridTexts m_texts;
-    ProviderWatch m_watch;
-    Shown m_shown = Shown::Loading;
+    Shown m_cards = Shown::Products; // the cards or the empty view, once the products are in
     QString m_search;
     QString m_category;
     QString m_level;
     int m_cardWidth = kCardWidth;
+    ProviderSlot* m_slot = nullptr;
     QStackedLayout* m_stack = nullptr;
-    QWidget* m_loading = nullptr;
-    QLabel* m_failure = nullptr;
     QListView* m_view = nullptr;
     ProductGridModel* m_model = nullptr;
     QWidget* m_empty = nullptr;
@@ -168,15 +168,13 @@ protected:
 
 private:
     void choose(int row);
-    void refresh();
+    // Lists the categories in hand; false without.
+    bool refresh();
     void highlight();
 
     AppContext& m_app;
-    ProviderWatch m_watch;
     QString m_selected;
-    QStackedLayout* m_stack = nullptr;
-    QWidget* m_loading = nullptr;
-    QLabel* m_failure = nullptr;
+    ProviderSlot* m_slot = nullptr;
     QListWidget* m_list = nullptr;
 };
 

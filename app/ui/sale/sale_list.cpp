@@ -21,7 +21,7 @@ TransactionListTexts saleListTexts()
     texts.dueHeader = u"Du"_s;
     texts.unpaid = u"Du"_s;
     texts.skipped = u"Ventes illisibles non affichées : %1"_s;
-    texts.sideBarEntry = 6; // "Ventes"
+    texts.sideBarEntry = SideBarEntry::SaleList;
     return texts;
 }
 

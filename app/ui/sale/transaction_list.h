@@ -3,6 +3,7 @@
 #include "core/money.h"
 #include "provider/provider.h"
 #include "repository/collection_read.h"
+#include "ui/shell/side_bar_widget.h"
 #include "ui/shell/row_record.h"
 
 #include <QAbstractTableModel>
@@ -32,7 +33,7 @@ struct TransactionListTexts {
     QString dueHeader; // the due column's header
     QString unpaid;    // the status of a record that is not paid
     QString skipped;   // the count of unreadable records, "%1" standing for it
-    int sideBarEntry = 0;
+    SideBarEntry sideBarEntry = SideBarEntry::Dashboard;
     int cellLines = 1; // a cell's text wraps to this many lines before it is cut
 };
 

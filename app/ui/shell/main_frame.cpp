@@ -40,12 +40,12 @@ QScrollArea* scrollArea(Qt::ScrollBarPolicy horizontal, Qt::ScrollBarPolicy vert
 
 } // namespace
 
-MainFrame::MainFrame(AppContext& app, int sidebarIndex, QWidget* content, Options options,
+MainFrame::MainFrame(AppContext& app, SideBarEntry entry, QWidget* content, Options options,
                      QWidget* parent)
     : QWidget(parent)
     , m_options(std::move(options))
     , m_page(scrollArea(Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff))
-    , m_sideBar(new SideBarWidget(app, sidebarIndex))
+    , m_sideBar(new SideBarWidget(app, entry))
     , m_contentArea(new QWidget)
     , m_topBar(new TopBar(app, m_options.showSearch, m_options.onSearch))
     , m_content(content != nullptr ? content : new QWidget)
@@ -79,8 +79,8 @@ MainFrame::MainFrame(AppContext& app, int sidebarIndex, QWidget* content, Option
     fitContent();
 }
 
-MainFrame::MainFrame(AppContext& app, int sidebarIndex, QWidget* content, QWidget* parent)
-    : MainFrame(app, sidebarIndex, content, Options{}, parent)
+MainFrame::MainFrame(AppContext& app, SideBarEntry entry, QWidget* content, QWidget* parent)
+    : MainFrame(app, entry, content, Options{}, parent)
 {
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell/side_bar_widget.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -10,7 +12,6 @@ class QScrollArea;
 namespace tq {
 
 struct AppContext;
-class SideBarWidget;
 class TopBar;
 
 // The frame every main screen shares: the sidebar at the left, and at its right the content
@@ -31,10 +32,11 @@ public:
         int narrowContentWidth = 840;
     };
 
-    // `content`: the screen's own part; the frame takes it over.
-    MainFrame(AppContext& app, int sidebarIndex, QWidget* content, Options options,
+    // `entry`: the sidebar's entry to highlight; `content`: the screen's own part, which the
+    // frame takes over.
+    MainFrame(AppContext& app, SideBarEntry entry, QWidget* content, Options options,
               QWidget* parent = nullptr);
-    MainFrame(AppContext& app, int sidebarIndex, QWidget* content, QWidget* parent = nullptr);
+    MainFrame(AppContext& app, SideBarEntry entry, QWidget* content, QWidget* parent = nullptr);
     ~MainFrame() override;
 
     // The width of the content area in a window `windowWidth` wide, unless its content needs

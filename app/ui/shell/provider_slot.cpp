@@ -1,5 +1,6 @@
 #include "ui/shell/provider_slot.h"
 
+#include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
@@ -27,7 +28,7 @@ ProviderSlot::ProviderSlot(QList<ProviderBase*> providers, std::function<QWidget
     , m_error(plaintext::label())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    for (QFrame* placeholder : {m_loading, static_cast<QFrame*>(m_error)})
+    for (QWidget* placeholder : {m_loading, static_cast<QWidget*>(m_error)})
         placeholder->setMinimumHeight(110);
 
     m_loading->setProperty("card", true);
@@ -64,6 +65,30 @@ ProviderSlot::ProviderSlot(QList<ProviderBase*> providers, std::function<QWidget
     refresh();
 }
 
+ProviderSlot::ProviderSlot(QList<ProviderBase*> providers, QWidget* content,
+                           std::function<bool()> fill, QWidget* parent)
+    : QWidget(parent)
+    , m_providers(std::move(providers))
+    , m_fill(std::move(fill))
+    , m_stack(nullptr)
+    , m_loading(loadingView())
+    , m_error(failureView(QString()))
+    , m_card(content)
+{
+    setSizePolicy(content->sizePolicy());
+    // Shown one at a time in a column, so that the hidden ones take no room.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (QWidget* page : {m_loading, static_cast<QWidget*>(m_error), content})
+        column->addWidget(page);
+    for (ProviderBase* provider : std::as_const(m_providers)) {
+        connect(provider, &ProviderBase::changed, this, &ProviderSlot::refresh);
+        m_watches.push_back(provider->watch());
+    }
+    refresh();
+}
+
 ProviderSlot::~ProviderSlot()
 {
     // Letting go of a provider may announce its drop: not to this half-destroyed slot.
@@ -88,6 +113,10 @@ void ProviderSlot::refresh()
 {
     const bool told = std::exchange(m_told, false);
     const bool followed = std::exchange(m_followed, false);
+    if (m_fill) {
+        refill();
+        return;
+    }
     if (m_follow && m_card && m_shown == Shown::Card) {
         bool allData = true;
         for (ProviderBase* provider : std::as_const(m_providers))
@@ -133,6 +162,25 @@ void ProviderSlot::refresh()
         }
         m_card = card;
     }
+}
+
+void ProviderSlot::refill()
+{
+    Shown shown = Shown::Card;
+    if (!m_fill()) {
+        shown = Shown::Loading;
+        for (ProviderBase* provider : std::as_const(m_providers)) {
+            if (provider->state() == ProviderBase::State::Error) {
+                shown = Shown::Error;
+                m_error->setText(provider->error().message);
+                break;
+            }
+        }
+    }
+    m_shown = shown;
+    m_loading->setVisible(shown == Shown::Loading);
+    m_error->setVisible(shown == Shown::Error);
+    m_card->setVisible(shown == Shown::Card);
 }
 
 } // namespace tq

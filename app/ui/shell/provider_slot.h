@@ -18,7 +18,8 @@ namespace tq {
 
 // Stands in a card's place according to the providers it reads: a progress indicator while
 // one of them loads, the error's text when one failed, else the card `build` makes from
-// their data, made again each time they deliver.
+// their data, made again each time they deliver. Or, for a list or a page that keeps its
+// widgets, it shows `content` whenever `fill` has put data into it.
 class ProviderSlot final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ProviderSlot)
@@ -27,6 +28,12 @@ public:
     enum class Shown { Loading, Error, Card };
 
     ProviderSlot(QList<ProviderBase*> providers, std::function<QWidget*()> build,
+                 QWidget* parent = nullptr);
+    // Takes `content` over and calls `fill` each time the providers change: `fill` puts what
+    // they hold into it and tells whether it is to be shown, so that data in hand stays shown
+    // while a reload runs. Otherwise the slot shows the progress indicator or the error's text
+    // centred with a wide margin, as the lists do, and never leaves a change for later.
+    ProviderSlot(QList<ProviderBase*> providers, QWidget* content, std::function<bool()> fill,
                  QWidget* parent = nullptr);
     ~ProviderSlot() override;
 
@@ -38,7 +45,16 @@ public:
     void setCardFollowsRecords(Follow follow) { m_follow = std::move(follow); }
 
     Shown shown() const { return m_shown; }
+    // What it shows in a screen's own terms: `S::Loading`, `S::Failed`, or `card`.
+    template <typename S> S shownAs(S card) const
+    {
+        if (m_shown == Shown::Card)
+            return card;
+        return m_shown == Shown::Error ? S::Failed : S::Loading;
+    }
     QString errorText() const;
+    // The label of the error's text, for a screen that sets its own font.
+    QLabel* errorLabel() const { return m_error; }
     QWidget* card() const { return m_card; }
     const QList<ProviderBase*>& providers() const { return m_providers; }
 
@@ -47,12 +63,14 @@ protected:
 
 private:
     void refresh();
+    void refill();
 
     QList<ProviderBase*> m_providers;
     std::vector<ProviderWatch> m_watches;
     std::function<QWidget*()> m_build;
-    QStackedLayout* m_stack;
-    QFrame* m_loading;
+    std::function<bool()> m_fill;
+    QStackedLayout* m_stack; // null with a content of its own
+    QWidget* m_loading;
     QLabel* m_error;
     QWidget* m_card = nullptr;
     Shown m_shown = Shown::Loading;

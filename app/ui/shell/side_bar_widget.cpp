@@ -67,37 +67,47 @@ QLabel* glyphLabel(Glyph glyph, const QColor& colour)
 
 } // namespace
 
-const QList<SideBarEntry>& SideBarWidget::entries()
+const QList<SideBarItem>& SideBarWidget::items()
 {
-    static const QList<SideBarEntry> list = {
-        {u"Tableau de bord"_s, Glyph::Dashboard, u"/dashBoard"_s, nullptr},
-        {u"Point de vente"_s, Glyph::PointOfSale, u"/posSale"_s, &Permissions::salePermission},
-        {u"Achat"_s, Glyph::Purchase, u"/purchase"_s, &Permissions::purchasePermission},
-        {u"Produit"_s, Glyph::Product, u"/product"_s, &Permissions::productPermission},
-        {u"Fournisseurs"_s, Glyph::Supplier, u"/supplier"_s, &Permissions::partiesPermission},
-        {u"Clients"_s, Glyph::Customer, u"/customerList"_s, &Permissions::partiesPermission},
-        {u"Ventes"_s, Glyph::SaleList, u"/saleList"_s, &Permissions::salesListPermission},
-        {u"Liste d'achat"_s, Glyph::PurchaseList, u"/purchaseList"_s,
+    using Entry = SideBarEntry;
+    static const QList<SideBarItem> list = {
+        {Entry::Dashboard, u"Tableau de bord"_s, Glyph::Dashboard, u"/dashBoard"_s, nullptr},
+        {Entry::PointOfSale, u"Point de vente"_s, Glyph::PointOfSale, u"/posSale"_s,
+         &Permissions::salePermission},
+        {Entry::Purchase, u"Achat"_s, Glyph::Purchase, u"/purchase"_s,
+         &Permissions::purchasePermission},
+        {Entry::Product, u"Produit"_s, Glyph::Product, u"/product"_s,
+         &Permissions::productPermission},
+        {Entry::Suppliers, u"Fournisseurs"_s, Glyph::Supplier, u"/supplier"_s,
+         &Permissions::partiesPermission},
+        {Entry::Customers, u"Clients"_s, Glyph::Customer, u"/customerList"_s,
+         &Permissions::partiesPermission},
+        {Entry::SaleList, u"Ventes"_s, Glyph::SaleList, u"/saleList"_s,
+         &Permissions::salesListPermission},
+        {Entry::PurchaseList, u"Liste d'achat"_s, Glyph::PurchaseList, u"/purchaseList"_s,
          &Permissions::purchaseListPermission},
-        {u"Paiements dus"_s, Glyph::Due, u"/Due_List"_s, &Permissions::dueListPermission},
-        {u"Registre"_s, Glyph::Ledger, u"/ledger"_s, &Permissions::ledgerPermission},
-        {u"Perte/Bénéfice"_s, Glyph::LossProfit, u"/Loss_Profit"_s,
+        {Entry::Dues, u"Paiements dus"_s, Glyph::Due, u"/Due_List"_s,
+         &Permissions::dueListPermission},
+        {Entry::Ledger, u"Registre"_s, Glyph::Ledger, u"/ledger"_s, &Permissions::ledgerPermission},
+        {Entry::LossProfit, u"Perte/Bénéfice"_s, Glyph::LossProfit, u"/Loss_Profit"_s,
          &Permissions::lossProfitPermission},
-        {u"Dépenses"_s, Glyph::Expense, u"/expenses"_s, &Permissions::addExpensePermission},
-        {u"Revenu"_s, Glyph::Income, u"/Income"_s, &Permissions::incomePermission},
-        {u"Transaction quotidienne"_s, Glyph::DailyTransaction, u"/Daily_Traction"_s,
-         &Permissions::dailyTransActionPermission},
-        {u"Rapports"_s, Glyph::Reports, u"/reports"_s, &Permissions::reportsPermission},
-        {u"Rôle utilisateur"_s, Glyph::UserRole, u"/user_role"_s, nullptr, true},
+        {Entry::Expenses, u"Dépenses"_s, Glyph::Expense, u"/expenses"_s,
+         &Permissions::addExpensePermission},
+        {Entry::Income, u"Revenu"_s, Glyph::Income, u"/Income"_s, &Permissions::incomePermission},
+        {Entry::DailyTransaction, u"Transaction quotidienne"_s, Glyph::DailyTransaction,
+         u"/Daily_Traction"_s, &Permissions::dailyTransActionPermission},
+        {Entry::Reports, u"Rapports"_s, Glyph::Reports, u"/reports"_s,
+         &Permissions::reportsPermission},
+        {Entry::UserRole, u"Rôle utilisateur"_s, Glyph::UserRole, u"/user_role"_s, nullptr, true},
     };
     return list;
 }
 
 bool SideBarWidget::checkPermission(const QString& title, const Permissions& role)
 {
-    for (const SideBarEntry& entry : entries()) {
-        if (entry.title == title)
-            return entry.permission == nullptr || role.*entry.permission;
+    for (const SideBarItem& item : items()) {
+        if (item.title == title)
+            return item.permission == nullptr || role.*item.permission;
     }
     return true;
 }
@@ -107,10 +117,11 @@ bool SideBarWidget::checkPermission(const QString& title) const
     return checkPermission(title, m_app.state.permissions());
 }
 
-SideBarWidget::SideBarWidget(AppContext& app, int index, QWidget* parent)
+SideBarWidget::SideBarWidget(AppContext& app, std::optional<SideBarEntry> highlighted,
+                             QWidget* parent)
     : QScrollArea(parent)
     , m_app(app)
-    , m_index(index)
+    , m_highlighted(highlighted)
 {
     setFixedWidth(kWidth);
     setFrameShape(QFrame::NoFrame);
@@ -141,11 +152,10 @@ SideBarWidget::SideBarWidget(AppContext& app, int index, QWidget* parent)
     rows->setContentsMargins(8, 8, 8, 8);
     rows->setSpacing(2);
     const bool subUser = app.state.isSubUser();
-    const QList<SideBarEntry>& all = entries();
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (all[i].ownerOnly && subUser)
+    for (const SideBarItem& item : items()) {
+        if (item.ownerOnly && subUser)
             continue;
-        rows->addWidget(buildRow(all[i], i == index));
+        rows->addWidget(buildRow(item, item.entry == highlighted));
     }
     layout->addLayout(rows);
     layout->addWidget(divider());
@@ -168,18 +178,18 @@ SideBarWidget::SideBarWidget(AppContext& app, int index, QWidget* parent)
 
 SideBarWidget::~SideBarWidget() = default;
 
-QWidget* SideBarWidget::buildRow(const SideBarEntry& entry, bool highlighted)
+QWidget* SideBarWidget::buildRow(const SideBarItem& item, bool highlighted)
 {
     auto* button = new QPushButton;
     button->setObjectName(u"sideBarRow"_s);
     button->setProperty(kHighlighted, highlighted);
-    button->setAccessibleName(entry.title);
+    button->setAccessibleName(item.title);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(kRowHeight);
     button->setFocusPolicy(Qt::TabFocus);
 
     const QColor text(Qt::white);
-    auto* title = new QLabel(entry.title);
+    auto* title = new QLabel(item.title);
     title->setFont(theme::kTextStyle());
     title->setStyleSheet(u"color: %1;"_s.arg(rgba(text)));
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -189,33 +199,33 @@ QWidget* SideBarWidget::buildRow(const SideBarEntry& entry, bool highlighted)
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(12, 0, 6, 0);
     layout->setSpacing(10);
-    layout->addWidget(glyphLabel(entry.glyph, text));
+    layout->addWidget(glyphLabel(item.glyph, text));
     layout->addWidget(title, 1);
     layout->addWidget(glyphLabel(Glyph::ChevronRight, text));
 
-    connect(button, &QPushButton::clicked, this, [this, &entry] { onRowClicked(entry); });
-    m_rows.append({button, &entry});
+    connect(button, &QPushButton::clicked, this, [this, &item] { onRowClicked(item); });
+    m_rows.append({button, &item});
     return button;
 }
 
-void SideBarWidget::onRowClicked(const SideBarEntry& entry)
+void SideBarWidget::onRowClicked(const SideBarItem& item)
 {
     // The router checks the active role and shows the refusal itself.
-    m_app.router.openFromSidebar(entry.route);
+    m_app.router.openFromSidebar(item.route);
 }
 
 QStringList SideBarWidget::rowTitles() const
 {
     QStringList titles;
     for (const Row& row : m_rows)
-        titles.append(row.entry->title);
+        titles.append(row.item->title);
     return titles;
 }
 
 QAbstractButton* SideBarWidget::row(const QString& title) const
 {
     for (const Row& row : m_rows) {
-        if (row.entry->title == title)
+        if (row.item->title == title)
             return row.button;
     }
     return nullptr;
@@ -225,7 +235,7 @@ QString SideBarWidget::highlightedTitle() const
 {
     for (const Row& row : m_rows) {
         if (row.button->property(kHighlighted).toBool())
-            return row.entry->title;
+            return row.item->title;
     }
     return {};
 }

@@ -8,15 +8,38 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QAbstractButton;
 
 namespace tq {
 
 struct AppContext;
 
+// The entries of the navigation panel, from the top.
+enum class SideBarEntry {
+    Dashboard,
+    PointOfSale,
+    Purchase,
+    Product,
+    Suppliers,
+    Customers,
+    SaleList,
+    PurchaseList,
+    Dues,
+    Ledger,
+    LossProfit,
+    Expenses,
+    Income,
+    DailyTransaction,
+    Reports,
+    UserRole,
+};
+
 // One entry of the navigation panel: what it shows, the route it opens and the grant of the
 // active role that opening it needs.
-struct SideBarEntry {
+struct SideBarItem {
+    SideBarEntry entry;
     QString title;
     theme::Glyph glyph;
     QString route;
@@ -34,20 +57,20 @@ class SideBarWidget final : public QScrollArea {
 public:
     static constexpr int kWidth = 240;
 
-    // `index`: the position in entries() of the entry to highlight; any other value
-    // highlights none.
-    SideBarWidget(AppContext& app, int index, QWidget* parent = nullptr);
+    // `highlighted`: the entry to highlight; none without one.
+    SideBarWidget(AppContext& app, std::optional<SideBarEntry> highlighted,
+                  QWidget* parent = nullptr);
     ~SideBarWidget() override;
 
     // Every entry in the order of the panel, built once for the run.
-    static const QList<SideBarEntry>& entries();
+    static const QList<SideBarItem>& items();
     // Whether `role` permits the entry titled exactly `title`; true for a title without a
     // grant (and for one that is no entry).
     static bool checkPermission(const QString& title, const Permissions& role);
     // The same against the active role at the moment of the call.
     bool checkPermission(const QString& title) const;
 
-    int index() const { return m_index; }
+    std::optional<SideBarEntry> highlighted() const { return m_highlighted; }
     // The titles of the rows built, from the top.
     QStringList rowTitles() const;
     // The row titled `title`; null when it was not built.
@@ -58,14 +81,14 @@ public:
 private:
     struct Row {
         QAbstractButton* button;
-        const SideBarEntry* entry;
+        const SideBarItem* item;
     };
 
-    QWidget* buildRow(const SideBarEntry& entry, bool highlighted);
-    void onRowClicked(const SideBarEntry& entry);
+    QWidget* buildRow(const SideBarItem& item, bool highlighted);
+    void onRowClicked(const SideBarItem& item);
 
     AppContext& m_app;
-    int m_index;
+    std::optional<SideBarEntry> m_highlighted;
     QList<Row> m_rows;
 };
 

@@ -28,10 +28,10 @@ void paintBackground(QWidget* widget, const QColor& colour)
 
 } // namespace
 
-TabletFrame::TabletFrame(AppContext& app, int sideBarIndex, QWidget* parent)
+TabletFrame::TabletFrame(AppContext& app, SideBarEntry entry, QWidget* parent)
     : QWidget(parent)
     , m_menu(new QToolButton)
-    , m_drawer(new SideBarWidget(app, sideBarIndex, this))
+    , m_drawer(new SideBarWidget(app, entry, this))
     , m_scrim(new QWidget(this))
 {
     paintBackground(this, theme::page());

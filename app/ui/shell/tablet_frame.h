@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell/side_bar_widget.h"
+
 #include <QWidget>
 
 class QScrollArea;
@@ -9,10 +11,9 @@ class QVBoxLayout;
 namespace tq {
 
 struct AppContext;
-class SideBarWidget;
 
 // The frame of the screens laid out for tablet windows: an app bar with the menu button, the
-// title and the tablet top bar, the sidebar (on entry `sideBarIndex`) in a drawer over the
+// title and the tablet top bar, the sidebar (on `entry`) in a drawer over the
 // dimmed window, and the page below, which scrolls.
 class TabletFrame : public QWidget {
     Q_OBJECT
@@ -27,7 +28,7 @@ public:
     void setDrawerOpen(bool open);
 
 protected:
-    TabletFrame(AppContext& app, int sideBarIndex, QWidget* parent);
+    TabletFrame(AppContext& app, SideBarEntry entry, QWidget* parent);
     // Where the screen puts its cards.
     QVBoxLayout* pageLayout() const { return m_page; }
     QScrollArea* pageScroll() const { return m_scroll; }

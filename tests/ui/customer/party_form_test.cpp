@@ -92,7 +92,7 @@ void PartyFormTest::addChecks()
     RunningStore store;
     TestApp app(store, dir.filePath(u"till.ini"_s));
 
-    AddCustomer form(app.context, u"Acheteur"_s, {u"7012"_s}, 5);
+    AddCustomer form(app.context, u"Acheteur"_s, {u"7012"_s}, SideBarEntry::Customers);
     form.phoneField()->setText(phone);
     form.balanceField()->setText(balance);
     QCOMPARE(form.phoneField()->check(), phoneError);
@@ -117,7 +117,7 @@ void PartyFormTest::fieldsSideBySideStayInLine()
     RunningStore store;
     TestApp app(store, dir.filePath(u"till.ini"_s));
 
-    AddCustomer form(app.context, u"Fournisseur"_s, {}, 5);
+    AddCustomer form(app.context, u"Fournisseur"_s, {}, SideBarEntry::Customers);
     form.resize(1280, 800);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -176,7 +176,7 @@ void PartyFormTest::saves()
     TestApp app(store, dir.filePath(u"till.ini"_s));
     app.signIn(owner);
 
-    AddCustomer add(app.context, u"Fournisseur"_s, {}, 4);
+    AddCustomer add(app.context, u"Fournisseur"_s, {}, SideBarEntry::Suppliers);
     QCOMPARE(add.title(), u"Ajouter un fournisseur"_s);
     add.nameField()->setText(u"Binta"_s);
     add.phoneField()->setText(u" 7013 "_s);
@@ -213,7 +213,8 @@ void PartyFormTest::aSecondPressStoresOnePartyOnly()
     RunningStore& store = shop.store;
     TestApp& app = shop.app;
 
-    QPointer<AddCustomer> add = new AddCustomer(app.context, u"Acheteur"_s, {}, 5);
+    QPointer<AddCustomer> add =
+        new AddCustomer(app.context, u"Acheteur"_s, {}, SideBarEntry::Customers);
     QSignalSpy closed(add.data(), &PartyForm::finished);
     app.router.pushPage(add);
     QPushButton* save = add->saveButton();
@@ -242,7 +243,7 @@ void PartyFormTest::aNumberStoredMeanwhileIsRefused()
     TestApp& app = shop.app;
 
     // The form knew no party; another till stored one with this number since.
-    auto* add = new AddCustomer(app.context, u"Fournisseur"_s, {}, 4);
+    auto* add = new AddCustomer(app.context, u"Fournisseur"_s, {}, SideBarEntry::Suppliers);
     app.router.pushPage(add);
     store.seed({shop.owner.uid, "Customers", "c1"}, {{"customerName", "Binta"},
                                                      {"phoneNumber", "70 13"},

@@ -91,7 +91,7 @@ void MainFrameTest::theFrameFollowsTheWindow()
         searched.append(text);
     };
     auto* screen = new QLabel(u"contenu"_s);
-    MainFrame frame(app.context, 3, screen, options);
+    MainFrame frame(app.context, SideBarEntry::Product, screen, options);
     frame.resize(window, 700);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -141,7 +141,7 @@ void MainFrameTest::contentWiderThanTheWindowScrollsSideways()
     row->addWidget(last);
     MainFrame::Options options;
     options.wideFrom = wideFrom;
-    MainFrame frame(app.context, 0, screen, options);
+    MainFrame frame(app.context, SideBarEntry::Dashboard, screen, options);
     frame.resize(window, 768);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));

@@ -25,15 +25,15 @@ inline void addSidebarScreens(AppContext& app)
         return marked(new QLabel, u"/"_s);
     };
     app.router.addRoute(u"/"_s, signIn);
-    for (const SideBarEntry& entry : SideBarWidget::entries()) {
+    for (const SideBarItem& item : SideBarWidget::items()) {
         Route route;
         route.guarded = false;
-        route.permission = entry.permission;
-        route.ownerOnly = entry.ownerOnly;
-        const QString name = entry.route;
+        route.permission = item.permission;
+        route.ownerOnly = item.ownerOnly;
+        const QString name = item.route;
         if (name == u"/dashBoard"_s)
             route.build = [&app, marked, name](const QVariant&) {
-                return marked(new MainFrame(app, 0, new QLabel), name);
+                return marked(new MainFrame(app, SideBarEntry::Dashboard, new QLabel), name);
             };
         else
             route.build = [marked, name](const QVariant&) {

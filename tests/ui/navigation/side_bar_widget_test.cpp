@@ -16,6 +16,7 @@ using namespace tq::test;
 using namespace tq::store::test;
 
 Q_DECLARE_METATYPE(tq::Permissions)
+Q_DECLARE_METATYPE(std::optional<tq::SideBarEntry>)
 
 namespace {
 
@@ -29,9 +30,9 @@ Permissions without(bool Permissions::*grant)
 Permissions noGrant()
 {
     Permissions role;
-    for (const SideBarEntry& entry : SideBarWidget::entries()) {
-        if (entry.permission)
-            role.*entry.permission = false;
+    for (const SideBarItem& item : SideBarWidget::items()) {
+        if (item.permission)
+            role.*item.permission = false;
     }
     role.profileEditPermission = false;
     role.stockPermission = false;
@@ -127,7 +128,7 @@ void SideBarWidgetTest::rowsFollowTheAccount()
     // A role that refuses everything still shows every row but the owner's own.
     signIn(subUser, noGrant());
 
-    SideBarWidget bar(m_app->context, 0);
+    SideBarWidget bar(m_app->context, SideBarEntry::Dashboard);
     QCOMPARE(bar.rowTitles(), rows);
     QCOMPARE(bar.row(u"Rôle utilisateur"_s) != nullptr, !subUser);
     QCOMPARE(bar.width(), 240);
@@ -136,26 +137,30 @@ void SideBarWidgetTest::rowsFollowTheAccount()
 void SideBarWidgetTest::highlight_data()
 {
     QTest::addColumn<bool>("subUser");
-    QTest::addColumn<int>("index");
+    QTest::addColumn<std::optional<SideBarEntry>>("entry");
     QTest::addColumn<QString>("highlighted");
 
-    QTest::newRow("first") << false << 0 << u"Tableau de bord"_s;
-    QTest::newRow("customers") << false << 5 << u"Clients"_s;
-    QTest::newRow("last") << false << 15 << u"Rôle utilisateur"_s;
-    QTest::newRow("below the range") << false << -1 << QString();
-    QTest::newRow("above the range") << false << 16 << QString();
-    QTest::newRow("sub-user, reports") << true << 14 << u"Rapports"_s;
-    QTest::newRow("sub-user, the role entry is not built") << true << 15 << QString();
+    using Entry = std::optional<SideBarEntry>;
+    QTest::newRow("first") << false << Entry(SideBarEntry::Dashboard) << u"Tableau de bord"_s;
+    QTest::newRow("customers") << false << Entry(SideBarEntry::Customers) << u"Clients"_s;
+    QTest::newRow("last") << false << Entry(SideBarEntry::UserRole) << u"Rôle utilisateur"_s;
+    QTest::newRow("none") << false << Entry() << QString();
+    // Values beside the entries, as a cast could make them.
+    QTest::newRow("below the range") << false << Entry(SideBarEntry(-1)) << QString();
+    QTest::newRow("above the range") << false << Entry(SideBarEntry(16)) << QString();
+    QTest::newRow("sub-user, reports") << true << Entry(SideBarEntry::Reports) << u"Rapports"_s;
+    QTest::newRow("sub-user, the role entry is not built")
+        << true << Entry(SideBarEntry::UserRole) << QString();
 }
 
 void SideBarWidgetTest::highlight()
 {
     QFETCH(bool, subUser);
-    QFETCH(int, index);
+    QFETCH(std::optional<SideBarEntry>, entry);
     QFETCH(QString, highlighted);
     signIn(subUser);
 
-    SideBarWidget bar(m_app->context, index);
+    SideBarWidget bar(m_app->context, entry);
     QCOMPARE(bar.highlightedTitle(), highlighted);
 }
 
@@ -199,7 +204,7 @@ void SideBarWidgetTest::tap()
     Router& router = m_app->router;
     router.resetTo(u"/"_s);
 
-    SideBarWidget bar(m_app->context, -1);
+    SideBarWidget bar(m_app->context, std::nullopt);
     QAbstractButton* row = bar.row(title);
     QVERIFY(row);
     row->click();
@@ -252,7 +257,7 @@ void SideBarWidgetTest::permissionOfTitle()
 void SideBarWidgetTest::permissionIsReadAtTheTimeOfAsking()
 {
     signIn(true);
-    SideBarWidget bar(m_app->context, 5);
+    SideBarWidget bar(m_app->context, SideBarEntry::Customers);
     QVERIFY(bar.checkPermission(u"Clients"_s));
 
     signIn(true, without(&Permissions::partiesPermission));

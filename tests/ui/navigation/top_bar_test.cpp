@@ -196,7 +196,7 @@ void TopBarTest::signOutLeavesNothingOfTheAccount()
     Router& router = m_app->router;
     router.resetTo(u"/dashBoard"_s);
     router.push(u"/saleList"_s);
-    auto* frame = new MainFrame(m_app->context, 6, new QLabel);
+    auto* frame = new MainFrame(m_app->context, SideBarEntry::SaleList, new QLabel);
     router.pushPage(frame);
     QPointer<QWidget> page(frame);
     AccountArea* account = frame->topBar()->account();

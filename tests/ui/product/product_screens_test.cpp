@@ -287,7 +287,7 @@ void ProductScreensTest::addFormChecksInOrder()
     QFETCH(QString, message);
     Shop shop;
     shop.open();
-    AddProduct form(shop.app->context, {u"cocacola"_s}, {u"c1"_s}, 3);
+    AddProduct form(shop.app->context, {u"cocacola"_s}, {u"c1"_s}, SideBarEntry::Product);
     const QHash<QString, FormField*> fields = {
         {u"name"_s, form.nameField()},
         {u"code"_s, form.codeField()},
@@ -325,7 +325,7 @@ void ProductScreensTest::addFormStoresTheProduct()
     shop.store.seed({shop.owner.uid, "Categories", "k1"},
                     category("Boissons", {"capacity", "warranty"}));
     shop.open();
-    AddProduct form(shop.app->context, {}, {}, 3);
+    AddProduct form(shop.app->context, {}, {}, SideBarEntry::Product);
     QCOMPARE(form.categoryDropDown()->value(), u"General"_s);
     QTRY_VERIFY(form.categoryDropDown()->items().contains(u"Boissons"_s));
     form.chooseCategory(u"Boissons"_s);
@@ -469,7 +469,7 @@ void ProductScreensTest::addFormChoicesShowTheirLoad()
         shop.faults->refuseNextRead(503, collection);
     shop.open();
     shop.showWindow();
-    auto* form = new AddProduct(shop.app->context, {}, {}, 3);
+    auto* form = new AddProduct(shop.app->context, {}, {}, SideBarEntry::Product);
     shop.app->router.pushPage(form);
     QVERIFY(form->isVisible());
     const productform::ChoiceSlot* slot = which == u"category"_s ? form->categorySlot()
@@ -532,7 +532,7 @@ void ProductScreensTest::addFormShowsGeneralUntilAnotherIsChosen()
         shop.store.seed({shop.owner.uid, "Categories", "k2"}, category("General", {"size"}));
     shop.open();
     shop.showWindow();
-    auto* form = new AddProduct(shop.app->context, {}, {}, 3);
+    auto* form = new AddProduct(shop.app->context, {}, {}, SideBarEntry::Product);
     shop.app->router.pushPage(form);
     DropDown* choice = form->categoryDropDown();
     QTRY_COMPARE(form->categorySlot()->shown(), productform::ChoiceSlot::Shown::Choice);
@@ -589,7 +589,7 @@ void ProductScreensTest::popUpsStoreAndChoose()
     shop.store.seed({shop.owner.uid, "Brands", "b1"}, {{"brandName", "Lux"}});
     shop.store.seed({shop.owner.uid, "Categories", "k1"}, category("Boissons"));
     shop.open();
-    AddProduct form(shop.app->context, {}, {}, 3);
+    AddProduct form(shop.app->context, {}, {}, SideBarEntry::Product);
     QTRY_VERIFY(!form.brandDropDown()->items().isEmpty());
     QTRY_VERIFY(form.categoryDropDown()->items().contains(u"Boissons"_s));
     ChoicePopUp* popUp = nullptr;
@@ -654,7 +654,7 @@ void ProductScreensTest::choosingShowsTheName()
     shop.store.seed({shop.owner.uid, "Units", "u1"}, {{"unitName", "Sachets (Sct)"}});
     shop.store.seed({shop.owner.uid, "Categories", "k1"}, category("Boissons", {"size"}));
     shop.open();
-    AddProduct form(shop.app->context, {}, {}, 3);
+    AddProduct form(shop.app->context, {}, {}, SideBarEntry::Product);
     DropDown* choice = which == u"category"_s ? form.categoryDropDown()
                        : which == u"brand"_s  ? form.brandDropDown()
                                               : form.unitDropDown();
@@ -691,7 +691,7 @@ void ProductScreensTest::emptyCategoriesReloadAFewTimes()
         loading = provider.isLoading();
     });
     FakeClock clock;
-    AddProduct form(shop.app->context, {}, {}, 3);
+    AddProduct form(shop.app->context, {}, {}, SideBarEntry::Product);
     form.setReloadTimer(clock.timer());
     QCOMPARE(started, 1);
     QTRY_VERIFY(!provider.isLoading());

@@ -141,7 +141,7 @@ void AddUserRoleTest::creationGivesTheSubUserTheShop()
     QCOMPARE(signedIn.value().kind, SignInOutcome::Kind::SubUser);
     QCOMPARE(till.state.activeDatabaseId(), ownerId);
     QCOMPARE(roles.begin().key(), till.clients.session.uid());
-    SideBarWidget sideBar(till.context, 0);
+    SideBarWidget sideBar(till.context, SideBarEntry::Dashboard);
     QVERIFY(!sideBar.rowTitles().contains(u"Rôle utilisateur"_s));
     QVERIFY(sideBar.checkPermission(u"Point de vente"_s));
     QVERIFY(sideBar.checkPermission(u"Registre"_s));

@@ -214,9 +214,9 @@ void RouterTest::theReportsTab()
 void RouterTest::aRoleIsRefusedBeforeANameIsUnknown_data()
 {
     QTest::addColumn<QString>("title");
-    for (const SideBarEntry& entry : SideBarWidget::entries()) {
-        if (entry.permission)
-            QTest::newRow(qPrintable(entry.title)) << entry.title;
+    for (const SideBarItem& item : SideBarWidget::items()) {
+        if (item.permission)
+            QTest::newRow(qPrintable(item.title)) << item.title;
     }
 }
 
@@ -225,8 +225,8 @@ void RouterTest::aRoleIsRefusedBeforeANameIsUnknown()
     // Whether or not the entry's screen is built yet, a cashier whose role lacks its grant
     // is told so, and nothing opens.
     QFETCH(QString, title);
-    const SideBarEntry* entry = nullptr;
-    for (const SideBarEntry& each : SideBarWidget::entries()) {
+    const SideBarItem* entry = nullptr;
+    for (const SideBarItem& each : SideBarWidget::items()) {
         if (each.title == title)
             entry = &each;
     }
@@ -249,7 +249,7 @@ void RouterTest::aRoleIsRefusedBeforeANameIsUnknown()
 
     auto* home = new QLabel(u"tableau de bord"_s);
     app.router.pushPage(home);
-    SideBarWidget bar(app.context, 0);
+    SideBarWidget bar(app.context, SideBarEntry::Dashboard);
     app.window.show();
     bar.show();
     QAbstractButton* row = bar.row(title);

@@ -2,8 +2,10 @@
 
 #include "core/live_source.h"
 
+#include <QCoroTimer>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -41,6 +43,16 @@ private:
     bool m_has = false;
 };
 
+// Answers 7 a moment after it is asked.
+QCoro::Task<Result<int>> slowSeven()
+{
+    QTimer moment;
+    moment.setSingleShot(true);
+    moment.start(20);
+    co_await moment;
+    co_return 7;
+}
+
 } // namespace
 
 class ProviderSlotTest : public QObject {
@@ -49,6 +61,9 @@ class ProviderSlotTest : public QObject {
 private Q_SLOTS:
     void aFollowingCardIsKeptForNamedRecords_data();
     void aFollowingCardIsKeptForNamedRecords();
+    void aContentIsShownWhileFilled_data();
+    void aContentIsShownWhileFilled();
+    void aFilledContentStaysThroughAReload();
 };
 
 void ProviderSlotTest::aFollowingCardIsKeptForNamedRecords_data()
@@ -108,6 +123,64 @@ void ProviderSlotTest::aFollowingCardIsKeptForNamedRecords()
     QCOMPARE(slot.shown(), ProviderSlot::Shown::Card);
     QCOMPARE(made, before + 1);
     QCOMPARE(static_cast<QLabel*>(slot.card())->text(), u"3"_s);
+}
+
+void ProviderSlotTest::aContentIsShownWhileFilled_data()
+{
+    QTest::addColumn<bool>("failed"); // the source fails after its first value
+    QTest::newRow("a value") << false;
+    QTest::newRow("a failure after a value") << true;
+}
+
+void ProviderSlotTest::aContentIsShownWhileFilled()
+{
+    QFETCH(bool, failed);
+    auto source = std::make_shared<FakeCount>();
+    Provider<Count> provider(LiveAttach<Count>{[source] {
+        return source;
+    }});
+    auto* content = new QLabel;
+    int fills = 0;
+    ProviderSlot slot({&provider}, content, [&] {
+        ++fills;
+        const Count* count = provider.data();
+        content->setText(count != nullptr ? QString::number(count->value) : QString());
+        return count != nullptr;
+    });
+    slot.resize(300, 200);
+    slot.show();
+    QCOMPARE(slot.shown(), ProviderSlot::Shown::Loading);
+    QVERIFY(!content->isVisible());
+    QVERIFY(!slot.errorLabel()->isVisible());
+
+    source->setWhole(1);
+    source->change(2, {u"-N1"_s});
+    if (failed)
+        source->fail();
+    QCOMPARE(slot.shown(), failed ? ProviderSlot::Shown::Error : ProviderSlot::Shown::Card);
+    QCOMPARE(slot.card(), content);
+    QCOMPARE(content->isVisible(), !failed);
+    QCOMPARE(slot.errorLabel()->isVisible(), failed);
+    QCOMPARE(slot.errorText(), failed ? u"Lecture impossible"_s : QString());
+    // Filled in place at each change, never made again.
+    QCOMPARE(content->text(), failed ? QString() : u"2"_s);
+    QVERIFY(fills >= 3);
+}
+
+void ProviderSlotTest::aFilledContentStaysThroughAReload()
+{
+    Provider<int> provider([] { return slowSeven(); });
+    auto* content = new QLabel;
+    ProviderSlot slot({&provider}, content, [&provider] { return provider.data() != nullptr; });
+    slot.show();
+    QTRY_COMPARE(slot.shown(), ProviderSlot::Shown::Card);
+
+    provider.refresh();
+    QCOMPARE(provider.state(), ProviderBase::State::Loading);
+    QCOMPARE(slot.shown(), ProviderSlot::Shown::Card);
+    QVERIFY(content->isVisible());
+    QTRY_COMPARE(provider.state(), ProviderBase::State::Data);
+    QCOMPARE(slot.shown(), ProviderSlot::Shown::Card);
 }
 
 QTEST_MAIN(ProviderSlotTest)
