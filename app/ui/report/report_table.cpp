@@ -347,12 +347,17 @@ QString ReportTableView::widestCells(int column, bool bold) const
         if (text.size() > widest.size())
             widest = text;
     }
+    return widestFigure(widest, bold);
+}
+
+QString ReportTableView::widestFigure(QString text, bool bold) const
+{
     const QChar digit = widestDigit(bold);
-    for (QChar& c : widest) {
+    for (QChar& c : text) {
         if (c.isDigit())
             c = digit;
     }
-    return widest;
+    return text;
 }
 
 QChar ReportTableView::widestDigit(bool bold) const
@@ -373,10 +378,20 @@ void ReportTableView::fitColumnToCells(int column, bool bold)
     fitColumn(column, widestCells(column, bold), bold);
 }
 
+void ReportTableView::fitColumnToText(int column, const QString& longest, bool bold)
+{
+    fitColumn(column, widestFigure(longest, bold), bold);
+}
+
 void ReportTableView::shareColumnToCells(int column)
 {
+    shareColumnToText(column, widestCells(column, false));
+}
+
+void ReportTableView::shareColumnToText(int column, const QString& longest)
+{
     const QString heading = model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    const int cells = QFontMetrics(font()).horizontalAdvance(widestCells(column, false));
+    const int cells = QFontMetrics(font()).horizontalAdvance(widestFigure(longest, false));
     const int head = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(heading);
     m_sharedLeast.insert(column, std::min(kSharedLeast, std::max(cells, head) + kCellRoom));
     keepRoom();

@@ -106,10 +106,15 @@ public:
     void fitColumn(int column, const QString& widest, bool bold = false);
     // Fits `column` as fitColumn() does to the longest text its rows hold now.
     void fitColumnToCells(int column, bool bold = false);
+    // The same to `longest`, the longest text of the column as its owner keeps it: a column of
+    // figures over hundreds of thousands of rows, or one its rows widen as they come.
+    void fitColumnToText(int column, const QString& longest, bool bold = false);
     // Lets `column` share the rest with the others, its least width that of the longest text
     // its rows hold now when that is narrower than a name's: short figures such as invoice
     // numbers stand on one line beside the names, a longer text wraps.
     void shareColumnToCells(int column);
+    // The same to `longest`, as fitColumnToText().
+    void shareColumnToText(int column, const QString& longest);
     // Fits the first column, the rows' positions, to the widest of them.
     void fitPositionColumn();
     // Fixes `column` as wide as `widest` or its heading, its heading on one line, the table
@@ -136,6 +141,8 @@ private:
     void holdColumn(int column, Fixed width);
     int sharedLeast(int column) const;
     QString widestCells(int column, bool bold) const;
+    // `text` with its digits as the widest digit.
+    QString widestFigure(QString text, bool bold) const;
     QChar widestDigit(bool bold) const;
     void keepRoom();
     void shareRoom();
