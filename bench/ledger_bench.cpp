@@ -80,18 +80,38 @@ QCoro::Task<std::vector<double>> openings(tq::AppContext& app, QString route, in
         co_await pause(50); // the lists stay followed a while: the next openings read nothing
     }
     std::printf("%s opening: first %.1f ms, median %.1f ms\n", name, times.front(), median(times));
-    // The same screen made again from the lists in hand: what of an opening is not the reads.
+    // The same screen made again from the lists in hand (a whole new value of the sales): what
+    // of an opening is not the reads.
     T* screen = co_await open<T>(app, route);
+    tq::Provider<tq::RecordList<tq::SaleTransactionModel>>& sales =
+        app.providers.transitionProvider;
     std::vector<double> builds;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer clock;
         clock.start();
-        Q_EMIT app.providers.transitionProvider.changed();
+        Q_EMIT sales.recordsChanged({});
+        Q_EMIT sales.changed();
         QApplication::processEvents();
         builds.push_back(since(clock));
     }
     std::printf("%s made again from loaded lists: median %.1f ms (%d rows)\n", name, median(builds),
                 screen->model()->rowCount());
+    // The newest sale named as changed, as a stream names another till's write: followed by a
+    // screen that follows its records, else made again.
+    if (sales.data() && !sales.data()->records.isEmpty()) {
+        const QStringList keys{sales.data()->records.constLast().storeKey};
+        std::vector<double> follows;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            Q_EMIT sales.recordsChanged(keys);
+            Q_EMIT sales.changed();
+            QApplication::processEvents();
+            follows.push_back(since(clock));
+        }
+        std::printf("%s after a change of one sale: median %.2f ms (max %.2f)\n", name,
+                    median(follows), *std::max_element(follows.begin(), follows.end()));
+    }
     app.router.pop();
     co_await pause(50);
     co_return times;

@@ -1,7 +1,10 @@
 #include "ui/report/ledger_figures.h"
 
 #include "core/store_date.h"
+#include "repository/live_collection.h"
 #include "ui/report/report_figures.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -24,14 +27,13 @@ const QString& allTypes()
 }
 
 template <typename T>
-LedgerDetails detailsOf(const PartyRecords& records, const QList<T>& list, const QString& period,
-                        const QDateTime& now)
+LedgerDetails detailsOf(const QList<T>& records, const QString& period, const QDateTime& now)
 {
     LedgerDetails details;
     const bool all = period == allTypes();
     const int days = all ? 0 : period.toInt();
-    for (const int place : records.places) {
-        const T& record = list.at(place);
+    for (int place = 0; place < records.size(); ++place) {
+        const T& record = records.at(place);
         if (!all && !isInTime(record.purchaseDate, days, now))
             continue;
         TransactionRow row;
@@ -48,6 +50,28 @@ LedgerDetails detailsOf(const PartyRecords& records, const QList<T>& list, const
         details.rows.append(std::move(row));
     }
     return details;
+}
+
+Money signedBy(Money amount, int sign)
+{
+    return sign < 0 ? -amount : amount;
+}
+
+// Adds `key` to the records of a party (`sign` 1) or takes it away, and its amount.
+void countIn(PartyRecords& own, const QString& key, Money total, int sign, bool last)
+{
+    own.total += signedBy(total, sign);
+    if (sign > 0 && last) {
+        own.keys.append(key);
+        return;
+    }
+    const auto at = std::lower_bound(
+        own.keys.begin(), own.keys.end(), key,
+        [](const QString& a, const QString& b) { return livetree::keyBefore(a, b); });
+    if (sign > 0)
+        own.keys.insert(at, key);
+    else if (at != own.keys.end() && *at == key)
+        own.keys.erase(at);
 }
 
 } // namespace
@@ -81,24 +105,96 @@ LedgerFigures::LedgerFigures(const QList<CustomerModel>& parties,
     // About one phone a party: no table grows while the records are walked.
     m_salesByPhone.reserve(parties.size() + 1);
     m_purchasesByPhone.reserve(parties.size() + 1);
-    for (int i = 0; i < sales.size(); ++i) {
-        const SaleTransactionModel& sale = sales.at(i);
-        const Money received = sale.totalAmount - sale.dueAmount;
-        m_allSales += sale.totalAmount;
-        m_allReceived += received;
-        m_salesByType[sale.customerType] += sale.totalAmount;
-        m_receivedByType[sale.customerType] += received;
-        PartyRecords& own = m_salesByPhone[sale.customerPhone];
-        own.places.append(i);
-        own.total += sale.totalAmount;
+    m_saleShares.reserve(sales.size());
+    m_purchaseShares.reserve(purchases.size());
+    for (const SaleTransactionModel& sale : sales) {
+        m_saleShares.push_back(saleShare(sale));
+        countSale(m_saleShares.back(), 1, true);
     }
-    for (int i = 0; i < purchases.size(); ++i) {
-        const PurchaseTransactionModel& purchase = purchases.at(i);
-        m_allPurchases += purchase.totalAmount;
-        PartyRecords& own = m_purchasesByPhone[purchase.customerPhone];
-        own.places.append(i);
-        own.total += purchase.totalAmount;
+    for (const PurchaseTransactionModel& purchase : purchases) {
+        m_purchaseShares.push_back(purchaseShare(purchase));
+        countPurchase(m_purchaseShares.back(), 1, true);
     }
+    sumDues(parties);
+}
+
+LedgerFigures::Share LedgerFigures::saleShare(const SaleTransactionModel& sale)
+{
+    return {sale.storeKey, sale.customerPhone, sale.customerType, sale.totalAmount,
+            sale.totalAmount - sale.dueAmount};
+}
+
+LedgerFigures::Share LedgerFigures::purchaseShare(const PurchaseTransactionModel& purchase)
+{
+    return {purchase.storeKey, purchase.customerPhone, QString(), purchase.totalAmount, Money()};
+}
+
+void LedgerFigures::countSale(const Share& share, int sign, bool last)
+{
+    m_allSales += signedBy(share.total, sign);
+    m_allReceived += signedBy(share.received, sign);
+    m_salesByType[share.type] += signedBy(share.total, sign);
+    m_receivedByType[share.type] += signedBy(share.received, sign);
+    countIn(m_salesByPhone[share.phone], share.key, share.total, sign, last);
+}
+
+void LedgerFigures::countPurchase(const Share& share, int sign, bool last)
+{
+    m_allPurchases += signedBy(share.total, sign);
+    countIn(m_purchasesByPhone[share.phone], share.key, share.total, sign, last);
+}
+
+template <typename T, typename Count>
+QSet<QString> LedgerFigures::follow(std::vector<Share>& shares, const QList<T>& records,
+                                    const QStringList& keys, Share (*shareOf)(const T&),
+                                    Count count)
+{
+    QSet<QString> phones;
+    for (const QString& key : keys) {
+        auto at = std::lower_bound(
+            shares.begin(), shares.end(), key,
+            [](const Share& share, const QString& k) { return livetree::keyBefore(share.key, k); });
+        const bool had = at != shares.end() && at->key == key;
+        if (had) {
+            phones.insert(at->phone);
+            count(*at, -1);
+        }
+        bool found = false;
+        const qsizetype source = livetree::indexOfKey(records, key, &found);
+        if (found) {
+            Share now = shareOf(records.at(source));
+            phones.insert(now.phone);
+            count(now, 1);
+            if (had)
+                *at = std::move(now);
+            else
+                shares.insert(at, std::move(now));
+        } else if (had) {
+            shares.erase(at);
+        }
+    }
+    return phones;
+}
+
+QSet<QString> LedgerFigures::followSales(const QList<SaleTransactionModel>& sales,
+                                         const QStringList& keys)
+{
+    return follow(m_saleShares, sales, keys, &LedgerFigures::saleShare,
+                  [this](const Share& share, int sign) { countSale(share, sign); });
+}
+
+QSet<QString> LedgerFigures::followPurchases(const QList<PurchaseTransactionModel>& purchases,
+                                             const QStringList& keys)
+{
+    return follow(m_purchaseShares, purchases, keys, &LedgerFigures::purchaseShare,
+                  [this](const Share& share, int sign) { countPurchase(share, sign); });
+}
+
+void LedgerFigures::sumDues(const QList<CustomerModel>& parties)
+{
+    m_dueByType.clear();
+    m_buyerDue = {};
+    m_supplierDue = {};
     for (const CustomerModel& party : parties) {
         const Money due = partyDue(party.dueAmount);
         m_dueByType[party.type] += due;
@@ -126,23 +222,28 @@ LedgerCards LedgerFigures::cards(const QString& choice) const
     return cards;
 }
 
+std::optional<LedgerRow> LedgerFigures::row(const CustomerModel& party, const QString& choice) const
+{
+    if (choice != allTypes() && party.type != storedPartyType(choice))
+        return std::nullopt;
+    LedgerRow row;
+    row.key = party.storeKey;
+    row.phone = party.phoneNumber;
+    row.supplier = isSupplierParty(party);
+    row.name = party.customerName;
+    row.type = party.type;
+    row.total = recordsOf(party).total;
+    row.due = party.dueAmount;
+    return row;
+}
+
 QList<LedgerRow> LedgerFigures::rows(const QList<CustomerModel>& parties,
                                      const QString& choice) const
 {
-    const bool all = choice == allTypes();
-    const QString type = storedPartyType(choice);
     QList<LedgerRow> rows;
-    for (int i = 0; i < parties.size(); ++i) {
-        const CustomerModel& party = parties.at(i);
-        if (!all && party.type != type)
-            continue;
-        LedgerRow row;
-        row.source = i;
-        row.name = party.customerName;
-        row.type = party.type;
-        row.total = recordsOf(party).total;
-        row.due = party.dueAmount;
-        rows.append(std::move(row));
+    for (const CustomerModel& party : parties) {
+        if (std::optional<LedgerRow> one = row(party, choice))
+            rows.append(std::move(*one));
     }
     return rows;
 }
@@ -171,17 +272,16 @@ bool isInTime(const QString& date, int days, const QDateTime& now)
     return read->moment > boundary || (read->moment == boundary && read->microseconds > 0);
 }
 
-LedgerDetails ledgerDetails(const PartyRecords& records, const QList<SaleTransactionModel>& sales,
-                            const QString& period, const QDateTime& now)
-{
-    return detailsOf(records, sales, period, now);
-}
-
-LedgerDetails ledgerDetails(const PartyRecords& records,
-                            const QList<PurchaseTransactionModel>& purchases, const QString& period,
+LedgerDetails ledgerDetails(const QList<SaleTransactionModel>& records, const QString& period,
                             const QDateTime& now)
 {
-    return detailsOf(records, purchases, period, now);
+    return detailsOf(records, period, now);
+}
+
+LedgerDetails ledgerDetails(const QList<PurchaseTransactionModel>& records, const QString& period,
+                            const QDateTime& now)
+{
+    return detailsOf(records, period, now);
 }
 
 } // namespace tq

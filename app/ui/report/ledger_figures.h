@@ -8,15 +8,18 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace tq {
 
 // What the ledger shows of the shop's parties, sales and purchases, worked out in one pass over
-// each list when one of them changes; a change of party type or of period only looks it up.
+// each list, then kept by taking away what a changed sale or purchase counted and adding what
+// it counts now; a change of party type or of period only looks it up.
 
 // The party types of the drop-down, in order: "Tout", "Détaillant", "Revendeur", "Grossiste",
 // "Fournisseur".
@@ -41,16 +44,18 @@ struct LedgerCards {
 
 // One row of the party table.
 struct LedgerRow {
-    int source = 0; // the party's place in the party list
+    QString key; // the party's store key
+    QString phone;
+    bool supplier = false;
     QString name;
     QString type; // as stored
     Money total;  // its purchases for a supplier, its sales for a buyer
     QString due;  // as stored
 };
 
-// The records of one party, in store order, as places in the sale or purchase list.
+// The records of one party: their store keys in store order, and their total.
 struct PartyRecords {
-    QList<int> places;
+    QStringList keys;
     Money total;
 };
 
@@ -61,12 +66,40 @@ public:
                   const QList<PurchaseTransactionModel>& purchases);
 
     LedgerCards cards(const QString& choice) const;
+    // The row of `party` when it is of the type, with its total.
+    std::optional<LedgerRow> row(const CustomerModel& party, const QString& choice) const;
     // The parties of the type in store order, each with its total.
     QList<LedgerRow> rows(const QList<CustomerModel>& parties, const QString& choice) const;
     // The sales (a buyer) or the purchases (a supplier) bearing the party's phone number.
     const PartyRecords& recordsOf(const CustomerModel& party) const;
 
+    // The sales or purchases under `keys` changed in `sales` or `purchases`: gives the phone
+    // numbers whose totals moved.
+    QSet<QString> followSales(const QList<SaleTransactionModel>& sales, const QStringList& keys);
+    QSet<QString> followPurchases(const QList<PurchaseTransactionModel>& purchases,
+                                  const QStringList& keys);
+    // The parties changed: their dues are summed again.
+    void sumDues(const QList<CustomerModel>& parties);
+
 private:
+    // What one sale or purchase counts, kept so that its change takes away what it counted.
+    struct Share {
+        QString key;
+        QString phone;
+        QString type; // a sale's customerType
+        Money total;
+        Money received;
+    };
+    static Share saleShare(const SaleTransactionModel& sale);
+    static Share purchaseShare(const PurchaseTransactionModel& purchase);
+    // Adds `share` to the sums (`sign` 1), or takes it away (-1); `last`: its key comes after
+    // every key of its party's.
+    void countSale(const Share& share, int sign, bool last = false);
+    void countPurchase(const Share& share, int sign, bool last = false);
+    template <typename T, typename Count>
+    QSet<QString> follow(std::vector<Share>& shares, const QList<T>& records,
+                         const QStringList& keys, Share (*shareOf)(const T&), Count count);
+
     // Sums by stored type (the sale's customerType, the party's type).
     QHash<QString, Money> m_salesByType;
     QHash<QString, Money> m_receivedByType;
@@ -78,6 +111,8 @@ private:
     Money m_supplierDue;
     QHash<QString, PartyRecords> m_salesByPhone;
     QHash<QString, PartyRecords> m_purchasesByPhone;
+    std::vector<Share> m_saleShares; // in store order
+    std::vector<Share> m_purchaseShares;
 };
 
 // The periods of the details dialog: "Tout", "7", "15", "30".
@@ -90,15 +125,13 @@ bool isInTime(const QString& date, int days, const QDateTime& now);
 struct LedgerDetails {
     Money total;                // "Vente totale" or "Achat total"
     Money received;             // "Montant reçu" or "Montant payé"
-    QList<TransactionRow> rows; // `source`: the place in the sale or purchase list
+    QList<TransactionRow> rows; // `source`: the place in the party's records
 };
 
-// The party's records in `period` ("Tout" or a number of days), in store order. Only the
-// party's own records are walked.
-LedgerDetails ledgerDetails(const PartyRecords& records, const QList<SaleTransactionModel>& sales,
-                            const QString& period, const QDateTime& now);
-LedgerDetails ledgerDetails(const PartyRecords& records,
-                            const QList<PurchaseTransactionModel>& purchases, const QString& period,
+// The party's own records (`records`, in store order) in `period` ("Tout" or a number of days).
+LedgerDetails ledgerDetails(const QList<SaleTransactionModel>& records, const QString& period,
+                            const QDateTime& now);
+LedgerDetails ledgerDetails(const QList<PurchaseTransactionModel>& records, const QString& period,
                             const QDateTime& now);
 
 } // namespace tq

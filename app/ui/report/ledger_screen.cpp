@@ -34,9 +34,24 @@ constexpr int kDetailLines = 2;
 constexpr int kShowColumn = 5;
 constexpr int kMenuColumn = 8;
 
-template <typename T> RecordList<T> recordsOf(const Provider<RecordList<T>>& provider)
+template <typename T> const RecordList<T>& recordsOf(const Provider<RecordList<T>>& provider)
 {
-    return provider.data() ? *provider.data() : RecordList<T>{};
+    static const RecordList<T> none;
+    return provider.data() ? *provider.data() : none;
+}
+
+// The records of `all` under `keys`, in their order.
+template <typename T> QList<T> recordsUnder(const QList<T>& all, const QStringList& keys)
+{
+    QList<T> own;
+    own.reserve(keys.size());
+    for (const QString& key : keys) {
+        bool found = false;
+        const qsizetype at = livetree::indexOfKey(all, key, &found);
+        if (found)
+            own.append(all.at(at));
+    }
+    return own;
 }
 
 QDateTime systemClock()
@@ -78,17 +93,15 @@ QLabel* infoLine(const QString& label, const QString& value)
 
 LedgerDetailsDialog::LedgerDetailsDialog(AppContext& app, const CustomerModel& party,
                                          const PersonalInformationModel& profile,
-                                         const QList<SaleTransactionModel>& sales,
-                                         const QList<PurchaseTransactionModel>& purchases,
-                                         const PartyRecords& records, LedgerClock clock,
-                                         QWidget* parent)
+                                         QList<SaleTransactionModel> sales,
+                                         QList<PurchaseTransactionModel> purchases,
+                                         LedgerClock clock, QWidget* parent)
     : QDialog(parent)
     , m_app(app)
     , m_party(party)
     , m_profile(profile)
-    , m_sales(sales)
-    , m_purchases(purchases)
-    , m_records(records)
+    , m_sales(std::move(sales))
+    , m_purchases(std::move(purchases))
     , m_clock(clock ? std::move(clock) : LedgerClock(systemClock))
     , m_supplier(isSupplierParty(party))
     , m_period(ledgerPeriods().constFirst())
@@ -162,8 +175,8 @@ void LedgerDetailsDialog::choosePeriod(const QString& period)
 void LedgerDetailsDialog::showPeriod()
 {
     const QDateTime now = m_clock();
-    m_details = m_supplier ? ledgerDetails(m_records, m_purchases, m_period, now)
-                           : ledgerDetails(m_records, m_sales, m_period, now);
+    m_details = m_supplier ? ledgerDetails(m_purchases, m_period, now)
+                           : ledgerDetails(m_sales, m_period, now);
     m_cards->setValue(0, xof(m_details.total));
     m_cards->setValue(1, xof(m_details.received));
     const QIcon menu = theme::icon(theme::Glyph::MoreVertical, theme::textDark(), 16);
@@ -246,6 +259,8 @@ LedgerScreen::LedgerScreen(AppContext& app, QWidget* parent)
     m_slot = new ProviderSlot(
         {&p.allCustomerProvider, &p.transitionProvider, &p.purchaseTransitionProvider},
         [this] { return build(); });
+    m_slot->setCardFollowsRecords(
+        [this](ProviderBase* provider, const QStringList& keys) { return follow(provider, keys); });
     connect(&p.profileDetailsProvider, &ProviderBase::changed, this, [this] {
         if (m_model)
             Q_EMIT m_model->dataChanged(m_model->index(0, kShowColumn),
@@ -283,13 +298,11 @@ QWidget* LedgerScreen::build()
     m_box = nullptr;
     m_model = nullptr;
     const ProviderScope& p = m_app.providers;
-    RecordList<CustomerModel> parties = recordsOf(p.allCustomerProvider);
-    RecordList<SaleTransactionModel> sales = recordsOf(p.transitionProvider);
-    RecordList<PurchaseTransactionModel> purchases = recordsOf(p.purchaseTransitionProvider);
-    m_parties = std::move(parties.records);
-    m_sales = std::move(sales.records);
-    m_purchases = std::move(purchases.records);
-    m_figures = LedgerFigures(m_parties, m_sales, m_purchases);
+    const RecordList<CustomerModel>& parties = recordsOf(p.allCustomerProvider);
+    const RecordList<SaleTransactionModel>& sales = recordsOf(p.transitionProvider);
+    const RecordList<PurchaseTransactionModel>& purchases = recordsOf(p.purchaseTransitionProvider);
+    m_figures = LedgerFigures(parties.records, sales.records, purchases.records);
+    m_skippedCounts = skippedCounts();
 
     auto* view = new QWidget;
     auto* column = new QVBoxLayout(view);
@@ -344,10 +357,8 @@ void LedgerScreen::selectType(const QString& type)
     m_app.overlay.showToast(type);
 }
 
-void LedgerScreen::showType()
+QList<QPair<QString, QString>> LedgerScreen::cardTexts() const
 {
-    if (!m_cardsHolder || !m_boxHolder)
-        return;
     const LedgerCards figures = m_figures.cards(m_type);
     QList<QPair<QString, QString>> shown;
     const QList<QPair<std::optional<Money>, QString>> all = {
@@ -360,20 +371,31 @@ void LedgerScreen::showType()
         if (amount)
             shown.append({xof(*amount), label});
     }
+    return shown;
+}
+
+void LedgerScreen::showType()
+{
+    if (!m_cardsHolder || !m_boxHolder)
+        return;
     delete m_cards.data();
-    m_cards = new ReportCards(shown);
+    m_cards = new ReportCards(cardTexts());
     m_cardsHolder->addWidget(m_cards);
     m_cards->show(); // at once, not at the next turn of the event loop
 
-    m_rows = m_figures.rows(m_parties, m_type);
+    m_rows.reset(recordsOf(m_app.providers.allCustomerProvider).records,
+                 [this](const CustomerModel& party) { return m_figures.row(party, m_type); });
     m_model = new ReportTableModel({{QString()},
                                     {u"Nom"_s},
                                     {u"Type de la partie"_s},
                                     {u"Montant total"_s},
                                     {u"Montant dû"_s},
                                     {u"Détails >"_s}});
-    m_model->setRows(int(m_rows.size()), [this, rows = m_rows](int r, int c, int role) -> QVariant {
-        const LedgerRow& row = rows.at(r);
+    // The rows as they stand at each call: they follow the parties and their records.
+    m_model->setRows(m_rows.size(), [this](int r, int c, int role) -> QVariant {
+        if (r < 0 || r >= m_rows.size())
+            return {};
+        const LedgerRow& row = m_rows.at(r);
         if (role == Qt::FontRole)
             return c == 1 ? boldFont() : QVariant();
         if (role == Qt::ForegroundRole) {
@@ -415,6 +437,72 @@ void LedgerScreen::showType()
     m_box->show();
 }
 
+QList<int> LedgerScreen::skippedCounts() const
+{
+    const ProviderScope& p = m_app.providers;
+    return {recordsOf(p.transitionProvider).skipped,
+            recordsOf(p.purchaseTransitionProvider).skipped,
+            recordsOf(p.allCustomerProvider).skipped};
+}
+
+bool LedgerScreen::follow(ProviderBase* provider, const QStringList& keys)
+{
+    ProviderScope& p = m_app.providers;
+    if (!m_model || !m_cards || !p.allCustomerProvider.data() || !p.transitionProvider.data() ||
+        !p.purchaseTransitionProvider.data() || skippedCounts() != m_skippedCounts)
+        return false;
+    const QList<CustomerModel>& parties = p.allCustomerProvider.data()->records;
+    if (provider == &p.allCustomerProvider) {
+        // The empty picture coming or going in the table's place: made again, rarely.
+        const bool any = std::any_of(parties.cbegin(), parties.cend(), [this](const auto& party) {
+            return m_figures.row(party, m_type).has_value();
+        });
+        if (any != (m_rows.size() > 0))
+            return false;
+        m_figures.sumDues(parties);
+        followRows(parties, keys);
+    } else {
+        const bool supplier = provider == &p.purchaseTransitionProvider;
+        const QSet<QString> phones =
+            supplier ? m_figures.followPurchases(p.purchaseTransitionProvider.data()->records, keys)
+                     : m_figures.followSales(p.transitionProvider.data()->records, keys);
+        // The rows of the parties whose totals moved: a buyer's by its sales, a supplier's by
+        // its purchases.
+        QStringList touched;
+        for (const LedgerRow& row : m_rows.rows()) {
+            if (row.supplier == supplier && phones.contains(row.phone))
+                touched.append(row.key);
+        }
+        followRows(parties, touched);
+    }
+    const QList<QPair<QString, QString>> cards = cardTexts();
+    for (int card = 0; card < cards.size(); ++card)
+        m_cards->setValue(card, cards.at(card).first);
+    return true;
+}
+
+void LedgerScreen::followRows(const QList<CustomerModel>& parties, const QStringList& keys)
+{
+    int first = m_rows.size(); // the first row whose position moved
+    FollowedRows<LedgerRow>::Told told;
+    told.inserted = [&](int row) {
+        m_model->insertRowsAt(row, 1);
+        first = std::min(first, row);
+    };
+    told.removed = [&](int row, const LedgerRow&) {
+        m_model->removeRowsAt(row, 1);
+        first = std::min(first, row);
+    };
+    told.changed = [&](int row, const LedgerRow&) {
+        m_model->changeRows(row, row);
+    };
+    m_rows.follow(
+        parties, keys, [this](const CustomerModel& party) { return m_figures.row(party, m_type); },
+        told);
+    // The rows below an insertion or a removal show other positions.
+    m_model->changeRows(first, m_rows.size() - 1);
+}
+
 bool LedgerScreen::canShowDetails(int row) const
 {
     return row >= 0 && row < m_rows.size() && m_app.providers.profileDetailsProvider.data() &&
@@ -425,20 +513,33 @@ LedgerDetailsDialog* LedgerScreen::showDetails(int row)
 {
     if (!canShowDetails(row))
         return nullptr;
-    return showDetailsFor(m_parties.at(m_rows.at(row).source).storeKey);
+    return showDetailsFor(m_rows.at(row).key);
 }
 
 LedgerDetailsDialog* LedgerScreen::showDetailsFor(const QString& key)
 {
-    const CustomerModel* found = rowrecord::findOrReport(m_app.overlay, &m_parties, key);
-    if (found == nullptr || !m_app.providers.profileDetailsProvider.data() ||
-        !m_app.providers.transitionProvider.data())
+    const ProviderScope& p = m_app.providers;
+    const QList<CustomerModel>& parties = recordsOf(p.allCustomerProvider).records;
+    bool found = false;
+    const qsizetype at = livetree::indexOfKey(parties, key, &found);
+    if (!found) {
+        rowrecord::reportGone(m_app.overlay);
         return nullptr;
-    const CustomerModel& party = *found;
+    }
+    if (!p.profileDetailsProvider.data() || !p.transitionProvider.data())
+        return nullptr;
+    const CustomerModel& party = parties.at(at);
+    // The dialog holds the party's own records, not the lists: it stays as it opened.
+    const QStringList& own = m_figures.recordsOf(party).keys;
+    const bool supplier = isSupplierParty(party);
     delete m_details.data();
-    m_details =
-        new LedgerDetailsDialog(m_app, party, *m_app.providers.profileDetailsProvider.data(),
-                                m_sales, m_purchases, m_figures.recordsOf(party), m_clock, this);
+    m_details = new LedgerDetailsDialog(
+        m_app, party, *p.profileDetailsProvider.data(),
+        supplier ? QList<SaleTransactionModel>()
+                 : recordsUnder(recordsOf(p.transitionProvider).records, own),
+        supplier ? recordsUnder(recordsOf(p.purchaseTransitionProvider).records, own)
+                 : QList<PurchaseTransactionModel>(),
+        m_clock, this);
     m_details->setAttribute(Qt::WA_DeleteOnClose);
     m_details->open();
     return m_details;

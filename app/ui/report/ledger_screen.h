@@ -6,6 +6,7 @@
 #include "provider/provider.h"
 #include "ui/report/ledger_figures.h"
 #include "ui/report/report_table.h"
+#include "ui/shell/followed_rows.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -39,11 +40,12 @@ class LedgerDetailsDialog final : public QDialog {
     Q_DISABLE_COPY_MOVE(LedgerDetailsDialog)
 
 public:
+    // `sales` or `purchases`: the party's own, in store order; the dialog keeps them as they
+    // were when it opened.
     LedgerDetailsDialog(AppContext& app, const CustomerModel& party,
-                        const PersonalInformationModel& profile,
-                        const QList<SaleTransactionModel>& sales,
-                        const QList<PurchaseTransactionModel>& purchases,
-                        const PartyRecords& records, LedgerClock clock, QWidget* parent);
+                        const PersonalInformationModel& profile, QList<SaleTransactionModel> sales,
+                        QList<PurchaseTransactionModel> purchases, LedgerClock clock,
+                        QWidget* parent);
     ~LedgerDetailsDialog() override;
 
     bool isSupplier() const { return m_supplier; }
@@ -81,7 +83,6 @@ private:
     PersonalInformationModel m_profile;
     QList<SaleTransactionModel> m_sales;
     QList<PurchaseTransactionModel> m_purchases;
-    PartyRecords m_records;
     LedgerClock m_clock;
     bool m_supplier;
     QString m_period;
@@ -100,6 +101,8 @@ private:
 
 // "/ledger": the parties by type with what each bought from or sold to the shop and what each
 // owes, under the total cards of the type; "Montrer >" opens a party's details. It only reads.
+// A change of sales or purchases moves the figures by what the records it names counted and
+// count now, and reworks the rows of their parties; a change of parties their rows.
 class LedgerScreen final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LedgerScreen)
@@ -134,16 +137,21 @@ public:
 private:
     QWidget* build();
     void showType();
+    QList<QPair<QString, QString>> cardTexts() const;
+    // Follows the records under `keys` of `provider`; false when the page has to be made again.
+    bool follow(ProviderBase* provider, const QStringList& keys);
+    // Makes the rows of the parties under `keys` again.
+    void followRows(const QList<CustomerModel>& parties, const QStringList& keys);
+    // The skipped records of the sales, purchases and parties.
+    QList<int> skippedCounts() const;
 
     AppContext& m_app;
     LedgerClock m_clock;
     ProviderWatch m_profileWatch;
     QString m_type;
-    QList<CustomerModel> m_parties;
-    QList<SaleTransactionModel> m_sales;
-    QList<PurchaseTransactionModel> m_purchases;
     LedgerFigures m_figures;
-    QList<LedgerRow> m_rows;
+    FollowedRows<LedgerRow> m_rows{RowOrder::StoreOrder};
+    QList<int> m_skippedCounts;
 
     MainFrame* m_frame = nullptr;
     ProviderSlot* m_slot = nullptr;

@@ -1,34 +1,68 @@
 #include "ui/report/loss_profit_figures.h"
 
-#include "ui/report/report_figures.h"
+using namespace Qt::StringLiterals;
 
 namespace tq {
 
-LossProfitReport lossProfitReport(const QList<SaleTransactionModel>& sales)
+LossProfitRow lossProfitRow(const SaleTransactionModel& sale)
 {
-    LossProfitReport report;
-    const qsizetype n = sales.size();
-    report.count = n;
-    report.rows.resize(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        const SaleTransactionModel& sale = sales.at(i);
-        LossProfitRow& row = report.rows[n - 1 - i];
-        row.source = int(i);
-        row.date = reportDate(sale.purchaseDate);
-        row.invoice = sale.invoiceNumber;
-        row.name = sale.customerName;
-        row.amount = sale.totalAmount;
-        row.due = sale.dueAmount;
-        row.paid = sale.totalAmount - sale.dueAmount;
-        row.lossProfit = sale.lossProfit;
-        report.unpaid += sale.dueAmount;
-        report.total += sale.totalAmount;
-        if (sale.lossProfit < Money())
-            report.loss -= sale.lossProfit;
-        else
-            report.profit += sale.lossProfit;
+    return {sale.storeKey, sale.totalAmount, sale.dueAmount, sale.lossProfit};
+}
+
+void LossProfitTotals::tally(const LossProfitRow& row, int sign)
+{
+    const auto by = [sign](Money amount) {
+        return sign < 0 ? -amount : amount;
+    };
+    count += sign;
+    unpaid += by(row.due);
+    total += by(row.amount);
+    if (row.lossProfit < Money())
+        loss -= by(row.lossProfit);
+    else
+        profit += by(row.lossProfit);
+}
+
+namespace {
+
+// How Money::toString() writes `hundredths`: a minus sign, whole digits, one decimal or two.
+struct Written {
+    bool negative = false;
+    int whole = 1;
+    int decimals = 1;
+    int length() const { return int(negative) + whole + 1 + decimals; }
+};
+
+Written writtenAs(qint64 hundredths)
+{
+    Written shape;
+    shape.negative = hundredths < 0;
+    const quint64 magnitude =
+        shape.negative ? 0 - static_cast<quint64>(hundredths) : static_cast<quint64>(hundredths);
+    for (quint64 units = magnitude / 100; units >= 10; units /= 10)
+        ++shape.whole;
+    shape.decimals = magnitude % 100 != 0 && magnitude % 10 != 0 ? 2 : 1;
+    return shape;
+}
+
+} // namespace
+
+QString LongestAmount::text() const
+{
+    // Of one sign and count of decimals, the largest magnitude is written the longest.
+    std::optional<Written> longest;
+    for (const qint64 amount : {m_most, m_mostOfTwo, m_least, m_leastOfTwo}) {
+        if (amount == kNoMost || amount == kNoLeast)
+            continue;
+        const Written shape = writtenAs(amount);
+        if (!longest || shape.length() > longest->length() ||
+            (shape.length() == longest->length() && longest->negative && !shape.negative))
+            longest = shape;
     }
-    return report;
+    if (!longest)
+        return {};
+    return (longest->negative ? u"-"_s : QString()) + QString(longest->whole, u'0') + u'.' +
+           QString(longest->decimals, u'0');
 }
 
 QString storedAmountText(const QJsonValue& value)

@@ -2,6 +2,7 @@
 
 #include "provider/provider_scope.h"
 #include "ui/product/product_form_parts.h"
+#include "ui/report/report_figures.h"
 #include "ui/shell/provider_slot.h"
 #include "ui/report/report_table.h"
 #include "ui/shell/app_context.h"
@@ -23,13 +24,27 @@ namespace {
 constexpr int kDialogWidth = 820;
 constexpr int kRowLines = 4;
 constexpr int kLineLines = 2;
+constexpr int kInvoiceColumn = 2;
+constexpr int kFirstAmount = 4; // "Montant de vente" to "Perte(-)"
 constexpr int kShowColumn = 9;
+// The columns fitted to the longest text their rows hold, as bits of their numbers.
+constexpr int kFittedColumns = 0b111110100;
 
 QColor lightened(const QColor& colour)
 {
     QColor light = colour;
     light.setAlpha(40);
     return light;
+}
+
+// Whether two texts of one length differ only in their digits.
+bool sameFigure(const QString& a, const QString& b)
+{
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.at(i) != b.at(i) && !(a.at(i).isDigit() && b.at(i).isDigit()))
+            return false;
+    }
+    return true;
 }
 
 QLabel* plainLabel(const QString& text, int size, QFont::Weight weight = QFont::Normal)
@@ -150,6 +165,8 @@ LossProfitScreen::LossProfitScreen(AppContext& app, QWidget* parent)
 {
     // While the sales load or failed, the whole page, sidebar included, waits.
     m_slot = new ProviderSlot({&app.providers.transitionProvider}, [this] { return build(); });
+    m_slot->setCardFollowsRecords(
+        [this](ProviderBase*, const QStringList& keys) { return follow(keys); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_slot);
@@ -172,19 +189,37 @@ QLabel* LossProfitScreen::skippedLabel() const
 
 QWidget* LossProfitScreen::build()
 {
-    const Provider<RecordList<SaleTransactionModel>>& provider = m_app.providers.transitionProvider;
-    RecordList<SaleTransactionModel> list =
-        provider.data() ? *provider.data() : RecordList<SaleTransactionModel>{};
-    m_sales = std::move(list.records);
-    m_report = lossProfitReport(m_sales);
+    static const RecordList<SaleTransactionModel> none;
+    const RecordList<SaleTransactionModel>* list = m_app.providers.transitionProvider.data();
+    const RecordList<SaleTransactionModel>& sales = list ? *list : none;
+    m_totals = {};
+    m_longest = {};
+    m_longestInvoice.clear();
+    m_skipped = sales.skipped;
+    // One pass makes the rows, their sums and the longest texts of the fitted columns: the
+    // cells are written only for the rows in sight.
+    qsizetype longestInvoice = -1;
+    m_rows.reset(sales.records, [&](const SaleTransactionModel& sale) {
+        LossProfitRow row = lossProfitRow(sale);
+        m_totals.add(row);
+        takeAmounts(row);
+        // The newest of the longest, as a scan of the rows would find it.
+        if (longestInvoice < 0 ||
+            sale.invoiceNumber.size() >= sales.records.at(longestInvoice).invoiceNumber.size())
+            longestInvoice = &sale - sales.records.constData();
+        return std::optional<LossProfitRow>(std::move(row));
+    });
+    if (longestInvoice >= 0)
+        m_longestInvoice = sales.records.at(longestInvoice).invoiceNumber;
 
-    m_cards = new ReportCards({{QString::number(m_report.count), u"Vente totale"_s},
-                               {xof(m_report.unpaid), u"Non payé"_s},
-                               {xof(m_report.total), u"Montant total"_s},
-                               {xof(m_report.profit), u"Bénéfice total"_s},
-                               {xof(m_report.loss), u"Perte totale"_s}});
+    m_cards = new ReportCards({{QString(), u"Vente totale"_s},
+                               {QString(), u"Non payé"_s},
+                               {QString(), u"Montant total"_s},
+                               {QString(), u"Bénéfice total"_s},
+                               {QString(), u"Perte totale"_s}});
     m_cards->setCardBackground(3, lightened(theme::success()));
     m_cards->setCardBackground(4, lightened(theme::danger()));
+    showTotals();
 
     m_model = new ReportTableModel({{QString()},
                                     {u"Date"_s},
@@ -196,55 +231,57 @@ QWidget* LossProfitScreen::build()
                                     {u"Profit(+)"_s},
                                     {u"Perte(-)"_s},
                                     {u"Action"_s}});
-    m_model->setRows(int(m_report.rows.size()),
-                     [rows = m_report.rows](int r, int c, int role) -> QVariant {
-                         const LossProfitRow& row = rows.at(r);
-                         if (role == Qt::FontRole)
-                             return c == 1 ? boldFont() : QVariant();
-                         if (role == Qt::ForegroundRole)
-                             return c == kShowColumn ? QVariant(theme::primary()) : QVariant();
-                         if (role != Qt::DisplayRole)
-                             return {};
-                         const bool loss = row.lossProfit < Money();
-                         switch (c) {
-                         case 0:
-                             return QString::number(r + 1);
-                         case 1:
-                             return row.date;
-                         case 2:
-                             return row.invoice;
-                         case 3:
-                             return row.name;
-                         case 4:
-                             return row.amount.toString();
-                         case 5:
-                             return row.paid.toString();
-                         case 6:
-                             return row.due.toString();
-                         case 7:
-                             return loss ? QString() : row.lossProfit.toString();
-                         case 8:
-                             return loss ? row.lossProfit.toString() : QString();
-                         case 9:
-                             return u"Montrer >"_s;
-                         }
-                         return {};
-                     });
-    auto* table = new ReportTableView(m_model, kRowLines);
-    table->fitPositionColumn();
-    table->fitColumn(kShowColumn, u"Montrer >"_s);
+    // The rows as they stand at each call: they follow the sales.
+    m_model->setRows(m_rows.size(), [this](int r, int c, int role) -> QVariant {
+        if (r < 0 || r >= m_rows.size())
+            return {};
+        const LossProfitRow& row = m_rows.at(r);
+        if (role == Qt::FontRole)
+            return c == 1 ? boldFont() : QVariant();
+        if (role == Qt::ForegroundRole)
+            return c == kShowColumn ? QVariant(theme::primary()) : QVariant();
+        if (role != Qt::DisplayRole)
+            return {};
+        const bool loss = row.lossProfit < Money();
+        // The texts are the sale's own, read as the row shows.
+        const SaleTransactionModel* sale = c >= 1 && c <= 3 ? saleAt(r) : nullptr;
+        switch (c) {
+        case 0:
+            return QString::number(r + 1);
+        case 1:
+            return sale ? reportDate(sale->purchaseDate) : QString();
+        case 2:
+            return sale ? sale->invoiceNumber : QString();
+        case 3:
+            return sale ? sale->customerName : QString();
+        case 4:
+            return row.amount.toString();
+        case 5:
+            return row.paid().toString();
+        case 6:
+            return row.due.toString();
+        case 7:
+            return loss ? QString() : row.lossProfit.toString();
+        case 8:
+            return loss ? row.lossProfit.toString() : QString();
+        case 9:
+            return u"Montrer >"_s;
+        }
+        return {};
+    });
+    m_table = new ReportTableView(m_model, kRowLines);
+    m_table->fitPositionColumn();
+    m_table->fitColumn(kShowColumn, u"Montrer >"_s);
     // The dates and the figures read whole; the invoices and the names share the rest.
-    table->fitColumn(1, u"0000-00-00"_s, true);
-    table->shareColumnToCells(2);
-    for (int amount = 4; amount <= 8; ++amount)
-        table->fitColumnToCells(amount);
-    connect(table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+    m_table->fitColumn(1, u"0000-00-00"_s, true);
+    fitWidened(kFittedColumns);
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == kShowColumn)
             showDetails(index.row());
     });
     m_box = new ReportBox(u"Perte/Bénéfice"_s,
-                          skippedRecordsLabel(u"Ventes illisibles non affichées"_s, list.skipped),
-                          table, u"Aucune transaction trouvée"_s);
+                          skippedRecordsLabel(u"Ventes illisibles non affichées"_s, sales.skipped),
+                          m_table, u"Aucune transaction trouvée"_s);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -257,19 +294,133 @@ QWidget* LossProfitScreen::build()
     return m_frame;
 }
 
+void LossProfitScreen::showTotals()
+{
+    m_cards->setValue(0, QString::number(m_totals.count));
+    m_cards->setValue(1, xof(m_totals.unpaid));
+    m_cards->setValue(2, xof(m_totals.total));
+    m_cards->setValue(3, xof(m_totals.profit));
+    m_cards->setValue(4, xof(m_totals.loss));
+}
+
+void LossProfitScreen::takeAmounts(const LossProfitRow& row)
+{
+    const bool loss = row.lossProfit < Money();
+    m_longest[0].take(row.amount);
+    m_longest[1].take(row.paid());
+    m_longest[2].take(row.due);
+    m_longest[loss ? 4 : 3].take(row.lossProfit);
+}
+
+int LossProfitScreen::widenFor(const LossProfitRow& row)
+{
+    int widened = 0;
+    const SaleTransactionModel* sale = saleOf(row.key);
+    const QString invoice = sale ? sale->invoiceNumber : QString();
+    if (invoice.size() > m_longestInvoice.size() ||
+        (invoice.size() == m_longestInvoice.size() && !sameFigure(invoice, m_longestInvoice))) {
+        widened |= 1 << kInvoiceColumn;
+        m_longestInvoice = invoice;
+    }
+    std::array<QString, 5> before;
+    for (int i = 0; i < 5; ++i)
+        before[i] = m_longest.at(i).text();
+    takeAmounts(row);
+    for (int i = 0; i < 5; ++i) {
+        if (m_longest.at(i).text() != before.at(i))
+            widened |= 1 << (kFirstAmount + i);
+    }
+    return widened;
+}
+
+const SaleTransactionModel* LossProfitScreen::saleAt(int row) const
+{
+    const RecordList<SaleTransactionModel>* sales = m_app.providers.transitionProvider.data();
+    if (!sales || row < 0 || row >= m_rows.size())
+        return nullptr;
+    // Every sale has its row, newest first: the place tells, the key confirms.
+    const qsizetype place = sales->records.size() - 1 - row;
+    const QString& key = m_rows.at(row).key;
+    if (place >= 0 && place < sales->records.size() && sales->records.at(place).storeKey == key)
+        return &sales->records.at(place);
+    return saleOf(key);
+}
+
+const SaleTransactionModel* LossProfitScreen::saleOf(const QString& key) const
+{
+    const RecordList<SaleTransactionModel>* sales = m_app.providers.transitionProvider.data();
+    bool found = false;
+    const qsizetype at = sales ? livetree::indexOfKey(sales->records, key, &found) : 0;
+    return found ? &sales->records.at(at) : nullptr;
+}
+
+void LossProfitScreen::fitWidened(int columns)
+{
+    if (columns & (1 << kInvoiceColumn))
+        m_table->shareColumnToLongest(kInvoiceColumn, m_longestInvoice);
+    for (int i = 0; i < 5; ++i) {
+        if (columns & (1 << (kFirstAmount + i)))
+            m_table->fitColumnToLongest(kFirstAmount + i, m_longest.at(i).text());
+    }
+}
+
+bool LossProfitScreen::follow(const QStringList& keys)
+{
+    const RecordList<SaleTransactionModel>* sales = m_app.providers.transitionProvider.data();
+    // The line on damaged sales, or the empty picture in the table's place, comes or goes:
+    // rare enough to make the page again.
+    if (!sales || !m_model || !m_table || !m_cards || sales->skipped != m_skipped ||
+        sales->records.isEmpty() != (m_rows.size() == 0))
+        return false;
+    const qsizetype digits = QString::number(m_rows.size()).size();
+    int first = m_rows.size(); // the first row whose position moved
+    int widened = 0;
+    FollowedRows<LossProfitRow>::Told told;
+    told.inserted = [&](int row) {
+        m_totals.add(m_rows.at(row));
+        widened |= widenFor(m_rows.at(row));
+        m_model->insertRowsAt(row, 1);
+        first = std::min(first, row);
+    };
+    told.removed = [&](int row, const LossProfitRow& old) {
+        m_totals.remove(old);
+        m_model->removeRowsAt(row, 1);
+        first = std::min(first, row);
+    };
+    told.changed = [&](int row, const LossProfitRow& old) {
+        m_totals.remove(old);
+        m_totals.add(m_rows.at(row));
+        widened |= widenFor(m_rows.at(row));
+        m_model->changeRows(row, row);
+    };
+    m_rows.follow(
+        sales->records, keys,
+        [](const SaleTransactionModel& sale) { return std::optional(lossProfitRow(sale)); }, told);
+    // The rows below an insertion or a removal show other positions.
+    m_model->changeRows(first, m_rows.size() - 1);
+    if (QString::number(m_rows.size()).size() != digits)
+        m_table->fitPositionColumn();
+    fitWidened(widened);
+    showTotals();
+    return true;
+}
+
 LossProfitDetails* LossProfitScreen::showDetails(int row)
 {
-    if (row < 0 || row >= m_report.rows.size())
+    if (row < 0 || row >= m_rows.size())
         return nullptr;
-    return showDetailsFor(m_sales.at(m_report.rows.at(row).source).storeKey);
+    return showDetailsFor(m_rows.at(row).key);
 }
 
 LossProfitDetails* LossProfitScreen::showDetailsFor(const QString& key)
 {
-    const SaleTransactionModel* sale = rowrecord::findOrReport(m_app.overlay, &m_sales, key);
-    if (sale == nullptr)
+    const SaleTransactionModel* sale = saleOf(key);
+    if (sale == nullptr) {
+        rowrecord::reportGone(m_app.overlay);
         return nullptr;
+    }
     delete m_details.data();
+    // The dialog keeps what it shows of the sale: it stays as opened whatever comes after.
     m_details = new LossProfitDetails(*sale, this);
     m_details->setAttribute(Qt::WA_DeleteOnClose);
     m_details->open();

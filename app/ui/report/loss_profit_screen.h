@@ -3,12 +3,16 @@
 #include "model/transaction_model.h"
 #include "ui/report/loss_profit_figures.h"
 #include "ui/report/report_table.h"
+#include "ui/shell/followed_rows.h"
 #include "ui/shell/main_frame.h"
 
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
+
+#include <array>
 
 class QFrame;
 class QLabel;
@@ -56,7 +60,7 @@ private:
 
 // "/Loss_Profit": every stored sale, newest first, with its amount, what was paid and is due
 // and its stored profit or loss, under five cards; "Montrer >" opens a sale's details. It only
-// reads.
+// reads. A change of sales reworks the rows and cards of the sales it names, not the page.
 class LossProfitScreen final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LossProfitScreen)
@@ -83,15 +87,29 @@ public:
 
 private:
     QWidget* build();
+    // Follows the sales under `keys`; false when the page has to be made again.
+    bool follow(const QStringList& keys);
+    void showTotals();
+    void takeAmounts(const LossProfitRow& row);
+    // The fitted columns `row` makes wider, as bits of their numbers.
+    int widenFor(const LossProfitRow& row);
+    // The sale of row `row`, or stored under `key`, as the provider holds it now; null for none.
+    const SaleTransactionModel* saleAt(int row) const;
+    const SaleTransactionModel* saleOf(const QString& key) const;
+    void fitWidened(int columns);
 
     AppContext& m_app;
-    QList<SaleTransactionModel> m_sales;
-    LossProfitReport m_report;
+    FollowedRows<LossProfitRow> m_rows;
+    LossProfitTotals m_totals;
+    std::array<LongestAmount, 5> m_longest; // the amount columns, 4 to 8
+    QString m_longestInvoice;
+    int m_skipped = 0;
     ProviderSlot* m_slot;
     QPointer<MainFrame> m_frame;
     QPointer<ReportCards> m_cards;
     QPointer<ReportBox> m_box;
     QPointer<ReportTableModel> m_model;
+    QPointer<ReportTableView> m_table;
     QPointer<LossProfitDetails> m_details;
 };
 

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,6 +99,11 @@ struct Shop {
         else
             store.seed({owner.uid, collection, key}, value);
     }
+    // Removed by another till; `collection` as it stands in an address.
+    void remove(const std::string& collection, const std::string& key)
+    {
+        store.send(owner, "DELETE", "/" + owner.uid + "/" + collection + "/" + key + ".json");
+    }
     // Walk-in, retail, dealer and wholesale sales; two suppliers with their purchases.
     void seedParties()
     {
@@ -173,6 +179,7 @@ private Q_SLOTS:
     void theCardsFollowThePartyType();
     void theRowsCarryEachPartysTotal();
     void aPartyAddedWhileOpenAppears();
+    void anotherTillsRecordsAreFollowed();
     void aBuyersDetailsListItsSales();
     void aSuppliersDetailsListItsPurchases();
     void theDetailsHeadingsAndFiguresShowWhole();
@@ -285,6 +292,14 @@ void LedgerScreenTest::theRowsCarryEachPartysTotal()
     QCOMPARE(other.emptyView()->findChild<QLabel*>(u"noDataMessage"_s)->text(),
              u"Aucune transaction trouvée"_s);
     QVERIFY(!other.box()->table()->isVisible());
+    // Its first party, stored by another till, swaps the picture for the table: the page is
+    // made again, on the type chosen.
+    empty.seed("Customers", "-P2", party("Coumba", "333", "Grossiste", "25.5"));
+    QTRY_VERIFY_WITH_TIMEOUT(other.model() && other.model()->rowCount() == 1, 10000);
+    QVERIFY(!other.emptyView());
+    QVERIFY(other.box()->table()->isVisible());
+    QCOMPARE(other.typeBox()->currentText(), u"Grossiste"_s);
+    QCOMPARE(other.cards()->values()[2], u"XOF 25.5"_s);
     other.selectType(u"Tout"_s);
     QVERIFY(other.box()->table()->isVisible());
 }
@@ -311,6 +326,74 @@ void LedgerScreenTest::aPartyAddedWhileOpenAppears()
     QTRY_COMPARE(rowOf(screen.model(), 2)[3], u"60.0"_s);
     QCOMPARE(screen.cards()->values(),
              (QStringList{u"XOF 207.0"_s, u"XOF 167.0"_s, u"XOF 110.0"_s}));
+}
+
+// While the screen shows, the sales, purchases and parties another till stores, changes or
+// removes move the cards and rework the rows they touch; the widgets stay the same objects and
+// an open details dialog stays as it opened.
+void LedgerScreenTest::anotherTillsRecordsAreFollowed()
+{
+    Shop shop;
+    shop.seedParties();
+    LedgerScreen screen(shop.app.context);
+    showAndSettle(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.canShowDetails(0), 10000);
+    const QPointer<ReportCards> cards = screen.cards();
+    const QPointer<ReportTableModel> model = screen.model();
+    const QPointer<ReportTableView> table = screen.box()->table();
+    const QPointer<QComboBox> typeBox = screen.typeBox();
+    const auto same = [&] {
+        return cards && cards == screen.cards() && model == screen.model() &&
+               table == screen.box()->table() && typeBox == screen.typeBox();
+    };
+    const auto totals = [&model] {
+        return column(model, 3);
+    };
+    LedgerDetailsDialog* details = screen.showDetails(rowNamed(screen, u"Awa"_s));
+    QVERIFY(details && details->isVisible());
+    QCOMPARE(details->model()->rowCount(), 1);
+
+    shop.seed("Sales Transition", "-S6", sale("6", "111", "Détaillant", 60, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(totals()[0], u"160.0"_s, 10000);
+    QVERIFY(same());
+    QCOMPARE(cards->values(), (QStringList{u"XOF 707.0"_s, u"XOF 1500.0"_s, u"XOF 617.0"_s,
+                                           u"XOF 175.5"_s, u"XOF 300.0"_s}));
+    QVERIFY(details->isVisible());
+    QCOMPARE(details->model()->rowCount(), 1);
+
+    shop.seed("Purchase Transition", "-A3", purchase("A3", "444", 200, 200));
+    QTRY_COMPARE_WITH_TIMEOUT(totals()[3], u"1200.0"_s, 10000);
+    QCOMPARE(cards->values()[1], u"XOF 1700.0"_s);
+
+    // A sale moved to another party leaves the first one's total for the other's.
+    shop.seed("Sales Transition", "-S2", sale("2", "222", "Marchand", 100, 30));
+    QTRY_COMPARE_WITH_TIMEOUT(totals().mid(0, 2), (QStringList{u"60.0"_s, u"300.0"_s}), 10000);
+    QCOMPARE(cards->values()[0], u"XOF 707.0"_s);
+    shop.remove("Sales%20Transition", "-S3");
+    QTRY_COMPARE_WITH_TIMEOUT(totals()[1], u"100.0"_s, 10000);
+    QCOMPARE(cards->values(), (QStringList{u"XOF 507.0"_s, u"XOF 1700.0"_s, u"XOF 467.0"_s,
+                                           u"XOF 175.5"_s, u"XOF 300.0"_s}));
+    QVERIFY(same());
+
+    shop.seed("Customers", "-P7", party("Fatou", "777", "Détaillant", "10"));
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 7, 10000);
+    QCOMPARE(rowOf(model, 6),
+             (QStringList{u"7"_s, u"Fatou"_s, u"Détaillant"_s, u"0.0"_s, u"10"_s, u"Montrer >"_s}));
+    QCOMPARE(cards->values()[3], u"XOF 185.5"_s);
+    shop.seed("Customers", "-P1", party("Awa", "111", "Détaillant", "40", "500", "500"));
+    QTRY_COMPARE_WITH_TIMEOUT(model->text(0, 4), u"40"_s, 10000);
+    QCOMPARE(model->text(0, 3), u"60.0"_s);
+    shop.remove("Customers", "-P2");
+    QTRY_COMPARE_WITH_TIMEOUT(
+        column(model, 1),
+        (QStringList{u"Awa"_s, u"Coumba"_s, u"Sotiba"_s, u"Nestlé"_s, u"Dior"_s, u"Fatou"_s}),
+        10000);
+    QCOMPARE(column(model, 0), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}));
+    QCOMPARE(cards->values()[3], u"XOF 75.5"_s);
+    QVERIFY(same());
+    QVERIFY(table->isVisible());
+    QVERIFY(details->isVisible());
+    QCOMPARE(details->model()->text(0, 5), u"100.0"_s);
 }
 
 void LedgerScreenTest::aBuyersDetailsListItsSales()

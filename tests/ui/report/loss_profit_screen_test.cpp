@@ -12,6 +12,7 @@
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +65,11 @@ struct Shop {
     void seed(const std::string& key, const Json& value)
     {
         store.seed({owner.uid, "Sales Transition", key}, value);
+    }
+    // Removed by another till.
+    void remove(const std::string& key)
+    {
+        store.send(owner, "DELETE", "/" + owner.uid + "/Sales%20Transition/" + key + ".json");
     }
 
     QTemporaryDir dir;
@@ -146,6 +152,8 @@ private Q_SLOTS:
     void theHeadingsAndFiguresShowWhole();
     void theWidestFiguresShowWhole_data();
     void theWidestFiguresShowWhole();
+    void anotherTillsSalesAreFollowed();
+    void theFirstSaleMakesThePageAgain();
     void damagedSalesAreCounted();
     void aFailedReadReplacesTheWholePage();
     void theRouteOpensTheScreen();
@@ -416,6 +424,84 @@ void LossProfitScreenTest::theWidestFiguresShowWhole()
             QVERIFY2(cell.isEmpty(), qPrintable(cell));
         }
     }
+}
+
+// While the screen shows, the sales another till stores, changes or removes rework their rows
+// and the cards; the page, its table and its model stay the same objects.
+void LossProfitScreenTest::anotherTillsSalesAreFollowed()
+{
+    Shop shop;
+    shop.seed("-S1", sale("1", 100, 0, 10));
+    shop.seed("-S2", sale("2", 200, 50, -20));
+    LossProfitScreen screen(shop.app.context);
+    showAndSettle(screen);
+    const QPointer<MainFrame> frame = screen.frame();
+    const QPointer<ReportCards> cards = screen.cards();
+    const QPointer<ReportTableModel> model = screen.model();
+    ReportTableView* table = screen.box()->table();
+    const auto invoices = [&screen] {
+        QStringList shown;
+        for (int r = 0; r < screen.model()->rowCount(); ++r)
+            shown.append(screen.model()->text(r, 2));
+        return shown;
+    };
+    const auto same = [&] {
+        return frame == screen.frame() && cards == screen.cards() && model == screen.model() &&
+               table == screen.box()->table();
+    };
+
+    shop.seed("-S3", sale("3", 300, 100, 30));
+    QTRY_COMPARE_WITH_TIMEOUT(invoices(), (QStringList{u"3"_s, u"2"_s, u"1"_s}), 10000);
+    QVERIFY(same());
+    QVERIFY(table->isVisible());
+    QCOMPARE(rowOf(model, 0),
+             (QStringList{u"1"_s, u"2026-03-04"_s, u"3"_s, u"Client 3"_s, u"300.0"_s, u"200.0"_s,
+                          u"100.0"_s, u"30.0"_s, QString(), u"Montrer >"_s}));
+    QCOMPARE(model->text(2, 0), u"3"_s);
+    QCOMPARE(cards->values(),
+             (QStringList{u"3"_s, u"XOF 150.0"_s, u"XOF 600.0"_s, u"XOF 40.0"_s, u"XOF 20.0"_s}));
+
+    // A wider amount widens its column: it shows whole.
+    shop.seed("-S1", sale("1", 123456789.5, 0, -5));
+    QTRY_COMPARE_WITH_TIMEOUT(model->text(2, 4), u"123456789.5"_s, 10000);
+    QVERIFY(same());
+    QCOMPARE(model->text(2, 8), u"-5.0"_s);
+    QCOMPARE(cards->values(), (QStringList{u"3"_s, u"XOF 150.0"_s, u"XOF 123457289.5"_s,
+                                           u"XOF 30.0"_s, u"XOF 25.0"_s}));
+    QCOMPARE(cutText(table, model, 2, {1, 4, 5, 6, 7, 8}), QString());
+
+    shop.remove("-S2");
+    QTRY_COMPARE_WITH_TIMEOUT(invoices(), (QStringList{u"3"_s, u"1"_s}), 10000);
+    QVERIFY(same());
+    QCOMPARE(model->text(1, 0), u"2"_s);
+    QCOMPARE(cards->values(), (QStringList{u"2"_s, u"XOF 100.0"_s, u"XOF 123457089.5"_s,
+                                           u"XOF 30.0"_s, u"XOF 5.0"_s}));
+
+    // The details of a sale stay as opened while the sale changes under them.
+    LossProfitDetails* details = screen.showDetails(0);
+    QVERIFY(details && details->isVisible());
+    shop.seed("-S3", sale("3", 300, 100, -70));
+    QTRY_COMPARE_WITH_TIMEOUT(model->text(0, 8), u"-70.0"_s, 10000);
+    QCOMPARE(screen.details(), details);
+    QVERIFY(details->isVisible());
+    QCOMPARE(details->resultValue()->text(), u"30.0"_s);
+    QVERIFY(same());
+}
+
+// A table going from no row to rows swaps the empty picture for it: the page is made again.
+void LossProfitScreenTest::theFirstSaleMakesThePageAgain()
+{
+    Shop shop;
+    LossProfitScreen screen(shop.app.context);
+    showAndSettle(screen);
+    QVERIFY(screen.emptyView() && screen.emptyView()->isVisible());
+    const QPointer<ReportTableModel> before = screen.model();
+    shop.seed("-S1", sale("1", 100, 0, 10));
+    QTRY_VERIFY_WITH_TIMEOUT(screen.model() && screen.model()->rowCount() == 1, 10000);
+    QVERIFY(screen.model() != before.data());
+    QVERIFY(!screen.emptyView());
+    QVERIFY(screen.box()->table()->isVisible());
+    QCOMPARE(screen.cards()->values()[0], u"1"_s);
 }
 
 void LossProfitScreenTest::damagedSalesAreCounted()
