@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <iterator>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -141,50 +142,60 @@ QFont cellFont(const ColumnSpec& column)
     return theme::font(theme::manrope(), 14, column.weight);
 }
 
-// The amount of `column` that shows widest in `metrics` among `model`'s records. Formatting
-// every amount of years of records would hold the window: the amounts as long as the largest
-// are told apart by their characters' widths added up, from their hundredths.
-Money widestAmount(const TransactionListModelBase& model, const ColumnSpec& column,
-                   const QFontMetricsF& metrics)
-{
-    const auto magnitude = [](qint64 hundredths) {
-        return hundredths < 0 ? -hundredths : hundredths;
-    };
-    qint64 largest = 0;
-    model.forEachRecord([&](const TransactionFields& fields) {
-        largest = std::max(largest, magnitude(column.amount(fields).hundredths()));
-    });
-    // A minus sign is narrower than two digits: an amount a digit shorter may still be wider.
-    qint64 least = 0;
-    for (qint64 units = largest / 100; units >= 100; units /= 10)
-        least = least == 0 ? 1000 : least * 10;
-    qreal advances[10];
-    for (int digit = 0; digit < 10; ++digit)
-        advances[digit] = metrics.horizontalAdvance(QChar(u'0' + digit));
-    const qreal minus = metrics.horizontalAdvance(u'-');
-    const qreal point = metrics.horizontalAdvance(u'.');
-    Money widest;
-    qreal widestAdvance = -1;
-    model.forEachRecord([&](const TransactionFields& fields) {
-        const Money amount = column.amount(fields);
-        const qint64 value = magnitude(amount.hundredths());
-        if (value < least)
-            return;
-        qreal advance = (amount.hundredths() < 0 ? minus : 0) + point + advances[value / 10 % 10];
+// Finds the amount of a column that shows widest among many. Formatting every amount of years
+// of records would hold the window: their widths are added up from their characters'.
+class WidestAmount final {
+public:
+    explicit WidestAmount(const QFontMetricsF& metrics)
+        : m_minus(metrics.horizontalAdvance(u'-'))
+        , m_point(metrics.horizontalAdvance(u'.'))
+    {
+        for (int digit = 0; digit < 10; ++digit)
+            m_digits[digit] = metrics.horizontalAdvance(QChar(u'0' + digit));
+    }
+    void take(Money amount)
+    {
+        const qint64 hundredths = amount.hundredths();
+        const qint64 value = hundredths < 0 ? -hundredths : hundredths;
+        // As the shortest form shows it: a tenth always, a hundredth when there is one.
+        qreal advance = (hundredths < 0 ? m_minus : 0) + m_point + m_digits[value / 10 % 10];
         if (value % 10 != 0)
-            advance += advances[value % 10];
+            advance += m_digits[value % 10];
+        int whole = 0;
         qint64 units = value / 100;
         do {
-            advance += advances[units % 10];
+            advance += m_digits[units % 10];
             units /= 10;
+            ++whole;
         } while (units > 0);
-        if (advance > widestAdvance) {
-            widestAdvance = advance;
-            widest = amount;
+        m_most = std::max(m_most, whole);
+        if (advance > m_advances[whole]) {
+            m_advances[whole] = advance;
+            m_widest[whole] = amount;
         }
-    });
-    return widest;
-}
+    }
+    // Among the longest amounts and those a digit shorter, which a minus sign or a hundredth
+    // may make as wide.
+    Money widest() const
+    {
+        const int from = std::max(1, m_most - 1);
+        int best = m_most;
+        for (int whole = from; whole <= m_most; ++whole) {
+            if (m_advances[whole] > m_advances[best])
+                best = whole;
+        }
+        return m_widest[best];
+    }
+
+private:
+    static constexpr int kWhole = 20; // more whole digits than an amount holds
+    qreal m_digits[10] = {};
+    qreal m_minus;
+    qreal m_point;
+    int m_most = 1;
+    qreal m_advances[kWhole] = {};
+    Money m_widest[kWhole] = {};
+};
 
 } // namespace
 
@@ -204,11 +215,6 @@ int TransactionListModelBase::rowCount(const QModelIndex& parent) const
 int TransactionListModelBase::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : ColumnCount;
-}
-
-QString TransactionListModelBase::keyAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).key : QString();
 }
 
 QVariant TransactionListModelBase::data(const QModelIndex& index, int role) const
@@ -251,38 +257,41 @@ QVariant TransactionListModelBase::headerData(int section, Qt::Orientation orien
     return kColumns[section].heading(m_texts);
 }
 
-void TransactionListModelBase::resetRows(const std::function<void()>& reset)
+void TransactionListModelBase::reset()
 {
     beginResetModel();
-    reset();
-    m_count = m_rows.size();
+    m_count = recordCount();
     endResetModel();
 }
 
-FollowedRows<TransactionListRow>::Told TransactionListModelBase::told()
+bool TransactionListModelBase::followRecord(qsizetype at, bool found, int was)
 {
+    const int now = recordCount();
     // The positions below a row inserted or removed move by one.
     const auto positionsFrom = [this](int row) {
         if (row < m_count)
             Q_EMIT dataChanged(index(row, Position), index(m_count - 1, Position));
     };
-    FollowedRows<TransactionListRow>::Told told;
-    told.inserted = [this, positionsFrom](int row) {
+    if (found && now == was + 1) {
+        const int row = int(now - 1 - at);
         beginInsertRows({}, row, row);
         ++m_count;
         endInsertRows();
         positionsFrom(row + 1);
-    };
-    told.removed = [this, positionsFrom](int row, const TransactionListRow&) {
+    } else if (found && now == was) {
+        const int row = int(now - 1 - at);
+        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    } else if (!found && now == was - 1) {
+        // It stood where it would go now, its row counted from the end of the longer list.
+        const int row = int(now - at);
         beginRemoveRows({}, row, row);
         --m_count;
         endRemoveRows();
         positionsFrom(row);
-    };
-    told.changed = [this](int row, const TransactionListRow&) {
-        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
-    };
-    return told;
+    } else if (found || now != was) {
+        return false;
+    }
+    return true;
 }
 
 TransactionList::TransactionList(AppContext& app, TransactionListModelBase* model, QWidget* parent)
@@ -358,6 +367,11 @@ TransactionList::TransactionList(AppContext& app, TransactionListModelBase* mode
                 [this](const QModelIndex&, int first, int last) {
                     shiftGrownRows(first, last - first + 1);
                 });
+        // Qt gives every row the usual height again.
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            m_grown.clear();
+            m_measured.clear();
+        });
         connect(model, &QAbstractItemModel::rowsRemoved, this,
                 [this](const QModelIndex&, int first, int last) {
                     shiftGrownRows(first, -(last - first + 1));
@@ -538,19 +552,25 @@ void TransactionList::fitAmounts()
 {
     if (m_rows->rowCount() == 0)
         return;
+    std::vector<std::pair<int, WidestAmount>> columns;
     for (int c = 0; c < TransactionListModelBase::ColumnCount; ++c) {
-        if (kColumns[c].fit != Fit::Amounts)
-            continue;
-        const QFont font = cellFont(kColumns[c]);
-        const QModelIndex first = m_rows->index(0, c);
-        const QFontMetrics metrics(font);
-        const QString widest = widestAmount(*m_rows, kColumns[c], QFontMetricsF(font))
-                                   .toString(Money::Format::Shortest);
+        if (kColumns[c].fit == Fit::Amounts)
+            columns.emplace_back(c, WidestAmount(QFontMetricsF(cellFont(kColumns[c]))));
+    }
+    // One pass over the records for all the columns.
+    m_rows->forEachRecord([&columns](const TransactionFields& fields) {
+        for (auto& [column, widest] : columns)
+            widest.take(kColumns[column].amount(fields));
+    });
+    for (const auto& [column, widest] : columns) {
+        const QModelIndex first = m_rows->index(0, column);
+        const QFontMetrics metrics(cellFont(kColumns[column]));
         const int padding = cellSizeHint(*m_table, first).width() -
                             metrics.horizontalAdvance(first.data().toString());
+        const QString text = widest.widest().toString(Money::Format::Shortest);
         // One pixel for the rounding of the text's advance.
         m_table->setColumnWidth(
-            c, qMax(kColumns[c].width, metrics.horizontalAdvance(widest) + padding + 1));
+            column, qMax(kColumns[column].width, metrics.horizontalAdvance(text) + padding + 1));
     }
 }
 

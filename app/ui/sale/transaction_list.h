@@ -3,7 +3,7 @@
 #include "core/money.h"
 #include "provider/provider.h"
 #include "repository/collection_read.h"
-#include "ui/shell/followed_rows.h"
+#include "repository/live_collection.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -61,17 +61,12 @@ struct TransactionFields {
     }
 };
 
-// A row of such a list: the key of the record it shows, the record read from the provider.
-struct TransactionListRow {
-    QString key;
-};
-
 // The rows of such a list over the records as the store gives them (oldest first): row 0 is the
 // newest record. Columns: the position from 1, the date (its first ten characters), the invoice
 // number, the party, the payment type, the total and the due in their shortest form, the
-// status, and the row menu's column; each is described once, in the table of transaction_list.cpp.
-// The model keeps no copy of the records: it reads them in the provider's list, and follows
-// a change by the records it names.
+// status, and the row menu's column; each is described once, in the table of
+// transaction_list.cpp. The model keeps no copy of the records: row r is read in place in the
+// provider's list, and a change is followed by the records it names.
 class TransactionListModelBase : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TransactionListModelBase)
@@ -101,14 +96,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // The store key of the record in `row` (0 the newest); empty when there is no such row.
-    QString keyAt(int row) const;
+    virtual QString keyAt(int row) const = 0;
     // The row of the record stored under `key`, or -1.
-    int rowOf(const QString& key) const { return m_rows.indexOf(key); }
+    virtual int rowOf(const QString& key) const = 0;
     // Whether the provider holds records (none while it loads first, or has failed).
     virtual bool holdsRecords() const = 0;
     // The rows of the provider's records as they stand, none while it has none.
-    virtual void reset() = 0;
-    // The records under `keys` changed: their rows follow. Gives the keys of those shown now.
+    void reset();
+    // The records under `keys` changed: the rows follow. Gives the keys of those shown now.
     virtual QStringList follow(const QStringList& keys) = 0;
     // What the cells of `row` show, null when there is no such row.
     virtual std::optional<TransactionFields> fieldsAt(int row) const = 0;
@@ -117,12 +112,13 @@ public:
     forEachRecord(const std::function<void(const TransactionFields&)>& visit) const = 0;
 
 protected:
-    // The rows' signals of a change, the rows already in step with it.
-    FollowedRows<TransactionListRow>::Told told();
-    void resetRows(const std::function<void()>& reset);
+    // The count of the provider's records now.
+    virtual int recordCount() const = 0;
+    // The rows follow the record at `at` in the provider's list, `found` there now or gone,
+    // the list having held `was` records; false when that does not tell how.
+    bool followRecord(qsizetype at, bool found, int was);
 
     TransactionListTexts m_texts;
-    FollowedRows<TransactionListRow> m_rows;
 
 private:
     int m_count = 0; // the rows the views were told of
@@ -134,15 +130,21 @@ public:
 
     // The provider whose records the rows show, read in place.
     void setProvider(const Provider<RecordList<Record>>* provider) { m_provider = provider; }
+
     bool holdsRecords() const override { return records() != nullptr; }
-    void reset() override
+    QString keyAt(int row) const override
     {
-        resetRows([this] {
-            if (const RecordList<Record>* list = records())
-                m_rows.reset(list->records, rowOfRecord);
-            else
-                m_rows.reset(QList<Record>(), rowOfRecord);
-        });
+        const Record* record = recordAt(row);
+        return record != nullptr ? livetree::keyOf(*record) : QString();
+    }
+    int rowOf(const QString& key) const override
+    {
+        const RecordList<Record>* list = records();
+        if (list == nullptr)
+            return -1;
+        bool found = false;
+        const qsizetype at = livetree::indexOfKey(list->records, key, &found);
+        return found ? int(list->records.size() - 1 - at) : -1;
     }
     QStringList follow(const QStringList& keys) override
     {
@@ -150,25 +152,33 @@ public:
         const RecordList<Record>* list = records();
         if (list == nullptr)
             return shown;
-        m_rows.follow(list->records, keys, rowOfRecord, told());
+        const int was = rowCount();
+        bool followed = true;
         for (const QString& key : keys) {
-            if (m_rows.indexOf(key) >= 0)
+            bool found = false;
+            const qsizetype at = livetree::indexOfKey(list->records, key, &found);
+            if (found)
                 shown.append(key);
+            // Of several records named at once, each may have come, changed or gone: only
+            // changes in place tell their rows.
+            if (keys.size() == 1 || (found && list->records.size() == was))
+                followed = followed && followRecord(at, found, was);
+            else
+                followed = false;
         }
+        if (!followed)
+            reset();
         return shown;
     }
 
     const Record* recordAt(int row) const
     {
         const RecordList<Record>* list = records();
-        if (list == nullptr || row < 0 || row >= m_rows.size())
+        if (list == nullptr || row < 0 || row >= rowCount())
             return nullptr;
-        const QString& key = m_rows.at(row).key;
-        // In step with the list, row 0 is its last record.
+        // Row 0 is the list's last record.
         const qsizetype at = list->records.size() - 1 - row;
-        if (at >= 0 && livetree::keyOf(list->records.at(at)) == key)
-            return &list->records.at(at);
-        return recordOf(key);
+        return at >= 0 ? &list->records.at(at) : nullptr;
     }
     // The record stored under `key`, null when there is none (any more).
     const Record* recordOf(const QString& key) const
@@ -196,14 +206,17 @@ public:
         }
     }
 
+protected:
+    int recordCount() const override
+    {
+        const RecordList<Record>* list = records();
+        return list != nullptr ? int(list->records.size()) : 0;
+    }
+
 private:
     const RecordList<Record>* records() const
     {
         return m_provider != nullptr ? m_provider->data() : nullptr;
-    }
-    static std::optional<TransactionListRow> rowOfRecord(const Record& record)
-    {
-        return TransactionListRow{livetree::keyOf(record)};
     }
 
     const Provider<RecordList<Record>>* m_provider = nullptr;
