@@ -29,12 +29,12 @@ TransactionListTexts purchaseListTexts()
 } // namespace
 
 PurchaseList::PurchaseList(AppContext& app, QWidget* parent)
-    : PurchaseList(app, new PurchaseListModel(u"dû"_s, u"Dû"_s), parent)
+    : PurchaseList(app, new PurchaseListModel(purchaseListTexts()), parent)
 {
 }
 
 PurchaseList::PurchaseList(AppContext& app, PurchaseListModel* model, QWidget* parent)
-    : TransactionList(app, purchaseListTexts(), model, parent)
+    : TransactionList(app, model, parent)
     , m_model(model)
 {
     follow(m_app.providers.purchaseTransitionProvider, m_model);

@@ -28,12 +28,12 @@ TransactionListTexts saleListTexts()
 } // namespace
 
 SaleList::SaleList(AppContext& app, QWidget* parent)
-    : SaleList(app, new SaleListModel(u"Du"_s, u"Du"_s), parent)
+    : SaleList(app, new SaleListModel(saleListTexts()), parent)
 {
 }
 
 SaleList::SaleList(AppContext& app, SaleListModel* model, QWidget* parent)
-    : TransactionList(app, saleListTexts(), model, parent)
+    : TransactionList(app, model, parent)
     , m_model(model)
 {
     follow(m_app.providers.transitionProvider, m_model);

@@ -3,15 +3,17 @@
 #include "core/money.h"
 #include "provider/provider.h"
 #include "repository/collection_read.h"
+#include "repository/live_collection.h"
 #include "ui/shell/side_bar_widget.h"
-#include "ui/shell/row_record.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -37,98 +39,188 @@ struct TransactionListTexts {
     int cellLines = 1; // a cell's text wraps to this many lines before it is cut
 };
 
+// What a row's cells show of its record, read in place in the provider's list.
+struct TransactionFields {
+    const QString& date;
+    const QString& invoice;
+    const QString& name;
+    const QString& paymentType;
+    Money total;
+    Money due;
+    bool paid;
+
+    template <class Record> static TransactionFields of(const Record& record)
+    {
+        // Records stored by this program carry the flag; one without it is told by its due.
+        return {record.purchaseDate,
+                record.invoiceNumber,
+                record.customerName,
+                record.paymentType,
+                record.totalAmount,
+                record.dueAmount,
+                record.isPaid.value_or(record.dueAmount <= Money())};
+    }
+};
+
 // The rows of such a list over the records as the store gives them (oldest first): row 0 is the
 // newest record. Columns: the position from 1, the date (its first ten characters), the invoice
 // number, the party, the payment type, the total and the due in their shortest form, the
-// status, and the row menu's column.
+// status, and the row menu's column; each is described once, in the table of
+// transaction_list.cpp. The model keeps no copy of the records: row r is read in place in the
+// provider's list, and a change is followed by the records it names.
 class TransactionListModelBase : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TransactionListModelBase)
 
 public:
-    enum Column { Position, Date, Invoice, Name, PaymentType, Total, Due, Status, Menu };
+    enum Column {
+        Position,
+        Date,
+        Invoice,
+        Name,
+        PaymentType,
+        Total,
+        Due,
+        Status,
+        Menu,
+        ColumnCount
+    };
 
-    TransactionListModelBase(QString dueHeader, QString unpaid, QObject* parent = nullptr);
+    explicit TransactionListModelBase(TransactionListTexts texts, QObject* parent = nullptr);
     ~TransactionListModelBase() override;
 
-    // "Payé", or `unpaid`; a record without the paid flag is told by its due.
-    static QString status(std::optional<bool> isPaid, Money due, const QString& unpaid);
+    const TransactionListTexts& texts() const { return m_texts; }
 
+    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // The store key of the record in `row` (0 the newest); empty when there is no such row.
     virtual QString keyAt(int row) const = 0;
+    // The row of the record stored under `key`, or -1.
+    virtual int rowOf(const QString& key) const = 0;
+    // Whether the provider holds records (none while it loads first, or has failed).
+    virtual bool holdsRecords() const = 0;
+    // The rows of the provider's records as they stand, none while it has none.
+    void reset();
+    // The records under `keys` changed: the rows follow. Gives the keys of those shown now.
+    virtual QStringList follow(const QStringList& keys) = 0;
+    // What the cells of `row` show, null when there is no such row.
+    virtual std::optional<TransactionFields> fieldsAt(int row) const = 0;
+    // Each record's fields, in the store's order.
+    virtual void
+    forEachRecord(const std::function<void(const TransactionFields&)>& visit) const = 0;
 
 protected:
-    // The text of a cell of `row` (0 the newest), null when there is no such row.
-    virtual std::optional<QString> textAt(int row, int column) const = 0;
+    // The count of the provider's records now.
+    virtual int recordCount() const = 0;
+    // The rows follow the record at `at` in the provider's list, `found` there now or gone,
+    // the list having held `was` records; false when that does not tell how.
+    bool followRecord(qsizetype at, bool found, int was);
 
-    QString m_dueHeader;
-    QString m_unpaid;
+    TransactionListTexts m_texts;
+
+private:
+    int m_count = 0; // the rows the views were told of
 };
 
 template <class Record> class TransactionListModel final : public TransactionListModelBase {
 public:
     using TransactionListModelBase::TransactionListModelBase;
 
-    // `records` in the store's order; the list is shared, not copied.
-    void setRecords(QList<Record> records)
+    // The provider whose records the rows show, read in place.
+    void setProvider(const Provider<RecordList<Record>>* provider) { m_provider = provider; }
+
+    bool holdsRecords() const override { return records() != nullptr; }
+    QString keyAt(int row) const override
     {
-        beginResetModel();
-        m_records = std::move(records);
-        endResetModel();
+        const Record* record = recordAt(row);
+        return record != nullptr ? livetree::keyOf(*record) : QString();
     }
+    int rowOf(const QString& key) const override
+    {
+        const RecordList<Record>* list = records();
+        if (list == nullptr)
+            return -1;
+        bool found = false;
+        const qsizetype at = livetree::indexOfKey(list->records, key, &found);
+        return found ? int(list->records.size() - 1 - at) : -1;
+    }
+    QStringList follow(const QStringList& keys) override
+    {
+        QStringList shown;
+        const RecordList<Record>* list = records();
+        if (list == nullptr)
+            return shown;
+        const int was = rowCount();
+        bool followed = true;
+        for (const QString& key : keys) {
+            bool found = false;
+            const qsizetype at = livetree::indexOfKey(list->records, key, &found);
+            if (found)
+                shown.append(key);
+            // Of several records named at once, each may have come, changed or gone: only
+            // changes in place tell their rows.
+            if (keys.size() == 1 || (found && list->records.size() == was))
+                followed = followed && followRecord(at, found, was);
+            else
+                followed = false;
+        }
+        if (!followed)
+            reset();
+        return shown;
+    }
+
     const Record* recordAt(int row) const
     {
-        if (row < 0 || row >= m_records.size())
+        const RecordList<Record>* list = records();
+        if (list == nullptr || row < 0 || row >= rowCount())
             return nullptr;
-        return &m_records.at(m_records.size() - 1 - row);
+        // Row 0 is the list's last record.
+        const qsizetype at = list->records.size() - 1 - row;
+        return at >= 0 ? &list->records.at(at) : nullptr;
     }
-    QString keyAt(int row) const override { return rowrecord::keyOf(recordAt(row)); }
-    const QList<Record>& records() const { return m_records; }
-    // What a row's cells show, the position apart.
-    static QString cellText(const Record& record, int column, const QString& unpaid)
+    // The record stored under `key`, null when there is none (any more).
+    const Record* recordOf(const QString& key) const
     {
-        switch (column) {
-        case Date:
-            return record.purchaseDate.left(10);
-        case Invoice:
-            return record.invoiceNumber;
-        case Name:
-            return record.customerName;
-        case PaymentType:
-            return record.paymentType;
-        case Total:
-            return record.totalAmount.toString(Money::Format::Shortest);
-        case Due:
-            return record.dueAmount.toString(Money::Format::Shortest);
-        case Status:
-            return status(record.isPaid, record.dueAmount, unpaid);
-        default:
-            return {};
-        }
+        const RecordList<Record>* list = records();
+        if (list == nullptr || key.isEmpty())
+            return nullptr;
+        bool found = false;
+        const qsizetype at = livetree::indexOfKey(list->records, key, &found);
+        return found ? &list->records.at(at) : nullptr;
     }
 
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_records.size());
-    }
-
-protected:
-    std::optional<QString> textAt(int row, int column) const override
+    std::optional<TransactionFields> fieldsAt(int row) const override
     {
         const Record* record = recordAt(row);
         if (record == nullptr)
             return std::nullopt;
-        if (column == Position)
-            return QString::number(row + 1);
-        return cellText(*record, column, m_unpaid);
+        return TransactionFields::of(*record);
+    }
+    void forEachRecord(const std::function<void(const TransactionFields&)>& visit) const override
+    {
+        if (const RecordList<Record>* list = records()) {
+            for (const Record& record : list->records)
+                visit(TransactionFields::of(record));
+        }
+    }
+
+protected:
+    int recordCount() const override
+    {
+        const RecordList<Record>* list = records();
+        return list != nullptr ? int(list->records.size()) : 0;
     }
 
 private:
-    QList<Record> m_records;
+    const RecordList<Record>* records() const
+    {
+        return m_provider != nullptr ? m_provider->data() : nullptr;
+    }
+
+    const Provider<RecordList<Record>>* m_provider = nullptr;
 };
 
 // A page of stored transactions ("/saleList", "/purchaseList"): every record of the shop,
@@ -166,18 +258,14 @@ public:
 
 protected:
     // `model` is the page's; it takes it over.
-    TransactionList(AppContext& app, const TransactionListTexts& texts,
-                    TransactionListModelBase* model, QWidget* parent);
+    TransactionList(AppContext& app, TransactionListModelBase* model, QWidget* parent);
 
     // Shows `provider`'s records in `model`, now and at each of its changes.
     template <class Record>
     void follow(Provider<RecordList<Record>>& provider, TransactionListModel<Record>* model)
     {
-        m_records = &provider;
-        connect(&provider, &ProviderBase::changed, this,
-                [this, &provider, model] { showRecords(provider, model); });
-        m_recordsWatch = provider.watch();
-        showRecords(provider, model);
+        model->setProvider(&provider);
+        followRecords(provider);
     }
     bool profileLoaded() const;
     // The record of `model` stored under `key`, for a menu entry: null when the profile has
@@ -187,7 +275,7 @@ protected:
     {
         if (!profileLoaded())
             return nullptr;
-        const Record* record = rowrecord::find(&model.records(), key);
+        const Record* record = model.recordOf(key);
         if (record == nullptr)
             reportGone();
         return record;
@@ -197,23 +285,27 @@ protected:
     AppContext& m_app;
 
 private:
-    template <class Record>
-    void showRecords(const Provider<RecordList<Record>>& provider,
-                     TransactionListModel<Record>* model)
-    {
-        const RecordList<Record>* records = provider.data();
-        // While a reload runs the records already shown stay.
-        model->setRecords(records != nullptr ? records->records : QList<Record>());
-        if (records == nullptr)
-            showPending(provider);
-        else
-            showLoaded(records->records.isEmpty(), records->skipped);
-    }
-    void showPending(const ProviderBase& provider);
-    void showLoaded(bool empty, int skipped);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void followRecords(ProviderBase& provider);
+    // The records named changed: the rows follow them, the table stays.
+    void onRecordsFollowed(const QStringList& keys);
+    // The records' provider changed: what it holds is shown anew, unless the rows followed.
+    void onRecordsChanged();
+    void showRecords();
+    void showPending();
+    void showLoaded();
     void onClicked(const QModelIndex& index);
-    // In a list whose cells wrap, a row grows to every line of its name.
-    void growRows();
+    // The position column fits its widest number.
+    void fitPositions();
+    // The amounts' columns fit their widest amount, from the largest amounts.
+    void fitAmounts();
+    // In a list whose cells wrap, a row grows to every line of its name: the rows in sight and
+    // a screenful on each side are measured, the others when they come near.
+    void growShownRows();
+    bool growRows(int from, int to);
+    // Follows `by` rows inserted (or removed, below zero) at `from`.
+    void shiftGrownRows(int from, int by);
+    void clearGrownRows();
 
     TransactionListTexts m_texts;
     TransactionListModelBase* m_rows;
@@ -221,6 +313,8 @@ private:
     ProviderWatch m_recordsWatch;
     ProviderWatch m_profileWatch;
     Shown m_shown = Shown::Loading;
+    bool m_told = false;               // the provider's change now is one of records
+    bool m_followed = false;           // and the rows have followed it
     QStackedLayout* m_stack = nullptr; // in the card: the loading, the failure, the records
     QWidget* m_loading = nullptr;
     QLabel* m_failure = nullptr;
@@ -229,8 +323,10 @@ private:
     QLabel* m_skipped = nullptr;
     QTableView* m_table = nullptr;
     QWidget* m_empty = nullptr;
-    QHash<int, int> m_grown; // row → height, for the rows taller than the others
-    int m_grownWidth = -1;   // the name column's width they were grown for
+    QHash<int, int> m_grown;       // row → height, for the rows taller than the others
+    QSet<int> m_measured;          // the rows measured for m_grownWidth
+    QHash<QString, int> m_heights; // a name → the height of its lines in m_grownWidth
+    int m_grownWidth = -1;         // the name column's width they were grown for
 };
 
 } // namespace tq

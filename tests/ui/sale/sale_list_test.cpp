@@ -8,6 +8,7 @@
 #include "ui/routes.h"
 #include "ui/sale/sale_edit.h"
 #include "ui/shell/main_frame.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/side_bar_widget.h"
 #include "ui/shell/top_bar.h"
 #include "ui/ui_test_support.h"
@@ -15,6 +16,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -88,6 +90,9 @@ struct Shop {
     TestApp app;
 };
 
+// What another till writes while a list is shown.
+enum class Write { Stored, Changed, Removed, Whole };
+
 QString cell(const SaleList* list, int row, int column)
 {
     return list->model()->index(row, column).data().toString();
@@ -108,6 +113,8 @@ private Q_SLOTS:
     void menuWaitsForTheProfile();
     void theWidestRowsShowWhole_data();
     void theWidestRowsShowWhole();
+    void followsAnotherTill_data();
+    void followsAnotherTill();
 };
 
 void SaleListTest::rows_data()
@@ -304,6 +311,8 @@ void SaleListTest::theWidestRowsShowWhole()
     // The purchase list wraps its cells: a name stands whole on its lines, the row growing.
     if (!sales) {
         for (int row : {0, 999, count - 1}) {
+            // Rows are measured as they come into sight.
+            table->scrollTo(model->index(row, Column::Name));
             const QString cut = cutCell(*table, model->index(row, Column::Name), true);
             QVERIFY2(cut.isEmpty(), qPrintable(cut));
         }
@@ -316,6 +325,107 @@ void SaleListTest::theWidestRowsShowWhole()
     QVERIFY(widths <= table->viewport()->width());
     // The row's menu column is shown, inside the table and the content area.
     QVERIFY(lastColumnInside(*list->frame(), *table));
+}
+
+void SaleListTest::followsAnotherTill_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("seeded"); // records stored before the list opens
+    QTest::addColumn<Write>("change");
+    QTest::addColumn<QStringList>("invoices"); // the rows' invoice numbers after it
+    QTest::addColumn<bool>("made");            // whether the rows are made again
+
+    for (const QString& route : {u"/saleList"_s, u"/purchaseList"_s}) {
+        const QByteArray list = route.toUtf8();
+        QTest::addRow("%s: stored, the newest first", list.data())
+            << route << 2 << Write::Stored << QStringList{u"3"_s, u"2"_s, u"1"_s} << false;
+        QTest::addRow("%s: stored into the empty list", list.data())
+            << route << 0 << Write::Stored << QStringList{u"3"_s} << false;
+        QTest::addRow("%s: changed in its row", list.data())
+            << route << 2 << Write::Changed << QStringList{u"2"_s, u"1"_s} << false;
+        QTest::addRow("%s: removed", list.data())
+            << route << 2 << Write::Removed << QStringList{u"1"_s} << false;
+        QTest::addRow("%s: a whole new value", list.data())
+            << route << 2 << Write::Whole << QStringList{u"9"_s} << true;
+    }
+}
+
+// The list shown, another till writes to the store: the rows follow the records the change
+// names, the table and its rows stay; only a whole new value makes the rows again.
+void SaleListTest::followsAnotherTill()
+{
+    QFETCH(QString, route);
+    QFETCH(int, seeded);
+    QFETCH(Write, change);
+    QFETCH(QStringList, invoices);
+    QFETCH(bool, made);
+
+    Shop shop;
+    const bool sales = route == u"/saleList"_s;
+    const std::string collection = sales ? "Sales Transition" : "Purchase Transition";
+    const auto record = [](int invoice, double due) {
+        return sale(std::to_string(invoice), "2024-03-0" + std::to_string(invoice) + " 10:00:00",
+                    100, due, due == 0);
+    };
+    for (int i = 1; i <= seeded; ++i)
+        shop.store.seed({shop.owner.uid, collection, "-K" + std::to_string(i)}, record(i, 0));
+    QWidget* opened = shop.app.router.push(route);
+    QVERIFY(opened != nullptr);
+    auto* list = opened->findChild<TransactionList*>();
+    QVERIFY(list != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(list->shown() != TransactionList::Shown::Loading, 10000);
+    QPointer<QTableView> table = list->table();
+    QPointer<QAbstractItemModel> model = table->model();
+    QCOMPARE(model->rowCount(), seeded);
+    int resets = 0;
+    connect(model, &QAbstractItemModel::modelReset, this, [&resets] { ++resets; });
+
+    using Column = TransactionListModelBase::Column;
+    const QString unpaid = sales ? u"Du"_s : u"Dû"_s;
+    Json stored = record(3, 0);
+    // A name on three lines in the purchase list, where the row grows to hold it.
+    stored["customerName"] = "Établissements Commerciaux Ouest-Africains Diallo & Fils Import";
+    switch (change) {
+    case Write::Stored:
+        shop.store.seed({shop.owner.uid, collection, "-K3"}, stored);
+        break;
+    case Write::Changed:
+        shop.store.seed({shop.owner.uid, collection, "-K2", "dueAmount"}, 40);
+        shop.store.seed({shop.owner.uid, collection, "-K2", "isPaid"}, false);
+        break;
+    case Write::Removed:
+        shop.store.seed({shop.owner.uid, collection, "-K2"}, Json());
+        break;
+    case Write::Whole:
+        shop.store.seed({shop.owner.uid, collection}, {{"-K9", record(9, 0)}});
+        break;
+    }
+    const auto shown = [model] {
+        QStringList numbers;
+        for (int row = 0; row < model->rowCount(); ++row)
+            numbers.append(model->index(row, Column::Invoice).data().toString());
+        return numbers;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), invoices, 10000);
+    if (change == Write::Changed)
+        QTRY_COMPARE(model->index(0, Column::Status).data().toString(), unpaid);
+    QCOMPARE(resets > 0, made);
+    QVERIFY(table && model && table->model() == model);
+    QVERIFY(table->isVisible());
+    QCOMPARE(list->shown(), TransactionList::Shown::Records);
+    for (int row = 0; row < model->rowCount(); ++row)
+        QCOMPARE(model->index(row, Column::Position).data().toString(), QString::number(row + 1));
+    if (change == Write::Changed) {
+        QCOMPARE(model->index(0, Column::Due).data().toString(), u"40.0"_s);
+        QCOMPARE(model->index(0, Column::Status).data(Qt::ForegroundRole).value<QColor>(),
+                 theme::danger());
+        QCOMPARE(model->index(1, Column::Status).data(Qt::ForegroundRole).value<QColor>(),
+                 theme::success());
+    }
+    if (change == Write::Stored && !sales) {
+        const QString cut = cutCell(*table, model->index(0, Column::Name), true);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
 }
 
 QTEST_MAIN(SaleListTest)
