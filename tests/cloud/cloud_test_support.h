@@ -79,13 +79,4 @@ inline bool isClean(const Error& error, const QStringList& secrets)
     return !error.message.isEmpty();
 }
 
-// The rows of a test that runs alike on the sale's side and the purchase's: a column "side",
-// "sale" or "purchase".
-inline void sideRows()
-{
-    QTest::addColumn<QString>("side");
-    QTest::newRow("sale") << u"sale"_s;
-    QTest::newRow("purchase") << u"purchase"_s;
-}
-
 } // namespace tq::test

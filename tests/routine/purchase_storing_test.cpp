@@ -114,8 +114,6 @@ private Q_SLOTS:
     void refusedBeforeAnythingIsWritten_data();
     void refusedBeforeAnythingIsWritten();
     void aRefusalTakesNoNumberWhateverTheCart();
-    void aClerkBuysByThePurchasePermission_data();
-    void aClerkBuysByThePurchasePermission();
     void aDueCollectionPaysThePurchaseOff();
 
 private:
@@ -481,39 +479,6 @@ void PurchaseStoringTest::aDueCollectionPaysThePurchaseOff()
         storedMoney(storedAt(
             store, owner, kPurchases + "/" + storing.purchaseKey().toStdString() + "/dueAmount")),
         Money::fromWhole(180));
-}
-
-void PurchaseStoringTest::aClerkBuysByThePurchasePermission_data()
-{
-    roadRows(u"purchasePermission"_s);
-}
-
-// A purchase on credit with serial numbers, stored by a sub-user against the shop's rules.
-void PurchaseStoringTest::aClerkBuysByThePurchasePermission()
-{
-    QFETCH(QStringList, granted);
-    QFETCH(bool, allowed);
-    RunningStore store;
-    const Account owner = store.signUpOwner("owner@example.com");
-    const Account clerk = store.signUpSubUser(owner, "achat@example.com", grantsOf(granted));
-    seedProfile(store, owner, 3, 1000);
-    store.seed({owner.uid, "Products", "p1"}, product("A1", "1", Json::array({"S1"})));
-    store.seed({owner.uid, "Customers", "s1"}, supplier("Moussa", "7700", "0"));
-    Till till(store, m_dir.filePath(u"clerk.ini"_s), clerk, QString::fromStdString(owner.uid));
-
-    PurchaseStoring storing = storingOf(till);
-    const Result<PurchaseTransactionModel> bought =
-        finish(storing.store(request({line(u"p1"_s, u"A1"_s, u"100"_s, u"2"_s, {u"S2"_s, u"S3"_s})},
-                                     Money::fromWhole(200), Money::fromWhole(150))));
-    QCOMPARE(bool(bought), allowed);
-    QCOMPARE(countOf(store, owner, kPurchases), std::size_t(allowed ? 1 : 0));
-    QCOMPARE(countOf(store, owner, kJournal), std::size_t(allowed ? 1 : 0));
-    TQ_COMPARE_JSON(storedAt(store, owner, "Products/p1/productStock"), Json(allowed ? "3" : "1"));
-    TQ_COMPARE_JSON(storedAt(store, owner, "Products/p1/serialNumber"),
-                    allowed ? Json::array({"S1", "S2", "S3"}) : Json::array({"S1"}));
-    TQ_COMPARE_JSON(storedAt(store, owner, "Customers/s1/due"), Json(allowed ? "50" : "0"));
-    TQ_COMPARE_JSON(storedAt(store, owner, kProfile + "/remainingShopBalance"),
-                    Json(allowed ? 850 : 1000));
 }
 
 QTEST_GUILESS_MAIN(PurchaseStoringTest)

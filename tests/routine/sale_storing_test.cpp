@@ -116,8 +116,6 @@ private Q_SLOTS:
     void aRefusalTakesNoNumberAndTheRetryOne();
     void aNumberLeftUnusedGoesToTheNextSale_data();
     void aNumberLeftUnusedGoesToTheNextSale();
-    void aCashierSellsByTheSalePermission_data();
-    void aCashierSellsByTheSalePermission();
 
 private:
     QTemporaryDir m_dir;
@@ -568,42 +566,6 @@ void SaleStoringTest::aNumberLeftUnusedGoesToTheNextSale()
     QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<int>(), counterAfter);
     // Taken, the number is no longer the first sale's to give.
     QCOMPARE(storing.unusedNumber(), std::optional<qint64>());
-}
-
-void SaleStoringTest::aCashierSellsByTheSalePermission_data()
-{
-    roadRows(u"salePermission"_s);
-}
-
-// A sale on credit with a serial number, stored by a sub-user against the shop's rules.
-void SaleStoringTest::aCashierSellsByTheSalePermission()
-{
-    QFETCH(QStringList, granted);
-    QFETCH(bool, allowed);
-    RunningStore store;
-    const Account owner = store.signUpOwner("owner@example.com");
-    const Account cashier = store.signUpSubUser(owner, "caisse@example.com", grantsOf(granted));
-    seedProfile(store, owner, 4, 1000);
-    store.seed({owner.uid, "Products", "p1"}, product("A1", "5", Json::array({"S1", "S2"})));
-    store.seed({owner.uid, "Customers", "c1"}, customer("Awa", "7012", "20"));
-    Till till(store, m_dir.filePath(u"cashier.ini"_s), cashier, QString::fromStdString(owner.uid));
-
-    SaleStoring storing = storingOf(till);
-    const Result<SaleTransactionModel> sold =
-        finish(storing.store(request({line(u"p1"_s, u"A1"_s, u"150"_s, 1, 100, {u"S1"_s})},
-                                     Money::fromWhole(150), Money::fromWhole(100), u"c1"_s)));
-    QCOMPARE(bool(sold), allowed);
-    QCOMPARE(countOf(store, owner, kSales), std::size_t(allowed ? 1 : 0));
-    QCOMPARE(countOf(store, owner, kJournal), std::size_t(allowed ? 1 : 0));
-    TQ_COMPARE_JSON(storedAt(store, owner, "Products/p1/productStock"), Json(allowed ? "4" : "5"));
-    TQ_COMPARE_JSON(storedAt(store, owner, "Products/p1/serialNumber"),
-                    allowed ? Json::array({"S2"}) : Json::array({"S1", "S2"}));
-    TQ_COMPARE_JSON(storedAt(store, owner, "Customers/c1/due"), Json(allowed ? "70" : "20"));
-    TQ_COMPARE_JSON(storedAt(store, owner, kProfile + "/remainingShopBalance"),
-                    Json(allowed ? 1100 : 1000));
-    // The profile's editor may reserve numbers, so only a sale tells of the counter.
-    if (allowed)
-        TQ_COMPARE_JSON(storedAt(store, owner, kProfile + "/saleInvoiceCounter"), Json(5));
 }
 
 QTEST_GUILESS_MAIN(SaleStoringTest)

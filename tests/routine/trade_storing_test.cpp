@@ -3,6 +3,7 @@
 #include "routine/sale_storing.h"
 
 #include "routine_till.h"
+#include "side_rows.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include <set>
+#include <type_traits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace tq;
@@ -209,6 +212,8 @@ private Q_SLOTS:
     void anotherPaymentAfterALostAnswerIsNotTakenForStored();
     void twoTillsAtOnce_data() { sideRows(); }
     void twoTillsAtOnce();
+    void aSubUserTradesByItsPermission_data();
+    void aSubUserTradesByItsPermission();
 
 private:
     QString file(const QString& name) const { return m_dir.filePath(name); }
@@ -447,6 +452,62 @@ void TradeStoringTest::twoTillsAtOnce()
         }
         QCOMPARE(stored.size(), std::size_t(2 * kEach));
         QCOMPARE(sellers.size(), std::size_t(2));
+    });
+}
+
+void TradeStoringTest::aSubUserTradesByItsPermission_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<QStringList>("granted");
+    QTest::addColumn<bool>("allowed");
+    for (const auto& [side, permission] :
+         {std::pair{u"sale"_s, u"salePermission"_s}, {u"purchase"_s, u"purchasePermission"_s}}) {
+        const QByteArray name = side.toUtf8();
+        QTest::addRow("%s, its permission alone", name.constData())
+            << side << QStringList{permission} << true;
+        QTest::addRow("%s, every permission", name.constData())
+            << side << everyPermissionBut(QString()) << true;
+        QTest::addRow("%s, every permission but its own", name.constData())
+            << side << everyPermissionBut(permission) << false;
+    }
+}
+
+// A record on credit with a serial number (the one sold, or a new one bought), stored by a
+// sub-user against the shop's rules.
+void TradeStoringTest::aSubUserTradesByItsPermission()
+{
+    QFETCH(QStringList, granted);
+    QFETCH(bool, allowed);
+    onSide([&]<typename Side>() {
+        RunningStore store;
+        const Account owner = store.signUpOwner("owner@example.com");
+        const Account clerk = store.signUpSubUser(owner, "caisse@example.com", grantsOf(granted));
+        seedProfile(store, owner, Side::kCounter, 4, 1000);
+        store.seed({owner.uid, "Products", "p1"},
+                   productRecord("A1", "5", Json::array({"S1", "S2"})));
+        store.seed({owner.uid, "Customers", Side::kParty.toStdString()}, Side::party("20"));
+        Till till(store, file(u"clerk.ini"_s), clerk, QString::fromStdString(owner.uid));
+
+        const bool sale = std::is_same_v<Side, SaleSide>;
+        typename Side::Storing storing(till.clients.rest, till.state, till.routines);
+        const Result<typename Side::Stored> done = finish(storing.store(Side::request(
+            u"p1"_s, u"A1"_s, 150, 1, 100, Side::kParty, {sale ? u"S1"_s : u"S3"_s})));
+        QCOMPARE(bool(done), allowed);
+        QCOMPARE(countOf(store, owner, Side::kRecords), std::size_t(allowed ? 1 : 0));
+        QCOMPARE(countOf(store, owner, kJournal), std::size_t(allowed ? 1 : 0));
+        TQ_COMPARE_JSON(storedAt(store, owner, "Products/p1/productStock"),
+                        Json(std::to_string(allowed ? 5 + Side::kStockMove : 5)));
+        const Json serialsAfter = sale ? Json::array({"S2"}) : Json::array({"S1", "S2", "S3"});
+        TQ_COMPARE_JSON(storedAt(store, owner, "Products/p1/serialNumber"),
+                        allowed ? serialsAfter : Json::array({"S1", "S2"}));
+        TQ_COMPARE_JSON(storedAt(store, owner, "Customers/" + Side::kParty.toStdString() + "/due"),
+                        Json(allowed ? "70" : "20"));
+        TQ_COMPARE_JSON(storedAt(store, owner, kProfile + "/remainingShopBalance"),
+                        Json(allowed ? 1000 + 100 * Side::kCashMove : 1000));
+        // The profile's editor may reserve numbers, so only a stored record tells of the
+        // counter.
+        if (allowed)
+            TQ_COMPARE_JSON(storedAt(store, owner, kProfile + "/" + Side::kCounter), Json(5));
     });
 }
 
