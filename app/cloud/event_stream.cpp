@@ -325,7 +325,7 @@ void EventStream::handle(const QByteArray& name, QByteArray data)
     } else if (name == "cancel") {
         // The rules no longer let this reader in: it tries again, as its access may come
         // back, but not at once. Told as an opening refused, under a code of its own.
-        retry(kMaxBackoffMs, false);
+        retry(m_retryLimitMs, false);
         Q_EMIT openFailed(Error{u"STREAM_CANCELLED"_s, QString(), 401});
     }
     // "keep-alive" only proves the connection alive.
@@ -346,7 +346,7 @@ void EventStream::onFinished()
     if (status != 200 && status != 0) {
         Q_EMIT openFailed(refused(status));
         if (m_running)
-            retry(status == 401 ? kMaxBackoffMs : nextBackoff(), false);
+            retry(status == 401 ? m_retryLimitMs : nextBackoff(), false);
         return;
     }
     if (!m_up)
@@ -397,7 +397,7 @@ void EventStream::setUp(bool up)
 
 int EventStream::nextBackoff()
 {
-    m_backoffMs = m_backoffMs == 0 ? kFirstBackoffMs : std::min(m_backoffMs * 2, kMaxBackoffMs);
+    m_backoffMs = std::min(m_backoffMs == 0 ? kFirstBackoffMs : m_backoffMs * 2, m_retryLimitMs);
     return m_backoffMs;
 }
 

@@ -48,11 +48,16 @@ public:
     const QUrl& url() const { return m_url; }
     // How many times a stream was opened (answered 200), for tests and benchmarks.
     int openings() const { return m_openings; }
+    // The longest wait before opening again: after a refusal or a "cancel", and where the
+    // backoff of a stream that keeps breaking stops growing. kMaxBackoffMs unless a test
+    // shortens it; holds from the next wait on.
+    int retryLimit() const { return m_retryLimitMs; }
+    void setRetryLimit(int ms) { m_retryLimitMs = ms; }
 
     // The longest quiet on an open stream before it counts as broken: the server sends a
     // keep-alive well within it.
     static constexpr int kQuietLimitMs = 45000;
-    // The longest wait before opening again.
+    // The longest wait before opening again, unless set otherwise.
     static constexpr int kMaxBackoffMs = 4000;
     // An event still coming once this many bytes are in is passed on in pieces.
     static constexpr qsizetype kPieceFrom = 256 * 1024;
@@ -110,6 +115,7 @@ private:
     bool m_up = false;
     bool m_refusedOnce = false; // a 401 answered with the current token: renew it once
     int m_backoffMs = 0;
+    int m_retryLimitMs = kMaxBackoffMs;
     int m_openings = 0;
     quint64 m_attempt = 0; // counts openings asked, so a token answered late is not used
 };

@@ -127,6 +127,8 @@ public:
     bool isClosed() const { return m_closed; }
     // How long the stream may stay down before the source fails; from the next fall on.
     void setDownLimit(int ms) { m_downTimer.setInterval(ms); }
+    // The longest wait before the stream is opened again (EventStream::setRetryLimit).
+    void setRetryLimit(int ms) { m_stream.setRetryLimit(ms); }
 
     // A write the store acknowledged, as the values it put under the collection; applied
     // after what the stream delivered before it, and told to the readers once.
@@ -261,6 +263,7 @@ public:
 
     void start() { m_channel.start(); }
     void setDownLimit(int ms) { m_channel.setDownLimit(ms); }
+    void setRetryLimit(int ms) { m_channel.setRetryLimit(ms); }
     // Never opened: `error` is all it gives.
     void fail(Error error) { this->setStatus(LiveSourceBase::Status::Failed, std::move(error)); }
     bool streamUp() const override { return m_channel.stream().isUp(); }

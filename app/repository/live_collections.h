@@ -113,6 +113,11 @@ public:
     // kDownLimitMs unless a test shortens it. Holds for what is followed from then on.
     int downLimit() const { return m_downLimitMs; }
     void setDownLimit(int ms) { m_downLimitMs = ms; }
+    // The longest wait before a stream is opened again (after a refusal, a "cancel", or as
+    // the backoff of a stream that keeps breaking): EventStream::kMaxBackoffMs unless a test
+    // shortens it. Holds for what is followed from then on.
+    int retryLimit() const { return m_retryLimitMs; }
+    void setRetryLimit(int ms) { m_retryLimitMs = ms; }
 
     // The streams open now (answered), over every collection alive.
     int openStreams() const;
@@ -134,6 +139,7 @@ private:
         });
         remember(id, made, made);
         made->setDownLimit(m_downLimitMs);
+        made->setRetryLimit(m_retryLimitMs);
         if (url.isValid() && StoreAddress::isValidNodeId(m_state.activeDatabaseId()))
             made->start();
         else
@@ -154,6 +160,7 @@ private:
     QHash<QString, std::weak_ptr<LiveLocation>> m_locations;
     QList<std::shared_ptr<QNetworkAccessManager>> m_streamNetworks;
     int m_downLimitMs = LiveChannel::kDownLimitMs;
+    int m_retryLimitMs = EventStream::kMaxBackoffMs;
 };
 
 } // namespace tq

@@ -28,6 +28,7 @@ public:
 
     void start() { m_channel.start(); }
     void setDownLimit(int ms) { m_channel.setDownLimit(ms); }
+    void setRetryLimit(int ms) { m_channel.setRetryLimit(ms); }
     void fail(Error error) { setStatus(LiveSourceBase::Status::Failed, std::move(error)); }
 
     const QJsonValue* value() const override { return m_hasValue ? &m_value : nullptr; }

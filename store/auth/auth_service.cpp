@@ -769,23 +769,25 @@ void AuthService::setSessionsEndedListener(std::function<void(const std::string&
     d->sessionsEndedListener = std::move(listener);
 }
 
-std::vector<PendingReset> AuthService::pendingResets(const std::filesystem::path& dataDir)
+std::vector<PendingReset> AuthService::pendingResets(const std::filesystem::path& dataDir,
+                                                     const StoreClock& clock)
 {
     const auto file = AccountDb::fileIn(dataDir);
     if (!std::filesystem::exists(file))
         return {};
     AccountDb db(file);
-    return db.pendingResets(machineNowMs());
+    return db.pendingResets(clock.nowMs());
 }
 
 std::string AuthService::resetPassword(const std::filesystem::path& dataDir,
-                                       const std::string& code, const std::string& newPassword)
+                                       const std::string& code, const std::string& newPassword,
+                                       const StoreClock& clock)
 {
     const auto file = AccountDb::fileIn(dataDir);
     if (!std::filesystem::exists(file))
         return resetReason(ResetOutcome::UnknownCode);
     AccountDb db(file);
-    const auto checked = db.checkReset(code, machineNowMs());
+    const auto checked = db.checkReset(code, clock.nowMs());
     if (const auto* outcome = std::get_if<ResetOutcome>(&checked))
         return resetReason(*outcome);
     if (isWeakPassword(newPassword))
@@ -793,7 +795,7 @@ std::string AuthService::resetPassword(const std::filesystem::path& dataDir,
     const PasswordHash hash =
         hashPassword(newPassword, db.iterations().value_or(kDefaultIterations));
     std::string email;
-    const ResetOutcome outcome = db.useReset(code, hash, machineNowMs(), email);
+    const ResetOutcome outcome = db.useReset(code, hash, clock.nowMs(), email);
     return outcome == ResetOutcome::Done ? std::string() : resetReason(outcome);
 }
 

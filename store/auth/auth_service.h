@@ -84,11 +84,13 @@ public:
     // changed, it was deleted); set before serving.
     void setSessionsEndedListener(std::function<void(const std::string& uid)> listener);
 
-    // For the command line; work whether or not a store serves the folder.
-    static std::vector<PendingReset> pendingResets(const std::filesystem::path& dataDir);
+    // For the command line; work whether or not a store serves the folder. Codes expire by
+    // `clock`: the machine's, or in a test the one the store is given.
+    static std::vector<PendingReset> pendingResets(const std::filesystem::path& dataDir,
+                                                   const StoreClock& clock = {});
     // Empty on success, else the reason.
     static std::string resetPassword(const std::filesystem::path& dataDir, const std::string& code,
-                                     const std::string& newPassword);
+                                     const std::string& newPassword, const StoreClock& clock = {});
 
 private:
     struct Impl;

@@ -19,6 +19,10 @@ using namespace tq::store::test;
 
 namespace {
 
+// The longest wait before a stream is opened again in tests that wait for it, for the
+// program's four seconds.
+constexpr int kShortRetry = 300;
+
 // The store's request lines, written from its threads.
 class RequestLog {
 public:
@@ -615,6 +619,8 @@ void LiveProviderTest::aRestartedStoreIsFollowedAgain()
     store.seed({owner.uid, "Products", "p1"}, product("Riz", "5"));
     ShopTill till(store, file("restart.ini"), owner);
     ProviderScope scope(till.clients.rest, till.state, u"qrc:/shop.png"_s);
+    // The backoff stops growing sooner than the program's: only the waits are shorter.
+    scope.live.setRetryLimit(kShortRetry);
     ProviderWatch watch = scope.productProvider.watch();
     QTRY_COMPARE(scope.productProvider.state(), ProviderBase::State::Data);
     QStringList states;
@@ -653,6 +659,7 @@ void LiveProviderTest::aStreamDownPastItsLimitShowsTheErrorThenRecovers()
     // A second down stands for the program's ten: only the wait is shorter.
     const int limit = 1000;
     scope.live.setDownLimit(limit);
+    scope.live.setRetryLimit(kShortRetry);
     ProviderWatch watch = scope.productProvider.watch();
     QTRY_COMPARE(scope.productProvider.state(), ProviderBase::State::Data);
 
@@ -713,25 +720,30 @@ void LiveProviderTest::accessRefusedThenGivenBackReopensTheStream()
     store.seed({owner.uid, "Products", "p1"}, product("Riz", "5"));
     ShopTill till(store, file("cancel.ini"), cashier, QString::fromStdString(owner.uid));
     ProviderScope scope(till.clients.rest, till.state, u"qrc:/shop.png"_s);
+    QCOMPARE(scope.live.retryLimit(), 4000);
+    // A second stands for the program's four: only the wait is shorter.
+    const int limit = 1000;
+    scope.live.setRetryLimit(limit);
     ProviderWatch watch = scope.productProvider.watch();
     QTRY_COMPARE(scope.productProvider.state(), ProviderBase::State::Data);
 
     // The owner takes the cashier's role away: the store cancels the stream, and the records
     // give way to the refusal.
     const std::string role = "/Admin%20Panel/User%20Role/" + cashier.uid + ".json";
+    QElapsedTimer cancelled; // the cancel comes after the removal
+    cancelled.start();
     QCOMPARE(store.send(owner, "DELETE", role).status, 200);
     QTRY_COMPARE(scope.productProvider.state(), ProviderBase::State::Error);
     QCOMPARE(scope.productProvider.error().message, u"Accès non autorisé!"_s);
     QVERIFY(scope.productProvider.data() == nullptr);
     QTRY_COMPARE(scope.live.openStreams(), 0);
-    QElapsedTimer cancelled;
-    cancelled.start();
     store.seed({owner.uid, "Products", "p2"}, product("Mil", "7"));
     QCOMPARE(store.send(owner, "PUT", role, roleRecord(cashier.email, owner.uid).dump()).status,
              200);
-    // Tried again a few seconds later, not at once, and followed from there.
+    // Tried again once the retry limit is over, not at once, and followed from there.
     QTRY_COMPARE_WITH_TIMEOUT(keysOf(scope.productProvider), (QStringList{u"p1"_s, u"p2"_s}), 8000);
-    QVERIFY2(cancelled.elapsed() >= 3000, qPrintable(QString::number(cancelled.elapsed())));
+    QVERIFY2(cancelled.elapsed() >= limit * 95 / 100,
+             qPrintable(QString::number(cancelled.elapsed())));
     QCOMPARE(scope.live.openStreams(), 1);
     QCOMPARE(scope.productProvider.state(), ProviderBase::State::Data);
 }
@@ -776,6 +788,7 @@ void LiveProviderTest::aRefusedFirstOpeningShowsTheErrorAtOnce()
     store.seed({owner.uid, "Products", "p1"}, product("Riz", "5"));
     ShopTill till(store, file("refused.ini"), stranger, QString::fromStdString(owner.uid));
     ProviderScope scope(till.clients.rest, till.state, u"qrc:/shop.png"_s);
+    scope.live.setRetryLimit(kShortRetry);
     ProviderWatch watch = scope.productProvider.watch();
     QTRY_COMPARE_WITH_TIMEOUT(scope.productProvider.state(), ProviderBase::State::Error, 2000);
     QVERIFY(scope.productProvider.data() == nullptr);

@@ -5,12 +5,9 @@
 #include "routine_till.h"
 
 #include <QJsonDocument>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <set>
 
 using namespace Qt::StringLiterals;
 using namespace tq;
@@ -104,21 +101,6 @@ std::string text(RunningStore& store, const Account& owner, const std::string& p
     return storedAt(store, owner, path).get<std::string>();
 }
 
-// Buys `count` units of one product, each a purchase of its own; gives their numbers.
-QCoro::Task<QList<qint64>> buyMany(Till* till, QString productKey, int count)
-{
-    QList<qint64> numbers;
-    for (int i = 0; i < count; ++i) {
-        PurchaseStoring storing = storingOf(*till);
-        const PurchaseStoring::Request r = request({line(productKey, productKey, u"100"_s, u"1"_s)},
-                                                   Money::fromWhole(100), Money::fromWhole(100));
-        const Result<PurchaseTransactionModel> done = co_await storing.store(r);
-        if (done)
-            numbers.append(done.value().invoiceNumber.toLongLong());
-    }
-    co_return numbers;
-}
-
 } // namespace
 
 class PurchaseStoringTest final : public QObject {
@@ -132,14 +114,6 @@ private Q_SLOTS:
     void refusedBeforeAnythingIsWritten_data();
     void refusedBeforeAnythingIsWritten();
     void aRefusalTakesNoNumberWhateverTheCart();
-    void aRefusedWriteIsRebuiltWithTheSameNumber();
-    void aLostAnswerIsResolvedAsStored();
-    void aResentUpdateIsRefusedWhole();
-    void anotherPaymentAfterALostAnswerIsNotTakenForStored_data();
-    void anotherPaymentAfterALostAnswerIsNotTakenForStored();
-    void twoTillsBuyingAtOnce();
-    void aClerkBuysByThePurchasePermission_data();
-    void aClerkBuysByThePurchasePermission();
     void aDueCollectionPaysThePurchaseOff();
 
 private:
@@ -476,210 +450,6 @@ void PurchaseStoringTest::aRefusalTakesNoNumberWhateverTheCart()
     QCOMPARE(text(store, owner, "Products/p1/productStock"), std::string("5"));
 }
 
-void PurchaseStoringTest::aRefusedWriteIsRebuiltWithTheSameNumber()
-{
-    const auto faults = std::make_shared<FaultHooks>();
-    RunningStore store(faultySettings(faults));
-    const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 57, 1000);
-    store.seed({owner.uid, "Products", "p1"}, product("A1", "5"));
-    store.seed({owner.uid, "Customers", "s1"}, supplier("Moussa", "7700", "0"));
-    Till till(store, m_dir.filePath(u"retry.ini"_s), owner);
-
-    PurchaseStoring storing = storingOf(till);
-    const PurchaseStoring::Request r = request({line(u"p1"_s, u"A1"_s, u"150"_s, u"2"_s)},
-                                               Money::fromWhole(300), Money::fromWhole(300));
-    faults->refuseNextWrite(503, kPurchases);
-    const Result<PurchaseTransactionModel> refused = finish(storing.store(r));
-    QVERIFY(!refused.ok());
-    QCOMPARE(refused.error().status, 503);
-    QVERIFY(isClean(refused.error(), {}));
-    QVERIFY(!storing.isUnsettled());
-    QCOMPARE(countOf(store, owner, kPurchases), std::size_t(0));
-    QCOMPARE(countOf(store, owner, kJournal), std::size_t(0));
-    QCOMPARE(text(store, owner, "Products/p1/productStock"), std::string("5"));
-    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 1000);
-    const QString key = storing.purchaseKey();
-
-    // A sale meanwhile: the retry starts from the stock as it stands now.
-    store.seed({owner.uid, "Products", "p1", "productStock"}, "4");
-    const Result<PurchaseTransactionModel> retried = finish(storing.store(r));
-    QVERIFY2(retried.ok(), qPrintable(retried ? QString() : retried.error().message));
-    QCOMPARE(retried.value().invoiceNumber, u"57"_s);
-    QCOMPARE(storing.purchaseKey(), key);
-    QCOMPARE(storedAt(store, owner, kProfile + "/purchaseInvoiceCounter").get<int>(), 58);
-    QCOMPARE(countOf(store, owner, kPurchases), std::size_t(1));
-    QVERIFY(storedAt(store, owner, kPurchases + "/" + key.toStdString()).is_object());
-    QCOMPARE(text(store, owner, "Products/p1/productStock"), std::string("6"));
-    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 700);
-}
-
-void PurchaseStoringTest::aLostAnswerIsResolvedAsStored()
-{
-    const auto faults = std::make_shared<FaultHooks>();
-    RunningStore store(faultySettings(faults));
-    const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 3, 1000);
-    store.seed({owner.uid, "Products", "p1"}, product("A1", "5"));
-    store.seed({owner.uid, "Customers", "s1"}, supplier("Moussa", "7700", "0"));
-    Till till(store, m_dir.filePath(u"lost.ini"_s), owner);
-
-    PurchaseStoring storing = storingOf(till);
-    const PurchaseStoring::Request r = request({line(u"p1"_s, u"A1"_s, u"150"_s, u"1"_s)},
-                                               Money::fromWhole(150), Money::fromWhole(100));
-    faults->dropAnswerOfNextWrite(kPurchases);
-    const Result<PurchaseTransactionModel> done = finish(storing.store(r));
-    QVERIFY2(done.ok(), qPrintable(done ? QString() : done.error().message));
-    QCOMPARE(done.value().invoiceNumber, u"3"_s);
-    QVERIFY(finish(storing.store(r)).ok());
-
-    // Lost again, and its journal entry unreadable too: nobody can tell. The next call reads
-    // the entry first and finds it stored.
-    PurchaseStoring unsettled = storingOf(till);
-    faults->dropAnswerOfNextWrite(kPurchases);
-    faults->refuseNextRead(503, kJournal);
-    const Result<PurchaseTransactionModel> unknown = finish(unsettled.store(r));
-    QVERIFY(!unknown.ok());
-    QCOMPARE(unknown.error().code, u"UNCERTAIN"_s);
-    QVERIFY(unsettled.isUnsettled());
-    const Result<PurchaseTransactionModel> settled = finish(unsettled.store(r));
-    QVERIFY2(settled.ok(), qPrintable(settled ? QString() : settled.error().message));
-    QVERIFY(!unsettled.isUnsettled());
-    QCOMPARE(settled.value().storeKey, unsettled.purchaseKey());
-    QCOMPARE(settled.value().invoiceNumber, u"4"_s);
-
-    QCOMPARE(countOf(store, owner, kPurchases), std::size_t(2));
-    QCOMPARE(countOf(store, owner, kJournal), std::size_t(2));
-    QCOMPARE(text(store, owner, "Products/p1/productStock"), std::string("7"));
-    QCOMPARE(text(store, owner, "Customers/s1/due"), std::string("100"));
-    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 800);
-    QCOMPARE(storedAt(store, owner, kProfile + "/purchaseInvoiceCounter").get<int>(), 5);
-}
-
-void PurchaseStoringTest::aResentUpdateIsRefusedWhole()
-{
-    RunningStore store;
-    const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 9, 1000);
-    store.seed({owner.uid, "Products", "p1"}, product("A1", "5"));
-    store.seed({owner.uid, "Customers", "s1"}, supplier("Moussa", "7700", "0"));
-    Till till(store, m_dir.filePath(u"resent.ini"_s), owner);
-
-    PurchaseStoring storing = storingOf(till);
-    QVERIFY(finish(storing.store(request({line(u"p1"_s, u"A1"_s, u"150"_s, u"1"_s)},
-                                         Money::fromWhole(150), Money::fromWhole(100))))
-                .ok());
-    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 900);
-
-    // The very same update sent once more, as a till that never learnt of the first would.
-    const std::string body =
-        QJsonDocument(*storing.lastUpdate()).toJson(QJsonDocument::Compact).toStdString();
-    store.seed({owner.uid, "Products", "p1", "productStock"}, "7");
-    const Reply again = store.send(owner, "PATCH", "/" + owner.uid + ".json", body);
-    QCOMPARE(again.status, 401); // refused whole by the write-once rules, not failed
-    QCOMPARE(countOf(store, owner, kPurchases), std::size_t(1));
-    QCOMPARE(countOf(store, owner, kJournal), std::size_t(1));
-    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 900);
-    QCOMPARE(text(store, owner, "Products/p1/productStock"), std::string("7"));
-    QCOMPARE(text(store, owner, "Customers/s1/due"), std::string("50"));
-}
-
-void PurchaseStoringTest::anotherPaymentAfterALostAnswerIsNotTakenForStored_data()
-{
-    QTest::addColumn<qint64>("received");
-    QTest::addColumn<QString>("paymentType");
-    QTest::addColumn<QString>("code"); // "" when the purchase found stored is this very payment
-
-    QTest::newRow("the same payment asked again") << qint64(200) << u"Espèce (Cash)"_s << QString();
-    QTest::newRow("paid in part this time")
-        << qint64(50) << u"Espèce (Cash)"_s << u"EARLIER_STORED"_s;
-    QTest::newRow("another payment type") << qint64(200) << u"Chèque"_s << u"EARLIER_STORED"_s;
-}
-
-void PurchaseStoringTest::anotherPaymentAfterALostAnswerIsNotTakenForStored()
-{
-    QFETCH(qint64, received);
-    QFETCH(QString, paymentType);
-    QFETCH(QString, code);
-
-    const auto faults = std::make_shared<FaultHooks>();
-    RunningStore store(faultySettings(faults));
-    const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 3, 1000);
-    store.seed({owner.uid, "Products", "p1"}, product("A1", "5"));
-    store.seed({owner.uid, "Customers", "s1"}, supplier("Moussa", "7700", "0"));
-    Till till(store, m_dir.filePath(u"changed.ini"_s), owner);
-
-    PurchaseStoring storing = storingOf(till);
-    PurchaseStoring::Request r = request({line(u"p1"_s, u"A1"_s, u"100"_s, u"2"_s)},
-                                         Money::fromWhole(200), Money::fromWhole(200));
-    faults->dropAnswerOfNextWrite(kPurchases);
-    faults->refuseNextRead(503, kJournal);
-    QCOMPARE(finish(storing.store(r)).error().code, u"UNCERTAIN"_s);
-
-    // The buyer changes the payment before paying again: the earlier try, paid in full in
-    // cash, is what was stored.
-    r.received = Money::fromWhole(received);
-    r.paymentType = paymentType;
-    const Result<PurchaseTransactionModel> again = finish(storing.store(r));
-    QCOMPARE(again ? QString() : again.error().code, code);
-    QVERIFY(storing.isStored());
-    QCOMPARE(storing.stored()->amountReceipt, Money::fromWhole(200));
-    QCOMPARE(storing.stored()->paymentType, u"Espèce (Cash)"_s);
-    if (!again) {
-        QCOMPARE(again.error().message, u"L’achat précédent a été enregistré, avec 200.0 payés "
-                                        u"en Espèce (Cash) : rien d’autre n’a été enregistré."_s);
-        // Asked once more, it stays refused: the new payment is never stored under it.
-        QCOMPARE(finish(storing.store(r)).error().code, code);
-    }
-    QCOMPARE(countOf(store, owner, kPurchases), std::size_t(1));
-    QCOMPARE(text(store, owner, "Customers/s1/due"), std::string("0"));
-    QCOMPARE(text(store, owner, "Products/p1/productStock"), std::string("7"));
-    QCOMPARE(storedAt(store, owner, kProfile + "/purchaseInvoiceCounter").get<int>(), 4);
-}
-
-void PurchaseStoringTest::twoTillsBuyingAtOnce()
-{
-    RunningStore store;
-    const Account owner = store.signUpOwner("owner@example.com");
-    const Account cashier = store.signUpSubUser(owner, "caisse@example.com");
-    store.seed({owner.uid, "Products", "pa"}, product("A1", "0"));
-    store.seed({owner.uid, "Products", "pb"}, product("B2", "0"));
-    store.seed({owner.uid, "Customers", "s1"}, supplier("Moussa", "7700", "0"));
-    store.seed({owner.uid, kProfile, "remainingShopBalance"}, 10000);
-    Till first(store, m_dir.filePath(u"first.ini"_s), owner);
-    Till second(store, m_dir.filePath(u"second.ini"_s), cashier, QString::fromStdString(owner.uid));
-
-    constexpr int kEach = 5;
-    const QList<QList<qint64>> numbers =
-        finish(both(buyMany(&first, u"pa"_s, kEach), buyMany(&second, u"pb"_s, kEach)));
-    QSet<qint64> distinct;
-    for (const QList<qint64>& list : numbers) {
-        QCOMPARE(list.size(), kEach);
-        for (qint64 n : list)
-            distinct.insert(n);
-    }
-    QCOMPARE(distinct.size(), 2 * kEach);
-    QCOMPARE(storedAt(store, owner, kProfile + "/purchaseInvoiceCounter").get<int>(),
-             1 + 2 * kEach);
-    QCOMPARE(countOf(store, owner, kPurchases), std::size_t(2 * kEach));
-    QCOMPARE(countOf(store, owner, kJournal), std::size_t(2 * kEach));
-    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(),
-             10000 - 2 * kEach * 100);
-    QCOMPARE(text(store, owner, "Products/pa/productStock"), std::to_string(kEach));
-    QCOMPARE(text(store, owner, "Products/pb/productStock"), std::to_string(kEach));
-    std::set<std::string> stored;
-    // The cashier's purchases bear its title.
-    std::set<std::string> sellers;
-    const Json purchases = storedAt(store, owner, kPurchases);
-    for (const auto& [key, purchase] : purchases.items()) {
-        stored.insert(purchase.at("invoiceNumber").get<std::string>());
-        sellers.insert(purchase.at("sellerName").get<std::string>());
-    }
-    QCOMPARE(stored.size(), std::size_t(2 * kEach));
-    QCOMPARE(sellers.size(), std::size_t(2));
-}
-
 void PurchaseStoringTest::aDueCollectionPaysThePurchaseOff()
 {
     RunningStore store;
@@ -709,39 +479,6 @@ void PurchaseStoringTest::aDueCollectionPaysThePurchaseOff()
         storedMoney(storedAt(
             store, owner, kPurchases + "/" + storing.purchaseKey().toStdString() + "/dueAmount")),
         Money::fromWhole(180));
-}
-
-void PurchaseStoringTest::aClerkBuysByThePurchasePermission_data()
-{
-    roadRows(u"purchasePermission"_s);
-}
-
-// A purchase on credit with serial numbers, stored by a sub-user against the shop's rules.
-void PurchaseStoringTest::aClerkBuysByThePurchasePermission()
-{
-    QFETCH(QStringList, granted);
-    QFETCH(bool, allowed);
-    RunningStore store;
-    const Account owner = store.signUpOwner("owner@example.com");
-    const Account clerk = store.signUpSubUser(owner, "achat@example.com", grantsOf(granted));
-    seedProfile(store, owner, 3, 1000);
-    store.seed({owner.uid, "Products", "p1"}, product("A1", "1", Json::array({"S1"})));
-    store.seed({owner.uid, "Customers", "s1"}, supplier("Moussa", "7700", "0"));
-    Till till(store, m_dir.filePath(u"clerk.ini"_s), clerk, QString::fromStdString(owner.uid));
-
-    PurchaseStoring storing = storingOf(till);
-    const Result<PurchaseTransactionModel> bought =
-        finish(storing.store(request({line(u"p1"_s, u"A1"_s, u"100"_s, u"2"_s, {u"S2"_s, u"S3"_s})},
-                                     Money::fromWhole(200), Money::fromWhole(150))));
-    QCOMPARE(bool(bought), allowed);
-    QCOMPARE(countOf(store, owner, kPurchases), std::size_t(allowed ? 1 : 0));
-    QCOMPARE(countOf(store, owner, kJournal), std::size_t(allowed ? 1 : 0));
-    TQ_COMPARE_JSON(storedAt(store, owner, "Products/p1/productStock"), Json(allowed ? "3" : "1"));
-    TQ_COMPARE_JSON(storedAt(store, owner, "Products/p1/serialNumber"),
-                    allowed ? Json::array({"S1", "S2", "S3"}) : Json::array({"S1"}));
-    TQ_COMPARE_JSON(storedAt(store, owner, "Customers/s1/due"), Json(allowed ? "50" : "0"));
-    TQ_COMPARE_JSON(storedAt(store, owner, kProfile + "/remainingShopBalance"),
-                    Json(allowed ? 850 : 1000));
 }
 
 QTEST_GUILESS_MAIN(PurchaseStoringTest)

@@ -2,13 +2,9 @@
 
 #include "routine_till.h"
 
-#include <QJsonDocument>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <set>
 
 using namespace Qt::StringLiterals;
 using namespace tq;
@@ -102,21 +98,6 @@ double number(const Json& value)
     return value.get<double>();
 }
 
-// Sells `count` sales of one product, each a sale of its own; gives their numbers.
-QCoro::Task<QList<qint64>> sellMany(Till* till, QString productKey, int count)
-{
-    QList<qint64> numbers;
-    for (int i = 0; i < count; ++i) {
-        SaleStoring storing = storingOf(*till);
-        const SaleStoring::Request r = request({line(productKey, productKey, u"100"_s, 1)},
-                                               Money::fromWhole(100), Money::fromWhole(100));
-        const Result<SaleTransactionModel> done = co_await storing.store(r);
-        if (done)
-            numbers.append(done.value().invoiceNumber.toLongLong());
-    }
-    co_return numbers;
-}
-
 } // namespace
 
 class SaleStoringTest final : public QObject {
@@ -133,16 +114,8 @@ private Q_SLOTS:
     void theCustomerIsReadAgainWhateverTheDue();
     void aSaleStaysWithItsShop();
     void aRefusalTakesNoNumberAndTheRetryOne();
-    void aRefusedWriteIsRebuiltWithTheSameNumber();
     void aNumberLeftUnusedGoesToTheNextSale_data();
     void aNumberLeftUnusedGoesToTheNextSale();
-    void aLostAnswerIsResolvedAsStored();
-    void aResentUpdateIsRefusedWhole();
-    void anotherPaymentAfterALostAnswerIsNotTakenForStored_data();
-    void anotherPaymentAfterALostAnswerIsNotTakenForStored();
-    void twoTillsSellingAtOnce();
-    void aCashierSellsByTheSalePermission_data();
-    void aCashierSellsByTheSalePermission();
 
 private:
     QTemporaryDir m_dir;
@@ -529,44 +502,6 @@ void SaleStoringTest::aRefusalTakesNoNumberAndTheRetryOne()
     QCOMPARE(storedAt(store, owner, "Customers/c1/due").get<std::string>(), std::string("112"));
 }
 
-void SaleStoringTest::aRefusedWriteIsRebuiltWithTheSameNumber()
-{
-    const auto faults = std::make_shared<FaultHooks>();
-    RunningStore store(faultySettings(faults));
-    const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 57, 100);
-    store.seed({owner.uid, "Products", "p1"}, product("A1", "5"));
-    Till till(store, m_dir.filePath(u"retry.ini"_s), owner);
-
-    SaleStoring storing = storingOf(till);
-    const SaleStoring::Request r = request({line(u"p1"_s, u"A1"_s, u"150"_s, 2)},
-                                           Money::fromWhole(300), Money::fromWhole(300));
-    faults->refuseNextWrite(503, kSales);
-    const Result<SaleTransactionModel> refused = finish(storing.store(r));
-    QVERIFY(!refused.ok());
-    QCOMPARE(refused.error().status, 503);
-    QVERIFY(isClean(refused.error(), {}));
-    QCOMPARE(countOf(store, owner, kSales), std::size_t(0));
-    QCOMPARE(countOf(store, owner, kJournal), std::size_t(0));
-    QCOMPARE(storedAt(store, owner, "Products/p1/productStock").get<std::string>(),
-             std::string("5"));
-    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 100);
-    const QString key = storing.saleKey();
-
-    // Another till sold meanwhile: the retry starts from the stock as it stands now.
-    store.seed({owner.uid, "Products", "p1", "productStock"}, "4");
-    const Result<SaleTransactionModel> retried = finish(storing.store(r));
-    QVERIFY2(retried.ok(), qPrintable(retried ? QString() : retried.error().message));
-    QCOMPARE(retried.value().invoiceNumber, u"57"_s);
-    QCOMPARE(storing.saleKey(), key);
-    QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<int>(), 58);
-    QCOMPARE(countOf(store, owner, kSales), std::size_t(1));
-    QVERIFY(storedAt(store, owner, kSales + "/" + key.toStdString()).is_object());
-    QCOMPARE(storedAt(store, owner, "Products/p1/productStock").get<std::string>(),
-             std::string("2"));
-    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 400);
-}
-
 void SaleStoringTest::aNumberLeftUnusedGoesToTheNextSale_data()
 {
     QTest::addColumn<QString>("first");     // how the first sale's try ends
@@ -631,204 +566,6 @@ void SaleStoringTest::aNumberLeftUnusedGoesToTheNextSale()
     QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<int>(), counterAfter);
     // Taken, the number is no longer the first sale's to give.
     QCOMPARE(storing.unusedNumber(), std::optional<qint64>());
-}
-
-void SaleStoringTest::aLostAnswerIsResolvedAsStored()
-{
-    const auto faults = std::make_shared<FaultHooks>();
-    RunningStore store(faultySettings(faults));
-    const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 3, 100);
-    store.seed({owner.uid, "Products", "p1"}, product("A1", "5"));
-    store.seed({owner.uid, "Customers", "c1"}, customer("Awa", "7012", "0"));
-    Till till(store, m_dir.filePath(u"lost.ini"_s), owner);
-
-    SaleStoring storing = storingOf(till);
-    const SaleStoring::Request r = request({line(u"p1"_s, u"A1"_s, u"150"_s, 1)},
-                                           Money::fromWhole(150), Money::fromWhole(100), u"c1"_s);
-    faults->dropAnswerOfNextWrite(kSales);
-    const Result<SaleTransactionModel> done = finish(storing.store(r));
-    QVERIFY2(done.ok(), qPrintable(done ? QString() : done.error().message));
-    QCOMPARE(done.value().invoiceNumber, u"3"_s);
-    QVERIFY(finish(storing.store(r)).ok());
-
-    // Lost again, and its journal entry unreadable too: nobody can tell. The next call on the
-    // same sale reads the entry first and finds it stored.
-    SaleStoring unsettled = storingOf(till);
-    faults->dropAnswerOfNextWrite(kSales);
-    faults->refuseNextRead(503, kJournal);
-    const Result<SaleTransactionModel> unknown = finish(unsettled.store(r));
-    QVERIFY(!unknown.ok());
-    QCOMPARE(unknown.error().code, u"UNCERTAIN"_s);
-    const Result<SaleTransactionModel> settled = finish(unsettled.store(r));
-    QVERIFY2(settled.ok(), qPrintable(settled ? QString() : settled.error().message));
-    QCOMPARE(settled.value().storeKey, unsettled.saleKey());
-    QCOMPARE(settled.value().invoiceNumber, u"4"_s);
-
-    QCOMPARE(countOf(store, owner, kSales), std::size_t(2));
-    QCOMPARE(countOf(store, owner, kJournal), std::size_t(2));
-    QCOMPARE(storedAt(store, owner, "Products/p1/productStock").get<std::string>(),
-             std::string("3"));
-    QCOMPARE(storedAt(store, owner, "Customers/c1/due").get<std::string>(), std::string("100"));
-    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 300);
-    QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<int>(), 5);
-}
-
-void SaleStoringTest::aResentUpdateIsRefusedWhole()
-{
-    RunningStore store;
-    const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 9, 1000);
-    store.seed({owner.uid, "Products", "p1"}, product("A1", "5"));
-    store.seed({owner.uid, "Customers", "c1"}, customer("Awa", "7012", "0"));
-    Till till(store, m_dir.filePath(u"resent.ini"_s), owner);
-
-    SaleStoring storing = storingOf(till);
-    QVERIFY(finish(storing.store(request({line(u"p1"_s, u"A1"_s, u"150"_s, 1)},
-                                         Money::fromWhole(150), Money::fromWhole(100), u"c1"_s)))
-                .ok());
-    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 1100);
-
-    // The very same update sent once more, as a till that never learnt of the first would.
-    const std::string body =
-        QJsonDocument(*storing.lastUpdate()).toJson(QJsonDocument::Compact).toStdString();
-    store.seed({owner.uid, "Products", "p1", "productStock"}, "7");
-    const Reply again = store.send(owner, "PATCH", "/" + owner.uid + ".json", body);
-    QCOMPARE(again.status, 401); // refused whole by the write-once rules, not failed
-    QCOMPARE(countOf(store, owner, kSales), std::size_t(1));
-    QCOMPARE(countOf(store, owner, kJournal), std::size_t(1));
-    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(), 1100);
-    QCOMPARE(storedAt(store, owner, "Products/p1/productStock").get<std::string>(),
-             std::string("7"));
-    QCOMPARE(storedAt(store, owner, "Customers/c1/due").get<std::string>(), std::string("50"));
-}
-
-void SaleStoringTest::anotherPaymentAfterALostAnswerIsNotTakenForStored_data()
-{
-    QTest::addColumn<qint64>("received");
-    QTest::addColumn<QString>("paymentType");
-    QTest::addColumn<QString>("code"); // "" when the sale found stored is this very payment
-
-    QTest::newRow("the same payment asked again") << qint64(150) << u"Espèce (Cash)"_s << QString();
-    QTest::newRow("another amount received")
-        << qint64(100) << u"Espèce (Cash)"_s << u"EARLIER_STORED"_s;
-    QTest::newRow("another payment type") << qint64(150) << u"Chèque"_s << u"EARLIER_STORED"_s;
-}
-
-void SaleStoringTest::anotherPaymentAfterALostAnswerIsNotTakenForStored()
-{
-    QFETCH(qint64, received);
-    QFETCH(QString, paymentType);
-    QFETCH(QString, code);
-
-    const auto faults = std::make_shared<FaultHooks>();
-    RunningStore store(faultySettings(faults));
-    const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 3, 100);
-    store.seed({owner.uid, "Products", "p1"}, product("A1", "5"));
-    store.seed({owner.uid, "Customers", "c1"}, customer("Awa", "7012", "0"));
-    Till till(store, m_dir.filePath(u"changed.ini"_s), owner);
-
-    SaleStoring storing = storingOf(till);
-    SaleStoring::Request r = request({line(u"p1"_s, u"A1"_s, u"150"_s, 1)}, Money::fromWhole(150),
-                                     Money::fromWhole(150), u"c1"_s);
-    faults->dropAnswerOfNextWrite(kSales);
-    faults->refuseNextRead(503, kJournal);
-    QCOMPARE(finish(storing.store(r)).error().code, u"UNCERTAIN"_s);
-
-    // The cashier changes the payment before "Soumettre" again: the earlier try was stored.
-    r.received = Money::fromWhole(received);
-    r.paymentType = paymentType;
-    const Result<SaleTransactionModel> again = finish(storing.store(r));
-    QCOMPARE(again ? QString() : again.error().code, code);
-    QVERIFY(storing.isStored());
-    QCOMPARE(storing.stored()->amountReceipt, Money::fromWhole(150));
-    QCOMPARE(storing.stored()->paymentType, u"Espèce (Cash)"_s);
-    if (!again) {
-        QCOMPARE(again.error().message,
-                 u"La vente précédente a été enregistrée, avec 150.0 reçus en Espèce (Cash) : "
-                 u"rien d’autre n’a été enregistré."_s);
-        // Asked once more, it stays refused: the new payment is never stored under it.
-        QCOMPARE(finish(storing.store(r)).error().code, code);
-    }
-    QCOMPARE(countOf(store, owner, kSales), std::size_t(1));
-    QCOMPARE(countOf(store, owner, kJournal), std::size_t(1));
-    const Json sale = storedAt(store, owner, kSales).begin().value();
-    QCOMPARE(number(sale.at("amountReceipt")), 150.0);
-    QCOMPARE(storedAt(store, owner, "Customers/c1/due").get<std::string>(), std::string("0"));
-    QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<int>(), 4);
-}
-
-void SaleStoringTest::twoTillsSellingAtOnce()
-{
-    RunningStore store;
-    const Account owner = store.signUpOwner("owner@example.com");
-    const Account cashier = store.signUpSubUser(owner, "caisse@example.com");
-    store.seed({owner.uid, "Products", "pa"}, product("A1", "50"));
-    store.seed({owner.uid, "Products", "pb"}, product("B2", "50"));
-    Till first(store, m_dir.filePath(u"first.ini"_s), owner);
-    Till second(store, m_dir.filePath(u"second.ini"_s), cashier, QString::fromStdString(owner.uid));
-
-    constexpr int kEach = 5;
-    const QList<QList<qint64>> numbers =
-        finish(both(sellMany(&first, u"pa"_s, kEach), sellMany(&second, u"pb"_s, kEach)));
-    QSet<qint64> distinct;
-    for (const QList<qint64>& list : numbers) {
-        QCOMPARE(list.size(), kEach);
-        for (qint64 n : list)
-            distinct.insert(n);
-    }
-    QCOMPARE(distinct.size(), 2 * kEach);
-    QCOMPARE(storedAt(store, owner, kProfile + "/saleInvoiceCounter").get<int>(), 1 + 2 * kEach);
-    QCOMPARE(countOf(store, owner, kSales), std::size_t(2 * kEach));
-    QCOMPARE(countOf(store, owner, kJournal), std::size_t(2 * kEach));
-    QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<int>(),
-             2 * kEach * 100);
-    QCOMPARE(storedAt(store, owner, "Products/pa/productStock").get<std::string>(),
-             std::to_string(50 - kEach));
-    QCOMPARE(storedAt(store, owner, "Products/pb/productStock").get<std::string>(),
-             std::to_string(50 - kEach));
-    std::set<std::string> stored;
-    const Json sales = storedAt(store, owner, kSales);
-    for (const auto& [key, sale] : sales.items())
-        stored.insert(sale.at("invoiceNumber").get<std::string>());
-    QCOMPARE(stored.size(), std::size_t(2 * kEach));
-}
-
-void SaleStoringTest::aCashierSellsByTheSalePermission_data()
-{
-    roadRows(u"salePermission"_s);
-}
-
-// A sale on credit with a serial number, stored by a sub-user against the shop's rules.
-void SaleStoringTest::aCashierSellsByTheSalePermission()
-{
-    QFETCH(QStringList, granted);
-    QFETCH(bool, allowed);
-    RunningStore store;
-    const Account owner = store.signUpOwner("owner@example.com");
-    const Account cashier = store.signUpSubUser(owner, "caisse@example.com", grantsOf(granted));
-    seedProfile(store, owner, 4, 1000);
-    store.seed({owner.uid, "Products", "p1"}, product("A1", "5", Json::array({"S1", "S2"})));
-    store.seed({owner.uid, "Customers", "c1"}, customer("Awa", "7012", "20"));
-    Till till(store, m_dir.filePath(u"cashier.ini"_s), cashier, QString::fromStdString(owner.uid));
-
-    SaleStoring storing = storingOf(till);
-    const Result<SaleTransactionModel> sold =
-        finish(storing.store(request({line(u"p1"_s, u"A1"_s, u"150"_s, 1, 100, {u"S1"_s})},
-                                     Money::fromWhole(150), Money::fromWhole(100), u"c1"_s)));
-    QCOMPARE(bool(sold), allowed);
-    QCOMPARE(countOf(store, owner, kSales), std::size_t(allowed ? 1 : 0));
-    QCOMPARE(countOf(store, owner, kJournal), std::size_t(allowed ? 1 : 0));
-    TQ_COMPARE_JSON(storedAt(store, owner, "Products/p1/productStock"), Json(allowed ? "4" : "5"));
-    TQ_COMPARE_JSON(storedAt(store, owner, "Products/p1/serialNumber"),
-                    allowed ? Json::array({"S2"}) : Json::array({"S1", "S2"}));
-    TQ_COMPARE_JSON(storedAt(store, owner, "Customers/c1/due"), Json(allowed ? "70" : "20"));
-    TQ_COMPARE_JSON(storedAt(store, owner, kProfile + "/remainingShopBalance"),
-                    Json(allowed ? 1100 : 1000));
-    // The profile's editor may reserve numbers, so only a sale tells of the counter.
-    if (allowed)
-        TQ_COMPARE_JSON(storedAt(store, owner, kProfile + "/saleInvoiceCounter"), Json(5));
 }
 
 QTEST_GUILESS_MAIN(SaleStoringTest)

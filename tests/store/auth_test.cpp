@@ -19,7 +19,6 @@
 #include <iterator>
 #include <optional>
 #include <regex>
-#include <thread>
 
 using namespace tq::store;
 using namespace tq::store::test;
@@ -749,15 +748,19 @@ TEST(AuthAccounts, ResetCodesOfOneAccount)
 {
     AuthSettings settings = quickSettings();
     settings.resetCodeLifetimeSeconds = 1;
+    settings.clock = std::make_shared<StoreClock>();
     AuthStore store(settings);
     store.signUp("owner@shop.test", "secret-1");
     store.signUp("other@shop.test", "secret-1");
     const std::string stale = store.resetCode("owner@shop.test");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(AuthService::pendingResets(store.dataDir(), *settings.clock).size(), 1u);
+    settings.clock->advance(std::chrono::milliseconds(1100));
     expectAnswer(store.call("resetPassword", {{"oobCode", stale}, {"newPassword", "secret-2"}}),
                  400, authError("EXPIRED_OOB_CODE"));
-    EXPECT_TRUE(AuthService::pendingResets(store.dataDir()).empty())
+    EXPECT_TRUE(AuthService::pendingResets(store.dataDir(), *settings.clock).empty())
         << "expired codes are not pending";
+    EXPECT_NE(AuthService::resetPassword(store.dataDir(), stale, "secret-3", *settings.clock), "")
+        << "nor taken from the command line";
 
     store.restart(quickSettings());
     const std::string first = store.resetCode("owner@shop.test");

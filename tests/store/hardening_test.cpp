@@ -10,10 +10,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
-
 #include <fstream>
-#include <thread>
 
 using namespace tq::store;
 using namespace tq::store::test;
@@ -192,13 +191,14 @@ TEST(Hardening, AnImportWaitsForTheStoreServingItsFolderToStop)
 
 TEST(Hardening, ATokenOfTheSecondOfAPasswordChangeIsRefusedWithTheOlderOnes)
 {
-    RunningStore store;
+    StoreSettings settings = testSettings();
+    settings.auth.clock = std::make_shared<StoreClock>();
+    RunningStore store(settings);
     const Account owner = store.signUp("owner@example.com", "ancien-mdp");
     const std::string node = "/" + owner.uid + ".json";
-    // Early in a second, so that the sign-in and the change share it.
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    std::this_thread::sleep_for(milliseconds(1000 - ms % 1000 + 20));
+    // Early in a second of the store's clock, so that the sign-in and the change share it.
+    const std::int64_t ms = settings.auth.clock->nowMs();
+    settings.auth.clock->advance(std::chrono::milliseconds(1000 - ms % 1000 + 20));
     const Reply signedIn = store.auth(
         "signInWithPassword",
         {{"email", owner.email}, {"password", "ancien-mdp"}, {"returnSecureToken", true}});

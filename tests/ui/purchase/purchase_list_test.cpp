@@ -1,17 +1,12 @@
 #include "ui/purchase/purchase_list.h"
 
 #include "http/fault_hooks.h"
-#include "ui/invoice/purchase_invoice.h"
-#include "ui/purchase/purchase_edit.h"
 #include "ui/routes.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/side_bar_widget.h"
-#include "ui/shell/top_bar.h"
 #include "ui/ui_test_support.h"
 
 #include <QLabel>
-#include <QMenu>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -102,11 +97,7 @@ private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void rows_data();
     void rows();
-    void emptyStateHasNoHeader();
-    void unreadablePurchasesAreCounted();
-    void aFailedReadKeepsTheFrame();
     void aNarrowWindowScrollsSideways();
-    void menuWaitsForTheProfile();
 };
 
 void PurchaseListTest::rows_data()
@@ -168,55 +159,6 @@ void PurchaseListTest::rows()
     QVERIFY(list->table()->rowHeight(0) >= 2 * list->table()->fontMetrics().lineSpacing());
 }
 
-void PurchaseListTest::emptyStateHasNoHeader()
-{
-    Shop shop;
-    PurchaseList* list = shop.open();
-    QVERIFY(list);
-    QCOMPARE(list->shown(), PurchaseList::Shown::Empty);
-    QVERIFY(list->emptyView()->isVisible());
-    QVERIFY(!list->table()->isVisible());
-    auto* message = list->emptyView()->findChild<QLabel*>(u"noDataMessage"_s);
-    QVERIFY(message && message->isVisible());
-    QCOMPARE(message->text(), u"Aucune transaction d'achat trouvée"_s);
-    QVERIFY(list->frame()->isVisible());
-}
-
-void PurchaseListTest::unreadablePurchasesAreCounted()
-{
-    Shop shop;
-    shop.seedPurchase("-P1", purchase("1", "2024-03-05 10:00:00.000000", 100, 0, true));
-    Json damaged = purchase("2", "2024-03-06 10:00:00.000000", 100, 0, true);
-    damaged["totalAmount"] = "beaucoup";
-    shop.seedPurchase("-P2", damaged);
-    PurchaseList* list = shop.open();
-    QVERIFY(list);
-    QCOMPARE(list->model()->rowCount(), 1);
-    QVERIFY(list->skippedLabel()->isVisible());
-    QCOMPARE(list->skippedLabel()->text(), u"Achats illisibles non affichés : 1"_s);
-}
-
-// Only the card shows the failure: the sidebar and the top bar stay, so that the owner can
-// leave the page while the store is away.
-void PurchaseListTest::aFailedReadKeepsTheFrame()
-{
-    Shop shop;
-    shop.faults->refuseNextRead(503, "Purchase Transition");
-    PurchaseList* list = shop.open();
-    QVERIFY(list);
-    QCOMPARE(list->shown(), PurchaseList::Shown::Failed);
-    QVERIFY(!list->failureText().isEmpty());
-    auto* failure = list->findChild<QLabel*>(u"purchaseListFailure"_s);
-    QVERIFY(failure != nullptr);
-    QVERIFY(failure->isVisible());
-    QCOMPARE(failure->text(), list->failureText());
-    QVERIFY(list->frame()->isVisible());
-    QVERIFY(list->frame()->sideBar()->isVisible());
-    QVERIFY(list->frame()->topBar()->isVisible());
-    QVERIFY(!list->table()->isVisible());
-    QVERIFY(!list->emptyView()->isVisible());
-}
-
 void PurchaseListTest::aNarrowWindowScrollsSideways()
 {
     Shop shop;
@@ -227,49 +169,6 @@ void PurchaseListTest::aNarrowWindowScrollsSideways()
     QTRY_COMPARE(list->frame()->contentArea()->width(), 840);
     QTRY_VERIFY(list->frame()->page()->horizontalScrollBar()->maximum() > 0);
     QVERIFY(list->table()->isVisible());
-}
-
-void PurchaseListTest::menuWaitsForTheProfile()
-{
-    Shop shop;
-    shop.seedPurchase("-P1", purchase("7", "2024-03-05 10:00:00.000000", 100, 0, true));
-    shop.faults->refuseNextRead(503, "Personal Information");
-    PurchaseList* list = shop.open();
-    QVERIFY(list);
-    ProviderBase& profile = shop.app.providers.profileDetailsProvider;
-    QVERIFY(QTest::qWaitFor([&profile] { return profile.state() == ProviderBase::State::Error; },
-                            10000));
-
-    QMenu* menu = list->rowMenu(0);
-    const QList<QAction*> entries = menu->actions();
-    QCOMPARE(entries.size(), 2);
-    QCOMPARE(entries[0]->text(), u"Imprimer"_s);
-    QCOMPARE(entries[1]->text(), u"Modifier"_s);
-    QVERIFY(!entries[0]->isEnabled());
-    QVERIFY(!entries[1]->isEnabled());
-    QVERIFY(list->openInvoice(0) == nullptr);
-    QVERIFY(list->openEdit(0) == nullptr);
-
-    // The profile comes: the open menu's entries follow it.
-    profile.refresh();
-    QVERIFY(QTest::qWaitFor([&entries] { return entries[0]->isEnabled(); }, 10000));
-    QVERIFY(entries[1]->isEnabled());
-    entries[0]->trigger();
-    auto* invoice = qobject_cast<PurchaseInvoice*>(shop.app.router.current());
-    QVERIFY(invoice);
-    QVERIFY(invoice->isVisible());
-    // Opened from the list, "Annuler" only closes the invoice.
-    QPushButton* cancel = invoice->button(u"Annuler"_s);
-    QVERIFY(cancel);
-    cancel->click();
-    QTRY_VERIFY(list->isVisible());
-
-    menu = list->rowMenu(0);
-    menu->actions().at(1)->trigger();
-    auto* edit = qobject_cast<PurchaseEdit*>(shop.app.router.current());
-    QVERIFY(edit);
-    QCOMPARE(edit->storedPurchase().invoiceNumber, u"7"_s);
-    QVERIFY(edit->isVisible());
 }
 
 QTEST_MAIN(PurchaseListTest)

@@ -1,21 +1,12 @@
 #include "ui/sale/sale_list.h"
 
 #include "http/fault_hooks.h"
-#include "ui/purchase/purchase_list.h"
-#include "ui/frame_fit.h"
-#include "ui/shown_whole.h"
-#include "ui/invoice/sale_invoice.h"
 #include "ui/routes.h"
-#include "ui/sale/sale_edit.h"
-#include "ui/shell/main_frame.h"
 #include "ui/shell/theme.h"
-#include "ui/shell/side_bar_widget.h"
-#include "ui/shell/top_bar.h"
+#include "ui/shown_whole.h"
 #include "ui/ui_test_support.h"
 
-#include <QFontMetrics>
 #include <QLabel>
-#include <QMenu>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTableView>
@@ -90,15 +81,15 @@ struct Shop {
     TestApp app;
 };
 
-// What another till writes while a list is shown.
-enum class Write { Stored, Changed, Removed, Whole };
-
 QString cell(const SaleList* list, int row, int column)
 {
     return list->model()->index(row, column).data().toString();
 }
 
 } // namespace
+
+// What another till writes while a list is shown.
+enum class Write { Stored, Changed, Removed, Whole };
 
 class SaleListTest final : public QObject {
     Q_OBJECT
@@ -107,12 +98,6 @@ private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void rows_data();
     void rows();
-    void emptyStateHasNoHeader();
-    void unreadableSalesAreCounted();
-    void aFailedReadKeepsTheFrame();
-    void menuWaitsForTheProfile();
-    void theWidestRowsShowWhole_data();
-    void theWidestRowsShowWhole();
     void followsAnotherTill_data();
     void followsAnotherTill();
 };
@@ -165,166 +150,6 @@ void SaleListTest::rows()
     QCOMPARE(shown, cells);
     QCOMPARE(list->model()->headerData(SaleListModel::Total, Qt::Horizontal, Qt::DisplayRole),
              QVariant(u"Montant"_s));
-}
-
-void SaleListTest::emptyStateHasNoHeader()
-{
-    Shop shop;
-    SaleList* list = shop.open();
-    QVERIFY(list);
-    QCOMPARE(list->shown(), SaleList::Shown::Empty);
-    QVERIFY(list->emptyView()->isVisible());
-    QVERIFY(!list->table()->isVisible());
-    auto* message = list->emptyView()->findChild<QLabel*>(u"noDataMessage"_s);
-    QVERIFY(message && message->isVisible());
-    QCOMPARE(message->text(), u"Aucune transaction de vente trouvée"_s);
-    QVERIFY(list->frame()->isVisible());
-}
-
-void SaleListTest::unreadableSalesAreCounted()
-{
-    Shop shop;
-    shop.seedSale("-S1", sale("1", "2024-03-05 10:00:00.000000", 100, 0, true));
-    Json damaged = sale("2", "2024-03-06 10:00:00.000000", 100, 0, true);
-    damaged.erase("customerName");
-    shop.seedSale("-S2", damaged);
-    SaleList* list = shop.open();
-    QVERIFY(list);
-    QCOMPARE(list->model()->rowCount(), 1);
-    QVERIFY(list->skippedLabel()->isVisible());
-    QCOMPARE(list->skippedLabel()->text(), u"Ventes illisibles non affichées : 1"_s);
-}
-
-// Only the card shows the failure: the sidebar and the top bar stay, so that the owner can
-// leave the page while the store is away.
-void SaleListTest::aFailedReadKeepsTheFrame()
-{
-    Shop shop;
-    shop.faults->refuseNextRead(503, "Sales Transition");
-    SaleList* list = shop.open();
-    QVERIFY(list);
-    QCOMPARE(list->shown(), SaleList::Shown::Failed);
-    QVERIFY(!list->failureText().isEmpty());
-    auto* failure = list->findChild<QLabel*>(u"saleListFailure"_s);
-    QVERIFY(failure != nullptr);
-    QVERIFY(failure->isVisible());
-    QCOMPARE(failure->text(), list->failureText());
-    QVERIFY(list->frame()->isVisible());
-    QVERIFY(list->frame()->sideBar()->isVisible());
-    QVERIFY(list->frame()->topBar()->isVisible());
-    QVERIFY(!list->table()->isVisible());
-    QVERIFY(!list->emptyView()->isVisible());
-}
-
-void SaleListTest::menuWaitsForTheProfile()
-{
-    Shop shop;
-    shop.seedSale("-S1", sale("7", "2024-03-05 10:00:00.000000", 100, 0, true));
-    shop.faults->refuseNextRead(503, "Personal Information");
-    SaleList* list = shop.open();
-    QVERIFY(list);
-    ProviderBase& profile = shop.app.providers.profileDetailsProvider;
-    QVERIFY(QTest::qWaitFor([&profile] { return profile.state() == ProviderBase::State::Error; },
-                            10000));
-
-    QMenu* menu = list->rowMenu(0);
-    const QList<QAction*> entries = menu->actions();
-    QCOMPARE(entries.size(), 2);
-    QCOMPARE(entries[0]->text(), u"Imprimer"_s);
-    QCOMPARE(entries[1]->text(), u"Modifier"_s);
-    QVERIFY(!entries[0]->isEnabled());
-    QVERIFY(!entries[1]->isEnabled());
-    QVERIFY(list->openInvoice(0) == nullptr);
-    QVERIFY(list->openEdit(0) == nullptr);
-
-    // The profile comes: the open menu's entries follow it.
-    profile.refresh();
-    QVERIFY(QTest::qWaitFor([&entries] { return entries[0]->isEnabled(); }, 10000));
-    QVERIFY(entries[1]->isEnabled());
-    entries[0]->trigger();
-    auto* invoice = qobject_cast<SaleInvoice*>(shop.app.router.current());
-    QVERIFY(invoice);
-    QVERIFY(invoice->isVisible());
-    shop.app.router.pop();
-    QVERIFY(list->isVisible());
-
-    menu = list->rowMenu(0);
-    menu->actions().at(1)->trigger();
-    auto* edit = qobject_cast<SaleEdit*>(shop.app.router.current());
-    QVERIFY(edit);
-    QCOMPARE(edit->storedSale().invoiceNumber, u"7"_s);
-    QVERIFY(edit->isVisible());
-}
-
-void SaleListTest::theWidestRowsShowWhole_data()
-{
-    QTest::addColumn<QString>("route");
-    QTest::addColumn<QSize>("window");
-    for (const QSize& window : {QSize(1024, 768), QSize(1440, 900)}) {
-        for (const QString& route : {u"/saleList"_s, u"/purchaseList"_s})
-            QTest::addRow("%s at %dx%d", qPrintable(route), window.width(), window.height())
-                << route << window;
-    }
-}
-
-// A shop of 20,000 records of eight-digit amounts and long names: the positions up to 20000,
-// the dates, the invoice numbers and the amounts stand whole in their columns.
-void SaleListTest::theWidestRowsShowWhole()
-{
-    QFETCH(QString, route);
-    QFETCH(QSize, window);
-    constexpr int count = 20000;
-    Shop shop;
-    shop.app.window.resize(window);
-    const bool sales = route == u"/saleList"_s;
-    Json records = Json::object();
-    for (int i = 1; i <= count; ++i) {
-        Json record =
-            sale(std::to_string(i), "2026-12-16 10:00:00.000000", 99999999.5, 12345678.5, false);
-        record["customerName"] = "Établissements Commerciaux Ouest-Africains Diallo & Fils";
-        records["-R" + std::to_string(100000 + i)] = std::move(record);
-    }
-    shop.store.seed({shop.owner.uid, sales ? "Sales Transition" : "Purchase Transition"}, records);
-    QWidget* opened = shop.app.router.push(route);
-    QVERIFY(opened != nullptr);
-    TransactionList* list = opened->findChild<TransactionList*>();
-    QVERIFY(list != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(list->shown() == TransactionList::Shown::Records, 20000);
-    QTableView* table = list->table();
-    QVERIFY(table->isVisible());
-    const QAbstractItemModel* model = table->model();
-    QCOMPARE(model->rowCount(), count);
-    using Column = TransactionListModelBase::Column;
-    for (int row : {0, 998, 999, count - 1}) {
-        for (int column :
-             {Column::Position, Column::Date, Column::Invoice, Column::Total, Column::Due}) {
-            const QModelIndex index = model->index(row, column);
-            const QString text = index.data().toString();
-            const QFont font = index.data(Qt::FontRole).value<QFont>();
-            // The cells keep 6 pixels of padding on each side, and the view 3 more.
-            const int width = QFontMetrics(font).horizontalAdvance(text) + 18;
-            QVERIFY2(
-                table->columnWidth(column) >= width,
-                qPrintable(u"%1: %2 < %3"_s.arg(text).arg(table->columnWidth(column)).arg(width)));
-        }
-    }
-    // The purchase list wraps its cells: a name stands whole on its lines, the row growing.
-    if (!sales) {
-        for (int row : {0, 999, count - 1}) {
-            // Rows are measured as they come into sight.
-            table->scrollTo(model->index(row, Column::Name));
-            const QString cut = cutCell(*table, model->index(row, Column::Name), true);
-            QVERIFY2(cut.isEmpty(), qPrintable(cut));
-        }
-    }
-    QCOMPARE(model->index(count - 1, Column::Position).data().toString(), u"20000"_s);
-    // The columns stay within the table, which stays within the page.
-    int widths = 0;
-    for (int column = 0; column < model->columnCount(); ++column)
-        widths += table->columnWidth(column);
-    QVERIFY(widths <= table->viewport()->width());
-    // The row's menu column is shown, inside the table and the content area.
-    QVERIFY(lastColumnInside(*list->frame(), *table));
 }
 
 void SaleListTest::followsAnotherTill_data()

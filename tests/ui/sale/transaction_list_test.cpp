@@ -1,0 +1,341 @@
+// What the sale list and the purchase list show alike, each test run on both pages.
+#include "ui/sale/transaction_list.h"
+
+#include "http/fault_hooks.h"
+#include "ui/frame_fit.h"
+#include "ui/invoice/purchase_invoice.h"
+#include "ui/invoice/sale_invoice.h"
+#include "ui/purchase/purchase_edit.h"
+#include "ui/routes.h"
+#include "ui/sale/sale_edit.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/side_bar_widget.h"
+#include "ui/shell/top_bar.h"
+#include "ui/shown_whole.h"
+#include "side_rows.h"
+#include "ui/ui_test_support.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tq;
+using namespace tq::test;
+using namespace tq::store;
+using namespace tq::store::test;
+
+namespace {
+
+StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
+{
+    StoreSettings settings = testSettings();
+    settings.faults = faults;
+    return settings;
+}
+
+// One of the two pages and what tells its records apart.
+struct ListSide {
+    QString route;
+    std::string collection;
+    std::string partyName; // of the records, before their invoice number
+    std::string partyPhone;
+    std::string partyType;
+    QString emptyText;
+    QString skippedText;
+    QString failureName; // of the failure's label
+    void (*damage)(Json& record);
+    bool (*isInvoice)(QWidget* page);
+    // The invoice number of the record an edit page holds, "" on another page.
+    QString (*editedNumber)(QWidget* page);
+
+    Json record(const std::string& invoice, const std::string& date, double total, double due,
+                std::optional<bool> paid) const
+    {
+        Json r = {{"customerName", partyName + " " + invoice},
+                  {"customerPhone", partyPhone},
+                  {"customerType", partyType},
+                  {"invoiceNumber", invoice},
+                  {"purchaseDate", date},
+                  {"totalAmount", total},
+                  {"dueAmount", due},
+                  {"returnAmount", 0},
+                  {"discountAmount", 0},
+                  {"paymentType", "Espèce (Cash)"},
+                  {"productList", Json::array()}};
+        if (route == u"/saleList"_s)
+            r["lossProfit"] = 0;
+        else
+            r["sellerName"] = "Admin";
+        if (paid)
+            r["isPaid"] = *paid;
+        return r;
+    }
+};
+
+const ListSide& sideOf(const QString& name)
+{
+    static const ListSide sale{
+        u"/saleList"_s,
+        "Sales Transition",
+        "Client",
+        "111",
+        "Détaillant",
+        u"Aucune transaction de vente trouvée"_s,
+        u"Ventes illisibles non affichées : 1"_s,
+        u"saleListFailure"_s,
+        [](Json& record) { record.erase("customerName"); },
+        [](QWidget* page) { return qobject_cast<SaleInvoice*>(page) != nullptr; },
+        [](QWidget* page) {
+            auto* edit = qobject_cast<SaleEdit*>(page);
+            return edit != nullptr ? edit->storedSale().invoiceNumber : QString();
+        },
+    };
+    static const ListSide purchase{
+        u"/purchaseList"_s,
+        "Purchase Transition",
+        "Fournisseur",
+        "7700",
+        "Fournisseur",
+        u"Aucune transaction d'achat trouvée"_s,
+        u"Achats illisibles non affichés : 1"_s,
+        u"purchaseListFailure"_s,
+        [](Json& record) { record["totalAmount"] = "beaucoup"; },
+        [](QWidget* page) { return qobject_cast<PurchaseInvoice*>(page) != nullptr; },
+        [](QWidget* page) {
+            auto* edit = qobject_cast<PurchaseEdit*>(page);
+            return edit != nullptr ? edit->storedPurchase().invoiceNumber : QString();
+        },
+    };
+    return name == u"sale"_s ? sale : purchase;
+}
+
+// A signed-in shop whose records are seeded before the list opens.
+struct Shop {
+    explicit Shop(const ListSide& side)
+        : side(side)
+        , store(faultySettings(faults))
+        , owner(store.signUpOwner("liste@example.com"))
+        , app(store, dir.filePath(u"till.ini"_s))
+    {
+        app.signIn(owner);
+        registerRoutes(app.context);
+        app.window.show();
+    }
+    void seed(const std::string& key, const Json& record)
+    {
+        store.seed({owner.uid, side.collection, key}, record);
+    }
+    // The page as the sidebar opens it, once its records are read.
+    TransactionList* open()
+    {
+        QWidget* opened = app.router.push(side.route);
+        auto* list = opened != nullptr ? opened->findChild<TransactionList*>() : nullptr;
+        if (list == nullptr ||
+            !QTest::qWaitFor([list] { return list->shown() != TransactionList::Shown::Loading; },
+                             10000))
+            return nullptr;
+        return list;
+    }
+
+    const ListSide& side;
+    const std::shared_ptr<FaultHooks> faults = std::make_shared<FaultHooks>();
+    QTemporaryDir dir;
+    RunningStore store;
+    Account owner;
+    TestApp app;
+};
+
+} // namespace
+
+class TransactionListTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void emptyStateHasNoHeader_data() { sideRows(); }
+    void emptyStateHasNoHeader();
+    void unreadableRecordsAreCounted_data() { sideRows(); }
+    void unreadableRecordsAreCounted();
+    void aFailedReadKeepsTheFrame_data() { sideRows(); }
+    void aFailedReadKeepsTheFrame();
+    void menuWaitsForTheProfile_data() { sideRows(); }
+    void menuWaitsForTheProfile();
+    void theWidestRowsShowWhole_data();
+    void theWidestRowsShowWhole();
+};
+
+void TransactionListTest::emptyStateHasNoHeader()
+{
+    QFETCH(QString, side);
+    Shop shop(sideOf(side));
+    TransactionList* list = shop.open();
+    QVERIFY(list);
+    QCOMPARE(list->shown(), TransactionList::Shown::Empty);
+    QVERIFY(list->emptyView()->isVisible());
+    QVERIFY(!list->table()->isVisible());
+    auto* message = list->emptyView()->findChild<QLabel*>(u"noDataMessage"_s);
+    QVERIFY(message && message->isVisible());
+    QCOMPARE(message->text(), shop.side.emptyText);
+    QVERIFY(list->frame()->isVisible());
+}
+
+void TransactionListTest::unreadableRecordsAreCounted()
+{
+    QFETCH(QString, side);
+    Shop shop(sideOf(side));
+    shop.seed("-R1", shop.side.record("1", "2024-03-05 10:00:00.000000", 100, 0, true));
+    Json damaged = shop.side.record("2", "2024-03-06 10:00:00.000000", 100, 0, true);
+    shop.side.damage(damaged);
+    shop.seed("-R2", damaged);
+    TransactionList* list = shop.open();
+    QVERIFY(list);
+    QCOMPARE(list->table()->model()->rowCount(), 1);
+    QVERIFY(list->skippedLabel()->isVisible());
+    QCOMPARE(list->skippedLabel()->text(), shop.side.skippedText);
+}
+
+// Only the card shows the failure: the sidebar and the top bar stay, so that the owner can
+// leave the page while the store is away.
+void TransactionListTest::aFailedReadKeepsTheFrame()
+{
+    QFETCH(QString, side);
+    Shop shop(sideOf(side));
+    shop.faults->refuseNextRead(503, shop.side.collection);
+    TransactionList* list = shop.open();
+    QVERIFY(list);
+    QCOMPARE(list->shown(), TransactionList::Shown::Failed);
+    QVERIFY(!list->failureText().isEmpty());
+    auto* failure = list->findChild<QLabel*>(shop.side.failureName);
+    QVERIFY(failure != nullptr);
+    QVERIFY(failure->isVisible());
+    QCOMPARE(failure->text(), list->failureText());
+    QVERIFY(list->frame()->isVisible());
+    QVERIFY(list->frame()->sideBar()->isVisible());
+    QVERIFY(list->frame()->topBar()->isVisible());
+    QVERIFY(!list->table()->isVisible());
+    QVERIFY(!list->emptyView()->isVisible());
+}
+
+void TransactionListTest::menuWaitsForTheProfile()
+{
+    QFETCH(QString, side);
+    Shop shop(sideOf(side));
+    shop.seed("-R1", shop.side.record("7", "2024-03-05 10:00:00.000000", 100, 0, true));
+    shop.faults->refuseNextRead(503, "Personal Information");
+    TransactionList* list = shop.open();
+    QVERIFY(list);
+    ProviderBase& profile = shop.app.providers.profileDetailsProvider;
+    QVERIFY(QTest::qWaitFor([&profile] { return profile.state() == ProviderBase::State::Error; },
+                            10000));
+
+    QMenu* menu = list->rowMenu(0);
+    const QList<QAction*> entries = menu->actions();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0]->text(), u"Imprimer"_s);
+    QCOMPARE(entries[1]->text(), u"Modifier"_s);
+    QVERIFY(!entries[0]->isEnabled());
+    QVERIFY(!entries[1]->isEnabled());
+    QVERIFY(list->openInvoice(0) == nullptr);
+    QVERIFY(list->openEdit(0) == nullptr);
+
+    // The profile comes: the open menu's entries follow it.
+    profile.refresh();
+    QVERIFY(QTest::qWaitFor([&entries] { return entries[0]->isEnabled(); }, 10000));
+    QVERIFY(entries[1]->isEnabled());
+    entries[0]->trigger();
+    QWidget* invoice = shop.app.router.current();
+    QVERIFY(shop.side.isInvoice(invoice));
+    QVERIFY(invoice->isVisible());
+    // Opened from the list, "Annuler" only closes the invoice.
+    QPushButton* cancel = static_cast<InvoicePage*>(invoice)->button(u"Annuler"_s);
+    QVERIFY(cancel);
+    cancel->click();
+    QTRY_VERIFY(list->isVisible());
+
+    menu = list->rowMenu(0);
+    menu->actions().at(1)->trigger();
+    QWidget* edit = shop.app.router.current();
+    QCOMPARE(shop.side.editedNumber(edit), u"7"_s);
+    QVERIFY(edit->isVisible());
+}
+
+void TransactionListTest::theWidestRowsShowWhole_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<QSize>("window");
+    for (const QSize& window : {QSize(1024, 768), QSize(1440, 900)}) {
+        for (const QString& side : {u"sale"_s, u"purchase"_s})
+            QTest::addRow("%s at %dx%d", qPrintable(sideOf(side).route), window.width(),
+                          window.height())
+                << side << window;
+    }
+}
+
+// A shop of 20,000 records of eight-digit amounts and long names: the positions up to 20000,
+// the dates, the invoice numbers and the amounts stand whole in their columns.
+void TransactionListTest::theWidestRowsShowWhole()
+{
+    QFETCH(QString, side);
+    QFETCH(QSize, window);
+    constexpr int count = 20000;
+    Shop shop(sideOf(side));
+    shop.app.window.resize(window);
+    const bool sales = side == u"sale"_s;
+    Json records = Json::object();
+    for (int i = 1; i <= count; ++i) {
+        Json record = shop.side.record(std::to_string(i), "2026-12-16 10:00:00.000000", 99999999.5,
+                                       12345678.5, false);
+        record["customerName"] = "Établissements Commerciaux Ouest-Africains Diallo & Fils";
+        records["-R" + std::to_string(100000 + i)] = std::move(record);
+    }
+    shop.store.seed({shop.owner.uid, shop.side.collection}, records);
+    QWidget* opened = shop.app.router.push(shop.side.route);
+    QVERIFY(opened != nullptr);
+    TransactionList* list = opened->findChild<TransactionList*>();
+    QVERIFY(list != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(list->shown() == TransactionList::Shown::Records, 20000);
+    QTableView* table = list->table();
+    QVERIFY(table->isVisible());
+    const QAbstractItemModel* model = table->model();
+    QCOMPARE(model->rowCount(), count);
+    using Column = TransactionListModelBase::Column;
+    for (int row : {0, 998, 999, count - 1}) {
+        for (int column :
+             {Column::Position, Column::Date, Column::Invoice, Column::Total, Column::Due}) {
+            const QModelIndex index = model->index(row, column);
+            const QString text = index.data().toString();
+            const QFont font = index.data(Qt::FontRole).value<QFont>();
+            // The cells keep 6 pixels of padding on each side, and the view 3 more.
+            const int width = QFontMetrics(font).horizontalAdvance(text) + 18;
+            QVERIFY2(
+                table->columnWidth(column) >= width,
+                qPrintable(u"%1: %2 < %3"_s.arg(text).arg(table->columnWidth(column)).arg(width)));
+        }
+    }
+    // The purchase list wraps its cells: a name stands whole on its lines, the row growing.
+    if (!sales) {
+        for (int row : {0, 999, count - 1}) {
+            // Rows are measured as they come into sight.
+            table->scrollTo(model->index(row, Column::Name));
+            const QString cut = cutCell(*table, model->index(row, Column::Name), true);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        }
+    }
+    QCOMPARE(model->index(count - 1, Column::Position).data().toString(), u"20000"_s);
+    // The columns stay within the table, which stays within the page.
+    int widths = 0;
+    for (int column = 0; column < model->columnCount(); ++column)
+        widths += table->columnWidth(column);
+    QVERIFY(widths <= table->viewport()->width());
+    // The row's menu column is shown, inside the table and the content area.
+    QVERIFY(lastColumnInside(*list->frame(), *table));
+}
+
+QTEST_MAIN(TransactionListTest)
+#include "transaction_list_test.moc"
