@@ -249,7 +249,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         // The edit screen, its products forgotten, then kept.
         window.setCentralWidget(new QWidget);
         app.providers.productProvider.reset();
-        const tq::ProviderWatch profile = app.providers.profileDetailsProvider.watch();
+        tq::ProviderWatch profile = app.providers.profileDetailsProvider.watch();
         tq::ProviderWatch products0 = app.providers.productProvider.watch();
         while (!app.providers.productProvider.data())
             co_await pause(1);
@@ -265,7 +265,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
             co_return 1;
         }
         editCold.ms.push_back(ms);
-        const tq::ProviderWatch keep = app.providers.productProvider.watch();
+        tq::ProviderWatch keep = app.providers.productProvider.watch();
         edit = co_await openEdit(app, window, sale, ms, built);
         editWarm.ms.push_back(ms);
         editBuilt.ms.push_back(built);
@@ -275,6 +275,10 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         window.setCentralWidget(new QWidget);
         co_await pause(50);
 
+        // What the sale list and the edit watched would load again beside the purchases.
+        kept.clear();
+        profile.reset();
+        keep.reset();
         const QList<tq::ProviderBase*> purchaseReads = {&app.providers.purchaseTransitionProvider,
                                                         &app.providers.profileDetailsProvider};
         std::vector<tq::ProviderWatch> watched;
