@@ -1,6 +1,7 @@
 #include "app_bench.h"
 
 #include "cloud/cloud_options.h"
+#include "cloud/store_address.h"
 #include "document/receipt_printer.h"
 #include "engine/importer.h"
 #include "http/store_server.h"
@@ -14,9 +15,13 @@
 #include "ui/shell/router.h"
 #include "ui/shell/theme.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QChildEvent>
+#include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -24,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
+#include <QTableView>
 #include <QUrl>
 #include <QCoroTimer>
 #include <QStandardPaths>
@@ -235,6 +241,252 @@ void WireMeter::look()
         m_total += added;
         m_lastNs = m_clock.nsecsElapsed();
     }
+}
+
+BlockMeter::BlockMeter()
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(1);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        m_longest = std::max(m_longest, since(m_last));
+        m_last.start();
+    });
+}
+
+void BlockMeter::start()
+{
+    m_longest = 0;
+    m_last.start();
+    m_timer.start();
+}
+
+double BlockMeter::stop()
+{
+    m_timer.stop();
+    return std::max(m_longest, since(m_last));
+}
+
+QStringList collectionsOf(const QMap<QString, qint64>& read)
+{
+    QStringList names;
+    for (auto it = read.begin(); it != read.end(); ++it) {
+        QString name = it.key();
+        if (name.startsWith(u'('))
+            continue;
+        name.remove(u" (stream)"_s);
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+double plainGet(const QString& node, const QString& token, const QStringList& collections,
+                bool parallel, QList<qint64>* bytes)
+{
+    QStringList arguments{u"-s"_s, u"-w"_s, u"%{size_download}\\n"_s};
+    if (parallel)
+        arguments << u"-Z"_s << u"--parallel-immediate"_s << u"--parallel-max"_s << u"20"_s;
+    for (const QString& name : collections) {
+        QUrl url = tq::StoreAddress::collection(g_store.address, node, name);
+        url.setQuery(u"auth="_s + QString::fromLatin1(QUrl::toPercentEncoding(token)),
+                     QUrl::StrictMode);
+        arguments << u"-o"_s << u"/dev/null"_s << url.toString(QUrl::FullyEncoded);
+    }
+    QProcess curl;
+    QElapsedTimer clock;
+    clock.start();
+    curl.start(u"curl"_s, arguments);
+    if (!curl.waitForFinished(600000) || curl.exitCode() != 0) {
+        std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
+        return -1;
+    }
+    const double ms = since(clock);
+    bytes->clear();
+    for (const QByteArray& line : curl.readAllStandardOutput().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            bytes->append(line.trimmed().toLongLong());
+    }
+    return ms;
+}
+
+QCoro::Task<double> plainGetOf(tq::AppContext& app, QString node, QMap<QString, qint64> read)
+{
+    const QStringList collections = collectionsOf(read);
+    const tq::Result<QString> token = co_await app.session.idToken();
+    if (!token || collections.isEmpty())
+        co_return -1.0;
+    QList<qint64> bytes;
+    co_return plainGet(node, token.value(), collections, true, &bytes);
+}
+
+const QAbstractItemModel* shownTable(const QWidget* screen)
+{
+    if (screen == nullptr)
+        return nullptr;
+    for (const QTableView* table : screen->findChildren<QTableView*>()) {
+        if (table->isVisible() && table->model() != nullptr)
+            return table->model();
+    }
+    return nullptr;
+}
+
+TableWatch::TableWatch(ModelOf model, QString text)
+    : m_model(std::move(model))
+    , m_text(std::move(text))
+{
+    const QAbstractItemModel* shown = m_model();
+    if (shown == nullptr)
+        return;
+    m_rows = shown->rowCount();
+    if (!m_text.isEmpty()) {
+        m_row = rowOf(*shown);
+        if (m_row >= 0)
+            m_before = texts(*shown, m_row);
+        else
+            std::fprintf(stderr, "no row shows \"%s\": only a row more will count\n",
+                         qPrintable(m_text));
+    }
+}
+
+bool TableWatch::changed()
+{
+    const QAbstractItemModel* shown = m_model();
+    if (shown == nullptr)
+        return false;
+    if (shown->rowCount() > m_rows)
+        return true;
+    if (m_text.isEmpty() || m_before.isEmpty())
+        return false;
+    const int row = rowOf(*shown);
+    return row >= 0 && texts(*shown, row) != m_before;
+}
+
+int TableWatch::rowOf(const QAbstractItemModel& model)
+{
+    const auto holds = [this, &model](int row) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            if (model.index(row, column).data().toString() == m_text)
+                return true;
+        }
+        return false;
+    };
+    // The row found before, unless the table moved it.
+    if (m_row >= 0 && m_row < model.rowCount() && holds(m_row))
+        return m_row;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (holds(row))
+            return m_row = row;
+    }
+    return -1;
+}
+
+QStringList TableWatch::texts(const QAbstractItemModel& model, int row)
+{
+    QStringList cells;
+    for (int column = 0; column < model.columnCount(); ++column)
+        cells.append(model.index(row, column).data().toString());
+    return cells;
+}
+
+QCoro::Task<std::optional<Arrival>> arrive(OtherTill& till, OtherTill::Record record,
+                                           std::function<bool()> shows, int afterMs)
+{
+    Arrival arrival;
+    QElapsedTimer clock;
+    clock.start();
+    double last = 0;
+    double shownAt = -1;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        const double now = since(clock);
+        const double held = now - last;
+        last = now;
+        if (shownAt >= 0) {
+            arrival.heldAfterMs = std::max(arrival.heldAfterMs, held);
+            return;
+        }
+        arrival.heldMs = std::max(arrival.heldMs, held);
+        if (shows())
+            shownAt = since(clock);
+    });
+    till.start(record, clock);
+    tick.start();
+    while (shownAt < 0 || since(clock) < shownAt + afterMs) {
+        co_await pause(5);
+        if (clock.elapsed() > 30000)
+            break;
+    }
+    tick.stop();
+    while (!till.answered())
+        co_await pause(1);
+    if (till.status() != 200) {
+        std::fprintf(stderr, "the other till's booking was answered %d\n", till.status());
+        co_return std::nullopt;
+    }
+    if (shownAt < 0) {
+        std::fprintf(stderr, "the record did not show within 30 s\n");
+        co_return std::nullopt;
+    }
+    arrival.answeredMs = till.answeredMs();
+    arrival.shownMs = shownAt - arrival.answeredMs;
+    co_return arrival;
+}
+
+QCoro::Task<bool> bookUnder(tq::AppContext& app, OtherTill& till, OtherTill::Record record,
+                            QString name, QPointer<QWidget> under, QString text, int runs)
+{
+    if (under.isNull() || !co_await settled(app.providers, 120000))
+        co_return false;
+    co_await pause(500);
+    Arrivals figures{name, {}};
+    for (int i = 0; i < runs; ++i) {
+        auto watch =
+            std::make_shared<TableWatch>([under] { return shownTable(under.data()); }, text);
+        const std::function<bool()> shows = [watch] {
+            return watch->changed();
+        };
+        const std::optional<Arrival> arrival = co_await arrive(till, record, shows);
+        if (!arrival) {
+            ++figures.missed; // the rest would not show either
+            break;
+        }
+        figures.runs.push_back(*arrival);
+        co_await pause(200);
+    }
+    figures.print();
+    co_return true;
+}
+
+void Arrivals::print() const
+{
+    if (missed > 0)
+        std::printf("%-28s %d booking(s) did not show\n", qPrintable(screen), missed);
+    if (runs.empty())
+        return;
+    std::vector<double> answered, shown, held, after;
+    for (const Arrival& a : runs) {
+        answered.push_back(a.answeredMs);
+        shown.push_back(a.shownMs);
+        held.push_back(a.heldMs);
+        after.push_back(a.heldAfterMs);
+    }
+    const auto most = [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end());
+    };
+    std::printf("%-28s %4zu %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", qPrintable(screen),
+                runs.size(), median(answered), median(shown), most(shown), median(held), most(held),
+                median(after), most(after));
+}
+
+void Arrivals::printHead()
+{
+    std::printf("\n%-28s %4s %9s %9s %9s %9s %9s %9s %9s\n", "another till's record under", "runs",
+                "acked ms", "shown ms", "max", "held ms", "max", "after ms", "max");
+    std::printf("  (acked: the PATCH from its start; shown: from the acknowledgement until the "
+                "table shows it; held: the window's thread, from the write until shown; after: "
+                "the same over the 300 ms that follow; medians)\n");
 }
 
 void fixPrinters(tq::ProviderScope& providers)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/transaction_model.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/router.h"
 
@@ -7,25 +8,33 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+class QAbstractItemModel;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QPushButton;
+
+namespace httplib {
+class Client;
+} // namespace httplib
 
 namespace tq {
 struct AppContext;
@@ -139,6 +148,134 @@ private:
     WireMeter m_wire;
     qint64 m_wireAtReset = 0;
 };
+
+// The longest stretch during which the event loop handled no timer due every millisecond: how
+// long the window would not have answered a click ("block").
+class BlockMeter final {
+public:
+    BlockMeter();
+    void start();
+    // The longest stretch since start(), the one still running included.
+    double stop();
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_last;
+    double m_longest = 0;
+};
+
+// The collections an opening read, by name (a stream and a GET of one collection are one).
+QStringList collectionsOf(const QMap<QString, qint64>& read);
+
+// curl's GET of `collections` of the node, to /dev/null: all at once (one connection each), or
+// one after the other on one connection; the milliseconds from its start to its end (-1 when
+// it failed), and the bytes of each answer, in the order asked (one after the other) or of any
+// order (all at once).
+double plainGet(const QString& node, const QString& token, const QStringList& collections,
+                bool parallel, QList<qint64>* bytes);
+
+// The same, given what an opening read (`read`, as ReadMeter::byCollection() gives it), all at
+// once with the session's token; -1 when nothing was read or the GET failed.
+QCoro::Task<double> plainGetOf(tq::AppContext& app, QString node, QMap<QString, qint64> read);
+
+// Another till of the same shop: a client of the store of its own that books records as the
+// program's routines do, each as one multi-path PATCH at the shop's node (the record under a
+// new key, for a sale the stock of its products, the journal entry and the move of the
+// balance), sent from a thread of its own so that nothing of the write runs on the window's
+// thread, and unknown to this program's collections until their streams tell them.
+class OtherTill final {
+public:
+    enum class Record { Sale, Purchase };
+
+    // Reads what its bookings start from, through the program's client: the newest sale with a
+    // customer and the newest purchase (each booking is a copy of one, paid in full, dated now,
+    // numbered from 900001 on; earlier copies are passed over),
+    // the products' keys and stocks, the shop's balance and the session's token; null, with
+    // the reason on standard error, when the shop lacks one of them.
+    static QCoro::Task<std::shared_ptr<OtherTill>> open(tq::MyApp* root, QString node);
+    ~OtherTill();
+    OtherTill(const OtherTill&) = delete;
+    OtherTill& operator=(const OtherTill&) = delete;
+
+    // Starts the booking of one more record; its acknowledgement is timed on `clock`.
+    void start(Record record, const QElapsedTimer& clock);
+    // Whether the store answered the last booking started.
+    bool answered() const { return m_answered.load(); }
+    // Once answered: its status, and when it came on the clock given to start().
+    int status() const { return m_status.load(); }
+    double answeredMs() const { return double(m_answeredNs.load()) / 1e6; }
+
+    // The party every sale names, and the product of the first line of every sale.
+    QString saleParty() const { return m_sale.customerName; }
+    QString saleProduct() const;
+
+private:
+    OtherTill() = default;
+    QJsonObject update(Record record);
+
+    QString m_path; // of the node, with the token
+    tq::SaleTransactionModel m_sale;
+    tq::PurchaseTransactionModel m_purchase;
+    QHash<QString, QPair<QString, qint64>> m_products; // code -> key and stock
+    qint64 m_balance = 0;
+    int m_booked = 0;
+    std::function<QString()> m_newKey;
+    std::unique_ptr<httplib::Client> m_client;
+    std::thread m_thread;
+    std::atomic<bool> m_answered{false};
+    std::atomic<int> m_status{0};
+    std::atomic<qint64> m_answeredNs{0};
+};
+
+// The model of the table shown under `screen` (the first visible one); null for none.
+const QAbstractItemModel* shownTable(const QWidget* screen);
+
+// Whether a table shows a record stored meanwhile: it has more rows than when the watch began,
+// or the row that holds `text` in a cell (a party, a product) shows other texts.
+class TableWatch final {
+public:
+    using ModelOf = std::function<const QAbstractItemModel*()>;
+    explicit TableWatch(ModelOf model, QString text = {});
+    bool changed();
+
+private:
+    int rowOf(const QAbstractItemModel& model);
+    static QStringList texts(const QAbstractItemModel& model, int row);
+
+    ModelOf m_model;
+    QString m_text;
+    int m_rows = 0;
+    int m_row = -1;
+    QStringList m_before;
+};
+
+// One record booked by the other till under a screen.
+struct Arrival {
+    double answeredMs = 0;  // from the write's start to its acknowledgement
+    double shownMs = 0;     // from the acknowledgement until the table shows the record
+    double heldMs = 0;      // the window's thread held at most, from the write until then
+    double heldAfterMs = 0; // the same over the `afterMs` that follow
+};
+
+// Books `record` through `till` and waits until `shows` (looked at every millisecond) is true,
+// then `afterMs` more; nothing when the booking failed or did not show within 30 s.
+QCoro::Task<std::optional<Arrival>> arrive(OtherTill& till, OtherTill::Record record,
+                                           std::function<bool()> shows, int afterMs = 300);
+
+// The figures of the records booked under one screen.
+struct Arrivals {
+    QString screen;
+    std::vector<Arrival> runs;
+    int missed = 0; // bookings that failed or did not show
+    static void printHead();
+    void print() const;
+};
+
+// Books `runs` records through `till` while the screen `under` shows its table, once every
+// provider has settled, each timed by arrive() until a TableWatch over that table (with `text`)
+// sees it; prints the figures under `name`. False when the screen went or did not settle.
+QCoro::Task<bool> bookUnder(tq::AppContext& app, OtherTill& till, OtherTill::Record record,
+                            QString name, QPointer<QWidget> under, QString text, int runs);
 
 // Gives the program a fixed printer list (a receipt printer among two) that prints nothing, so
 // that the receipt printer lookup costs the same on every machine.

@@ -7,7 +7,6 @@
 
 #include "app_bench.h"
 #include "cloud/auth_session.h"
-#include "cloud/store_address.h"
 #include "ui/my_app.h"
 #include "ui/shell/provider_slot.h"
 #include "ui/report/home_screen.h"
@@ -17,7 +16,6 @@
 #include <QApplication>
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,7 +29,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using tq::bench::collectionsOf;
 using tq::bench::pause;
+using tq::bench::plainGet;
 using tq::bench::processMemory;
 
 using Card = tq::DashboardBody::Card;
@@ -44,53 +44,6 @@ const QList<QPair<Card, QString>> kCards = {
 double megabytes(qint64 bytes)
 {
     return static_cast<double>(bytes) / 1e6;
-}
-
-// The collections an opening read, by name (a stream and a GET of one collection are one).
-QStringList collectionsOf(const QMap<QString, qint64>& read)
-{
-    QStringList names;
-    for (auto it = read.begin(); it != read.end(); ++it) {
-        QString name = it.key();
-        if (name.startsWith(u'('))
-            continue;
-        name.remove(u" (stream)"_s);
-        if (!names.contains(name))
-            names.append(name);
-    }
-    return names;
-}
-
-// curl's GET of `collections`, to /dev/null: all at once, or one after the other on one
-// connection; the milliseconds from its start to its end, and the bytes of each answer, in the
-// order asked (one after the other) or of any order (all at once).
-double plainGet(const QString& node, const QString& token, const QStringList& collections,
-                bool parallel, QList<qint64>* bytes)
-{
-    QStringList arguments{u"-s"_s, u"-w"_s, u"%{size_download}\\n"_s};
-    if (parallel)
-        arguments << u"-Z"_s << u"--parallel-immediate"_s << u"--parallel-max"_s << u"20"_s;
-    for (const QString& name : collections) {
-        QUrl url = tq::StoreAddress::collection(tq::bench::benchStore().address, node, name);
-        url.setQuery(u"auth="_s + QString::fromLatin1(QUrl::toPercentEncoding(token)),
-                     QUrl::StrictMode);
-        arguments << u"-o"_s << u"/dev/null"_s << url.toString(QUrl::FullyEncoded);
-    }
-    QProcess curl;
-    QElapsedTimer clock;
-    clock.start();
-    curl.start(u"curl"_s, arguments);
-    if (!curl.waitForFinished(600000) || curl.exitCode() != 0) {
-        std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
-        return -1;
-    }
-    const double ms = tq::bench::since(clock);
-    bytes->clear();
-    for (const QByteArray& line : curl.readAllStandardOutput().split('\n')) {
-        if (!line.trimmed().isEmpty())
-            bytes->append(line.trimmed().toLongLong());
-    }
-    return ms;
 }
 
 QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)

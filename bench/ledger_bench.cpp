@@ -1,8 +1,11 @@
-// Times the ledger and the loss and profit screens on the embedded store holding a whole shop:
-// each opened from the sidebar until its table shows, a change of party type, the details of
-// the party with the most sales and a change of their period; then the ledger's computation
-// alone (cards, party totals, rows) over 5,000 to 40,000 sales with 250 to 2,000 parties.
-//   tallyquill-bench-ledger --shop FILE.json [--runs N]
+// Times the ledger and the loss and profit screens on the store holding a whole shop: each
+// opened from the sidebar until its table shows (nothing followed, with the longest time the
+// window's thread was held, then with its lists followed, against a plain GET of what it read),
+// a change of party type, the details of the party with the most sales and a change of their
+// period; sales booked by another till while each is shown, until they show; then the ledger's
+// computation alone (cards, party totals, rows) over 5,000 to 40,000 sales with 250 to 2,000
+// parties.
+//   tallyquill-bench-ledger --shop FILE.json [--runs N] [--data DIR] [--separate-store]
 
 #include "app_bench.h"
 #include "provider/provider_scope.h"
@@ -14,30 +17,23 @@
 #include "ui/shell/router.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTableView>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+using tq::bench::median;
 using tq::bench::pause;
-
-double since(const QElapsedTimer& clock)
-{
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-}
-
-template <typename T> T median(std::vector<T> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? T() : values[values.size() / 2];
-}
+using tq::bench::since;
 
 template <typename T> T* topPage(tq::Router& router)
 {
@@ -60,26 +56,74 @@ template <typename T> QCoro::Task<T*> open(tq::AppContext& app, QString route)
     co_return screen;
 }
 
-template <typename T>
-QCoro::Task<std::vector<double>> openings(tq::AppContext& app, QString route, int runs,
-                                          const char* name)
+// Once the screen before is gone, every provider forgotten: nothing is followed any more.
+QCoro::Task<void> forgetAll(tq::AppContext& app)
 {
-    std::vector<double> times;
+    co_await pause(100);
+    for (tq::ProviderBase* provider : app.providers.all())
+        provider->reset();
+    co_await pause(100);
+}
+
+template <typename T> void printSpread(const char* what, const std::vector<T>& values)
+{
+    std::printf("%s median %.1f ms, max %.1f ms", what, median(values),
+                *std::max_element(values.begin(), values.end()));
+}
+
+// Each run opens the screen with nothing followed, then again with its lists still followed,
+// then reads the collections of the first opening by a plain GET, all at once.
+template <typename T>
+QCoro::Task<std::vector<double>> openings(tq::AppContext& app, tq::bench::ReadMeter& meter,
+                                          QString node, QString route, int runs, const char* name)
+{
+    tq::bench::BlockMeter block;
+    std::vector<double> times, held, live, liveHeld, gets;
+    QStringList collections;
+    qint64 wire = 0;
     for (int i = 0; i < runs; ++i) {
+        co_await forgetAll(app);
+        meter.reset();
+        block.start();
         QElapsedTimer clock;
         clock.start();
         T* screen = co_await open<T>(app, route);
         if (screen == nullptr || !screen->box()) {
+            block.stop();
             std::fprintf(stderr, "%s did not open\n", name);
             co_return {};
         }
         times.push_back(since(clock));
-        std::printf("%s opening %d: %.1f ms, %d rows\n", name, i + 1, times.back(),
-                    screen->model()->rowCount());
+        held.push_back(block.stop());
+        const QMap<QString, qint64> read = meter.byCollection();
+        collections = tq::bench::collectionsOf(read);
+        wire = meter.wire();
+        const int rows = screen->model()->rowCount();
         app.router.pop();
-        co_await pause(50); // the lists stay followed a while: the next openings read nothing
+        co_await pause(50); // the lists stay followed a while: the next opening reads nothing
+
+        block.start();
+        clock.restart();
+        screen = co_await open<T>(app, route);
+        live.push_back(since(clock));
+        liveHeld.push_back(block.stop());
+        app.router.pop();
+        co_await pause(50);
+        gets.push_back(co_await tq::bench::plainGetOf(app, node, read));
+        std::printf("%s opening %d: %.1f ms (held %.1f ms), its lists followed %.1f ms (held %.1f "
+                    "ms), plain GET %.1f ms, %d rows\n",
+                    name, i + 1, times.back(), held.back(), live.back(), liveHeld.back(),
+                    gets.back(), rows);
     }
-    std::printf("%s opening: first %.1f ms, median %.1f ms\n", name, times.front(), median(times));
+    std::printf("%s opening, nothing followed: first %.1f ms,", name, times.front());
+    printSpread("", times);
+    printSpread("; the window's thread held", held);
+    std::printf("; %.1f MB on the wire\n", double(wire) / 1e6);
+    std::printf("%s opening, its lists followed:", name);
+    printSpread("", live);
+    printSpread("; held", liveHeld);
+    std::printf("\nplain GET of %s all at once: median %.1f ms; the opening is %.2f x that\n",
+                qPrintable(collections.join(u", "_s)), median(gets), median(times) / median(gets));
     // The same screen made again from the lists in hand (a whole new value of the sales): what
     // of an opening is not the reads.
     T* screen = co_await open<T>(app, route);
@@ -115,6 +159,25 @@ QCoro::Task<std::vector<double>> openings(tq::AppContext& app, QString route, in
     app.router.pop();
     co_await pause(50);
     co_return times;
+}
+
+// Sales booked by another till while `route` is shown, its lists loaded, each timed until the
+// row of the sale's party changes (`byParty`) or the table has one more row.
+template <typename T>
+QCoro::Task<bool> arrivals(tq::AppContext& app, tq::bench::OtherTill& till, QString route,
+                           bool byParty, int runs)
+{
+    co_await forgetAll(app); // nothing followed but what the screen shows
+    QPointer<QWidget> screen = co_await open<T>(app, route);
+    // Named: GCC 12 may destroy a temporary argument of a coroutine twice.
+    const QString party = byParty ? till.saleParty() : QString();
+    const bool shown = co_await tq::bench::bookUnder(app, till, tq::bench::OtherTill::Record::Sale,
+                                                     route, screen, party, runs);
+    if (!shown)
+        co_return false;
+    app.router.pop();
+    co_await pause(50);
+    co_return true;
 }
 
 // Scrolls `table` to its last row at once, then by steps of a wheel's turn and of a page from
@@ -223,10 +286,16 @@ void linear()
 QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
 {
     tq::AppContext& app = root->context();
+    tq::bench::ReadMeter meter(app.network);
+    meter.followStreamsOf(app.providers);
     if (!co_await tq::bench::signInBench(root, uid))
         co_return 1;
+    const QString node = QString::fromStdString(uid);
 
-    if ((co_await openings<tq::LedgerScreen>(app, u"/ledger"_s, runs, "ledger")).empty())
+    const QString ledgerRoute = u"/ledger"_s;
+    const QString lossProfitRoute = u"/Loss_Profit"_s;
+    if ((co_await openings<tq::LedgerScreen>(app, meter, node, ledgerRoute, runs, "ledger"))
+            .empty())
         co_return 1;
     tq::LedgerScreen* ledger = co_await open<tq::LedgerScreen>(app, u"/ledger"_s);
     while (!ledger->canShowDetails(0))
@@ -272,7 +341,8 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     app.router.pop();
     co_await pause(50);
 
-    if ((co_await openings<tq::LossProfitScreen>(app, u"/Loss_Profit"_s, runs, "loss and profit"))
+    if ((co_await openings<tq::LossProfitScreen>(app, meter, node, lossProfitRoute, runs,
+                                                 "loss and profit"))
             .empty())
         co_return 1;
     tq::LossProfitScreen* lossProfit = co_await open<tq::LossProfitScreen>(app, u"/Loss_Profit"_s);
@@ -288,6 +358,19 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     }
     std::printf("loss and profit details: median %.1f ms\n", median(details));
     scrolling(*lossProfit->box()->table());
+    app.router.pop();
+    co_await pause(50);
+
+    const std::shared_ptr<tq::bench::OtherTill> till =
+        co_await tq::bench::OtherTill::open(root, node);
+    if (!till)
+        co_return 1;
+    tq::bench::Arrivals::printHead();
+    if (!co_await arrivals<tq::LedgerScreen>(app, *till, ledgerRoute, true, runs) ||
+        !co_await arrivals<tq::LossProfitScreen>(app, *till, lossProfitRoute, false, runs)) {
+        std::fprintf(stderr, "a sale from the other till did not show\n");
+        co_return 1;
+    }
     linear();
     co_return 0;
 }

@@ -3,8 +3,9 @@
 // forgotten first, with the bytes read from the store, the peak memory and the longest time the
 // window did not answer; where a collection's read goes (the answer, the JSON decoding, the
 // records, the report built on them); then the computation alone (cards and rows from loaded
-// records) at 5,000 to 40,000 records.
-//   tallyquill-bench-report --shop FILE.json [--runs N]
+// records) at 5,000 to 40,000 records; then records booked by another till while each report is
+// shown, until they show.
+//   tallyquill-bench-report --shop FILE.json [--runs N] [--data DIR] [--separate-store]
 
 #include "app_bench.h"
 #include "model/daily_transaction_model.h"
@@ -25,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -32,12 +34,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+using tq::bench::BlockMeter;
 using tq::bench::median;
 using tq::bench::pause;
 using tq::bench::since;
@@ -68,37 +72,6 @@ void resetPeak()
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
 }
-
-// The longest stretch during which the event loop handled no timer: how long the window would
-// not have answered a click.
-class BlockMeter {
-public:
-    BlockMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, since(m_last));
-            m_last.start();
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_last.start();
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        return std::max(m_longest, since(m_last));
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_last;
-    double m_longest = 0;
-};
 
 struct Opening {
     std::vector<double> ms;
@@ -444,6 +417,50 @@ QCoro::Task<void> computation(tq::AppContext& app)
         std::printf("%lld\n", static_cast<long long>(sink));
 }
 
+// Records booked by another till while a report is shown, its records loaded (and nothing else
+// followed), each timed until its table has one more row or, for "Stock actuel", the row of the
+// sale's product changes.
+QCoro::Task<bool> arrivals(tq::AppContext& app, tq::bench::OtherTill& till, int runs)
+{
+    using Record = tq::bench::OtherTill::Record;
+    struct Shown {
+        QString tab; // "" for "/Daily_Traction"
+        Record record;
+        bool byProduct;
+    };
+    const std::vector<Shown> screens = {
+        {u"Ventes"_s, Record::Sale, false},
+        {u"Achats"_s, Record::Purchase, false},
+        {u"Stock actuel"_s, Record::Sale, true},
+        {u"Transactions quotidiennes"_s, Record::Sale, false},
+        {QString(), Record::Sale, false},
+    };
+    tq::bench::Arrivals::printHead();
+    for (const Shown& shown : screens) {
+        QWidget* page = app.router.openFromSidebar(u"/reports"_s, u"xyz"_s);
+        auto* screen = page ? page->findChild<tq::SaleReports*>() : nullptr;
+        if (screen == nullptr)
+            co_return false;
+        co_await forgetAll(app);
+        QPointer<QWidget> under;
+        if (shown.tab.isEmpty()) {
+            app.router.openFromSidebar(u"/Daily_Traction"_s);
+            under = app.router.current();
+        } else {
+            screen->tabButton(shown.tab)->click();
+            under = screen;
+        }
+        while (!under.isNull() && tq::bench::shownTable(under.data()) == nullptr)
+            co_await pause(5);
+        const QString name = shown.tab.isEmpty() ? u"/Daily_Traction"_s : shown.tab;
+        // Named: GCC 12 may destroy a temporary argument of a coroutine twice.
+        const QString product = shown.byProduct ? till.saleProduct() : QString();
+        if (!co_await tq::bench::bookUnder(app, till, shown.record, name, under, product, runs))
+            co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
 {
     tq::AppContext& app = root->context();
@@ -477,6 +494,14 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         co_return 1;
     }
     co_await computation(app);
+
+    const QString node = QString::fromStdString(uid);
+    const std::shared_ptr<tq::bench::OtherTill> till =
+        co_await tq::bench::OtherTill::open(root, node);
+    if (!till || !co_await arrivals(app, *till, runs)) {
+        std::fprintf(stderr, "a record from the other till did not show\n");
+        co_return 1;
+    }
     co_return 0;
 }
 
