@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
-#include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
 
@@ -88,20 +87,12 @@ void Purchase::fillPartyBox(const QList<CustomerModel>& customers)
 {
     // Each entry carries its supplier's store key, so a choice is exactly that supplier, and a
     // reload finds the choice again.
-    QComboBox* box = partyBox();
     const QString chosenKey = m_party.storeKey;
-    QSignalBlocker blocker(box);
-    box->clear();
-    int chosen = -1;
     const auto isSupplier = [](const CustomerModel& customer) {
         return customer.type == kSupplierType;
     };
-    if (const CustomerModel* found = listParties(customers, isSupplier, chosenKey, chosen)) {
-        m_party = *found;
-        showDue(found->dueAmount);
-    }
-    box->setCurrentIndex(chosen);
-    if (chosen < 0 && !chosenKey.isEmpty()) {
+    if (refillPartyBox(customers, isSupplier, chosenKey, QString(), false) < 0 &&
+        !chosenKey.isEmpty()) {
         m_party = CustomerModel();
         showDue(u"0"_s);
     }

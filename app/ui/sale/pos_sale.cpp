@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
 
@@ -115,24 +114,16 @@ QList<QWidget*> PosSale::tabsAfterCode() const
 
 void PosSale::fillPartyBox(const QList<CustomerModel>& customers)
 {
-    QComboBox* box = partyBox();
     // The chosen entry is found again by its key, so a reload keeps the choice in sight; the
     // first fill shows the walk-in customer.
-    const bool shown = box->currentIndex() >= 0 || !m_customersFilled;
+    const bool shown = partyBox()->currentIndex() >= 0 || !m_customersFilled;
     m_customersFilled = true;
     const QString chosenKey = shown ? m_party.storeKey : QString();
-    QSignalBlocker blocker(box);
-    box->clear();
-    box->addItem(kWalkIn, QString());
-    int chosen = shown && chosenKey.isEmpty() ? 0 : -1;
     const auto isCustomer = [](const CustomerModel& customer) {
         return customer.type != u"Fournisseur"_s;
     };
-    if (const CustomerModel* found = listParties(customers, isCustomer, chosenKey, chosen)) {
-        m_party = *found;
-        showDue(found->dueAmount);
-    }
-    box->setCurrentIndex(chosen);
+    const int chosen =
+        refillPartyBox(customers, isCustomer, chosenKey, kWalkIn, shown && chosenKey.isEmpty());
     // A chosen customer that is no longer stored: the sale falls back to the walk-in one.
     if (chosen < 0 && !m_party.storeKey.isEmpty()) {
         m_party = walkInCustomer(defaultProfilePicture());

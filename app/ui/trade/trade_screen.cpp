@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -281,22 +282,30 @@ void TradeScreen::fillParties()
     fillPartyBox(customers->records);
 }
 
-const CustomerModel*
-TradeScreen::listParties(const QList<CustomerModel>& customers,
-                         const std::function<bool(const CustomerModel&)>& isParty,
-                         const QString& chosenKey, int& chosen)
+int TradeScreen::refillPartyBox(const QList<CustomerModel>& customers,
+                                const std::function<bool(const CustomerModel&)>& isParty,
+                                const QString& chosenKey, const QString& walkIn, bool walkInChosen)
 {
-    const CustomerModel* found = nullptr;
+    QSignalBlocker blocker(m_partyBox);
+    m_partyBox->clear();
+    int chosen = -1;
+    if (!walkIn.isEmpty()) {
+        m_partyBox->addItem(walkIn, QString());
+        if (walkInChosen)
+            chosen = 0;
+    }
     for (const CustomerModel& customer : customers) {
         if (!isParty(customer))
             continue;
         m_partyBox->addItem(customer.customerName + u' ' + customer.phoneNumber, customer.storeKey);
         if (!chosenKey.isEmpty() && customer.storeKey == chosenKey) {
             chosen = m_partyBox->count() - 1;
-            found = &customer;
+            m_party = customer;
+            showDue(customer.dueAmount);
         }
     }
-    return found;
+    m_partyBox->setCurrentIndex(chosen);
+    return chosen;
 }
 
 const CustomerModel* TradeScreen::partyWithKey(const QString& key) const

@@ -131,11 +131,13 @@ protected:
     const ProductModel* productByKey(const QString& storeKey) const;
     // The stored party with `key`, null while the parties are not read or when it is gone.
     const CustomerModel* partyWithKey(const QString& key) const;
-    // Adds the parties of `customers` that `isParty` keeps to the drop-down, each with its
-    // store key; the one with `chosenKey` (none for "") sets `chosen` to its entry.
-    const CustomerModel* listParties(const QList<CustomerModel>& customers,
-                                     const std::function<bool(const CustomerModel&)>& isParty,
-                                     const QString& chosenKey, int& chosen);
+    // Fills the drop-down again: `walkIn` first unless "" (chosen with `walkInChosen`), then the
+    // parties of `customers` that `isParty` keeps, each with its store key. The one with
+    // `chosenKey` is chosen and becomes the party, its due shown. Gives the entry chosen, -1
+    // for none.
+    int refillPartyBox(const QList<CustomerModel>& customers,
+                       const std::function<bool(const CustomerModel&)>& isParty,
+                       const QString& chosenKey, const QString& walkIn, bool walkInChosen);
 
     AppContext& m_app;
     CustomerModel m_party; // the customer or supplier the record bears
