@@ -6,13 +6,17 @@
 #include "model/product_model.h"
 #include "routine/atomic_update.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -382,6 +386,50 @@ protected:
 
 private:
     TradeSide m_trade;
+};
+
+// What makes one sale or purchase the same record: its lines, amounts and party (by store key),
+// not the moment nor the number "Paiement" gave it.
+template <typename Record> QByteArray tradeSignature(const Record& record, const QString& partyKey)
+{
+    QJsonObject json = record.toJson();
+    for (const QString& key :
+         {QStringLiteral("purchaseDate"), QStringLiteral("invoiceNumber"), QStringLiteral("time")})
+        json.remove(key);
+    QJsonArray keys;
+    if (record.productList) {
+        for (const auto& line : *record.productList)
+            keys.append(line.storeKey);
+    }
+    json.insert(QStringLiteral("productKeys"), keys);
+    json.insert(QStringLiteral("customerKey"), partyKey);
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
+// The booking a screen keeps across its tries, at most once. The same record asked for again
+// keeps its booking until it is known stored, and so does another record after a try whose
+// outcome is unknown: that try is settled first and, found stored, is what the booking gives
+// (kEarlierStored), with nothing of the new record stored. Another record gets a booking of its
+// own, which bears the number that a try known to have written nothing left unused.
+template <typename Storing> class KeptBooking {
+public:
+    // The booking for the record of `signature` (see tradeSignature); `make` makes a new one.
+    std::shared_ptr<Storing> forRecord(const QByteArray& signature,
+                                       const std::function<std::shared_ptr<Storing>()>& make)
+    {
+        if (!m_kept || m_kept->isStored() || (signature != m_signature && !m_kept->isUnsettled())) {
+            std::shared_ptr<Storing> next = make();
+            if (m_kept)
+                next->takeUnusedNumber(*m_kept);
+            m_kept = std::move(next);
+            m_signature = signature;
+        }
+        return m_kept;
+    }
+
+private:
+    std::shared_ptr<Storing> m_kept;
+    QByteArray m_signature; // the record m_kept serves
 };
 
 } // namespace tq

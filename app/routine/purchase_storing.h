@@ -16,10 +16,10 @@ namespace tq {
 // One purchase stored as one update: the purchase record, the stock (and the serial numbers)
 // of every product bought, the supplier's due, the journal entry of type "Achat" and the move
 // of the shop's balance. The products and the supplier are read again by their store keys, and
-// the number is reserved only once nothing they hold refuses the purchase. One object serves the
-// purchase screen until a purchase is stored: a try known to have written nothing leaves its keys
-// and its number to the next one, whatever the cart, and a try whose outcome is unknown is settled
-// by its journal entry before anything else is sent, so a purchase is never stored twice.
+// the number is reserved only once nothing they hold refuses the purchase. One object serves one
+// purchase: a retry after a failure keeps its keys, its number and its date, and first finds out
+// by its journal entry whether the earlier try was stored after all, so a purchase is never
+// stored twice (KeptBooking keeps it across the screen's carts).
 class PurchaseStoring final
     : public TradeBooking<PurchaseTransactionModel,
                           &DailyTransactionModel::purchaseTransactionModel> {

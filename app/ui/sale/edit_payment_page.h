@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core/money.h"
-#include "provider/provider.h"
+#include "ui/trade/payment_form_page.h"
 
-#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -11,16 +10,10 @@
 
 #include <optional>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace tq {
-
-namespace paymentparts {
-class ProfilePages;
-}
 
 struct AppContext;
 
@@ -38,7 +31,7 @@ struct EditPaymentTexts {
 // the stored record, with the change or the rest due worked out as the paid amount is typed
 // (both read-only), the payment type and the summary of the edit. It is a preview: nothing is
 // stored, and "Soumettre" says so.
-class EditPaymentPage : public QWidget {
+class EditPaymentPage : public PaymentFormPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(EditPaymentPage)
 
@@ -57,16 +50,9 @@ public:
 
     ~EditPaymentPage() override;
 
-    QLineEdit* paidField() const { return m_paid; }
-    QLineEdit* changeField() const { return m_change; }
-    QLineEdit* dueField() const { return m_due; }
-    QComboBox* paymentChoice() const { return m_payment; }
-    QPushButton* submitButton() const { return m_submit; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QLabel* previewNote() const { return m_note; }
-    QString summaryValue(const QString& caption) const;
+    QLineEdit* paidField() const { return amountField(); }
+    QLabel* previewNote() const { return noteLabel(); }
     Money dueAmount() const { return m_dueAmount; }
-    bool isReady() const;
 
     void onSubmitClicked();
 
@@ -77,24 +63,11 @@ protected:
     // What "Soumettre" refuses before it says that nothing was stored; "" when nothing.
     virtual QString refusal() const { return {}; }
 
-    AppContext& m_app;
-
 private:
     void onPaidEdited(const QString& text);
-    void onCancelClicked();
 
     Money m_total;
     QString m_unchanged;
-    ProviderWatch m_profileWatch;
-    paymentparts::ProfilePages* m_pages = nullptr;
-    QLabel* m_note;
-    QLineEdit* m_paid;
-    QLineEdit* m_change;
-    QLineEdit* m_due;
-    QComboBox* m_payment;
-    QPushButton* m_cancel;
-    QPushButton* m_submit;
-    QHash<QString, QLabel*> m_summary;
     Money m_dueAmount;
 };
 

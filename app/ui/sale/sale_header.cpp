@@ -125,6 +125,8 @@ QLabel* plainCardText(const QString& text, const QString& objectName)
     return shown;
 }
 
+} // namespace
+
 QHBoxLayout* rowLayout(QWidget* row)
 {
     auto* layout = new QHBoxLayout(row);
@@ -132,8 +134,6 @@ QHBoxLayout* rowLayout(QWidget* row)
     layout->setSpacing(10);
     return layout;
 }
-
-} // namespace
 
 const PersonalInformationModel* followProfile(const Provider<PersonalInformationModel>& provider,
                                               QStackedLayout* stack, QWidget* loading,

@@ -46,6 +46,8 @@ QPushButton* cardButton(const QString& text, const QIcon& icon = {});
 QFrame* calculatorCard(QWidget* owner);
 // The company name's label of the welcome card, cut to one line.
 ElidedLabel* welcomeLabel();
+// The layout of a header row: its cards side by side, 10 apart.
+QHBoxLayout* rowLayout(QWidget* row);
 // The screen's page, at least 1080 wide, in a scroll area named `name`; `rows` is its column.
 QScrollArea* screenPage(const QString& name, QVBoxLayout*& rows);
 // The row of the cart panel (540 wide), the category panel and the grid, which takes the rest.

@@ -6,28 +6,16 @@
 #include "ui/sale/sale_cart.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/overlay.h"
-#include "ui/shell/payment_parts.h"
 #include "ui/shell/router.h"
-#include "ui/shell/theme.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace tq {
-
-namespace {
-
-constexpr int kMinimumWidth = 750;
-
-} // namespace
 
 std::optional<Money> TradePaymentPage::receivedAmount(const QString& text)
 {
@@ -45,77 +33,39 @@ QString TradePaymentPage::summaryAmount(Money amount)
     return u"XOF "_s + amount.toString(Money::Format::Shortest);
 }
 
-TradePaymentPage::TradePaymentPage(AppContext& app, TradePaymentSide side, QWidget* parent)
-    : QWidget(parent)
-    , m_app(app)
-    , m_side(std::move(side))
-    , m_received(paymentparts::amountField(m_side.receivedHint, false))
-    , m_change(paymentparts::amountField(u"Montant de la monnaie rendue"_s, true))
-    , m_due(paymentparts::amountField(u"Montant dû (Total à payer)"_s, true))
-    , m_payment(new QComboBox)
-    , m_cancel(paymentparts::actionButton(u"Annuler"_s, theme::danger()))
-    , m_submit(paymentparts::actionButton(u"Soumettre"_s, theme::primary()))
+namespace {
+
+PaymentFormSide formSide(const TradePaymentSide& side)
 {
-    setObjectName(m_side.objectName);
+    PaymentFormSide form;
+    form.objectName = side.objectName;
+    form.title = side.title;
+    form.amountCaption = u"Montant réçu"_s;
+    form.amountHint = side.receivedHint;
+    form.changeCaption = u"Monnaie rendue"_s;
+    form.dueCaption = u"Montant dû (Reste à payer)"_s;
+    form.summary = side.summary;
+    return form;
+}
 
-    QVBoxLayout* column = paymentparts::scrollingColumn(this, kMinimumWidth);
-    QToolButton* close = nullptr;
-    column->addLayout(paymentparts::titleRow(m_side.title, close));
-    connect(close, &QToolButton::clicked, this, &TradePaymentPage::onCancelClicked);
+} // namespace
 
-    auto* content = new QWidget;
-    auto* blocks = new QHBoxLayout(content);
-    blocks->setSpacing(24);
-    m_payment->addItems(paymentparts::paymentMethods());
-    m_payment->setFixedHeight(40);
-    blocks->addWidget(paymentparts::entryPanel({{u"Montant réçu"_s, m_received},
-                                                {u"Monnaie rendue"_s, m_change},
-                                                {u"Montant dû (Reste à payer)"_s, m_due},
-                                                {u"Type de paiement"_s, m_payment}},
-                                               m_cancel, m_submit),
-                      3);
-    blocks->addWidget(paymentparts::summaryPanel(m_side.summary, m_summary), 2);
-
-    m_pages = new paymentparts::ProfilePages(content);
-    column->addWidget(m_pages, 1);
-
+TradePaymentPage::TradePaymentPage(AppContext& app, TradePaymentSide side, QWidget* parent)
+    : PaymentFormPage(app, formSide(side), parent)
+    , m_side(std::move(side))
+{
     // Opening: nothing received yet, so the whole total is due (or, below 0, handed back).
-    m_received->setText(u"0"_s);
-    onReceivedEdited(m_received->text());
+    receivedField()->setText(u"0"_s);
+    onReceivedEdited(receivedField()->text());
 
-    connect(m_received, &QLineEdit::textChanged, this, &TradePaymentPage::onReceivedEdited);
-    connect(m_cancel, &QPushButton::clicked, this, &TradePaymentPage::onCancelClicked);
-    connect(m_submit, &QPushButton::clicked, this, [this] {
+    connect(receivedField(), &QLineEdit::textChanged, this, &TradePaymentPage::onReceivedEdited);
+    connect(submitButton(), &QPushButton::clicked, this, [this] {
         QCoro::Task<bool> running = submit();
         Q_UNUSED(running) // runs on by itself; it checks that the page still exists
     });
-    connect(&app.providers.profileDetailsProvider, &ProviderBase::changed, this,
-            &TradePaymentPage::refreshProfile);
-    m_profileWatch = app.providers.profileDetailsProvider.watch();
-    refreshProfile();
 }
 
-TradePaymentPage::~TradePaymentPage()
-{
-    disconnect(&m_app.providers.profileDetailsProvider, nullptr, this, nullptr);
-    m_profileWatch.reset();
-}
-
-bool TradePaymentPage::isReady() const
-{
-    return m_pages->showsContent();
-}
-
-QString TradePaymentPage::summaryValue(const QString& caption) const
-{
-    const QLabel* label = m_summary.value(caption);
-    return label != nullptr ? label->text() : QString();
-}
-
-void TradePaymentPage::refreshProfile()
-{
-    m_pages->follow(m_app.providers.profileDetailsProvider);
-}
+TradePaymentPage::~TradePaymentPage() = default;
 
 void TradePaymentPage::onReceivedEdited(const QString& text)
 {
@@ -125,18 +75,14 @@ void TradePaymentPage::onReceivedEdited(const QString& text)
         return;
     const PaymentSplit paid = splitPayment(m_side.total, *received);
     const bool over = *received > m_side.total;
-    m_change->setText(over ? paid.change.toString() : u"0"_s);
-    m_due->setText(over ? u"0"_s : paid.due.toString());
+    changeField()->setText(over ? paid.change.toString() : u"0"_s);
+    dueField()->setText(over ? u"0"_s : paid.due.toString());
 }
 
 void TradePaymentPage::onCancelClicked()
 {
-    if (m_running)
-        return;
-    // The route may hold the page inside its sign-in guard.
-    const QWidget* top = m_app.router.current();
-    if (top == this || (top != nullptr && top->isAncestorOf(this)))
-        m_app.router.pop();
+    if (!m_running)
+        PaymentFormPage::onCancelClicked();
 }
 
 QCoro::Task<bool> TradePaymentPage::submit()
@@ -144,7 +90,7 @@ QCoro::Task<bool> TradePaymentPage::submit()
     if (m_running || m_stored)
         co_return false;
     AppContext& app = m_app;
-    const std::optional<Money> received = receivedAmount(m_received->text());
+    const std::optional<Money> received = receivedAmount(receivedField()->text());
     if (!received) {
         app.overlay.showError(QStringView(salecart::kInvalidAmount).toString());
         co_return false;
@@ -158,17 +104,17 @@ QCoro::Task<bool> TradePaymentPage::submit()
 
     QPointer<TradePaymentPage> self(this);
     m_running = true;
-    m_submit->setEnabled(false);
+    submitButton()->setEnabled(false);
     app.overlay.showBusy(m_side.busy);
     // The ticket goes to the receipt printer as the system lists it now.
     loadPrinter(app.providers).loadPrinters();
 
-    QCoro::Task<TradeBooked> booking = book(*received, m_payment->currentText());
+    QCoro::Task<TradeBooked> booking = book(*received, paymentChoice()->currentText());
     const TradeBooked booked = co_await booking;
     if (booked.error) {
         if (self) {
             self->m_running = false;
-            self->m_submit->setEnabled(true);
+            self->submitButton()->setEnabled(true);
         }
         app.overlay.dismiss();
         app.overlay.showMessageBar(booked.error->message);

@@ -3,11 +3,10 @@
 #include "core/money.h"
 #include "core/result.h"
 #include "model/personal_information_model.h"
-#include "provider/provider.h"
 #include "routine/atomic_update.h"
+#include "ui/trade/payment_form_page.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -17,16 +16,9 @@
 #include <memory>
 #include <optional>
 
-class QComboBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace tq {
-
-namespace paymentparts {
-class ProfilePages;
-}
 
 struct AppContext;
 
@@ -79,7 +71,7 @@ QCoro::Task<TradeBooked> bookTrade(std::shared_ptr<Storing> storing,
 // with the change or the rest due worked out as it is typed, the payment type, and the summary
 // of the record. "Soumettre" stores the record as one update and opens its invoice; on a
 // failure the page stays with the error, and "Soumettre" again retries.
-class TradePaymentPage : public QWidget {
+class TradePaymentPage : public PaymentFormPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TradePaymentPage)
 
@@ -92,15 +84,7 @@ public:
 
     ~TradePaymentPage() override;
 
-    QLineEdit* receivedField() const { return m_received; }
-    QLineEdit* changeField() const { return m_change; }
-    QLineEdit* dueField() const { return m_due; }
-    QComboBox* paymentChoice() const { return m_payment; }
-    QPushButton* submitButton() const { return m_submit; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    // The value shown beside a caption of the summary ("Total", "Réduction", ...).
-    QString summaryValue(const QString& caption) const;
-    bool isReady() const;
+    QLineEdit* receivedField() const { return amountField(); }
 
     // What "Soumettre" runs; true once the record is stored and its invoice opened.
     QCoro::Task<bool> submit();
@@ -112,23 +96,12 @@ protected:
     // starts, as the page may be gone when it ends.
     virtual QCoro::Task<TradeBooked> book(Money received, QString paymentType) = 0;
 
-    AppContext& m_app;
+    void onCancelClicked() override;
 
 private:
-    void refreshProfile();
     void onReceivedEdited(const QString& text);
-    void onCancelClicked();
 
     TradePaymentSide m_side;
-    ProviderWatch m_profileWatch;
-    paymentparts::ProfilePages* m_pages = nullptr;
-    QLineEdit* m_received;
-    QLineEdit* m_change;
-    QLineEdit* m_due;
-    QComboBox* m_payment;
-    QPushButton* m_cancel;
-    QPushButton* m_submit;
-    QHash<QString, QLabel*> m_summary;
     bool m_running = false;
     bool m_stored = false;
 };
