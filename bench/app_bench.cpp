@@ -105,7 +105,6 @@ bool startStoreProcess(Harness& h)
 
 QCoro::Task<void> prepare(tq::MyApp* root, Harness* h)
 {
-    tq::AppContext& app = root->context();
     const QString email = u"bench@tallyquill.test"_s;
     const QString password = u"bench-secret"_s;
     tq::Result<tq::AuthTokens> account = co_await root->clients().auth.signIn(email, password);
