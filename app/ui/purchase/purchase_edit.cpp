@@ -57,12 +57,7 @@ PurchaseTransactionModel editedPurchase(const PurchaseTransactionModel& stored,
                                         const PurchaseCart& cart)
 {
     PurchaseTransactionModel purchase;
-    purchase.customerName = stored.customerName;
-    purchase.customerType = stored.customerType;
-    purchase.customerPhone = stored.customerPhone;
-    purchase.invoiceNumber = stored.invoiceNumber;
-    purchase.purchaseDate = stored.purchaseDate;
-    purchase.dueAmount = stored.dueAmount;
+    editscreen::copyHeading(stored, purchase);
     purchase.totalAmount = cart.toPay();
     purchase.returnAmount = Money();
     purchase.discountAmount = cart.discount();
@@ -70,11 +65,6 @@ PurchaseTransactionModel editedPurchase(const PurchaseTransactionModel& stored,
     purchase.paymentType = u"cash"_s;
     purchase.productList = cart.lines();
     return purchase;
-}
-
-Money previousPaid(const PurchaseTransactionModel& stored)
-{
-    return stored.totalAmount - stored.dueAmount;
 }
 
 } // namespace purchaseedit
@@ -94,30 +84,13 @@ PurchaseCartPanelTexts cartTexts()
     return texts;
 }
 
-ProductGridTexts gridTexts()
-{
-    ProductGridTexts texts;
-    texts.outOfStock = u"Out of stock"_s;
-    texts.pricePrefix = QString();
-    texts.addProduct = u"Ajouter le produit"_s;
-    texts.canAddProduct = false;
-    texts.purchasePrices = true;
-    return texts;
-}
-
 } // namespace
 
 PurchaseEdit::PurchaseEdit(AppContext& app, PurchaseTransactionModel purchaseTransaction,
                            QWidget* parent)
     : EditScreen(app,
-                 {u"purchaseEdit"_s,
-                  {purchaseTransaction.purchaseDate, purchaseTransaction.dueAmount.toString(),
-                   purchaseTransaction.customerName, purchaseTransaction.invoiceNumber,
-                   purchaseTransaction.customerType},
-                  u"Tableau de bord"_s,
-                  u"Bienvenue "_s,
-                  QString(),
-                  gridTexts()},
+                 {u"purchaseEdit"_s, editscreen::record(purchaseTransaction), u"Tableau de bord"_s,
+                  u"Bienvenue "_s, QString(), editscreen::gridTexts(true)},
                  parent)
     , m_stored(std::move(purchaseTransaction))
 {
@@ -128,7 +101,7 @@ PurchaseEdit::PurchaseEdit(AppContext& app, PurchaseTransactionModel purchaseTra
 
 PurchaseEdit::~PurchaseEdit() = default;
 
-QWidget* PurchaseEdit::makeCartPanel()
+TradeCartPanel* PurchaseEdit::makeCartPanel()
 {
     m_cartPanel = new PurchaseCartPanel(m_cart, m_app.overlay, nullptr, cartTexts());
     return m_cartPanel;
@@ -145,44 +118,23 @@ void PurchaseEdit::pageBuilt()
     m_cartPanel->discountAmountEntry()->setText(m_stored.discountAmount.toString());
     m_cartPanel->discountPercentEntry()->setText(purchaseedit::openingPercent(m_stored));
     m_cartPanel->refreshTotals();
-    connect(m_cartPanel, &PurchaseCartPanel::paymentRequested, this,
-            &PurchaseEdit::onPaymentClicked);
-    connect(m_cartPanel, &PurchaseCartPanel::cancelRequested, this, [this] { m_app.router.pop(); });
 }
 
 void PurchaseEdit::loadCart(const QList<ProductModel>& products)
 {
     m_cart.setLines(purchaseedit::cartLines(m_stored, products));
+}
+
+void PurchaseEdit::addToCart(const ProductModel& product)
+{
+    m_cart.add(product, true);
     m_cartPanel->redraw();
 }
 
-void PurchaseEdit::onProductTapped(const QString& storeKey)
+QWidget* PurchaseEdit::paymentPage()
 {
-    if (const ProductModel* product = productByKey(storeKey)) {
-        m_cart.add(*product, true);
-        m_cartPanel->redraw();
-    }
-}
-
-void PurchaseEdit::onCodeSubmitted()
-{
-    if (const ProductModel* found =
-            saleheader::submitCode(codeField(), m_app.providers.productProvider, m_app.overlay)) {
-        m_cart.add(*found, true);
-        m_cartPanel->redraw();
-    }
-}
-
-void PurchaseEdit::onPaymentClicked()
-{
-    const QString refusal = m_cart.editRefusal();
-    if (!refusal.isEmpty()) {
-        m_app.overlay.showError(refusal);
-        return;
-    }
-    m_app.router.pushPage(
-        new ShowEditPurchasePaymentPopUp(m_app, purchaseedit::editedPurchase(m_stored, m_cart),
-                                         purchaseedit::previousPaid(m_stored)));
+    return new ShowEditPurchasePaymentPopUp(m_app, purchaseedit::editedPurchase(m_stored, m_cart),
+                                            purchaseedit::previousPaid(m_stored));
 }
 
 } // namespace tq

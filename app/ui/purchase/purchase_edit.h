@@ -33,7 +33,7 @@ QString openingPercent(const PurchaseTransactionModel& stored);
 PurchaseTransactionModel editedPurchase(const PurchaseTransactionModel& stored,
                                         const PurchaseCart& cart);
 // The amount already paid on the stored purchase: its total less its due.
-Money previousPaid(const PurchaseTransactionModel& stored);
+using editscreen::previousPaid;
 
 } // namespace purchaseedit
 
@@ -56,14 +56,13 @@ public:
     PurchaseCartPanel* cartPanel() const { return m_cartPanel; }
     QLabel* supplierLabel() const { return partyLabel(); }
 
-    void onCodeSubmitted() override;
-    void onProductTapped(const QString& storeKey) override;
-    void onPaymentClicked() override;
-
 protected:
-    QWidget* makeCartPanel() override;
+    TradeCartPanel* makeCartPanel() override;
     void pageBuilt() override;
     void loadCart(const QList<ProductModel>& products) override;
+    void addToCart(const ProductModel& product) override;
+    QString paymentRefusal() const override { return m_cart.editRefusal(); }
+    QWidget* paymentPage() override;
 
 private:
     PurchaseTransactionModel m_stored;

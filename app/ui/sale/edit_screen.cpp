@@ -3,9 +3,11 @@
 #include "provider/provider_scope.h"
 #include "ui/sale/sale_pricing.h"
 #include "ui/shell/app_context.h"
+#include "ui/shell/overlay.h"
 #include "ui/shell/router.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
+#include "ui/trade/trade_cart_panel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,17 @@
 using namespace Qt::StringLiterals;
 
 namespace tq {
+
+ProductGridTexts editscreen::gridTexts(bool purchasePrices)
+{
+    ProductGridTexts texts;
+    texts.outOfStock = u"Out of stock"_s;
+    texts.pricePrefix = QString();
+    texts.addProduct = u"Ajouter le produit"_s;
+    texts.canAddProduct = false;
+    texts.purchasePrices = purchasePrices;
+    return texts;
+}
 
 EditScreen::EditScreen(AppContext& app, Setup setup, QWidget* parent)
     : QWidget(parent)
@@ -96,6 +109,8 @@ void EditScreen::build()
     connect(m_rows.code, &QLineEdit::returnPressed, this, &EditScreen::onCodeSubmitted);
     connect(m_categories, &CategoryPanel::categoryChosen, this, &EditScreen::onCategoryChosen);
     connect(m_grid, &ProductGrid::productTapped, this, &EditScreen::onProductTapped);
+    connect(m_cartPanel, &TradeCartPanel::paymentRequested, this, &EditScreen::onPaymentClicked);
+    connect(m_cartPanel, &TradeCartPanel::cancelRequested, this, [this] { m_app.router.pop(); });
     pageBuilt();
 
     Provider<RecordList<ProductModel>>& catalogue = m_app.providers.productProvider;
@@ -114,6 +129,30 @@ void EditScreen::onProductsChanged()
         return;
     m_loaded = true;
     loadCart(*all);
+    m_cartPanel->redraw();
+}
+
+void EditScreen::onProductTapped(const QString& storeKey)
+{
+    if (const ProductModel* product = productByKey(storeKey))
+        addToCart(*product);
+}
+
+void EditScreen::onCodeSubmitted()
+{
+    if (const ProductModel* found =
+            saleheader::submitCode(m_rows.code, m_app.providers.productProvider, m_app.overlay))
+        addToCart(*found);
+}
+
+void EditScreen::onPaymentClicked()
+{
+    const QString refusal = paymentRefusal();
+    if (!refusal.isEmpty()) {
+        m_app.overlay.showError(refusal);
+        return;
+    }
+    m_app.router.pushPage(paymentPage());
 }
 
 void EditScreen::applyFilter()

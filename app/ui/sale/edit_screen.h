@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money.h"
 #include "model/product_model.h"
 #include "provider/provider.h"
 #include "ui/sale/product_grid.h"
@@ -16,6 +17,36 @@ class QStackedLayout;
 namespace tq {
 
 struct AppContext;
+class TradeCartPanel;
+
+// What the sale and purchase edit screens work out alike from their stored record.
+namespace editscreen {
+
+// The header rows of the stored record.
+template <typename Stored> saleheader::EditRecord record(const Stored& stored)
+{
+    return {stored.purchaseDate, stored.dueAmount.toString(), stored.customerName,
+            stored.invoiceNumber, stored.customerType};
+}
+// The stored record's party, number, date and due, onto the record "Payment" hands on.
+template <typename Stored> void copyHeading(const Stored& stored, Stored& edited)
+{
+    edited.customerName = stored.customerName;
+    edited.customerPhone = stored.customerPhone;
+    edited.customerType = stored.customerType;
+    edited.invoiceNumber = stored.invoiceNumber;
+    edited.purchaseDate = stored.purchaseDate;
+    edited.dueAmount = stored.dueAmount;
+}
+// The amount already paid on the stored record: its total less its due.
+template <typename Stored> Money previousPaid(const Stored& stored)
+{
+    return stored.totalAmount - stored.dueAmount;
+}
+// The grid's texts on an edit screen; `purchasePrices` for the purchase prices.
+ProductGridTexts gridTexts(bool purchasePrices);
+
+} // namespace editscreen
 
 // What the sale and purchase edit screens share: the page waits for the shop profile (a
 // progress indicator, the read's failure, then the content built once), the header rows of the
@@ -43,9 +74,10 @@ public:
     QLabel* typeLabel() const { return m_rows.type; }
 
     void onCategoryChosen(const QString& name);
-    virtual void onCodeSubmitted() = 0;
-    virtual void onProductTapped(const QString& storeKey) = 0;
-    virtual void onPaymentClicked() = 0;
+    void onCodeSubmitted();
+    void onProductTapped(const QString& storeKey);
+    // Refuses what the cart cannot pay, else opens the side's payment page.
+    void onPaymentClicked();
 
 protected:
     struct Setup {
@@ -60,12 +92,19 @@ protected:
     EditScreen(AppContext& app, Setup setup, QWidget* parent);
     // Follows the shop profile; the screen calls it once it is made.
     void start();
-    // The screen's cart panel, made when the page is first built.
-    virtual QWidget* makeCartPanel() = 0;
+    // The screen's cart panel, made when the page is first built; its "Payment" and cancel
+    // are followed here.
+    virtual TradeCartPanel* makeCartPanel() = 0;
     // Once the page is built, before the cart is loaded.
     virtual void pageBuilt() {}
-    // The stored lines into the cart, once, from `products`.
+    // The stored lines into the cart, once, from `products`; the panel is redrawn after.
     virtual void loadCart(const QList<ProductModel>& products) = 0;
+    // A card tapped or a code found.
+    virtual void addToCart(const ProductModel& product) = 0;
+    // What "Payment" refuses of the cart; "" when nothing.
+    virtual QString paymentRefusal() const = 0;
+    // The payment page of the edited record.
+    virtual QWidget* paymentPage() = 0;
 
     QLabel* partyLabel() const { return m_rows.party; }
     const QList<ProductModel>* products() const;
@@ -90,7 +129,7 @@ private:
     QLabel* m_failure = nullptr;
     QWidget* m_content = nullptr;
     saleheader::EditRows m_rows;
-    QWidget* m_cartPanel = nullptr;
+    TradeCartPanel* m_cartPanel = nullptr;
     CategoryPanel* m_categories = nullptr;
     ProductGrid* m_grid = nullptr;
 };

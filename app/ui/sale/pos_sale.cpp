@@ -72,6 +72,8 @@ CustomerModel PosSale::walkInCustomer(const QString& picture)
 PosSale::PosSale(AppContext& app, QWidget* parent)
     : TradeScreen(app, saleSide(), parent)
     , m_level(QStringView(salepricing::kRetail).toString())
+    , m_adding(*this, app, m_cart, m_level, SaleAdding::Kind::Counter,
+               [this] { return codeField(); })
 {
     m_party = walkInCustomer(defaultProfilePicture());
     start();
@@ -80,6 +82,7 @@ PosSale::PosSale(AppContext& app, QWidget* parent)
 TradeCartPanel* PosSale::makeCartPanel()
 {
     m_cartPanel = new CartPanel(m_cart, m_app.overlay);
+    m_adding.setPanel(m_cartPanel);
     connect(m_cartPanel, &CartPanel::serialLineRequested, this, &PosSale::onSerialLineRequested);
     return m_cartPanel;
 }
@@ -178,63 +181,6 @@ void PosSale::emptyCart()
     m_cartPanel->redraw();
 }
 
-void PosSale::addToCart(const ProductModel& product)
-{
-    const std::optional<Money> price = salepricing::unitPrice(m_level, product);
-    if (!price) {
-        m_app.overlay.showError(u"Prix invalide"_s);
-        return;
-    }
-    if (!product.serialNumber.isEmpty()) {
-        openSerialPicker(product);
-        return;
-    }
-    const QString error = m_cart.addOne(product, *price);
-    if (!error.isEmpty()) {
-        m_app.overlay.showError(error);
-        return;
-    }
-    m_cartPanel->redraw();
-}
-
-void PosSale::openSerialPicker(const ProductModel& product)
-{
-    const int row = m_cart.lineOf(product.productCode);
-    const QStringList selection = row >= 0 ? m_cart.serialsOf(row) : QStringList();
-    auto* picker = new SerialPicker(product.serialNumber, selection, this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    m_picker = picker;
-    const QString key = product.storeKey;
-    connect(picker, &SerialPicker::submitted, this, [this, key](const QStringList& chosen) {
-        if (chosen.isEmpty()) {
-            m_app.overlay.showError(QStringView(salecart::kPickSerial).toString());
-            return;
-        }
-        if (m_picker)
-            m_picker->accept();
-        const ProductModel* found = productByKey(key);
-        const std::optional<Money> price =
-            found ? salepricing::unitPrice(m_level, *found) : std::nullopt;
-        if (!found || !price) {
-            m_app.overlay.showError(u"Prix invalide"_s);
-            return;
-        }
-        const QString error = m_cart.submitSerials(*found, *price, chosen);
-        if (!error.isEmpty()) {
-            m_app.overlay.showError(error);
-            return;
-        }
-        m_cartPanel->redraw();
-    });
-    connect(picker, &SerialPicker::notFound, this,
-            [this] { m_app.overlay.showError(u"Pas trouvé"_s); });
-    connect(picker, &QDialog::finished, this, [this] {
-        if (codeField())
-            codeField()->setFocus();
-    });
-    picker->open();
-}
-
 void PosSale::onSerialLineRequested(int row)
 {
     if (row < 0 || row >= m_cart.lineCount())
@@ -245,7 +191,7 @@ void PosSale::onSerialLineRequested(int row)
         m_app.overlay.showError(u"Pas trouvé"_s);
         return;
     }
-    openSerialPicker(*product);
+    m_adding.openPicker(*product);
 }
 
 QString PosSale::paymentRefusal() const

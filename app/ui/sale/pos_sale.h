@@ -3,13 +3,13 @@
 #include "model/customer_model.h"
 #include "model/transaction_model.h"
 #include "routine/booking.h"
+#include "ui/sale/sale_adding.h"
 #include "ui/sale/sale_cart.h"
 #include "ui/sale/serial_picker.h"
 #include "ui/trade/trade_screen.h"
 
 #include <QList>
 #include <QMetaType>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -62,7 +62,7 @@ public:
     const CustomerModel& selectedCustomer() const { return m_party; }
     QString level() const { return m_level; }
     // The serial picker while one is open.
-    SerialPicker* serialPicker() const { return m_picker; }
+    SerialPicker* serialPicker() const { return m_adding.picker(); }
 
     // The handlers of the screen's controls, reachable for the keyboard tests.
     void onCustomerChosen(int index);
@@ -80,25 +80,24 @@ protected:
     void onPartyChosen(int index) override { onCustomerChosen(index); }
     QString filterLevel() const override { return m_level; }
     // A card tapped or a code scanned: a serial product opens the picker.
-    void addToCart(const ProductModel& product) override;
+    void addToCart(const ProductModel& product) override { m_adding.add(product); }
     QString paymentRefusal() const override;
     void checkOut(const PersonalInformationModel& profile, const QString& date) override;
 
 private:
     void setLevel(const QString& level);
     void emptyCart();
-    void openSerialPicker(const ProductModel& product);
     void onSerialLineRequested(int row);
 
     SaleCart m_cart;
     QString m_level;
+    SaleAdding m_adding; // after the cart and level it reads
     PaymentHook m_paymentHook;
     bool m_customersFilled = false;
     KeptBooking<SaleStoring> m_storing;
 
     QComboBox* m_levelBox = nullptr;
     CartPanel* m_cartPanel = nullptr;
-    QPointer<SerialPicker> m_picker;
 };
 
 } // namespace tq

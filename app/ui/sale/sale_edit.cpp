@@ -142,23 +142,13 @@ Money storedSubtotal(const SaleTransactionModel& stored)
 SaleTransactionModel editedSale(const SaleTransactionModel& stored, const SaleCart& cart)
 {
     SaleTransactionModel sale;
-    sale.customerName = stored.customerName;
-    sale.customerPhone = stored.customerPhone;
-    sale.customerType = stored.customerType;
-    sale.invoiceNumber = stored.invoiceNumber;
-    sale.purchaseDate = stored.purchaseDate;
-    sale.dueAmount = stored.dueAmount;
+    editscreen::copyHeading(stored, sale);
     sale.vat = cart.vat();
     sale.serviceCharge = cart.serviceCharge();
     sale.discountAmount = cart.discount();
     sale.totalAmount = cart.total();
     sale.productList = cart.lines();
     return sale;
-}
-
-Money previousPaid(const SaleTransactionModel& stored)
-{
-    return stored.totalAmount - stored.dueAmount;
 }
 
 } // namespace saleedit
@@ -181,41 +171,17 @@ CartPanelTexts cartTexts()
     return texts;
 }
 
-ProductGridTexts gridTexts()
-{
-    ProductGridTexts texts;
-    texts.outOfStock = u"Out of stock"_s;
-    texts.pricePrefix = QString();
-    texts.addProduct = u"Ajouter le produit"_s;
-    texts.canAddProduct = false;
-    return texts;
-}
-
-SerialPickerTexts pickerTexts()
-{
-    SerialPickerTexts texts;
-    texts.title = u"Select Serial Number"_s;
-    texts.search = u"Search Serial Number"_s;
-    texts.available = u"Serial Numbers"_s;
-    texts.selected = u"Selected Serial Numbers"_s;
-    return texts;
-}
-
 } // namespace
 
 SaleEdit::SaleEdit(AppContext& app, SaleTransactionModel saleTransaction, QWidget* parent)
     : EditScreen(app,
-                 {u"saleEdit"_s,
-                  {saleTransaction.purchaseDate, saleTransaction.dueAmount.toString(),
-                   saleTransaction.customerName, saleTransaction.invoiceNumber,
-                   saleTransaction.customerType},
-                  u"Dashboard"_s,
-                  u"Bienvenu "_s,
-                  saleedit::level(saleTransaction.customerType),
-                  gridTexts()},
+                 {u"saleEdit"_s, editscreen::record(saleTransaction), u"Dashboard"_s,
+                  u"Bienvenu "_s, saleedit::level(saleTransaction.customerType),
+                  editscreen::gridTexts(false)},
                  parent)
     , m_stored(std::move(saleTransaction))
     , m_level(saleedit::level(m_stored.customerType))
+    , m_adding(*this, app, m_cart, m_level, SaleAdding::Kind::Edit, [this] { return codeField(); })
 {
     m_cart.setAmounts(m_stored.serviceCharge, m_stored.vat, m_stored.discountAmount);
     start();
@@ -223,9 +189,10 @@ SaleEdit::SaleEdit(AppContext& app, SaleTransactionModel saleTransaction, QWidge
 
 SaleEdit::~SaleEdit() = default;
 
-QWidget* SaleEdit::makeCartPanel()
+TradeCartPanel* SaleEdit::makeCartPanel()
 {
     m_cartPanel = new CartPanel(m_cart, m_app.overlay, nullptr, cartTexts());
+    m_adding.setPanel(m_cartPanel);
     return m_cartPanel;
 }
 
@@ -240,97 +207,17 @@ void SaleEdit::pageBuilt()
     m_cartPanel->discountPercentEntry()->setText(
         SaleCart::percentText(m_stored.discountAmount, base));
     m_cartPanel->refreshTotals();
-    connect(m_cartPanel, &CartPanel::paymentRequested, this, &SaleEdit::onPaymentClicked);
-    connect(m_cartPanel, &CartPanel::cancelRequested, this, [this] { m_app.router.pop(); });
 }
 
 void SaleEdit::loadCart(const QList<ProductModel>& products)
 {
     m_cart.setLines(saleedit::rebuildLines(m_stored, products));
-    m_cartPanel->redraw();
 }
 
-void SaleEdit::onProductTapped(const QString& storeKey)
+QWidget* SaleEdit::paymentPage()
 {
-    if (const ProductModel* product = productByKey(storeKey))
-        addProduct(*product);
-}
-
-void SaleEdit::onCodeSubmitted()
-{
-    if (const ProductModel* found =
-            saleheader::submitCode(codeField(), m_app.providers.productProvider, m_app.overlay))
-        addProduct(*found);
-}
-
-void SaleEdit::addProduct(const ProductModel& product)
-{
-    const std::optional<Money> price = salepricing::unitPrice(m_level, product);
-    if (!price) {
-        m_app.overlay.showError(u"Prix invalide"_s);
-        return;
-    }
-    if (!product.serialNumber.isEmpty()) {
-        openSerialPicker(product);
-        return;
-    }
-    const QString error = m_cart.addOneUnchecked(product, *price);
-    if (!error.isEmpty()) {
-        m_app.overlay.showError(error);
-        return;
-    }
-    m_cartPanel->redraw();
-}
-
-void SaleEdit::openSerialPicker(const ProductModel& product)
-{
-    // The numbers already on the product's line are not offered again; none starts chosen.
-    const int row = m_cart.lineOf(product.productCode);
-    const QStringList onLine = row >= 0 ? m_cart.serialsOf(row) : QStringList();
-    QStringList offered;
-    for (const QString& serial : product.serialNumber) {
-        if (!onLine.contains(serial))
-            offered.append(serial);
-    }
-    auto* picker = new SerialPicker(offered, {}, this, pickerTexts());
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    m_picker = picker;
-    connect(picker, &SerialPicker::notFound, this,
-            [this] { m_app.overlay.showError(u"Pas trouvé"_s); });
-    const QString key = product.storeKey;
-    connect(picker, &SerialPicker::submitted, this, [this, key](const QStringList& chosen) {
-        if (m_picker)
-            m_picker->accept();
-        const ProductModel* found = productByKey(key);
-        const std::optional<Money> price =
-            found ? salepricing::unitPrice(m_level, *found) : std::nullopt;
-        if (!found || !price) {
-            m_app.overlay.showError(u"Prix invalide"_s);
-            return;
-        }
-        const QString error = m_cart.appendSerials(*found, *price, chosen);
-        if (!error.isEmpty()) {
-            m_app.overlay.showError(error);
-            return;
-        }
-        m_cartPanel->redraw();
-    });
-    connect(picker, &QDialog::finished, this, [this] {
-        if (QLineEdit* code = codeField())
-            code->setFocus();
-    });
-    picker->open();
-}
-
-void SaleEdit::onPaymentClicked()
-{
-    const QString refusal = m_cart.paymentRefusal();
-    if (!refusal.isEmpty()) {
-        m_app.overlay.showError(refusal);
-        return;
-    }
-    m_app.router.pushPage(new ShowEditPaymentPopUp(m_app, saleedit::editedSale(m_stored, m_cart),
-                                                   m_stored, saleedit::previousPaid(m_stored)));
+    return new ShowEditPaymentPopUp(m_app, saleedit::editedSale(m_stored, m_cart), m_stored,
+                                    saleedit::previousPaid(m_stored));
 }
 
 } // namespace tq

@@ -5,11 +5,11 @@
 #include "model/transaction_model.h"
 #include "provider/provider.h"
 #include "ui/sale/edit_screen.h"
+#include "ui/sale/sale_adding.h"
 #include "ui/sale/sale_cart.h"
 #include "ui/sale/serial_picker.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -58,7 +58,7 @@ Money storedSubtotal(const SaleTransactionModel& stored);
 // lines and amounts; the total with all its decimals; the payment fields unset.
 SaleTransactionModel editedSale(const SaleTransactionModel& stored, const SaleCart& cart);
 // The amount already paid on the stored sale: its total less its due.
-Money previousPaid(const SaleTransactionModel& stored);
+using editscreen::previousPaid;
 
 } // namespace saleedit
 
@@ -82,26 +82,22 @@ public:
     SaleCart& saleCart() { return m_cart; }
     CartPanel* cartPanel() const { return m_cartPanel; }
     QLabel* customerLabel() const { return partyLabel(); }
-    SerialPicker* serialPicker() const { return m_picker; }
-
-    void onCodeSubmitted() override;
-    void onProductTapped(const QString& storeKey) override;
-    void onPaymentClicked() override;
+    SerialPicker* serialPicker() const { return m_adding.picker(); }
 
 protected:
-    QWidget* makeCartPanel() override;
+    TradeCartPanel* makeCartPanel() override;
     void pageBuilt() override;
     void loadCart(const QList<ProductModel>& products) override;
+    void addToCart(const ProductModel& product) override { m_adding.add(product); }
+    QString paymentRefusal() const override { return m_cart.paymentRefusal(); }
+    QWidget* paymentPage() override;
 
 private:
-    void addProduct(const ProductModel& product);
-    void openSerialPicker(const ProductModel& product);
-
     SaleTransactionModel m_stored;
     SaleCart m_cart;
     QString m_level;
+    SaleAdding m_adding; // after the cart and level it reads
     CartPanel* m_cartPanel = nullptr;
-    QPointer<SerialPicker> m_picker;
 };
 
 } // namespace tq
