@@ -46,13 +46,9 @@ void PurchaseCart::add(const ProductModel& product, bool keepSerials)
 QString PurchaseCart::setQuantity(int row, const QString& text)
 {
     const qint64 value = text::wholeOrZero(text);
-    const QString before = m_lines[row].productStock;
-    m_lines[row].productStock = QString::number(value == 0 ? 1 : value);
-    if (total().isTooLarge()) {
-        m_lines[row].productStock = before;
-        return Money::tooLargeMessage();
-    }
-    return {};
+    return SaleCart::setWithinTotal(m_lines[row].productStock,
+                                    QString::number(value == 0 ? 1 : value),
+                                    [this] { return total(); });
 }
 
 void PurchaseCart::remove(int row)
@@ -91,32 +87,12 @@ Money PurchaseCart::total() const
 
 PurchaseCart::EntryEffect PurchaseCart::setDiscountPercent(const QString& text)
 {
-    if (text.isEmpty()) {
-        m_discount = Money();
-        return {{}, u"0"_s};
-    }
-    const std::optional<Money> rate = SaleCart::parseEntry(text);
-    if (!rate || *rate > Money::fromWhole(100)) {
-        m_discount = Money();
-        return {discountRefusal(), QString(), true};
-    }
-    m_discount = SaleCart::percentOf(total(), *rate);
-    return {{}, m_discount.toString(Money::Format::Shortest)};
+    return SaleCart::discountFromPercent(text, total(), m_discount, discountRefusal());
 }
 
 PurchaseCart::EntryEffect PurchaseCart::setDiscountAmount(const QString& text)
 {
-    if (text.isEmpty()) {
-        m_discount = Money();
-        return {{}, u"0"_s};
-    }
-    const std::optional<Money> amount = SaleCart::parseEntry(text);
-    if (!amount || *amount > total()) {
-        m_discount = Money();
-        return {discountRefusal(), QString(), true};
-    }
-    m_discount = *amount;
-    return {{}, SaleCart::percentText(m_discount, total())};
+    return SaleCart::discountFromAmount(text, total(), m_discount, discountRefusal());
 }
 
 QString PurchaseCart::paymentRefusal(bool hasSupplier, const QList<ProductModel>& catalogue) const

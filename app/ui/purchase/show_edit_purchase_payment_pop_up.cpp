@@ -1,7 +1,6 @@
 #include "ui/purchase/show_edit_purchase_payment_pop_up.h"
 
 #include "routine/purchase_storing.h"
-#include "ui/invoice/invoice_sheet.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,13 +15,7 @@ EditPaymentTexts purchaseTexts(const PurchaseTransactionModel& purchase)
     texts.note = u"Aperçu : ce règlement n'est pas enregistré et ne modifie pas l'achat."_s;
     texts.paidLabel = u"Montant payé"_s;
     texts.paidHint = u"Entrer le montant payé"_s;
-    const qsizetype lines = purchase.productList ? purchase.productList->size() : 0;
-    texts.summary = {
-        {u"Produit total"_s, QString::number(lines)},
-        {u"Prix Total"_s, screenAmount(PurchaseStoring::subtotal(purchase))},
-        {u"Réduction"_s, screenAmount(purchase.discountAmount)},
-        {u"Total"_s, screenAmount(purchase.totalAmount)},
-    };
+    texts.summary = tradeSummary(purchase, u"Prix Total"_s, PurchaseStoring::subtotal(purchase));
     texts.unchanged = u"Rien n'a été enregistré : l'achat reste inchangé."_s;
     return texts;
 }

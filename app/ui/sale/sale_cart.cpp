@@ -55,6 +55,38 @@ std::optional<Money> SaleCart::parseEntry(const QString& text)
     return value;
 }
 
+SaleCart::EntryEffect SaleCart::discountFromPercent(const QString& text, Money base,
+                                                    Money& discount, const QString& refusal)
+{
+    if (text.isEmpty()) {
+        discount = Money();
+        return {{}, u"0"_s};
+    }
+    const std::optional<Money> rate = parseEntry(text);
+    if (!rate || *rate > Money::fromWhole(100)) {
+        discount = Money();
+        return {refusal, QString(), true};
+    }
+    discount = percentOf(base, *rate);
+    return {{}, discount.toString(Money::Format::Shortest)};
+}
+
+SaleCart::EntryEffect SaleCart::discountFromAmount(const QString& text, Money base, Money& discount,
+                                                   const QString& refusal)
+{
+    if (text.isEmpty()) {
+        discount = Money();
+        return {{}, u"0"_s};
+    }
+    const std::optional<Money> amount = parseEntry(text);
+    if (!amount || *amount > base) {
+        discount = Money();
+        return {refusal, QString(), true};
+    }
+    discount = *amount;
+    return {{}, percentText(discount, base)};
+}
+
 int SaleCart::lineOf(const QString& productCode) const
 {
     for (int i = 0; i < m_lines.size(); ++i) {
@@ -197,13 +229,7 @@ QString SaleCart::typeQuantity(int row, const QString& text)
     const qint64 value = text::wholeOrZero(text);
     if (value > line.stock.value_or(0))
         return message(salecart::kOutOfStock);
-    const qint64 before = line.quantity;
-    line.quantity = value == 0 ? 1 : value;
-    if (total().isTooLarge()) {
-        m_lines[row].quantity = before;
-        return Money::tooLargeMessage();
-    }
-    return {};
+    return setWithinTotal(line.quantity, value == 0 ? 1 : value, [this] { return total(); });
 }
 
 void SaleCart::submitQuantity(int row, const QString& text)
@@ -221,13 +247,8 @@ QString SaleCart::setPrice(int row, const QString& text)
     const std::optional<Money> price = parseEntry(text);
     if (!price)
         return message(salecart::kInvalidPrice);
-    const QJsonValue before = m_lines[row].sub_total;
-    m_lines[row].sub_total = priceText(*price);
-    if (total().isTooLarge()) {
-        m_lines[row].sub_total = before;
-        return Money::tooLargeMessage();
-    }
-    return {};
+    return setWithinTotal(m_lines[row].sub_total, QJsonValue(priceText(*price)),
+                          [this] { return total(); });
 }
 
 void SaleCart::remove(int row)
@@ -262,13 +283,7 @@ QString SaleCart::setServiceCharge(const QString& text)
     const std::optional<Money> value = parseEntry(text);
     if (!value)
         return message(salecart::kInvalidAmount);
-    const Money before = m_service;
-    m_service = *value;
-    if (total().isTooLarge()) {
-        m_service = before;
-        return Money::tooLargeMessage();
-    }
-    return {};
+    return setWithinTotal(m_service, *value, [this] { return total(); });
 }
 
 SaleCart::EntryEffect SaleCart::setVatPercent(const QString& text)
@@ -280,12 +295,10 @@ SaleCart::EntryEffect SaleCart::setVatPercent(const QString& text)
     const std::optional<Money> rate = parseEntry(text);
     if (!rate)
         return {message(salecart::kInvalidAmount), std::nullopt};
-    const Money before = m_vat;
-    m_vat = percentOf(subtotal(), *rate);
-    if (total().isTooLarge()) {
-        m_vat = before;
-        return {Money::tooLargeMessage(), std::nullopt};
-    }
+    if (QString error =
+            setWithinTotal(m_vat, percentOf(subtotal(), *rate), [this] { return total(); });
+        !error.isEmpty())
+        return {error, std::nullopt};
     return {{}, m_vat.toString(Money::Format::Shortest)};
 }
 
@@ -298,43 +311,20 @@ SaleCart::EntryEffect SaleCart::setVatAmount(const QString& text)
     const std::optional<Money> amount = parseEntry(text);
     if (!amount)
         return {message(salecart::kInvalidAmount), std::nullopt};
-    const Money before = m_vat;
-    m_vat = *amount;
-    if (total().isTooLarge()) {
-        m_vat = before;
-        return {Money::tooLargeMessage(), std::nullopt};
-    }
+    if (QString error = setWithinTotal(m_vat, *amount, [this] { return total(); });
+        !error.isEmpty())
+        return {error, std::nullopt};
     return {{}, percentText(m_vat, subtotal())};
 }
 
 SaleCart::EntryEffect SaleCart::setDiscountPercent(const QString& text)
 {
-    if (text.isEmpty()) {
-        m_discount = Money();
-        return {{}, u"0"_s};
-    }
-    const std::optional<Money> rate = parseEntry(text);
-    if (!rate || *rate > Money::fromWhole(100)) {
-        m_discount = Money();
-        return {message(salecart::kInvalidDiscount), QString(), true};
-    }
-    m_discount = percentOf(subtotal(), *rate);
-    return {{}, m_discount.toString(Money::Format::Shortest)};
+    return discountFromPercent(text, subtotal(), m_discount, message(salecart::kInvalidDiscount));
 }
 
 SaleCart::EntryEffect SaleCart::setDiscountAmount(const QString& text)
 {
-    if (text.isEmpty()) {
-        m_discount = Money();
-        return {{}, u"0"_s};
-    }
-    const std::optional<Money> amount = parseEntry(text);
-    if (!amount || *amount > subtotal()) {
-        m_discount = Money();
-        return {message(salecart::kInvalidDiscount), QString(), true};
-    }
-    m_discount = *amount;
-    return {{}, percentText(m_discount, subtotal())};
+    return discountFromAmount(text, subtotal(), m_discount, message(salecart::kInvalidDiscount));
 }
 
 Money SaleCart::total() const

@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace tq {
 
@@ -89,6 +91,23 @@ public:
     static Money percentOf(Money base, Money rate);
     // A typed amount of 0 or more; a trailing decimal mark, as while typing, reads as none.
     static std::optional<Money> parseEntry(const QString& text);
+    // Sets `field` to `value` unless the cart's `total()` then grows too large, when the field
+    // is restored and that is said; "" when the value is kept.
+    template <typename T, typename Total>
+    static QString setWithinTotal(T& field, std::type_identity_t<T> value, const Total& total)
+    {
+        T before = std::exchange(field, std::move(value));
+        if (!total().isTooLarge())
+            return {};
+        field = std::move(before);
+        return Money::tooLargeMessage();
+    }
+    // A discount typed as a rate of `base`, or as an amount up to it: `discount` takes it, or 0
+    // for an empty entry, or for a refused one with `refusal` said and both entries emptied.
+    static EntryEffect discountFromPercent(const QString& text, Money base, Money& discount,
+                                           const QString& refusal);
+    static EntryEffect discountFromAmount(const QString& text, Money base, Money& discount,
+                                          const QString& refusal);
 
     // A new line for `product` at `unitPrice`: quantity 1, or the number of `serials`.
     static AddToCartModel makeLine(const ProductModel& product, Money unitPrice,

@@ -1,7 +1,6 @@
 #include "ui/sale/show_edit_payment_pop_up.h"
 
 #include "routine/sale_storing.h"
-#include "ui/invoice/invoice_sheet.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,15 +15,9 @@ EditPaymentTexts saleTexts(const SaleTransactionModel& sale)
     texts.note = u"Aperçu : ce règlement n'est pas enregistré et ne modifie pas la vente."_s;
     texts.paidLabel = u"Montant à payer"_s;
     texts.paidHint = u"Entrez le montant payé"_s;
-    const qsizetype lines = sale.productList ? sale.productList->size() : 0;
-    texts.summary = {
-        {u"Produit total"_s, QString::number(lines)},
-        {u"Montant total"_s, screenAmount(SaleStoring::subtotal(sale))},
-        {u"TVA/TPS"_s, screenAmount(sale.vat)},
-        {u"Expédition/Service"_s, screenAmount(sale.serviceCharge)},
-        {u"Réduction"_s, screenAmount(sale.discountAmount)},
-        {u"Total"_s, screenAmount(sale.totalAmount)},
-    };
+    texts.summary =
+        tradeSummary(sale, u"Montant total"_s, SaleStoring::subtotal(sale),
+                     {{u"TVA/TPS"_s, sale.vat}, {u"Expédition/Service"_s, sale.serviceCharge}});
     texts.unchanged = u"Rien n'a été enregistré : la vente reste inchangée."_s;
     return texts;
 }

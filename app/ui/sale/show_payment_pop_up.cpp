@@ -1,7 +1,6 @@
 #include "ui/sale/show_payment_pop_up.h"
 
 #include "routine/routine_factory.h"
-#include "ui/invoice/sale_invoice.h"
 #include "ui/shell/app_context.h"
 
 using namespace Qt::StringLiterals;
@@ -12,19 +11,13 @@ namespace {
 
 TradePaymentSide saleSide(const SaleTransactionModel& sale)
 {
-    const qsizetype lines = sale.productList ? sale.productList->size() : 0;
     return {u"showPaymentPopUp"_s,
             u"Paiement"_s,
             u"Saisir le montant"_s,
             u"Chargement..."_s,
-            {
-                {u"Produit total"_s, QString::number(lines)},
-                {u"Montant total"_s, TradePaymentPage::summaryAmount(SaleStoring::subtotal(sale))},
-                {u"TVA / TPS"_s, TradePaymentPage::summaryAmount(sale.vat)},
-                {u"Expédition et service"_s, TradePaymentPage::summaryAmount(sale.serviceCharge)},
-                {u"Réduction"_s, TradePaymentPage::summaryAmount(sale.discountAmount)},
-                {u"Total"_s, TradePaymentPage::summaryAmount(sale.totalAmount)},
-            },
+            tradeSummary(
+                sale, u"Montant total"_s, SaleStoring::subtotal(sale),
+                {{u"TVA / TPS"_s, sale.vat}, {u"Expédition et service"_s, sale.serviceCharge}}),
             sale.totalAmount,
             sale.customerType};
 }
@@ -32,20 +25,18 @@ TradePaymentSide saleSide(const SaleTransactionModel& sale)
 } // namespace
 
 ShowPaymentPopUp::ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidget* parent)
-    : TradePaymentPage(app, saleSide(checkout.sale), parent)
-    , m_checkout(std::move(checkout))
-    , m_storing(m_checkout.storing ? m_checkout.storing : app.factory.saleStoring())
+    : TradeCheckoutPage(
+          app, saleSide(checkout.sale), std::move(checkout),
+          [&app] { return app.factory.saleStoring(); }, parent)
 {
 }
 
-QCoro::Task<TradeBooked> ShowPaymentPopUp::book(Money received, QString paymentType)
+SaleStoring::Request ShowPaymentPopUp::request(const SaleCheckout& checkout) const
 {
     SaleStoring::Request request;
-    request.sale = m_checkout.sale;
-    request.customerKey = m_checkout.customer.storeKey;
-    request.received = received;
-    request.paymentType = paymentType;
-    return bookTrade<SaleInvoice>(m_storing, request);
+    request.sale = checkout.sale;
+    request.customerKey = checkout.customer.storeKey;
+    return request;
 }
 
 } // namespace tq

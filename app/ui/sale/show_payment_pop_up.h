@@ -1,17 +1,16 @@
 #pragma once
 
 #include "routine/sale_storing.h"
+#include "ui/invoice/sale_invoice.h"
 #include "ui/sale/pos_sale.h"
 #include "ui/trade/trade_payment_page.h"
-
-#include <memory>
 
 namespace tq {
 
 // "Paiement" of a sale ("/posSale/payment"), over the sale screen: its summary shows the VAT
 // and the service charge. "Soumettre" stores the sale as one update (SaleStoring); the same
 // sale asked for again retries it.
-class ShowPaymentPopUp final : public TradePaymentPage {
+class ShowPaymentPopUp final : public TradeCheckoutPage<SaleCheckout, SaleStoring, SaleInvoice> {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ShowPaymentPopUp)
 
@@ -19,11 +18,7 @@ public:
     ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidget* parent = nullptr);
 
 protected:
-    QCoro::Task<TradeBooked> book(Money received, QString paymentType) override;
-
-private:
-    SaleCheckout m_checkout;
-    std::shared_ptr<SaleStoring> m_storing;
+    SaleStoring::Request request(const SaleCheckout& checkout) const override;
 };
 
 } // namespace tq

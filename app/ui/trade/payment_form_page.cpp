@@ -1,6 +1,7 @@
 #include "ui/trade/payment_form_page.h"
 
 #include "provider/provider_scope.h"
+#include "ui/invoice/invoice_sheet.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/payment_parts.h"
 #include "ui/shell/router.h"
@@ -23,6 +24,18 @@ namespace {
 constexpr int kMinimumWidth = 750;
 
 } // namespace
+
+SummaryRows tradeSummary(qsizetype lines, const QString& subtotalCaption, Money subtotal,
+                         const QList<QPair<QString, Money>>& charges, Money discount, Money total)
+{
+    SummaryRows rows{{u"Produit total"_s, QString::number(lines)},
+                     {subtotalCaption, screenAmount(subtotal)}};
+    for (const auto& [caption, amount] : charges)
+        rows.append({caption, screenAmount(amount)});
+    rows.append({u"Réduction"_s, screenAmount(discount)});
+    rows.append({u"Total"_s, screenAmount(total)});
+    return rows;
+}
 
 PaymentFormPage::PaymentFormPage(AppContext& app, const PaymentFormSide& side, QWidget* parent)
     : QWidget(parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money.h"
 #include "provider/provider.h"
 
 #include <QHash>
@@ -34,6 +35,23 @@ struct PaymentFormSide {
     // The entries and the summary flush with the title; else inside the layout's margins.
     bool flush = false;
 };
+
+using SummaryRows = QList<QPair<QString, QString>>;
+
+// The summary of a sale or a purchase on its payment pages: the count of its lines, its
+// subtotal under `subtotalCaption`, the `charges` in between (a sale's VAT and service), its
+// discount and its total, each amount as "XOF 1500".
+SummaryRows tradeSummary(qsizetype lines, const QString& subtotalCaption, Money subtotal,
+                         const QList<QPair<QString, Money>>& charges, Money discount, Money total);
+
+template <typename Record>
+SummaryRows tradeSummary(const Record& record, const QString& subtotalCaption, Money subtotal,
+                         const QList<QPair<QString, Money>>& charges = {})
+{
+    const qsizetype lines = record.productList ? record.productList->size() : 0;
+    return tradeSummary(lines, subtotalCaption, subtotal, charges, record.discountAmount,
+                        record.totalAmount);
+}
 
 // What every payment page of a sale or a purchase, new or edited, has: the amount typed in,
 // the change and the rest due beside it (both read-only), the payment type, "Annuler" and

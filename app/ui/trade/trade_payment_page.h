@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QLineEdit;
 
@@ -104,6 +105,39 @@ private:
     TradePaymentSide m_side;
     bool m_running = false;
     bool m_stored = false;
+};
+
+// The payment page of a new sale or purchase: it stores its `Checkout` with the checkout's own
+// `Storing` (the one a page left after a try whose outcome is unknown) or else a new one, and
+// opens an `Invoice`. The side says what its request is.
+template <typename Checkout, typename Storing, typename Invoice>
+class TradeCheckoutPage : public TradePaymentPage {
+protected:
+    // `checkout` is only moved from once `side` is read; `makeStoring` is called only when the
+    // checkout brings no storing.
+    template <typename MakeStoring>
+    TradeCheckoutPage(AppContext& app, TradePaymentSide side, Checkout&& checkout,
+                      MakeStoring makeStoring, QWidget* parent)
+        : TradePaymentPage(app, std::move(side), parent)
+        , m_checkout(std::move(checkout))
+        , m_storing(m_checkout.storing ? m_checkout.storing : makeStoring())
+    {
+    }
+
+    // The request storing `checkout`, but for what was received and how.
+    virtual typename Storing::Request request(const Checkout& checkout) const = 0;
+
+    QCoro::Task<TradeBooked> book(Money received, QString paymentType) final
+    {
+        typename Storing::Request stored = request(m_checkout);
+        stored.received = received;
+        stored.paymentType = std::move(paymentType);
+        return bookTrade<Invoice>(m_storing, std::move(stored));
+    }
+
+private:
+    Checkout m_checkout;
+    std::shared_ptr<Storing> m_storing;
 };
 
 } // namespace tq
