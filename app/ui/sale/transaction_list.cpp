@@ -48,7 +48,7 @@ struct Cell {
 
 // One column of the lists. The least widths stay within the 840 of a narrow window's content
 // area.
-struct ColumnSpec {
+struct ListColumn {
     QString (*heading)(const TransactionListTexts&);
     int width;
     Fit fit;
@@ -67,7 +67,7 @@ QString noHeading(const TransactionListTexts&)
     return {};
 }
 
-const ColumnSpec kColumns[] = {
+const ListColumn kColumns[] = {
     {.heading = noHeading,
      .width = 34,
      .fit = Fit::Positions,
@@ -130,14 +130,14 @@ static_assert(std::size(kColumns) == TransactionListModelBase::ColumnCount);
 
 constexpr int kRest = TransactionListModelBase::Name;
 
-QString cellText(const ColumnSpec& column, const Cell& cell)
+QString cellText(const ListColumn& column, const Cell& cell)
 {
     if (column.amount != nullptr)
         return column.amount(cell.fields).toString(Money::Format::Shortest);
     return column.text != nullptr ? column.text(cell) : QString();
 }
 
-QFont cellFont(const ColumnSpec& column)
+QFont cellFont(const ListColumn& column)
 {
     return theme::font(theme::manrope(), 14, column.weight);
 }
@@ -225,24 +225,24 @@ QVariant TransactionListModelBase::data(const QModelIndex& index, int role) cons
     const std::optional<TransactionFields> fields = fieldsAt(index.row());
     if (!fields)
         return {};
-    const ColumnSpec& spec = kColumns[column];
+    const ListColumn& rule = kColumns[column];
     switch (role) {
     case Qt::DisplayRole:
-        return cellText(spec, {*fields, index.row(), m_texts});
+        return cellText(rule, {*fields, index.row(), m_texts});
     case Qt::ToolTipRole:
-        return plaintext::toolTip(cellText(spec, {*fields, index.row(), m_texts}));
+        return plaintext::toolTip(cellText(rule, {*fields, index.row(), m_texts}));
     case Qt::DecorationRole:
-        if (spec.menu)
+        if (rule.menu)
             return theme::icon(theme::Glyph::MoreVertical, theme::textDark(), 18);
         return {};
     case Qt::ForegroundRole:
-        if (spec.colour != nullptr)
-            return spec.colour(*fields);
+        if (rule.colour != nullptr)
+            return rule.colour(*fields);
         return {};
     case Qt::FontRole:
-        return cellFont(spec);
+        return cellFont(rule);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(spec.alignment);
+        return QVariant::fromValue(rule.alignment);
     default:
         return {};
     }
