@@ -205,13 +205,6 @@ const std::vector<Collection>& collections()
     return all;
 }
 
-StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
-{
-    StoreSettings settings = testSettings();
-    settings.faults = faults;
-    return settings;
-}
-
 } // namespace
 
 class CollectionRepoTest final : public QObject {

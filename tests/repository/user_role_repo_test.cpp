@@ -21,13 +21,6 @@ QString q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
-{
-    StoreSettings settings = testSettings();
-    settings.faults = faults;
-    return settings;
-}
-
 // One till signed in as `as`, working on `node`, with the role reads.
 struct Till : ShopTill {
     Till(RunningStore& store, const QString& settingsFile, const Account& as, const QString& node)

@@ -72,12 +72,7 @@ inline void roadRows(const QString& permission)
     } while (false)
 
 // The test store's settings with `faults` hooked into its requests.
-inline store::StoreSettings faultySettings(const std::shared_ptr<store::FaultHooks>& faults)
-{
-    store::StoreSettings settings = store::test::testSettings();
-    settings.faults = faults;
-    return settings;
-}
+using store::test::faultySettings;
 
 // Runs two tills' work side by side and gives both outcomes, the first one's first.
 template <typename T> QCoro::Task<QList<T>> both(QCoro::Task<T> first, QCoro::Task<T> second)

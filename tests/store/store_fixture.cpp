@@ -47,6 +47,13 @@ StoreSettings testSettings()
     return settings;
 }
 
+StoreSettings faultySettings(std::shared_ptr<FaultHooks> faults)
+{
+    StoreSettings settings = testSettings();
+    settings.faults = std::move(faults);
+    return settings;
+}
+
 RunningStore::RunningStore()
     : RunningStore(testSettings())
 {

@@ -49,6 +49,8 @@ inline constexpr const char* kProjectId = "tallyquill-test";
 
 // Settings for tests: fast password hashing, short tokens, a fixed project id.
 StoreSettings testSettings();
+// The same, with `faults` to refuse, delay or cut chosen requests.
+StoreSettings faultySettings(std::shared_ptr<FaultHooks> faults);
 
 // A store serving a temporary folder on a free loopback port, in this process.
 class RunningStore {

@@ -28,13 +28,6 @@ namespace {
 const std::string kDues = "Due Transaction";
 const std::string kJournal = "Daily Transaction";
 
-StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
-{
-    StoreSettings settings = testSettings();
-    settings.faults = faults;
-    return settings;
-}
-
 // Awa owes 900: 400 left of her opening balance and 500 on sale number 12.
 struct DueShop {
     DueShop()

@@ -36,13 +36,6 @@ using namespace tq::store::test;
 
 namespace {
 
-StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
-{
-    StoreSettings settings = testSettings();
-    settings.faults = faults;
-    return settings;
-}
-
 std::string textAt(RunningStore& store, const Account& owner, const std::string& path)
 {
     return storedAt(store, owner, path).get<std::string>();

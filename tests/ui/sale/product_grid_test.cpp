@@ -54,13 +54,6 @@ QStringList codesOf(const QList<int>& rows)
     return codes;
 }
 
-store::StoreSettings faultySettings(const std::shared_ptr<store::FaultHooks>& faults)
-{
-    store::StoreSettings settings = testSettings();
-    settings.faults = faults;
-    return settings;
-}
-
 void seedProduct(RunningStore& store, const Account& owner, const std::string& key,
                  const std::string& code, const std::string& category, const std::string& stock,
                  const std::string& picture = "")

@@ -21,13 +21,6 @@ using namespace tq::store::test;
 
 namespace {
 
-StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
-{
-    StoreSettings settings = testSettings();
-    settings.faults = faults;
-    return settings;
-}
-
 Json sale(const std::string& invoice, const std::string& date, double total, double due,
           std::optional<bool> paid)
 {

@@ -24,13 +24,6 @@ using namespace tq::store::test;
 
 namespace {
 
-StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
-{
-    StoreSettings settings = testSettings();
-    settings.faults = faults;
-    return settings;
-}
-
 AddToCartModel line(const QString& key, const QString& code, const QString& price, qint64 quantity)
 {
     AddToCartModel l;

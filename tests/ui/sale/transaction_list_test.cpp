@@ -32,13 +32,6 @@ using namespace tq::store::test;
 
 namespace {
 
-StoreSettings faultySettings(const std::shared_ptr<FaultHooks>& faults)
-{
-    StoreSettings settings = testSettings();
-    settings.faults = faults;
-    return settings;
-}
-
 // One of the two pages and what tells its records apart.
 struct ListSide {
     QString route;
