@@ -10,6 +10,7 @@
 #include "ui/sale/sale_edit.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/side_bar_widget.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/top_bar.h"
 #include "ui/shown_whole.h"
 #include "side_rows.h"
@@ -18,7 +19,10 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -41,6 +45,9 @@ struct ListSide {
     std::string partyType;
     QString emptyText;
     QString skippedText;
+    QString dueHeader;
+    QString unpaid;      // the status of a record not paid
+    int cellLines = 1;   // a cell wraps to this many lines before it is cut
     QString failureName; // of the failure's label
     void (*damage)(Json& record);
     bool (*isInvoice)(QWidget* page);
@@ -81,6 +88,9 @@ const ListSide& sideOf(const QString& name)
         "Détaillant",
         u"Aucune transaction de vente trouvée"_s,
         u"Ventes illisibles non affichées : 1"_s,
+        u"Du"_s,
+        u"Du"_s,
+        1,
         u"saleListFailure"_s,
         [](Json& record) { record.erase("customerName"); },
         [](QWidget* page) { return qobject_cast<SaleInvoice*>(page) != nullptr; },
@@ -97,6 +107,9 @@ const ListSide& sideOf(const QString& name)
         "Fournisseur",
         u"Aucune transaction d'achat trouvée"_s,
         u"Achats illisibles non affichés : 1"_s,
+        u"dû"_s,
+        u"Dû"_s,
+        2,
         u"purchaseListFailure"_s,
         [](Json& record) { record["totalAmount"] = "beaucoup"; },
         [](QWidget* page) { return qobject_cast<PurchaseInvoice*>(page) != nullptr; },
@@ -144,6 +157,9 @@ struct Shop {
     TestApp app;
 };
 
+// What another till writes while a list is shown.
+enum class Write { Stored, Changed, Removed, Whole };
+
 } // namespace
 
 class TransactionListTest final : public QObject {
@@ -151,6 +167,12 @@ class TransactionListTest final : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void rows_data();
+    void rows();
+    void followsAnotherTill_data();
+    void followsAnotherTill();
+    void aNarrowWindowScrollsSideways_data() { sideRows(); }
+    void aNarrowWindowScrollsSideways();
     void emptyStateHasNoHeader_data() { sideRows(); }
     void emptyStateHasNoHeader();
     void unreadableRecordsAreCounted_data() { sideRows(); }
@@ -162,6 +184,197 @@ private Q_SLOTS:
     void theWidestRowsShowWhole_data();
     void theWidestRowsShowWhole();
 };
+
+void TransactionListTest::rows_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("invoice"); // the party's name is the side's, then this number
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<bool>("paid");
+
+    for (const QString& side : {u"sale"_s, u"purchase"_s}) {
+        const QByteArray route = sideOf(side).route.toUtf8();
+        const auto add = [&route, &side](const char* name, int row, const QString& date,
+                                         const QString& invoice, const QString& total,
+                                         const QString& due, bool paid) {
+            QTest::addRow("%s: %s", route.data(), name)
+                << side << row << date << invoice << total << due << paid;
+        };
+        add("newest first: the last stored is row 1; no flag, nothing due", 0, u"2024-03-09"_s,
+            u"6"_s, u"80.0"_s, u"0.0"_s, true);
+        add("no paid flag, something due", 1, u"2024-03-08"_s, u"5"_s, u"90.0"_s, u"25.0"_s, false);
+        add("flag false with nothing due; a short date whole", 2, u"2024-3-7"_s, u"4"_s, u"300.5"_s,
+            u"0.0"_s, false);
+        add("flag true whatever its due", 3, u"2024-03-06"_s, u"3"_s, u"200.0"_s, u"50.0"_s, true);
+        add("flag false with a due", 4, u"2024-03-06"_s, u"2"_s, u"200.0"_s, u"50.0"_s, false);
+        add("oldest last; 150 and 0 with their point zero; the date's day part", 5, u"2024-03-05"_s,
+            u"1"_s, u"150.0"_s, u"0.0"_s, true);
+    }
+}
+
+void TransactionListTest::rows()
+{
+    QFETCH(QString, side);
+    QFETCH(int, row);
+    QFETCH(QString, date);
+    QFETCH(QString, invoice);
+    QFETCH(QString, total);
+    QFETCH(QString, due);
+    QFETCH(bool, paid);
+
+    Shop shop(sideOf(side));
+    const ListSide& on = shop.side;
+    shop.seed("-R1", on.record("1", "2024-03-05 14:22:10.123456", 150, 0, true));
+    shop.seed("-R2", on.record("2", "2024-03-06 09:00:00.000000", 200, 50, false));
+    shop.seed("-R3", on.record("3", "2024-03-06 12:00:00.000000", 200, 50, true));
+    shop.seed("-R4", on.record("4", "2024-3-7", 300.5, 0, false));
+    shop.seed("-R5", on.record("5", "2024-03-08 10:00:00.000000", 90, 25, std::nullopt));
+    shop.seed("-R6", on.record("6", "2024-03-09 10:00:00.000000", 80, 0, std::nullopt));
+    TransactionList* list = shop.open();
+    QVERIFY(list);
+    QCOMPARE(list->shown(), TransactionList::Shown::Records);
+    QVERIFY(list->table()->isVisible());
+    QVERIFY(!list->emptyView()->isVisible());
+    QVERIFY(!list->skippedLabel()->isVisible());
+    QVERIFY(list->frame()->sideBar()->isVisible());
+    const QAbstractItemModel* model = list->table()->model();
+    QCOMPARE(model->rowCount(), 6);
+    using Column = TransactionListModelBase::Column;
+    QCOMPARE(model->index(row, Column::Position).data().toString(), QString::number(row + 1));
+    QStringList shown;
+    for (int column = Column::Date; column <= Column::Status; ++column)
+        shown.append(model->index(row, column).data().toString());
+    const QString name = QString::fromStdString(on.partyName) + u' ' + invoice;
+    QCOMPARE(shown, (QStringList{date, invoice, name, u"Espèce (Cash)"_s, total, due,
+                                 paid ? u"Payé"_s : on.unpaid}));
+    QStringList headers;
+    for (int column = 0; column < model->columnCount(); ++column)
+        headers.append(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    QCOMPARE(headers,
+             (QStringList{QString(), u"Date"_s, u"Facture"_s, u"Nom"_s, u"Type de paiement"_s,
+                          u"Montant"_s, on.dueHeader, u"Status"_s, QString()}));
+    // Cells wrap to the side's lines before they are cut.
+    QCOMPARE(list->table()->wordWrap(), on.cellLines > 1);
+    QVERIFY(list->table()->rowHeight(0) >=
+            on.cellLines * list->table()->fontMetrics().lineSpacing());
+}
+
+void TransactionListTest::followsAnotherTill_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<int>("seeded"); // records stored before the list opens
+    QTest::addColumn<Write>("change");
+    QTest::addColumn<QStringList>("invoices"); // the rows' invoice numbers after it
+    QTest::addColumn<bool>("made");            // whether the rows are made again
+
+    for (const QString& side : {u"sale"_s, u"purchase"_s}) {
+        const QByteArray list = sideOf(side).route.toUtf8();
+        QTest::addRow("%s: stored, the newest first", list.data())
+            << side << 2 << Write::Stored << QStringList{u"3"_s, u"2"_s, u"1"_s} << false;
+        QTest::addRow("%s: stored into the empty list", list.data())
+            << side << 0 << Write::Stored << QStringList{u"3"_s} << false;
+        QTest::addRow("%s: changed in its row", list.data())
+            << side << 2 << Write::Changed << QStringList{u"2"_s, u"1"_s} << false;
+        QTest::addRow("%s: removed", list.data())
+            << side << 2 << Write::Removed << QStringList{u"1"_s} << false;
+        QTest::addRow("%s: a whole new value", list.data())
+            << side << 2 << Write::Whole << QStringList{u"9"_s} << true;
+    }
+}
+
+// The list shown, another till writes to the store: the rows follow the records the change
+// names, the table and its rows stay; only a whole new value makes the rows again.
+void TransactionListTest::followsAnotherTill()
+{
+    QFETCH(QString, side);
+    QFETCH(int, seeded);
+    QFETCH(Write, change);
+    QFETCH(QStringList, invoices);
+    QFETCH(bool, made);
+
+    Shop shop(sideOf(side));
+    const std::string& collection = shop.side.collection;
+    const auto record = [&shop](int invoice, double due) {
+        return shop.side.record(std::to_string(invoice),
+                                "2024-03-0" + std::to_string(invoice) + " 10:00:00", 100, due,
+                                due == 0);
+    };
+    for (int i = 1; i <= seeded; ++i)
+        shop.seed("-K" + std::to_string(i), record(i, 0));
+    QWidget* opened = shop.app.router.push(shop.side.route);
+    QVERIFY(opened != nullptr);
+    auto* list = opened->findChild<TransactionList*>();
+    QVERIFY(list != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(list->shown() != TransactionList::Shown::Loading, 10000);
+    QPointer<QTableView> table = list->table();
+    QPointer<QAbstractItemModel> model = table->model();
+    QCOMPARE(model->rowCount(), seeded);
+    int resets = 0;
+    connect(model, &QAbstractItemModel::modelReset, this, [&resets] { ++resets; });
+
+    using Column = TransactionListModelBase::Column;
+    Json stored = record(3, 0);
+    // A name on three lines in the purchase list, where the row grows to hold it.
+    stored["customerName"] = "Établissements Commerciaux Ouest-Africains Diallo & Fils Import";
+    switch (change) {
+    case Write::Stored:
+        shop.seed("-K3", stored);
+        break;
+    case Write::Changed:
+        shop.store.seed({shop.owner.uid, collection, "-K2", "dueAmount"}, 40);
+        shop.store.seed({shop.owner.uid, collection, "-K2", "isPaid"}, false);
+        break;
+    case Write::Removed:
+        shop.seed("-K2", Json());
+        break;
+    case Write::Whole:
+        shop.store.seed({shop.owner.uid, collection}, {{"-K9", record(9, 0)}});
+        break;
+    }
+    const auto shown = [model] {
+        QStringList numbers;
+        for (int row = 0; row < model->rowCount(); ++row)
+            numbers.append(model->index(row, Column::Invoice).data().toString());
+        return numbers;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), invoices, 10000);
+    if (change == Write::Changed)
+        QTRY_COMPARE(model->index(0, Column::Status).data().toString(), shop.side.unpaid);
+    QCOMPARE(resets > 0, made);
+    QVERIFY(table && model && table->model() == model);
+    QVERIFY(table->isVisible());
+    QCOMPARE(list->shown(), TransactionList::Shown::Records);
+    for (int row = 0; row < model->rowCount(); ++row)
+        QCOMPARE(model->index(row, Column::Position).data().toString(), QString::number(row + 1));
+    if (change == Write::Changed) {
+        QCOMPARE(model->index(0, Column::Due).data().toString(), u"40.0"_s);
+        QCOMPARE(model->index(0, Column::Status).data(Qt::ForegroundRole).value<QColor>(),
+                 theme::danger());
+        QCOMPARE(model->index(1, Column::Status).data(Qt::ForegroundRole).value<QColor>(),
+                 theme::success());
+    }
+    if (change == Write::Stored && shop.side.cellLines > 1) {
+        const QString cut = cutCell(*table, model->index(0, Column::Name), true);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
+}
+
+// The content area keeps its width in a narrow window: the page scrolls sideways to it.
+void TransactionListTest::aNarrowWindowScrollsSideways()
+{
+    QFETCH(QString, side);
+    Shop shop(sideOf(side));
+    shop.seed("-R1", shop.side.record("1", "2024-03-05 10:00:00.000000", 100, 0, true));
+    shop.app.window.resize(1000, 700);
+    TransactionList* list = shop.open();
+    QVERIFY(list);
+    QTRY_COMPARE(list->frame()->contentArea()->width(), 840);
+    QTRY_VERIFY(list->frame()->page()->horizontalScrollBar()->maximum() > 0);
+    QVERIFY(list->table()->isVisible());
+}
 
 void TransactionListTest::emptyStateHasNoHeader()
 {
