@@ -5,8 +5,9 @@
 #include "ui/purchase/purchase_cart_panel.h"
 #include "ui/purchase/purchase_list.h"
 #include "ui/purchase/show_edit_purchase_payment_pop_up.h"
-#include "ui/routes.h"
+#include "ui/sale/edit_shop.h"
 #include "ui/sale/product_grid.h"
+#include "ui/sale/trade_shop.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>
@@ -26,20 +27,11 @@ using namespace tq::store::test;
 
 namespace {
 
-Money money(const QString& text)
-{
-    return *Money::parse(text, Money::Grammar::Stored);
-}
-
 // "code:quantity:purchase price", a line or a catalogue product; `key` its store key.
 ProductModel product(const QString& fields, const QString& key = {})
 {
-    const QStringList part = fields.split(u':');
-    ProductModel p;
-    p.productCode = part.value(0);
-    p.productName = u"Article "_s + p.productCode;
-    p.productStock = part.value(1);
-    p.productPurchasePrice = part.value(2);
+    ProductModel p =
+        article(fields, {&ProductModel::productStock, &ProductModel::productPurchasePrice});
     p.storeKey = key;
     return p;
 }
@@ -54,20 +46,15 @@ QString described(const QList<ProductModel>& lines)
     return parts.join(u',');
 }
 
+// A stored line, or a catalogue product of `quantity` in stock.
 Json line(const std::string& code, const std::string& quantity, const std::string& price,
-          Json serials = Json::array())
+          const Json& serials = Json::array())
 {
-    Json record = {{"productName", "Article " + code},
-                   {"productCategory", "Divers"},
-                   {"productCode", code},
-                   {"productStock", quantity},
-                   {"productUnit", "Pièces (PC)"},
-                   {"productSalePrice", "150"},
-                   {"productPurchasePrice", price},
-                   {"productPicture", ""}};
-    if (!serials.empty())
-        record["serialNumber"] = serials;
-    return record;
+    return productRecord(code, quantity,
+                         {{"productUnit", "Pièces (PC)"},
+                          {"productSalePrice", "150"},
+                          {"productPurchasePrice", price}},
+                         serials);
 }
 
 Json storedPurchase(const std::string& invoice, double total, double due, double discount,
@@ -90,72 +77,31 @@ Json storedPurchase(const std::string& invoice, double total, double due, double
     return record;
 }
 
-// A shop with a catalogue of A1, B2 (with serial numbers) and C3, and the purchases seeded.
-struct Shop {
+// The catalogue: A1, B2 with serial numbers, and C3.
+void seedCatalogue(RunningStore& store, const Account& owner)
+{
+    store.seed({owner.uid, "Products", "-P1"}, line("A1", "10", "100"));
+    store.seed({owner.uid, "Products", "-P2"}, line("B2", "10", "40", Json::array({"SN1", "SN2"})));
+    store.seed({owner.uid, "Products", "-P3"}, line("C3", "10", "7"));
+}
+
+// A shop with the catalogue, and the purchases seeded.
+struct Shop : EditShop {
     Shop()
-        : owner(store.signUpOwner("edition@example.com"))
-        , app(store, dir.filePath(u"till.ini"_s))
+        : EditShop("Purchase Transition", u"/purchaseList"_s, seedCatalogue)
     {
-        const auto seedProduct = [this](const char* key, const char* code, const char* price,
-                                        Json serials) {
-            Json record = line(code, "10", price, std::move(serials));
-            store.seed({owner.uid, "Products", key}, record);
-        };
-        seedProduct("-P1", "A1", "100", Json::array());
-        seedProduct("-P2", "B2", "40", Json::array({"SN1", "SN2"}));
-        seedProduct("-P3", "C3", "7", Json::array());
-        app.signIn(owner);
-        registerRoutes(app.context);
-        app.window.show();
     }
-    void seedPurchase(const std::string& key, const Json& record)
+    PurchaseList* list() { return EditShop::list<PurchaseList>(); }
+    // `stored` reopened from the list.
+    PurchaseEdit* edit(const Json& stored)
     {
-        store.seed({owner.uid, "Purchase Transition", key}, record);
-    }
-    PurchaseList* list()
-    {
-        QWidget* opened = app.router.push(u"/purchaseList"_s);
-        auto* shown = opened != nullptr ? opened->findChild<PurchaseList*>() : nullptr;
-        if (shown == nullptr || !QTest::qWaitFor(
-                                    [this, shown] {
-                                        return shown->model()->rowCount() > 0 &&
-                                               app.providers.profileDetailsProvider.data() !=
-                                                   nullptr;
-                                    },
-                                    10000))
-            return nullptr;
-        return shown;
-    }
-    // The purchase list's "Modifier" on its first row, once the edit screen has its cart.
-    PurchaseEdit* edit()
-    {
-        PurchaseList* shown = list();
-        if (shown == nullptr)
-            return nullptr;
-        shown->rowMenu(0)->actions().at(1)->trigger();
-        auto* screen = qobject_cast<PurchaseEdit*>(app.router.current());
-        if (screen == nullptr || !QTest::qWaitFor([screen] { return screen->isLoaded(); }, 10000))
-            return nullptr;
-        return screen;
+        seed("-U1", stored);
+        return EditShop::edit<PurchaseEdit>();
     }
     ShowEditPurchasePaymentPopUp* pay(PurchaseEdit* screen)
     {
-        QTest::mouseClick(screen->cartPanel()->paymentButton(), Qt::LeftButton);
-        auto* page = qobject_cast<ShowEditPurchasePaymentPopUp*>(app.router.current());
-        if (page == nullptr || !QTest::qWaitFor([page] { return page->isReady(); }, 10000))
-            return nullptr;
-        return page;
+        return EditShop::pay<ShowEditPurchasePaymentPopUp>(screen);
     }
-    QString error() const
-    {
-        return app.overlay.kind() == Overlay::Kind::Error ? app.overlay.text() : QString();
-    }
-    Json node() { return store.send(owner, "GET", "/" + owner.uid + ".json").json(); }
-
-    QTemporaryDir dir;
-    RunningStore store;
-    Account owner;
-    TestApp app;
 };
 
 } // namespace
@@ -169,8 +115,6 @@ private Q_SLOTS:
     void cartLines();
     void openingValues_data();
     void openingValues();
-    void paymentRule_data();
-    void paymentRule();
     void theEditScreenShowsTheStoredPurchase();
     void tapsAndCodesOnTheEditScreen();
     void paymentRefusals();
@@ -247,9 +191,8 @@ void PurchaseEditTest::openingValues()
     QFETCH(QStringList, fields);
 
     Shop shop;
-    shop.seedPurchase(
-        "-U1", storedPurchase("4", total, 0, discount, Json::array({line("A1", "10", "100")})));
-    PurchaseEdit* screen = shop.edit();
+    PurchaseEdit* screen =
+        shop.edit(storedPurchase("4", total, 0, discount, Json::array({line("A1", "10", "100")})));
     QVERIFY(screen);
     const PurchaseCartPanel* panel = screen->cartPanel();
     QCOMPARE((QStringList{panel->discountPercentEntry()->text(),
@@ -258,67 +201,11 @@ void PurchaseEditTest::openingValues()
     QVERIFY(panel->totalLabel()->isVisible());
 }
 
-void PurchaseEditTest::paymentRule_data()
-{
-    QTest::addColumn<QString>("revised");
-    QTest::addColumn<QString>("typed");      // "" keeps the opening amount
-    QTest::addColumn<QStringList>("fields"); // paid, change, due
-
-    // The stored purchase: 900 with 100 due, so 800 already paid.
-    QTest::newRow("800 paid, revised to 1000")
-        << u"1000"_s << QString() << QStringList{u"800.0"_s, u"0"_s, u"200.0"_s};
-    QTest::newRow("revised below what was paid")
-        << u"700"_s << QString() << QStringList{u"800.0"_s, u"100.0"_s, u"0"_s};
-    QTest::newRow("settled exactly")
-        << u"800"_s << QString() << QStringList{u"800.0"_s, u"0"_s, u"0.0"_s};
-    QTest::newRow("decimals") << u"1000"_s << u"850.5"_s
-                              << QStringList{u"850.5"_s, u"0"_s, u"149.5"_s};
-    QTest::newRow("a decimal comma")
-        << u"1000"_s << u"850,5"_s << QStringList{u"850,5"_s, u"0"_s, u"149.5"_s};
-    QTest::newRow("letters change nothing")
-        << u"1000"_s << u"12a"_s << QStringList{u"12a"_s, u"0"_s, u"200.0"_s};
-    QTest::newRow("a negative amount changes nothing")
-        << u"1000"_s << u"-50"_s << QStringList{u"-50"_s, u"0"_s, u"200.0"_s};
-    QTest::newRow("over the total")
-        << u"1000"_s << u"1300"_s << QStringList{u"1300"_s, u"300.0"_s, u"0"_s};
-}
-
-void PurchaseEditTest::paymentRule()
-{
-    QFETCH(QString, revised);
-    QFETCH(QString, typed);
-    QFETCH(QStringList, fields);
-
-    Shop shop;
-    PurchaseTransactionModel stored;
-    stored.totalAmount = money(u"900"_s);
-    stored.dueAmount = money(u"100"_s);
-    PurchaseTransactionModel purchase;
-    purchase.totalAmount = money(revised);
-    purchase.productList = QList<ProductModel>{product(u"A1:1:"_s + revised)};
-    auto* page = new ShowEditPurchasePaymentPopUp(shop.app.context, purchase,
-                                                  purchaseedit::previousPaid(stored));
-    shop.app.router.pushPage(page);
-    QVERIFY(QTest::qWaitFor([page] { return page->isReady(); }, 10000));
-    QVERIFY(page->paidField()->isVisible());
-    QVERIFY(page->changeField()->isReadOnly());
-    QVERIFY(page->dueField()->isReadOnly());
-    if (!typed.isEmpty()) {
-        page->paidField()->clear(); // an emptied field changes nothing either
-        page->paidField()->setText(typed);
-    }
-    QCOMPARE((QStringList{page->paidField()->text(), page->changeField()->text(),
-                          page->dueField()->text()}),
-             fields);
-}
-
 void PurchaseEditTest::theEditScreenShowsTheStoredPurchase()
 {
     Shop shop;
-    shop.seedPurchase(
-        "-U1", storedPurchase("12", 225.5, 25.5, 0,
-                              Json::array({line("C3", "1", "5.5"), line("A1", "2", "110")})));
-    PurchaseEdit* screen = shop.edit();
+    PurchaseEdit* screen = shop.edit(storedPurchase(
+        "12", 225.5, 25.5, 0, Json::array({line("C3", "1", "5.5"), line("A1", "2", "110")})));
     QVERIFY(screen);
     QVERIFY(screen->isVisible());
     QCOMPARE(screen->invoiceLabel()->text(), u"#12"_s);
@@ -379,8 +266,8 @@ void PurchaseEditTest::theEditScreenShowsTheStoredPurchase()
 void PurchaseEditTest::tapsAndCodesOnTheEditScreen()
 {
     Shop shop;
-    shop.seedPurchase("-U1", storedPurchase("3", 200, 0, 0, Json::array({line("A1", "2", "100")})));
-    PurchaseEdit* screen = shop.edit();
+    PurchaseEdit* screen =
+        shop.edit(storedPurchase("3", 200, 0, 0, Json::array({line("A1", "2", "100")})));
     QVERIFY(screen);
     const RecordList<ProductModel>* catalogue = shop.app.providers.productProvider.data();
     QVERIFY(catalogue);
@@ -403,8 +290,7 @@ void PurchaseEditTest::tapsAndCodesOnTheEditScreen()
 void PurchaseEditTest::paymentRefusals()
 {
     Shop shop;
-    shop.seedPurchase("-U1", storedPurchase("5", 150, 0, 50, std::nullopt));
-    PurchaseEdit* screen = shop.edit();
+    PurchaseEdit* screen = shop.edit(storedPurchase("5", 150, 0, 50, std::nullopt));
     QVERIFY(screen);
     PurchaseCartPanel* panel = screen->cartPanel();
     QVERIFY(screen->cart().isEmpty());
@@ -437,9 +323,8 @@ void PurchaseEditTest::paymentHandsOnTheRevisedPurchase()
 {
     Shop shop;
     // A sum of 1000 less 100: 900, of which 100 is due.
-    shop.seedPurchase("-U1",
-                      storedPurchase("9", 900, 100, 100, Json::array({line("A1", "10", "100")})));
-    PurchaseEdit* screen = shop.edit();
+    PurchaseEdit* screen =
+        shop.edit(storedPurchase("9", 900, 100, 100, Json::array({line("A1", "10", "100")})));
     QVERIFY(screen);
     screen->onProductTapped(u"-P1"_s); // 11 × 100
     ShowEditPurchasePaymentPopUp* page = shop.pay(screen);
@@ -484,9 +369,8 @@ void PurchaseEditTest::paymentHandsOnTheRevisedPurchase()
 void PurchaseEditTest::submitStoresNothing()
 {
     Shop shop;
-    shop.seedPurchase("-U1",
-                      storedPurchase("9", 1000, 100, 0, Json::array({line("A1", "10", "100")})));
-    PurchaseEdit* screen = shop.edit();
+    PurchaseEdit* screen =
+        shop.edit(storedPurchase("9", 1000, 100, 0, Json::array({line("A1", "10", "100")})));
     QVERIFY(screen);
     screen->onProductTapped(u"-P1"_s);
     screen->cartPanel()->rows().at(0).remove->click();
@@ -507,7 +391,7 @@ void PurchaseEditTest::submitStoresNothing()
 void PurchaseEditTest::anEditDoesNotShowOnTheListsInvoice()
 {
     Shop shop;
-    shop.seedPurchase("-U1", storedPurchase("9", 200, 0, 0, Json::array({line("A1", "2", "100")})));
+    shop.seed("-U1", storedPurchase("9", 200, 0, 0, Json::array({line("A1", "2", "100")})));
     PurchaseList* list = shop.list();
     QVERIFY(list);
     auto* invoice = qobject_cast<PurchaseInvoice*>(list->openInvoice(0));

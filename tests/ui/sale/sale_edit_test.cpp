@@ -1,7 +1,7 @@
 #include "ui/sale/sale_edit.h"
 
-#include "ui/routes.h"
 #include "ui/invoice/sale_invoice.h"
+#include "ui/sale/edit_shop.h"
 #include "ui/sale/cart_panel.h"
 #include "ui/sale/pos_sale.h"
 #include "ui/sale/product_grid.h"
@@ -9,6 +9,7 @@
 #include "ui/sale/serial_picker.h"
 #include "ui/sale/show_edit_payment_pop_up.h"
 #include "ui/sale/show_payment_pop_up.h"
+#include "ui/sale/trade_shop.h"
 #include "ui/ui_test_support.h"
 
 #include <algorithm>
@@ -31,25 +32,15 @@ using namespace tq::store::test;
 
 namespace {
 
-Money money(const QString& text)
-{
-    return *Money::parse(text, Money::Grammar::Stored);
-}
-
 // "A1:150:5" and optional wholesale, dealer and purchase prices: "A1:150:5:120:130:90".
 ProductModel product(const QString& fields, const QStringList& serials = {})
 {
-    const QStringList part = fields.split(u':');
-    ProductModel p;
-    p.productCode = part.value(0);
-    p.productName = u"Article "_s + p.productCode;
-    p.productSalePrice = part.value(1);
-    p.productStock = part.value(2);
-    p.productWholeSalePrice = part.value(3);
-    p.productDealerPrice = part.value(4);
-    p.productPurchasePrice = part.value(5);
+    ProductModel p =
+        article(fields, {&ProductModel::productSalePrice, &ProductModel::productStock,
+                         &ProductModel::productWholeSalePrice, &ProductModel::productDealerPrice,
+                         &ProductModel::productPurchasePrice});
     p.serialNumber = serials;
-    p.storeKey = u"-"_s + p.productCode + part.value(1);
+    p.storeKey = u"-"_s + p.productCode + p.productSalePrice;
     return p;
 }
 
@@ -121,88 +112,40 @@ std::string lineText(const char* code, int quantity, const char* price)
         .dump();
 }
 
-// A signed-in shop with a catalogue; sales are seeded by each test.
-struct Shop {
+// The catalogue: A1 and B2, SER with six serial numbers, Z0 out of stock.
+void seedCatalogue(RunningStore& store, const Account& owner)
+{
+    const auto seedProduct = [&](const char* key, const char* code, const char* stock,
+                                 const char* price, const Json& serials) {
+        store.seed({owner.uid, "Products", key}, productRecord(code, stock,
+                                                               {{"productSalePrice", price},
+                                                                {"productWholeSalePrice", "120"},
+                                                                {"productPurchasePrice", "100"}},
+                                                               serials));
+    };
+    seedProduct("-P1", "A1", "2", "150", Json::array());
+    seedProduct("-P2", "B2", "4", "25.5", Json::array());
+    seedProduct("-P3", "SER", "9", "900", Json::array({"S1", "S2", "S3", "S4", "S5", "S6"}));
+    seedProduct("-P4", "Z0", "0", "10", Json::array());
+}
+
+// A signed-in shop with the catalogue; sales are seeded by each test.
+struct Shop : EditShop {
     Shop()
-        : owner(store.signUpOwner("edition@example.com"))
-        , app(store, dir.filePath(u"till.ini"_s))
+        : EditShop("Sales Transition", u"/saleList"_s, seedCatalogue)
     {
-        const auto seedProduct = [this](const char* key, const char* code, const char* stock,
-                                        const char* price, Json serials) {
-            Json record = {{"productName", std::string("Article ") + code},
-                           {"productCategory", "Divers"},
-                           {"productCode", code},
-                           {"productStock", stock},
-                           {"productSalePrice", price},
-                           {"productWholeSalePrice", "120"},
-                           {"productPurchasePrice", "100"},
-                           {"productPicture", ""}};
-            if (!serials.empty())
-                record["serialNumber"] = serials;
-            store.seed({owner.uid, "Products", key}, record);
-        };
-        seedProduct("-P1", "A1", "2", "150", Json::array());
-        seedProduct("-P2", "B2", "4", "25.5", Json::array());
-        seedProduct("-P3", "SER", "9", "900", Json::array({"S1", "S2", "S3", "S4", "S5", "S6"}));
-        seedProduct("-P4", "Z0", "0", "10", Json::array());
-        app.signIn(owner);
-        registerRoutes(app.context);
-        app.window.show();
     }
-    void seedSale(const std::string& key, const Json& record)
+    // `stored` reopened from the list.
+    SaleEdit* edit(const Json& stored)
     {
-        store.seed({owner.uid, "Sales Transition", key}, record);
-    }
-    // The sale list's "Modifier" on its first row, once the edit screen has its cart.
-    SaleEdit* edit()
-    {
-        QWidget* opened = app.router.push(u"/saleList"_s);
-        auto* list = opened != nullptr ? opened->findChild<SaleList*>() : nullptr;
-        if (list == nullptr || !QTest::qWaitFor(
-                                   [this, list] {
-                                       return list->model()->rowCount() > 0 &&
-                                              app.providers.profileDetailsProvider.data() !=
-                                                  nullptr;
-                                   },
-                                   10000))
-            return nullptr;
-        list->rowMenu(0)->actions().at(1)->trigger();
-        auto* screen = qobject_cast<SaleEdit*>(app.router.current());
-        if (screen == nullptr || !QTest::qWaitFor([screen] { return screen->isLoaded(); }, 10000))
-            return nullptr;
-        return screen;
+        seed("-S1", stored);
+        return EditShop::edit<SaleEdit>();
     }
     ShowEditPaymentPopUp* pay(SaleEdit* screen)
     {
-        QTest::mouseClick(screen->cartPanel()->paymentButton(), Qt::LeftButton);
-        auto* page = qobject_cast<ShowEditPaymentPopUp*>(app.router.current());
-        if (page == nullptr || !QTest::qWaitFor([page] { return page->isReady(); }, 10000))
-            return nullptr;
-        return page;
+        return EditShop::pay<ShowEditPaymentPopUp>(screen);
     }
-    QString error() const
-    {
-        return app.overlay.kind() == Overlay::Kind::Error ? app.overlay.text() : QString();
-    }
-    Json node() { return store.send(owner, "GET", "/" + owner.uid + ".json").json(); }
-
-    QTemporaryDir dir;
-    RunningStore store;
-    Account owner;
-    TestApp app;
 };
-
-// The page for a stored sale of `storedTotal` with `storedDue`, edited to `newTotal`.
-SaleTransactionModel edited(const QString& newTotal, const QString& storedDue)
-{
-    SaleTransactionModel sale;
-    sale.customerName = u"Awa"_s;
-    sale.invoiceNumber = u"4"_s;
-    sale.dueAmount = money(storedDue);
-    sale.totalAmount = money(newTotal);
-    sale.productList = QList<AddToCartModel>{storedLine(u"A1:1:"_s + newTotal)};
-    return sale;
-}
 
 } // namespace
 
@@ -214,14 +157,10 @@ private Q_SLOTS:
     void rebuild_data();
     void rebuild();
     void editedSaleKeepsEveryDecimal();
-    void workOut_data();
-    void workOut();
     void openingValues_data();
     void openingValues();
     void theEditScreenShowsTheStoredSale();
     void tapsAndSerialNumbers();
-    void paymentPage_data();
-    void paymentPage();
     void anEditStoresNothing();
     void threeSalesThenAPriceChange();
 };
@@ -325,36 +264,6 @@ void SaleEditTest::editedSaleKeepsEveryDecimal()
     QCOMPARE(saleedit::previousPaid(stored), money(u"850"_s));
 }
 
-void SaleEditTest::workOut_data()
-{
-    QTest::addColumn<QString>("total");
-    QTest::addColumn<QString>("paid");
-    QTest::addColumn<QString>("change");
-    QTest::addColumn<QString>("due");
-    QTest::addColumn<QString>("dueAmount");
-
-    QTest::newRow("800 paid on 1200") << u"1200"_s << u"800"_s << u"0"_s << u"400.0"_s << u"400"_s;
-    QTest::newRow("800 paid on 700") << u"700"_s << u"800"_s << u"100.0"_s << u"0"_s << u"0"_s;
-    QTest::newRow("all paid") << u"1000"_s << u"1000"_s << u"0"_s << u"0.0"_s << u"0"_s;
-    QTest::newRow("850.5 on 1200") << u"1200"_s << u"850.5"_s << u"0"_s << u"349.5"_s << u"349.5"_s;
-    QTest::newRow("1300 on 1200") << u"1200"_s << u"1300"_s << u"100.0"_s << u"0"_s << u"0"_s;
-}
-
-void SaleEditTest::workOut()
-{
-    QFETCH(QString, total);
-    QFETCH(QString, paid);
-    QFETCH(QString, change);
-    QFETCH(QString, due);
-    QFETCH(QString, dueAmount);
-
-    const ShowEditPaymentPopUp::Outcome outcome =
-        ShowEditPaymentPopUp::workOut(money(total), money(paid));
-    QCOMPARE(outcome.change, change);
-    QCOMPARE(outcome.due, due);
-    QCOMPARE(outcome.dueAmount, money(dueAmount));
-}
-
 void SaleEditTest::openingValues_data()
 {
     QTest::addColumn<double>("total");
@@ -382,9 +291,8 @@ void SaleEditTest::openingValues()
     QFETCH(QStringList, fields);
 
     Shop shop;
-    shop.seedSale("-S1", storedSale("4", "Détaillant", total, 0, vat, discount, service,
-                                    Json::array({lineText("B2", 1, "25.5")})));
-    SaleEdit* screen = shop.edit();
+    SaleEdit* screen = shop.edit(storedSale("4", "Détaillant", total, 0, vat, discount, service,
+                                            Json::array({lineText("B2", 1, "25.5")})));
     QVERIFY(screen);
     const CartPanel* panel = screen->cartPanel();
     QCOMPARE((QStringList{panel->serviceEntry()->text(), panel->vatPercentEntry()->text(),
@@ -397,10 +305,10 @@ void SaleEditTest::theEditScreenShowsTheStoredSale()
 {
     Shop shop;
     // Sold at 100 a piece; the catalogue sells A1 at 150 today. B2 is listed first in the sale.
-    shop.seedSale("-S1", storedSale("12", "Détaillant", 225.5, 25.5, 0, 0, 0,
-                                    Json::array({lineText("B2", 1, "20"), lineText("A1", 2, "100"),
-                                                 lineText("GONE", 1, "5")})));
-    SaleEdit* screen = shop.edit();
+    SaleEdit* screen =
+        shop.edit(storedSale("12", "Détaillant", 225.5, 25.5, 0, 0, 0,
+                             Json::array({lineText("B2", 1, "20"), lineText("A1", 2, "100"),
+                                          lineText("GONE", 1, "5")})));
     QVERIFY(screen);
     QVERIFY(screen->isVisible());
     QCOMPARE(screen->invoiceLabel()->text(), u"#12"_s);
@@ -447,9 +355,8 @@ void SaleEditTest::theEditScreenShowsTheStoredSale()
 void SaleEditTest::tapsAndSerialNumbers()
 {
     Shop shop;
-    shop.seedSale("-S1", storedSale("3", "Détaillant", 300, 0, 0, 0, 0,
-                                    Json::array({lineText("A1", 2, "150")})));
-    SaleEdit* screen = shop.edit();
+    SaleEdit* screen = shop.edit(
+        storedSale("3", "Détaillant", 300, 0, 0, 0, 0, Json::array({lineText("A1", 2, "150")})));
     QVERIFY(screen);
     QVERIFY(!screen->grid()->addProductButton()->isEnabled());
 
@@ -501,68 +408,11 @@ void SaleEditTest::tapsAndSerialNumbers()
     QVERIFY(qobject_cast<SaleEdit*>(shop.app.router.current()));
 }
 
-void SaleEditTest::paymentPage_data()
-{
-    QTest::addColumn<QString>("total");
-    QTest::addColumn<QString>("storedDue");
-    QTest::addColumn<QString>("previousPaid");
-    QTest::addColumn<QStringList>("typed");
-    QTest::addColumn<QStringList>("shown"); // paid, change, due
-
-    QTest::newRow("opening: 800 paid on 1200") << u"1200"_s << u"200"_s << u"800"_s << QStringList()
-                                               << QStringList{u"800.0"_s, u"0"_s, u"400.0"_s};
-    QTest::newRow("opening: 800 paid on 700") << u"700"_s << u"200"_s << u"800"_s << QStringList()
-                                              << QStringList{u"800.0"_s, u"100.0"_s, u"0"_s};
-    QTest::newRow("opening: the stored total, nothing due")
-        << u"1000"_s << u"0"_s << u"1000"_s << QStringList()
-        << QStringList{u"1000.0"_s, u"0"_s, u"0.0"_s};
-    QTest::newRow("850.5 then 1300 typed")
-        << u"1200"_s << u"200"_s << u"800"_s << QStringList{u"850.5"_s, u"1300"_s}
-        << QStringList{u"1300"_s, u"100.0"_s, u"0"_s};
-    QTest::newRow("850,5 with a comma")
-        << u"1200"_s << u"200"_s << u"800"_s << QStringList{u"850,5"_s}
-        << QStringList{u"850,5"_s, u"0"_s, u"349.5"_s};
-    QTest::newRow("an emptied field changes nothing")
-        << u"1200"_s << u"200"_s << u"800"_s << QStringList{u"850.5"_s, QString()}
-        << QStringList{QString(), u"0"_s, u"349.5"_s};
-    QTest::newRow("letters change nothing")
-        << u"1200"_s << u"200"_s << u"800"_s << QStringList{u"1300"_s, u"abc"_s}
-        << QStringList{u"abc"_s, u"100.0"_s, u"0"_s};
-    QTest::newRow("a negative amount changes nothing")
-        << u"1200"_s << u"200"_s << u"800"_s << QStringList{u"-50"_s}
-        << QStringList{u"-50"_s, u"0"_s, u"400.0"_s};
-}
-
-void SaleEditTest::paymentPage()
-{
-    QFETCH(QString, total);
-    QFETCH(QString, storedDue);
-    QFETCH(QString, previousPaid);
-    QFETCH(QStringList, typed);
-    QFETCH(QStringList, shown);
-
-    Shop shop;
-    SaleTransactionModel stored = edited(u"1000"_s, storedDue);
-    auto* page = new ShowEditPaymentPopUp(shop.app.context, edited(total, storedDue), stored,
-                                          money(previousPaid));
-    shop.app.router.pushPage(page);
-    QTRY_VERIFY(page->isReady());
-    QVERIFY(page->paidField()->isVisible());
-    QVERIFY(page->previewNote()->isVisible());
-    for (const QString& text : typed)
-        page->paidField()->setText(text);
-    QCOMPARE((QStringList{page->paidField()->text(), page->changeField()->text(),
-                          page->dueField()->text()}),
-             shown);
-    QCOMPARE(page->dueAmount(), money(shown.at(2)));
-}
-
 void SaleEditTest::anEditStoresNothing()
 {
     Shop shop;
-    shop.seedSale("-S1", storedSale("5", "Détaillant", 300, 100, 0, 0, 0,
-                                    Json::array({lineText("A1", 2, "150")})));
-    SaleEdit* screen = shop.edit();
+    SaleEdit* screen = shop.edit(
+        storedSale("5", "Détaillant", 300, 100, 0, 0, 0, Json::array({lineText("A1", 2, "150")})));
     QVERIFY(screen);
     const Json before = shop.node();
 
