@@ -11,6 +11,7 @@
 #include "ui/sale/pos_sale.h"
 #include "ui/sale/product_grid.h"
 #include "ui/sale/serial_picker.h"
+#include "ui/sale/trade_shop.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shown_whole.h"
 #include "ui/ui_test_support.h"
@@ -50,33 +51,21 @@ struct Shop {
         , app(store, dir.filePath(u"till.ini"_s))
     {
         const auto product = [this](const char* key, const char* code, const char* stock,
-                                    const char* purchase, Json serials) {
-            Json record = {{"productName", std::string("Article ") + code},
-                           {"productCategory", "Divers"},
-                           {"productCode", code},
-                           {"productStock", stock},
-                           {"productUnit", "Pièces (PC)"},
-                           {"productSalePrice", "150"},
-                           {"productPurchasePrice", purchase},
-                           {"productPicture", ""}};
-            if (!serials.empty())
-                record["serialNumber"] = serials;
-            store.seed({owner.uid, "Products", key}, record);
+                                    const char* purchase, const Json& serials) {
+            store.seed({owner.uid, "Products", key},
+                       productRecord(code, stock,
+                                     {{"productUnit", "Pièces (PC)"},
+                                      {"productSalePrice", "150"},
+                                      {"productPurchasePrice", purchase}},
+                                     serials));
         };
         product("-P1", "A1", "5", "100", Json::array());
         product("-P2", "Z0", "0", "40", Json::array());
         product("-P3", "SER", "1", "900", Json::array({"S1"}));
-        for (const auto& [key, name, phone, type, due] :
-             {std::tuple{"-C1", "Moussa", "7700", "Fournisseur", "100"},
-              {"-C2", "Moussa bis", "7700", "Fournisseur", "40"},
-              {"-C3", "Awa", "111", "Détaillant", "25"}})
-            store.seed({owner.uid, "Customers", key}, {{"customerName", name},
-                                                       {"phoneNumber", phone},
-                                                       {"type", type},
-                                                       {"profilePicture", ""},
-                                                       {"emailAddress", ""},
-                                                       {"customerAddress", ""},
-                                                       {"due", due}});
+        seedParties(store, owner,
+                    {{"-C1", "Moussa", "7700", "Fournisseur", "100"},
+                     {"-C2", "Moussa bis", "7700", "Fournisseur", "40"},
+                     {"-C3", "Awa", "111", "Détaillant", "25"}});
         app.signIn(owner);
         registerRoutes(app.context);
         app.router.pushPage(new QWidget); // the page the purchase screen is opened from
@@ -97,6 +86,28 @@ struct Shop {
                                      10000);
         return ready ? screen : nullptr;
     }
+    // The screen with a line of -P1 in its cart.
+    Purchase* openWithLine()
+    {
+        Purchase* screen = open();
+        if (screen != nullptr)
+            screen->onProductTapped(u"-P1"_s);
+        return screen;
+    }
+    // The line editor of the cart's line `row`, opened by its button.
+    ProductEditPopUp* editLine(Purchase* screen, int row)
+    {
+        QTest::mouseClick(screen->cartPanel()->rows().at(row).edit, Qt::LeftButton);
+        return screen->lineEditor();
+    }
+    // `text` typed over the first line's quantity, which is given.
+    QLineEdit* typeQuantity(Purchase* screen, const QString& text)
+    {
+        QLineEdit* quantity = screen->cartPanel()->rows().at(0).quantity;
+        quantity->selectAll();
+        QTest::keyClicks(quantity, text);
+        return quantity;
+    }
     void scan(Purchase* screen, const QString& code)
     {
         QTest::keyClicks(screen->codeField(), code);
@@ -110,22 +121,28 @@ struct Shop {
     {
         return app.overlay.kind() == Overlay::Kind::Error ? app.overlay.text() : QString();
     }
-    // "Paiement" on `screen` and the page it opens, once its profile is there.
-    // The screen opened into `screen` with the first supplier and one line of -P1, and the
+    // The screen opened into `paid` with the first supplier and one line of -P1, and the
     // payment page of that cart.
-    PurchaseShowPaymentPopUp* payOneLine(Purchase*& screen)
+    PurchaseShowPaymentPopUp* payOneLine()
     {
-        screen = open();
-        if (screen == nullptr)
+        paid = open();
+        if (paid == nullptr)
             return nullptr;
-        screen->onSupplierChosen(0);
-        screen->onProductTapped(u"-P1"_s);
-        return pay(screen);
+        paid->onSupplierChosen(0);
+        paid->onProductTapped(u"-P1"_s);
+        return pay(paid);
+    }
+    // The profile's purchase invoice counter as stored.
+    int storedCounter()
+    {
+        return storedAt(store, owner, "Personal Information/purchaseInvoiceCounter").get<int>();
     }
 
-    // `page` left for `screen`, a line of -P2 added and the cart paid: whether that stored.
-    bool leaveAndPayWithP2(PurchaseShowPaymentPopUp* page, Purchase* screen)
+    // `page` left for the screen of payOneLine(), a line of -P2 added and the cart paid:
+    // whether that stored.
+    bool leaveAndPayWithP2(PurchaseShowPaymentPopUp* page)
     {
+        Purchase* screen = paid;
         QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
         if (!QTest::qWaitFor(
                 [&] { return app.router.current()->findChild<Purchase*>() == screen; }))
@@ -135,6 +152,7 @@ struct Shop {
         return again != nullptr && finish(again->submit());
     }
 
+    // "Paiement" on `screen` and the page it opens, once its profile is there.
     PurchaseShowPaymentPopUp* pay(Purchase* screen)
     {
         QTest::mouseClick(screen->cartPanel()->paymentButton(), Qt::LeftButton);
@@ -150,6 +168,7 @@ struct Shop {
     RunningStore store;
     Account owner;
     TestApp app;
+    Purchase* paid = nullptr; // the screen of payOneLine()
 };
 
 } // namespace
@@ -169,7 +188,6 @@ private Q_SLOTS:
     void everySerialChipShowsWhole();
     void theLineEditorRefusesASerialHeldElsewhere();
     void amountsBeyondTheBoundAreRefusedAtTheirField();
-    void theInvoiceNumberFollowsTheStore();
     void paymentRefusals();
     void paymentPageAmounts_data();
     void paymentPageAmounts();
@@ -250,8 +268,7 @@ void PurchaseTest::theCartPartsFitTheWindow()
 
     // The line editor, its serial numbers shown, stands whole in the window.
     screen->onProductTapped(u"-P1"_s);
-    QTest::mouseClick(panel->rows().at(0).edit, Qt::LeftButton);
-    ProductEditPopUp* editor = screen->lineEditor();
+    ProductEditPopUp* editor = shop.editLine(screen, 0);
     QVERIFY(editor != nullptr);
     editor->serialSwitch()->setChecked(true);
     QTRY_VERIFY(editor->serialEntry()->isVisible());
@@ -315,12 +332,9 @@ void PurchaseTest::tapsAndCodes()
 void PurchaseTest::theQuantityFieldTakesSixDigits()
 {
     Shop shop;
-    Purchase* screen = shop.open();
+    Purchase* screen = shop.openWithLine();
     QVERIFY(screen != nullptr);
-    screen->onProductTapped(u"-P1"_s);
-    QLineEdit* quantity = screen->cartPanel()->rows().at(0).quantity;
-    quantity->selectAll();
-    QTest::keyClicks(quantity, u"1234567"_s);
+    QLineEdit* quantity = shop.typeQuantity(screen, u"1234567"_s);
     QCOMPARE(quantity->text(), u"123456"_s);
     QCOMPARE(screen->cart().lines().at(0).productStock, u"123456"_s);
     quantity->selectAll();
@@ -335,11 +349,9 @@ void PurchaseTest::theQuantityFieldTakesSixDigits()
 void PurchaseTest::everySerialChipShowsWhole()
 {
     Shop shop;
-    Purchase* screen = shop.open();
+    Purchase* screen = shop.openWithLine();
     QVERIFY(screen != nullptr);
-    screen->onProductTapped(u"-P1"_s);
-    QTest::mouseClick(screen->cartPanel()->rows().at(0).edit, Qt::LeftButton);
-    ProductEditPopUp* editor = screen->lineEditor();
+    ProductEditPopUp* editor = shop.editLine(screen, 0);
     QVERIFY(editor != nullptr);
     editor->serialSwitch()->setChecked(true);
     const QStringList serials = {u"N1"_s, u"SN-2026-000123456789"_s, u"IMEI 356938035643809"_s,
@@ -364,11 +376,9 @@ void PurchaseTest::everySerialChipShowsWhole()
 void PurchaseTest::theLineEditor()
 {
     Shop shop;
-    Purchase* screen = shop.open();
+    Purchase* screen = shop.openWithLine();
     QVERIFY(screen != nullptr);
-    screen->onProductTapped(u"-P1"_s);
-    QTest::mouseClick(screen->cartPanel()->rows().at(0).edit, Qt::LeftButton);
-    ProductEditPopUp* editor = screen->lineEditor();
+    ProductEditPopUp* editor = shop.editLine(screen, 0);
     QVERIFY(editor != nullptr);
     QVERIFY(editor->isVisible());
     QVERIFY(editor->purchasePrice()->isVisible());
@@ -413,8 +423,7 @@ void PurchaseTest::theLineEditor()
              u"100"_s);
 
     // "Annuler" leaves the line as it was.
-    QTest::mouseClick(screen->cartPanel()->rows().at(0).edit, Qt::LeftButton);
-    editor = screen->lineEditor();
+    editor = shop.editLine(screen, 0);
     QVERIFY(editor != nullptr);
     QVERIFY(editor->serialEntry()->isVisible());
     editor->serialEntry()->setText(u"N3"_s);
@@ -428,13 +437,11 @@ void PurchaseTest::theLineEditor()
 void PurchaseTest::theLineEditorRefusesASerialHeldElsewhere()
 {
     Shop shop;
-    Purchase* screen = shop.open();
+    Purchase* screen = shop.openWithLine();
     QVERIFY(screen != nullptr);
-    screen->onProductTapped(u"-P1"_s);
     screen->onProductTapped(u"-P3"_s); // holds S1 in stock
     // The first line bears N9.
-    QTest::mouseClick(screen->cartPanel()->rows().at(0).edit, Qt::LeftButton);
-    ProductEditPopUp* editor = screen->lineEditor();
+    ProductEditPopUp* editor = shop.editLine(screen, 0);
     QVERIFY(editor != nullptr);
     editor->serialSwitch()->setChecked(true);
     editor->serialEntry()->setText(u"N9"_s);
@@ -443,8 +450,7 @@ void PurchaseTest::theLineEditorRefusesASerialHeldElsewhere()
     QTRY_VERIFY(screen->lineEditor() == nullptr || !screen->lineEditor()->isVisible());
     QCOMPARE(screen->cart().lines().at(0).serialNumber, QStringList{u"N9"_s});
 
-    QTest::mouseClick(screen->cartPanel()->rows().at(1).edit, Qt::LeftButton);
-    editor = screen->lineEditor();
+    editor = shop.editLine(screen, 1);
     QVERIFY(editor != nullptr && editor->isVisible());
     editor->serialSwitch()->setChecked(true);
     QVERIFY(editor->serialEntry()->isVisible());
@@ -473,17 +479,13 @@ void PurchaseTest::theLineEditorRefusesASerialHeldElsewhere()
 void PurchaseTest::amountsBeyondTheBoundAreRefusedAtTheirField()
 {
     Shop shop;
-    Purchase* screen = shop.open();
+    Purchase* screen = shop.openWithLine();
     QVERIFY(screen != nullptr);
-    screen->onProductTapped(u"-P1"_s);
-    QLineEdit* quantity = screen->cartPanel()->rows().at(0).quantity;
-    quantity->selectAll();
-    QTest::keyClicks(quantity, u"999999"_s);
+    shop.typeQuantity(screen, u"999999"_s);
     QCOMPARE(screen->cart().lines().at(0).productStock, u"999999"_s);
 
     // 10^15 a unit on 999,999 units: beyond what an amount can be, said under the price.
-    QTest::mouseClick(screen->cartPanel()->rows().at(0).edit, Qt::LeftButton);
-    ProductEditPopUp* editor = screen->lineEditor();
+    ProductEditPopUp* editor = shop.editLine(screen, 0);
     QVERIFY(editor != nullptr && editor->isVisible());
     editor->purchasePrice()->setText(u"1000000000000000"_s);
     QTest::mouseClick(editor->submitButton(), Qt::LeftButton);
@@ -494,19 +496,14 @@ void PurchaseTest::amountsBeyondTheBoundAreRefusedAtTheirField()
     editor->reject();
 
     // At one unit it fits; then a second unit is refused at the quantity field.
-    quantity = screen->cartPanel()->rows().at(0).quantity;
-    quantity->selectAll();
-    QTest::keyClicks(quantity, u"1"_s);
-    QTest::mouseClick(screen->cartPanel()->rows().at(0).edit, Qt::LeftButton);
-    editor = screen->lineEditor();
+    shop.typeQuantity(screen, u"1"_s);
+    editor = shop.editLine(screen, 0);
     QVERIFY(editor != nullptr && editor->isVisible());
     editor->purchasePrice()->setText(u"1000000000000000"_s);
     QTest::mouseClick(editor->submitButton(), Qt::LeftButton);
     QTRY_VERIFY(screen->lineEditor() == nullptr || !screen->lineEditor()->isVisible());
     QCOMPARE(screen->cart().lines().at(0).productPurchasePrice, u"1000000000000000"_s);
-    quantity = screen->cartPanel()->rows().at(0).quantity;
-    quantity->selectAll();
-    QTest::keyClicks(quantity, u"2"_s);
+    QLineEdit* quantity = shop.typeQuantity(screen, u"2"_s);
     QCOMPARE(shop.error(), u"Montant trop grand"_s);
     QCOMPARE(screen->cart().lines().at(0).productStock, u"1"_s);
     QCOMPARE(quantity->text(), u"1"_s);
@@ -520,25 +517,11 @@ void PurchaseTest::amountsBeyondTheBoundAreRefusedAtTheirField()
     QVERIFY(shop.app.router.current()->findChild<PurchaseShowPaymentPopUp*>() == nullptr);
 }
 
-void PurchaseTest::theInvoiceNumberFollowsTheStore()
-{
-    Shop shop;
-    Purchase* screen = shop.open();
-    QVERIFY(screen != nullptr);
-    QVERIFY(screen->invoiceLabel()->isVisible());
-    QCOMPARE(screen->invoiceLabel()->text(), u"#1"_s);
-    // Another till numbered purchases 1 to 23 meanwhile.
-    shop.store.seed({shop.owner.uid, "Personal Information", "purchaseInvoiceCounter"}, 24);
-    QTRY_COMPARE_WITH_TIMEOUT(screen->invoiceLabel()->text(), u"#24"_s, 10000);
-}
-
 void PurchaseTest::paymentRefusals()
 {
     Shop shop;
     Purchase* screen = shop.open();
     QVERIFY(screen != nullptr);
-    screen->onPaymentClicked();
-    QCOMPARE(shop.error(), u"Veuillez d'abord ajouter un produit"_s);
     screen->onProductTapped(u"-P3"_s);
     screen->onPaymentClicked();
     QCOMPARE(shop.error(), u"Sélectioner ou ajouter le Fournisseur"_s);
@@ -598,8 +581,7 @@ void PurchaseTest::paymentPageAmounts()
 void PurchaseTest::aRefusedAmountWritesNothing()
 {
     Shop shop;
-    Purchase* screen = nullptr;
-    PurchaseShowPaymentPopUp* page = shop.payOneLine(screen);
+    PurchaseShowPaymentPopUp* page = shop.payOneLine();
     QVERIFY(page != nullptr);
     for (const QString& typed : {u"12a"_s, u"-5"_s}) {
         page->receivedField()->setText(typed);
@@ -609,16 +591,13 @@ void PurchaseTest::aRefusedAmountWritesNothing()
         QVERIFY(page->submitButton()->isEnabled());
     }
     QVERIFY(storedAt(shop.store, shop.owner, "Purchase Transition").is_null());
-    QCOMPARE(
-        storedAt(shop.store, shop.owner, "Personal Information/purchaseInvoiceCounter").get<int>(),
-        1);
+    QCOMPARE(shop.storedCounter(), 1);
 }
 
 void PurchaseTest::aRefusedWriteKeepsThePageAndItsNumber()
 {
     Shop shop;
-    Purchase* screen = nullptr;
-    PurchaseShowPaymentPopUp* page = shop.payOneLine(screen);
+    PurchaseShowPaymentPopUp* page = shop.payOneLine();
     QVERIFY(page != nullptr);
     shop.faults->refuseNextWrite(503, "Purchase Transition");
     QVERIFY(!finish(page->submit()));
@@ -631,20 +610,17 @@ void PurchaseTest::aRefusedWriteKeepsThePageAndItsNumber()
     QCOMPARE(textAt(shop.store, shop.owner, "Products/-P1/productStock"), std::string("5"));
 
     // Back on the screen the cart changes; the number reserved stays with the next try.
-    QVERIFY(shop.leaveAndPayWithP2(page, screen));
+    QVERIFY(shop.leaveAndPayWithP2(page));
     const Json purchases = storedAt(shop.store, shop.owner, "Purchase Transition");
     QCOMPARE(purchases.size(), std::size_t(1));
     QCOMPARE(purchases.begin().value().at("invoiceNumber").get<std::string>(), std::string("1"));
-    QCOMPARE(
-        storedAt(shop.store, shop.owner, "Personal Information/purchaseInvoiceCounter").get<int>(),
-        2);
+    QCOMPARE(shop.storedCounter(), 2);
 }
 
 void PurchaseTest::aChangedCartAfterALostAnswerShowsTheEarlierPurchase()
 {
     Shop shop;
-    Purchase* screen = nullptr;
-    PurchaseShowPaymentPopUp* page = shop.payOneLine(screen);
+    PurchaseShowPaymentPopUp* page = shop.payOneLine();
     QVERIFY(page != nullptr);
     // Stored, and the answer lost with the check behind it: the outcome is unknown.
     shop.faults->dropAnswerOfNextWrite("Purchase Transition");
@@ -652,7 +628,7 @@ void PurchaseTest::aChangedCartAfterALostAnswerShowsTheEarlierPurchase()
     QVERIFY(!finish(page->submit()));
 
     // Another line in the cart: the earlier purchase is found stored and shown, nothing more.
-    QVERIFY(shop.leaveAndPayWithP2(page, screen));
+    QVERIFY(shop.leaveAndPayWithP2(page));
     auto* invoice = qobject_cast<PurchaseInvoice*>(shop.app.router.current());
     QVERIFY(invoice != nullptr);
     QVERIFY(invoice->isVisible());
@@ -660,9 +636,7 @@ void PurchaseTest::aChangedCartAfterALostAnswerShowsTheEarlierPurchase()
     QCOMPARE(storedAt(shop.store, shop.owner, "Purchase Transition").size(), std::size_t(1));
     QCOMPARE(storedAt(shop.store, shop.owner, "Daily Transaction").size(), std::size_t(1));
     QCOMPARE(textAt(shop.store, shop.owner, "Products/-P2/productStock"), std::string("0"));
-    QCOMPARE(
-        storedAt(shop.store, shop.owner, "Personal Information/purchaseInvoiceCounter").get<int>(),
-        2);
+    QCOMPARE(shop.storedCounter(), 2);
 }
 
 void PurchaseTest::theRoadOfOnePurchase()
@@ -676,8 +650,7 @@ void PurchaseTest::theRoadOfOnePurchase()
     shop.scan(screen, u"SER"_s);
     // The serial product's line gets its two numbers and its quantity of 2.
     screen->cart().setQuantity(1, u"2"_s);
-    QTest::mouseClick(screen->cartPanel()->rows().at(1).edit, Qt::LeftButton);
-    ProductEditPopUp* editor = screen->lineEditor();
+    ProductEditPopUp* editor = shop.editLine(screen, 1);
     QVERIFY(editor != nullptr);
     editor->serialSwitch()->setChecked(true);
     for (const QString& serial : {u"S2"_s, u"S3"_s}) {

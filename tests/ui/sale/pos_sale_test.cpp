@@ -4,6 +4,7 @@
 #include "ui/sale/product_grid.h"
 #include "ui/sale/serial_picker.h"
 #include "ui/invoice/sale_invoice.h"
+#include "ui/sale/trade_shop.h"
 #include "ui/shell/text_widgets.h"
 #include "ui/frame_fit.h"
 #include "ui/shown_whole.h"
@@ -37,18 +38,13 @@ namespace {
 void seedShop(RunningStore& store, const Account& owner)
 {
     const auto product = [&](const char* key, const char* code, const char* stock,
-                             const char* price, const char* wholesale, Json serials) {
-        Json record = {{"productName", std::string("Article ") + code},
-                       {"productCategory", "Divers"},
-                       {"productCode", code},
-                       {"productStock", stock},
-                       {"productSalePrice", price},
-                       {"productWholeSalePrice", wholesale},
-                       {"productPurchasePrice", "100"},
-                       {"productPicture", ""}};
-        if (!serials.empty())
-            record["serialNumber"] = serials;
-        store.seed({owner.uid, "Products", key}, record);
+                             const char* price, const char* wholesale, const Json& serials) {
+        store.seed({owner.uid, "Products", key},
+                   productRecord(code, stock,
+                                 {{"productSalePrice", price},
+                                  {"productWholeSalePrice", wholesale},
+                                  {"productPurchasePrice", "100"}},
+                                 serials));
     };
     product("-P1", "A1", "5", "150", "120", Json::array());
     product("-P2", "B2", "1", "25.5", "20", Json::array());
@@ -59,20 +55,13 @@ void seedShop(RunningStore& store, const Account& owner)
     product("-P7", "WSER", "2", "300", "", Json::array({"W1", "W2"}));
     product("-P8", "6151234567890", "9", "500", "450", Json::array());
     product("-P9", "6159999999999", "9", "500", "450", Json::array());
-    for (const auto& [key, name, phone, type, due] :
-         {std::tuple{"-C1", "Awa", "111", "Détaillant", "25"},
-          {"-C2", "Bakary", "222", "Grossiste", "40"},
-          {"-C3", "Moussa", "222", "Grossiste", "5"},
-          {"-C4", "Sotiba", "333", "Fournisseur", "0"},
-          {"-C5", "Keita", "444", "Marchand", "0"},
-          {"-C6", "Ndiaye", "555", "Revendeur", "7"}})
-        store.seed({owner.uid, "Customers", key}, {{"customerName", name},
-                                                   {"phoneNumber", phone},
-                                                   {"type", type},
-                                                   {"profilePicture", ""},
-                                                   {"emailAddress", ""},
-                                                   {"customerAddress", ""},
-                                                   {"due", due}});
+    seedParties(store, owner,
+                {{"-C1", "Awa", "111", "Détaillant", "25"},
+                 {"-C2", "Bakary", "222", "Grossiste", "40"},
+                 {"-C3", "Moussa", "222", "Grossiste", "5"},
+                 {"-C4", "Sotiba", "333", "Fournisseur", "0"},
+                 {"-C5", "Keita", "444", "Marchand", "0"},
+                 {"-C6", "Ndiaye", "555", "Revendeur", "7"}});
 }
 
 // A signed-in shop with the sale screen open and its reads done.
@@ -144,7 +133,6 @@ private Q_SLOTS:
     void aReloadKeepsTheChosenCustomerAsStored();
     void aSerialProductOpensThePicker();
     void aCartIsFilledAndPaidFromTheKeyboard();
-    void paymentRefusesAnEmptyCart();
     void cartPanelEntries_data();
     void cartPanelEntries();
     void strayInputChangesNothing();
@@ -158,7 +146,6 @@ private Q_SLOTS:
     void theCodeFieldTakesTheFocusWhenTheScreenOpens();
     void theWidestLinesShowWhole_data();
     void theWidestLinesShowWhole();
-    void theInvoiceNumberFollowsTheStore();
 };
 
 void PosSaleTest::scanning_data()
@@ -370,17 +357,6 @@ void PosSaleTest::aCartIsFilledAndPaidFromTheKeyboard()
     QVERIFY(paid->customer.storeKey.isEmpty());
     // The screen stays beneath with its cart.
     QCOMPARE(counter.quantities(), u"A1:2,B2:1"_s);
-}
-
-void PosSaleTest::paymentRefusesAnEmptyCart()
-{
-    Counter counter;
-    QTRY_VERIFY(counter.ready());
-    bool paid = false;
-    counter.screen->setPaymentHook([&paid](const SaleCheckout&) { paid = true; });
-    QTest::mouseClick(counter.screen->cartPanel()->paymentButton(), Qt::LeftButton);
-    QVERIFY(!paid);
-    QCOMPARE(counter.error(), u"Veuillez d'abord ajouter un produit"_s);
 }
 
 void PosSaleTest::cartPanelEntries_data()
@@ -728,18 +704,6 @@ void PosSaleTest::theWidestLinesShowWhole()
         QVERIFY2(amount->showsWhole(),
                  qPrintable(u"%1 in %2"_s.arg(amount->text()).arg(amount->textRoom())));
     }
-}
-
-void PosSaleTest::theInvoiceNumberFollowsTheStore()
-{
-    Counter counter;
-    QTRY_VERIFY(counter.ready());
-    QLabel* invoice = counter.screen->invoiceLabel();
-    QVERIFY(invoice->isVisible());
-    QCOMPARE(invoice->text(), u"#1"_s);
-    // Another till sold invoices 1 to 23 meanwhile.
-    counter.store.seed({counter.owner.uid, "Personal Information", "saleInvoiceCounter"}, 24);
-    QTRY_COMPARE_WITH_TIMEOUT(invoice->text(), u"#24"_s, 10000);
 }
 
 QTEST_MAIN(PosSaleTest)

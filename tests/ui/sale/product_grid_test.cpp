@@ -96,41 +96,32 @@ private:
 
 void ProductGridTest::priceAtLevel_data()
 {
-    QTest::addColumn<QString>("level");
-    QTest::addColumn<QString>("sale");
-    QTest::addColumn<QString>("wholesale");
-    QTest::addColumn<QString>("dealer");
-    QTest::addColumn<QString>("price");
+    // Split at ":": "null" stands for a price not stored.
+    QTest::addColumn<QString>("stored");  // the sale, wholesale and dealer prices
+    QTest::addColumn<QString>("offered"); // at retail, wholesale and dealer
 
-    QTest::newRow("retail: the sale price")
-        << u"Détaillant"_s << u"1500"_s << u"1400"_s << u"1300"_s << u"1500"_s;
-    QTest::newRow("retail: an empty sale price stays empty")
-        << u"Détaillant"_s << u""_s << u"1400"_s << u"1300"_s << u""_s;
-    QTest::newRow("retail: an absent sale price stays as read")
-        << u"Détaillant"_s << u"null"_s << u"1400"_s << u"1300"_s << u"null"_s;
-    QTest::newRow("wholesale: its price")
-        << u"Grossiste"_s << u"1500"_s << u"1400"_s << u"1300"_s << u"1400"_s;
-    QTest::newRow("wholesale: empty gives 0")
-        << u"Grossiste"_s << u"1500"_s << u""_s << u"1300"_s << u"0"_s;
-    QTest::newRow("wholesale: absent gives 0")
-        << u"Grossiste"_s << u"1500"_s << u"null"_s << u"1300"_s << u"0"_s;
-    QTest::newRow("dealer: its price")
-        << u"Marchand"_s << u"1500"_s << u"1400"_s << u"1300"_s << u"1300"_s;
-    QTest::newRow("dealer: empty gives 0")
-        << u"Marchand"_s << u"1500"_s << u"1400"_s << u""_s << u"0"_s;
+    QTest::newRow("each level its own price") << u"1500:1400:1300"_s << u"1500:1400:1300"_s;
+    QTest::newRow("an empty sale price stays empty") << u":1400:1300"_s << u":1400:1300"_s;
+    QTest::newRow("an absent sale price stays as read")
+        << u"null:1400:1300"_s << u"null:1400:1300"_s;
+    QTest::newRow("an empty wholesale price gives 0") << u"1500::1300"_s << u"1500:0:1300"_s;
+    QTest::newRow("an absent wholesale price gives 0") << u"1500:null:1300"_s << u"1500:0:1300"_s;
+    QTest::newRow("an empty dealer price gives 0") << u"1500:1400:"_s << u"1500:1400:0"_s;
 }
 
 void ProductGridTest::priceAtLevel()
 {
-    QFETCH(QString, level);
-    QFETCH(QString, sale);
-    QFETCH(QString, wholesale);
-    QFETCH(QString, dealer);
-    QFETCH(QString, price);
-    const ProductModel p = product(u"P1"_s, u"Riz"_s, sale, wholesale, dealer);
-    QCOMPARE(salepricing::productPriceChecker(level, p), price);
-    QVERIFY(!salepricing::productPriceChecker(level, p).isNull());
-    QVERIFY(salepricing::isPriceLevel(level));
+    QFETCH(QString, stored);
+    QFETCH(QString, offered);
+    const QStringList prices = stored.split(u':');
+    const ProductModel p = product(u"P1"_s, u"Riz"_s, prices[0], prices[1], prices[2]);
+    const QStringList levels = {u"Détaillant"_s, u"Grossiste"_s, u"Marchand"_s};
+    for (int i = 0; i < levels.size(); ++i) {
+        const QString level = levels[i];
+        QCOMPARE(salepricing::productPriceChecker(level, p), offered.split(u':').at(i));
+        QVERIFY(!salepricing::productPriceChecker(level, p).isNull());
+        QVERIFY(salepricing::isPriceLevel(level));
+    }
 }
 
 void ProductGridTest::levelOfCustomer_data()
