@@ -50,7 +50,7 @@ QString described(const QList<ProductModel>& lines)
 Json line(const std::string& code, const std::string& quantity, const std::string& price,
           const Json& serials = Json::array())
 {
-    return productRecord(code, quantity,
+    return pricedProduct(code, quantity,
                          {{"productUnit", "Pièces (PC)"},
                           {"productSalePrice", "150"},
                           {"productPurchasePrice", price}},

@@ -53,7 +53,7 @@ struct Shop {
         const auto product = [this](const char* key, const char* code, const char* stock,
                                     const char* purchase, const Json& serials) {
             store.seed({owner.uid, "Products", key},
-                       productRecord(code, stock,
+                       pricedProduct(code, stock,
                                      {{"productUnit", "Pièces (PC)"},
                                       {"productSalePrice", "150"},
                                       {"productPurchasePrice", purchase}},
@@ -191,9 +191,7 @@ private Q_SLOTS:
     void paymentRefusals();
     void paymentPageAmounts_data();
     void paymentPageAmounts();
-    void aRefusedAmountWritesNothing();
     void aRefusedWriteKeepsThePageAndItsNumber();
-    void aChangedCartAfterALostAnswerShowsTheEarlierPurchase();
     void theRoadOfOnePurchase();
 };
 
@@ -578,22 +576,6 @@ void PurchaseTest::paymentPageAmounts()
     QCOMPARE(page->dueField()->text(), due);
 }
 
-void PurchaseTest::aRefusedAmountWritesNothing()
-{
-    Shop shop;
-    PurchaseShowPaymentPopUp* page = shop.payOneLine();
-    QVERIFY(page != nullptr);
-    for (const QString& typed : {u"12a"_s, u"-5"_s}) {
-        page->receivedField()->setText(typed);
-        QVERIFY(!finish(page->submit()));
-        QCOMPARE(shop.error(), u"Entrez un montant valide"_s);
-        QVERIFY(!shop.app.overlay.isBusy());
-        QVERIFY(page->submitButton()->isEnabled());
-    }
-    QVERIFY(storedAt(shop.store, shop.owner, "Purchase Transition").is_null());
-    QCOMPARE(shop.storedCounter(), 1);
-}
-
 void PurchaseTest::aRefusedWriteKeepsThePageAndItsNumber()
 {
     Shop shop;
@@ -614,28 +596,6 @@ void PurchaseTest::aRefusedWriteKeepsThePageAndItsNumber()
     const Json purchases = storedAt(shop.store, shop.owner, "Purchase Transition");
     QCOMPARE(purchases.size(), std::size_t(1));
     QCOMPARE(purchases.begin().value().at("invoiceNumber").get<std::string>(), std::string("1"));
-    QCOMPARE(shop.storedCounter(), 2);
-}
-
-void PurchaseTest::aChangedCartAfterALostAnswerShowsTheEarlierPurchase()
-{
-    Shop shop;
-    PurchaseShowPaymentPopUp* page = shop.payOneLine();
-    QVERIFY(page != nullptr);
-    // Stored, and the answer lost with the check behind it: the outcome is unknown.
-    shop.faults->dropAnswerOfNextWrite("Purchase Transition");
-    shop.faults->refuseNextRead(503, "Daily Transaction");
-    QVERIFY(!finish(page->submit()));
-
-    // Another line in the cart: the earlier purchase is found stored and shown, nothing more.
-    QVERIFY(shop.leaveAndPayWithP2(page));
-    auto* invoice = qobject_cast<PurchaseInvoice*>(shop.app.router.current());
-    QVERIFY(invoice != nullptr);
-    QVERIFY(invoice->isVisible());
-    QVERIFY(shop.app.overlay.messageBarText().startsWith(u"L’achat précédent a été enregistré"_s));
-    QCOMPARE(storedAt(shop.store, shop.owner, "Purchase Transition").size(), std::size_t(1));
-    QCOMPARE(storedAt(shop.store, shop.owner, "Daily Transaction").size(), std::size_t(1));
-    QCOMPARE(textAt(shop.store, shop.owner, "Products/-P2/productStock"), std::string("0"));
     QCOMPARE(shop.storedCounter(), 2);
 }
 

@@ -40,7 +40,7 @@ void seedShop(RunningStore& store, const Account& owner)
     const auto product = [&](const char* key, const char* code, const char* stock,
                              const char* price, const char* wholesale, const Json& serials) {
         store.seed({owner.uid, "Products", key},
-                   productRecord(code, stock,
+                   pricedProduct(code, stock,
                                  {{"productSalePrice", price},
                                   {"productWholeSalePrice", wholesale},
                                   {"productPurchasePrice", "100"}},

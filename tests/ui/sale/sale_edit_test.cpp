@@ -117,7 +117,7 @@ void seedCatalogue(RunningStore& store, const Account& owner)
 {
     const auto seedProduct = [&](const char* key, const char* code, const char* stock,
                                  const char* price, const Json& serials) {
-        store.seed({owner.uid, "Products", key}, productRecord(code, stock,
+        store.seed({owner.uid, "Products", key}, pricedProduct(code, stock,
                                                                {{"productSalePrice", price},
                                                                 {"productWholeSalePrice", "120"},
                                                                 {"productPurchasePrice", "100"}},

@@ -14,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <set>
-
 using namespace Qt::StringLiterals;
 using namespace tq;
 using namespace tq::test;
@@ -169,7 +167,6 @@ private Q_SLOTS:
     void cancelClosesThePage();
     void theRoadOfOneSale();
     void aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain();
-    void aChangedCartAfterAnUnsettledTryShowsTheEarlierSale();
     void aNumberLeftUnusedStaysWithTheScreen();
 };
 
@@ -248,9 +245,7 @@ void ShowPaymentPopUpTest::refusedBeforeTheOverlay_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("unreadable amount")
-        << u"12a"_s << u"Détaillant"_s << u"Entrez un montant valide"_s;
-    QTest::newRow("negative amount") << u"-5"_s << u"Détaillant"_s << u"Entrez un montant valide"_s;
+    // An unreadable or negative amount is refused alike on both pages: see trade_screen_test.
     QTest::newRow("a guest leaving a due")
         << u"100"_s << u"Invité"_s << u"Fonction non autorisé pour un invité"_s;
 }
@@ -421,49 +416,6 @@ void ShowPaymentPopUpTest::aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain()
              2);
     const Json sale = storedAt(shop.store, shop.owner, "Sales Transition").begin().value();
     QCOMPARE(sale.at("invoiceNumber").get<std::string>(), std::string("1"));
-}
-
-void ShowPaymentPopUpTest::aChangedCartAfterAnUnsettledTryShowsTheEarlierSale()
-{
-    Shop shop;
-    PosSale* screen = shop.openSaleScreen();
-    QVERIFY(screen != nullptr);
-    screen->onProductTapped(u"p1"_s);
-    ShowPaymentPopUp* page = shop.pay(screen, u"1000"_s);
-    QVERIFY(page != nullptr);
-    QVERIFY(shop.submitUnsettledAndLeave(page));
-
-    // One more of the product: the earlier sale is found stored and its invoice shown, with
-    // nothing of the new cart stored.
-    screen->onProductTapped(u"p1"_s);
-    QCOMPARE(screen->cart().at(0).quantity, 2);
-    page = shop.pay(screen, u"1000"_s);
-    QVERIFY(page != nullptr);
-    QVERIFY(finish(page->submit()));
-    auto* invoice = qobject_cast<SaleInvoice*>(shop.app.router.current());
-    QVERIFY(invoice != nullptr);
-    QVERIFY(invoice->isVisible());
-    QVERIFY(
-        shop.app.overlay.messageBarText().startsWith(u"La vente précédente a été enregistrée"_s));
-    QCOMPARE(storedAt(shop.store, shop.owner, "Sales Transition").size(), std::size_t(1));
-    QCOMPARE(storedAt(shop.store, shop.owner, "Daily Transaction").size(), std::size_t(1));
-    QCOMPARE(storedAt(shop.store, shop.owner, "Products/p1/productStock").get<std::string>(),
-             std::string("4"));
-
-    // What is still to sell is a sale of its own, under the next number.
-    screen = shop.openSaleScreen();
-    QVERIFY(screen != nullptr);
-    screen->onProductTapped(u"p1"_s);
-    page = shop.pay(screen, u"1000"_s);
-    QVERIFY(page != nullptr);
-    QVERIFY(finish(page->submit()));
-    QCOMPARE(storedAt(shop.store, shop.owner, "Sales Transition").size(), std::size_t(2));
-    QCOMPARE(storedAt(shop.store, shop.owner, "Products/p1/productStock").get<std::string>(),
-             std::string("3"));
-    std::set<std::string> numbers;
-    for (const Json& sale : storedAt(shop.store, shop.owner, "Sales Transition"))
-        numbers.insert(sale.at("invoiceNumber").get<std::string>());
-    QCOMPARE(numbers, (std::set<std::string>{"1", "2"}));
 }
 
 void ShowPaymentPopUpTest::aNumberLeftUnusedStaysWithTheScreen()

@@ -1,18 +1,27 @@
 // What the sale screen and the purchase screen do alike, each test run on both screens.
 #include "ui/trade/trade_screen.h"
 
+#include "http/fault_hooks.h"
+#include "ui/invoice/purchase_invoice.h"
+#include "ui/invoice/sale_invoice.h"
 #include "ui/purchase/purchase.h"
 #include "ui/routes.h"
 #include "ui/sale/pos_sale.h"
+#include "ui/sale/trade_shop.h"
 #include "ui/trade/trade_cart_panel.h"
+#include "ui/trade/trade_payment_page.h"
 #include "side_rows.h"
 #include "ui/ui_test_support.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <set>
 
 using namespace Qt::StringLiterals;
 using namespace tq;
@@ -21,13 +30,20 @@ using namespace tq::store::test;
 
 namespace {
 
-// A signed-in shop with the screen of `side` open by its route.
+// A signed-in shop with one product and one supplier, where the screen of `side` opens by its
+// route.
 struct Till {
     explicit Till(const QString& side)
         : sales(side == u"sale"_s)
+        , collection(sales ? "Sales Transition" : "Purchase Transition")
+        , store(faultySettings(faults))
         , owner(store.signUpOwner("comptoir@example.com"))
         , app(store, dir.filePath(u"till.ini"_s))
     {
+        store.seed({owner.uid, "Products", "-P1"},
+                   pricedProduct("A1", "5",
+                                 {{"productSalePrice", "150"}, {"productPurchasePrice", "100"}}));
+        seedParties(store, owner, {{"-C1", "Moussa", "7700", "Fournisseur", "0"}});
         app.signIn(owner);
         registerRoutes(app.context);
         app.window.show();
@@ -36,14 +52,58 @@ struct Till {
     TradeScreen* open()
     {
         QWidget* opened = app.router.push(sales ? u"/posSale"_s : u"/purchase"_s);
-        auto* screen = opened != nullptr ? opened->findChild<TradeScreen*>() : nullptr;
-        const bool ready = screen != nullptr && QTest::qWaitFor(
-                                                    [this, screen] {
-                                                        return screen->isReady() &&
-                                                               app.providers.productProvider.data();
-                                                    },
-                                                    10000);
-        return ready ? screen : nullptr;
+        auto* shown = opened != nullptr ? opened->findChild<TradeScreen*>() : nullptr;
+        const bool ready =
+            shown != nullptr &&
+            QTest::qWaitFor(
+                [this, shown] { return shown->isReady() && app.providers.productProvider.data(); },
+                10000);
+        return ready ? shown : nullptr;
+    }
+    // The payment page of a cart of one A1 on a screen opened into `screen`, for the supplier
+    // on the purchase screen, `received` typed into it.
+    TradePaymentPage* payOneLine(const QString& received)
+    {
+        screen = open();
+        if (screen == nullptr)
+            return nullptr;
+        if (auto* purchase = qobject_cast<Purchase*>(screen)) {
+            if (!QTest::qWaitFor([purchase] { return purchase->supplierBox()->count() > 0; },
+                                 10000))
+                return nullptr;
+            purchase->onSupplierChosen(0);
+        }
+        screen->onProductTapped(u"-P1"_s);
+        return pay(received);
+    }
+    // "Paiement" on `screen`, `received` typed into the page it opens once it is ready.
+    TradePaymentPage* pay(const QString& received)
+    {
+        screen->onPaymentClicked();
+        auto* page = app.router.current()->findChild<TradePaymentPage*>();
+        if (page == nullptr || !QTest::qWaitFor([page] { return page->isReady(); }, 10000))
+            return nullptr;
+        page->receivedField()->setText(received);
+        return page;
+    }
+    // The quantity of the cart's first line.
+    QString firstQuantity() const
+    {
+        if (auto* sale = qobject_cast<PosSale*>(screen))
+            return QString::number(sale->cart().at(0).quantity);
+        return qobject_cast<Purchase*>(screen)->cart().lines().at(0).productStock;
+    }
+    std::string storedStock()
+    {
+        return storedAt(store, owner, "Products/-P1/productStock").get<std::string>();
+    }
+    // The invoice counter of the side as stored.
+    int storedCounter()
+    {
+        return storedAt(store, owner,
+                        sales ? "Personal Information/saleInvoiceCounter"
+                              : "Personal Information/purchaseInvoiceCounter")
+            .get<int>();
     }
     QString error() const
     {
@@ -51,10 +111,13 @@ struct Till {
     }
 
     const bool sales;
+    const std::string collection; // where the side's records are stored
+    const std::shared_ptr<store::FaultHooks> faults = std::make_shared<store::FaultHooks>();
     QTemporaryDir dir;
     RunningStore store;
     Account owner;
     TestApp app;
+    TradeScreen* screen = nullptr; // the screen of payOneLine()
 };
 
 } // namespace
@@ -68,6 +131,10 @@ private Q_SLOTS:
     void theInvoiceNumberFollowsTheStore();
     void paymentRefusesAnEmptyCart_data() { sideRows(); }
     void paymentRefusesAnEmptyCart();
+    void aRefusedAmountWritesNothing_data();
+    void aRefusedAmountWritesNothing();
+    void aChangedCartAfterALostAnswerShowsTheEarlierRecord_data();
+    void aChangedCartAfterALostAnswerShowsTheEarlierRecord();
 };
 
 void TradeScreenTest::theInvoiceNumberFollowsTheStore()
@@ -104,6 +171,88 @@ void TradeScreenTest::paymentRefusesAnEmptyCart()
     QTest::mouseClick(panel->paymentButton(), Qt::LeftButton);
     QVERIFY(!paid);
     QCOMPARE(till.error(), u"Veuillez d'abord ajouter un produit"_s);
+}
+
+void TradeScreenTest::aRefusedAmountWritesNothing_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<QString>("received");
+    for (const QString& side : {u"sale"_s, u"purchase"_s}) {
+        const QByteArray name = side.toUtf8();
+        QTest::addRow("%s: unreadable amount", name.data()) << side << u"12a"_s;
+        QTest::addRow("%s: negative amount", name.data()) << side << u"-5"_s;
+    }
+}
+
+void TradeScreenTest::aRefusedAmountWritesNothing()
+{
+    QFETCH(QString, side);
+    QFETCH(QString, received);
+    Till till(side);
+    TradePaymentPage* page = till.payOneLine(received);
+    QVERIFY(page != nullptr);
+    QVERIFY(page->receivedField()->isVisible());
+    QVERIFY(!finish(page->submit()));
+    QCOMPARE(till.error(), u"Entrez un montant valide"_s);
+    QVERIFY(!till.app.overlay.isBusy());
+    QVERIFY(page->submitButton()->isEnabled());
+    QVERIFY(storedAt(till.store, till.owner, till.collection).is_null());
+    QCOMPARE(till.storedCounter(), 1);
+}
+
+void TradeScreenTest::aChangedCartAfterALostAnswerShowsTheEarlierRecord_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<QString>("earlier");   // how the message bar begins
+    QTest::addColumn<QStringList>("stock"); // of A1 after the first record, then the second
+    QTest::newRow("sale") << u"sale"_s << u"La vente précédente a été enregistrée"_s
+                          << QStringList{u"4"_s, u"3"_s};
+    QTest::newRow("purchase") << u"purchase"_s << u"L’achat précédent a été enregistré"_s
+                              << QStringList{u"6"_s, u"7"_s};
+}
+
+void TradeScreenTest::aChangedCartAfterALostAnswerShowsTheEarlierRecord()
+{
+    QFETCH(QString, side);
+    QFETCH(QString, earlier);
+    QFETCH(QStringList, stock);
+    Till till(side);
+    TradePaymentPage* page = till.payOneLine(u"1000"_s);
+    QVERIFY(page != nullptr);
+    // Stored, and the answer lost with the check behind it: the outcome is unknown.
+    till.faults->dropAnswerOfNextWrite(till.collection);
+    till.faults->refuseNextRead(503, "Daily Transaction");
+    QVERIFY(!finish(page->submit()));
+    QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY(till.app.router.current()->isAncestorOf(till.screen));
+
+    // One more of the product: the earlier record is found stored and its invoice shown, with
+    // nothing of the new cart stored.
+    till.screen->onProductTapped(u"-P1"_s);
+    QCOMPARE(till.firstQuantity(), u"2"_s);
+    page = till.pay(u"1000"_s);
+    QVERIFY(page != nullptr);
+    QVERIFY(finish(page->submit()));
+    QWidget* invoice = till.app.router.current();
+    QVERIFY(till.sales ? qobject_cast<SaleInvoice*>(invoice) != nullptr
+                       : qobject_cast<PurchaseInvoice*>(invoice) != nullptr);
+    QVERIFY(invoice->isVisible());
+    QVERIFY(till.app.overlay.messageBarText().startsWith(earlier));
+    QCOMPARE(storedAt(till.store, till.owner, till.collection).size(), std::size_t(1));
+    QCOMPARE(storedAt(till.store, till.owner, "Daily Transaction").size(), std::size_t(1));
+    QCOMPARE(till.storedStock(), stock.at(0).toStdString());
+    QCOMPARE(till.storedCounter(), 2);
+
+    // What is still to sell or buy is a record of its own, under the next number.
+    page = till.payOneLine(u"1000"_s);
+    QVERIFY(page != nullptr);
+    QVERIFY(finish(page->submit()));
+    QCOMPARE(storedAt(till.store, till.owner, till.collection).size(), std::size_t(2));
+    QCOMPARE(till.storedStock(), stock.at(1).toStdString());
+    std::set<std::string> numbers;
+    for (const store::Json& record : storedAt(till.store, till.owner, till.collection))
+        numbers.insert(record.at("invoiceNumber").get<std::string>());
+    QCOMPARE(numbers, (std::set<std::string>{"1", "2"}));
 }
 
 QTEST_MAIN(TradeScreenTest)

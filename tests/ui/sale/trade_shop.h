@@ -7,20 +7,15 @@
 
 namespace tq::test {
 
-// A product as the shop stores it: "Article <code>" in "Divers" without a picture, with its
-// `prices` ({"productSalePrice", "150"}, ...) and its serial numbers, if any.
-inline store::Json productRecord(const std::string& code, const std::string& stock,
+// The fixture's product record with its `prices` ({"productSalePrice", "150"}, ...) and its
+// serial numbers, if any.
+inline store::Json pricedProduct(const std::string& code, const std::string& stock,
                                  const store::Json& prices,
                                  const store::Json& serials = store::Json::array())
 {
-    store::Json record = {{"productName", "Article " + code},
-                          {"productCategory", "Divers"},
-                          {"productCode", code},
-                          {"productStock", stock},
-                          {"productPicture", ""}};
+    store::Json record =
+        store::test::productRecord(code, stock, serials.empty() ? store::Json() : serials);
     record.update(prices);
-    if (!serials.empty())
-        record["serialNumber"] = serials;
     return record;
 }
 
