@@ -1,6 +1,5 @@
 #include "ui/purchase/purchase.h"
 
-#include "http/fault_hooks.h"
 #include "routine/purchase_storing.h"
 #include "ui/customer/due_list.h"
 #include "ui/invoice/purchase_invoice.h"
@@ -46,8 +45,7 @@ std::string textAt(RunningStore& store, const Account& owner, const std::string&
 // share a phone number, and a buyer.
 struct Shop {
     Shop()
-        : store(faultySettings(faults))
-        , owner(store.signUpOwner("achat@example.com"))
+        : owner(store.signUpOwner("achat@example.com"))
         , app(store, dir.filePath(u"till.ini"_s))
     {
         const auto product = [this](const char* key, const char* code, const char* stock,
@@ -121,37 +119,6 @@ struct Shop {
     {
         return app.overlay.kind() == Overlay::Kind::Error ? app.overlay.text() : QString();
     }
-    // The screen opened into `paid` with the first supplier and one line of -P1, and the
-    // payment page of that cart.
-    PurchaseShowPaymentPopUp* payOneLine()
-    {
-        paid = open();
-        if (paid == nullptr)
-            return nullptr;
-        paid->onSupplierChosen(0);
-        paid->onProductTapped(u"-P1"_s);
-        return pay(paid);
-    }
-    // The profile's purchase invoice counter as stored.
-    int storedCounter()
-    {
-        return storedAt(store, owner, "Personal Information/purchaseInvoiceCounter").get<int>();
-    }
-
-    // `page` left for the screen of payOneLine(), a line of -P2 added and the cart paid:
-    // whether that stored.
-    bool leaveAndPayWithP2(PurchaseShowPaymentPopUp* page)
-    {
-        Purchase* screen = paid;
-        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor(
-                [&] { return app.router.current()->findChild<Purchase*>() == screen; }))
-            return false;
-        screen->onProductTapped(u"-P2"_s);
-        PurchaseShowPaymentPopUp* again = pay(screen);
-        return again != nullptr && finish(again->submit());
-    }
-
     // "Paiement" on `screen` and the page it opens, once its profile is there.
     PurchaseShowPaymentPopUp* pay(Purchase* screen)
     {
@@ -163,12 +130,10 @@ struct Shop {
         return page;
     }
 
-    std::shared_ptr<FaultHooks> faults = std::make_shared<FaultHooks>();
     QTemporaryDir dir;
     RunningStore store;
     Account owner;
     TestApp app;
-    Purchase* paid = nullptr; // the screen of payOneLine()
 };
 
 } // namespace
@@ -191,7 +156,6 @@ private Q_SLOTS:
     void paymentRefusals();
     void paymentPageAmounts_data();
     void paymentPageAmounts();
-    void aRefusedWriteKeepsThePageAndItsNumber();
     void theRoadOfOnePurchase();
 };
 
@@ -574,29 +538,6 @@ void PurchaseTest::paymentPageAmounts()
     page->receivedField()->setText(received);
     QCOMPARE(page->changeField()->text(), change);
     QCOMPARE(page->dueField()->text(), due);
-}
-
-void PurchaseTest::aRefusedWriteKeepsThePageAndItsNumber()
-{
-    Shop shop;
-    PurchaseShowPaymentPopUp* page = shop.payOneLine();
-    QVERIFY(page != nullptr);
-    shop.faults->refuseNextWrite(503, "Purchase Transition");
-    QVERIFY(!finish(page->submit()));
-    QVERIFY(page->submitButton()->isEnabled());
-    QVERIFY(!shop.app.overlay.isBusy());
-    const QString bar = shop.app.overlay.messageBarText();
-    QVERIFY(!bar.isEmpty());
-    QVERIFY(!bar.contains(u"auth="_s));
-    QVERIFY(storedAt(shop.store, shop.owner, "Purchase Transition").is_null());
-    QCOMPARE(textAt(shop.store, shop.owner, "Products/-P1/productStock"), std::string("5"));
-
-    // Back on the screen the cart changes; the number reserved stays with the next try.
-    QVERIFY(shop.leaveAndPayWithP2(page));
-    const Json purchases = storedAt(shop.store, shop.owner, "Purchase Transition");
-    QCOMPARE(purchases.size(), std::size_t(1));
-    QCOMPARE(purchases.begin().value().at("invoiceNumber").get<std::string>(), std::string("1"));
-    QCOMPARE(shop.storedCounter(), 2);
 }
 
 void PurchaseTest::theRoadOfOnePurchase()

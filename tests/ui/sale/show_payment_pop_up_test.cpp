@@ -163,7 +163,6 @@ private Q_SLOTS:
     void refusedBeforeTheOverlay_data();
     void refusedBeforeTheOverlay();
     void submitStoresAndOpensTheInvoice();
-    void aFailureKeepsThePageForARetry();
     void cancelClosesThePage();
     void theRoadOfOneSale();
     void aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain();
@@ -307,38 +306,6 @@ void ShowPaymentPopUpTest::submitStoresAndOpensTheInvoice()
     QCOMPARE(
         storedAt(shop.store, shop.owner, "Personal Information/remainingShopBalance").get<int>(),
         100);
-}
-
-void ShowPaymentPopUpTest::aFailureKeepsThePageForARetry()
-{
-    Shop shop;
-    ShowPaymentPopUp* page = shop.open(checkout(u"150"_s, 1, u"150"_s, true));
-    QVERIFY(page != nullptr);
-    page->receivedField()->setText(u"200"_s);
-    QCOMPARE(page->changeField()->text(), u"50.0"_s);
-
-    shop.faults->refuseNextWrite(500, "Sales Transition");
-    QVERIFY(!finish(page->submit()));
-    QVERIFY(shop.app.router.current()->isAncestorOf(page));
-    QVERIFY(page->submitButton()->isEnabled());
-    QVERIFY(!shop.app.overlay.isBusy());
-    const QString bar = shop.app.overlay.messageBarText();
-    QVERIFY(!bar.isEmpty());
-    QVERIFY(!bar.contains(u"auth="_s));
-    QVERIFY(!bar.contains(u"http"_s));
-    QVERIFY(storedAt(shop.store, shop.owner, "Sales Transition").is_null());
-
-    QVERIFY(finish(page->submit()));
-    QVERIFY(qobject_cast<SaleInvoice*>(shop.app.router.current()) != nullptr);
-    const Json sales = storedAt(shop.store, shop.owner, "Sales Transition");
-    QCOMPARE(sales.size(), std::size_t(1));
-    QCOMPARE(sales.begin().value().at("invoiceNumber").get<std::string>(), std::string("1"));
-    QCOMPARE(sales.begin().value().at("returnAmount").get<double>(), 50.0);
-    QCOMPARE(storedAt(shop.store, shop.owner, "Personal Information/saleInvoiceCounter").get<int>(),
-             2);
-    // The walk-in customer's sale never touches a stored customer.
-    QCOMPARE(storedAt(shop.store, shop.owner, "Customers/c1/due").get<std::string>(),
-             std::string("100"));
 }
 
 void ShowPaymentPopUpTest::cancelClosesThePage()

@@ -30,8 +30,8 @@ using namespace tq::store::test;
 
 namespace {
 
-// A signed-in shop with one product and one supplier, where the screen of `side` opens by its
-// route.
+// A signed-in shop with one product, one supplier and one buyer, where the screen of `side` opens
+// by its route.
 struct Till {
     explicit Till(const QString& side)
         : sales(side == u"sale"_s)
@@ -43,7 +43,9 @@ struct Till {
         store.seed({owner.uid, "Products", "-P1"},
                    pricedProduct("A1", "5",
                                  {{"productSalePrice", "150"}, {"productPurchasePrice", "100"}}));
-        seedParties(store, owner, {{"-C1", "Moussa", "7700", "Fournisseur", "0"}});
+        seedParties(store, owner,
+                    {{"-C1", "Moussa", "7700", "Fournisseur", "0"},
+                     {"-C2", "Awa", "7012", "Détaillant", "100"}});
         app.signIn(owner);
         registerRoutes(app.context);
         app.window.show();
@@ -85,6 +87,13 @@ struct Till {
             return nullptr;
         page->receivedField()->setText(received);
         return page;
+    }
+    // Whether the side's invoice is the page shown.
+    bool showsInvoice() const
+    {
+        QWidget* shown = app.router.current();
+        return sales ? qobject_cast<SaleInvoice*>(shown) != nullptr
+                     : qobject_cast<PurchaseInvoice*>(shown) != nullptr;
     }
     // The quantity of the cart's first line.
     QString firstQuantity() const
@@ -133,6 +142,8 @@ private Q_SLOTS:
     void paymentRefusesAnEmptyCart();
     void aRefusedAmountWritesNothing_data();
     void aRefusedAmountWritesNothing();
+    void aRefusedWriteKeepsThePageForARetry_data();
+    void aRefusedWriteKeepsThePageForARetry();
     void aChangedCartAfterALostAnswerShowsTheEarlierRecord_data();
     void aChangedCartAfterALostAnswerShowsTheEarlierRecord();
 };
@@ -200,6 +211,66 @@ void TradeScreenTest::aRefusedAmountWritesNothing()
     QCOMPARE(till.storedCounter(), 1);
 }
 
+void TradeScreenTest::aRefusedWriteKeepsThePageForARetry_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<int>("status");      // of the refusal
+    QTest::addColumn<QString>("change");  // shown for 1000 on the one line
+    QTest::addColumn<bool>("changed");    // the cart changes on the screen before the retry
+    QTest::addColumn<double>("returned"); // handed back, as stored
+    QTest::newRow("sale: retried on the page") << u"sale"_s << 500 << u"850.0"_s << false << 850.0;
+    QTest::newRow("sale: retried with one more") << u"sale"_s << 500 << u"850.0"_s << true << 700.0;
+    QTest::newRow("purchase: retried on the page")
+        << u"purchase"_s << 503 << u"900.0"_s << false << 900.0;
+    QTest::newRow("purchase: retried with one more")
+        << u"purchase"_s << 503 << u"900.0"_s << true << 800.0;
+}
+
+// The page stays with the failure, and the number it reserved stays with the next try, on the
+// page or after the cart changed.
+void TradeScreenTest::aRefusedWriteKeepsThePageForARetry()
+{
+    QFETCH(QString, side);
+    QFETCH(int, status);
+    QFETCH(QString, change);
+    QFETCH(bool, changed);
+    QFETCH(double, returned);
+    Till till(side);
+    TradePaymentPage* page = till.payOneLine(u"1000"_s);
+    QVERIFY(page != nullptr);
+    QCOMPARE(page->changeField()->text(), change);
+    till.faults->refuseNextWrite(status, till.collection);
+    QVERIFY(!finish(page->submit()));
+    QVERIFY(till.app.router.current()->isAncestorOf(page));
+    QVERIFY(page->isVisible());
+    QVERIFY(page->submitButton()->isEnabled());
+    QVERIFY(!till.app.overlay.isBusy());
+    const QString bar = till.app.overlay.messageBarText();
+    QVERIFY(!bar.isEmpty());
+    QVERIFY(!bar.contains(u"auth="_s));
+    QVERIFY(!bar.contains(u"http"_s));
+    QVERIFY(storedAt(till.store, till.owner, till.collection).is_null());
+    QCOMPARE(till.storedStock(), std::string("5"));
+
+    if (changed) {
+        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(till.app.router.current()->isAncestorOf(till.screen));
+        till.screen->onProductTapped(u"-P1"_s);
+        page = till.pay(u"1000"_s);
+        QVERIFY(page != nullptr);
+    }
+    QVERIFY(finish(page->submit()));
+    QVERIFY(till.showsInvoice());
+    const store::Json records = storedAt(till.store, till.owner, till.collection);
+    QCOMPARE(records.size(), std::size_t(1));
+    QCOMPARE(records.begin().value().at("invoiceNumber").get<std::string>(), std::string("1"));
+    QCOMPARE(records.begin().value().at("returnAmount").get<double>(), returned);
+    QCOMPARE(till.storedCounter(), 2);
+    // A stored buyer the record does not bear keeps its due.
+    QCOMPARE(storedAt(till.store, till.owner, "Customers/-C2/due").get<std::string>(),
+             std::string("100"));
+}
+
 void TradeScreenTest::aChangedCartAfterALostAnswerShowsTheEarlierRecord_data()
 {
     QTest::addColumn<QString>("side");
@@ -214,8 +285,6 @@ void TradeScreenTest::aChangedCartAfterALostAnswerShowsTheEarlierRecord_data()
 void TradeScreenTest::aChangedCartAfterALostAnswerShowsTheEarlierRecord()
 {
     QFETCH(QString, side);
-    QFETCH(QString, earlier);
-    QFETCH(QStringList, stock);
     Till till(side);
     TradePaymentPage* page = till.payOneLine(u"1000"_s);
     QVERIFY(page != nullptr);
@@ -233,13 +302,13 @@ void TradeScreenTest::aChangedCartAfterALostAnswerShowsTheEarlierRecord()
     page = till.pay(u"1000"_s);
     QVERIFY(page != nullptr);
     QVERIFY(finish(page->submit()));
-    QWidget* invoice = till.app.router.current();
-    QVERIFY(till.sales ? qobject_cast<SaleInvoice*>(invoice) != nullptr
-                       : qobject_cast<PurchaseInvoice*>(invoice) != nullptr);
-    QVERIFY(invoice->isVisible());
+    QVERIFY(till.showsInvoice());
+    QVERIFY(till.app.router.current()->isVisible());
+    QFETCH(QString, earlier);
     QVERIFY(till.app.overlay.messageBarText().startsWith(earlier));
     QCOMPARE(storedAt(till.store, till.owner, till.collection).size(), std::size_t(1));
     QCOMPARE(storedAt(till.store, till.owner, "Daily Transaction").size(), std::size_t(1));
+    QFETCH(QStringList, stock);
     QCOMPARE(till.storedStock(), stock.at(0).toStdString());
     QCOMPARE(till.storedCounter(), 2);
 
