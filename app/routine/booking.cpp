@@ -42,6 +42,35 @@ void addTradeLine(QList<TradeLine>& lines, const QString& key, const QString& na
     it->serials += serials;
 }
 
+std::optional<Error> emptyCartRefusal(bool empty)
+{
+    if (empty)
+        return BookingBase::failure(u"INVALID_REQUEST"_s, u"Veuillez d'abord ajouter un produit"_s);
+    return std::nullopt;
+}
+
+std::optional<Error> amountRefusal(std::initializer_list<Money> amounts)
+{
+    for (const Money amount : amounts) {
+        if (amount.isTooLarge())
+            return BookingBase::failure(u"AMOUNT_TOO_LARGE"_s, Money::tooLargeMessage());
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> lineRefusal(const QString& storeKey, const QString& name,
+                                 std::optional<qint64> quantity)
+{
+    if (!StoreAddress::isValidSegment(storeKey))
+        return BookingBase::failure(
+            u"INVALID_REQUEST"_s,
+            u"Le produit « %1 » est introuvable : retirez-le du panier."_s.arg(name));
+    if (!quantity || *quantity < 1)
+        return BookingBase::failure(u"INVALID_REQUEST"_s,
+                                    u"La quantité de « %1 » n’est pas valide."_s.arg(name));
+    return std::nullopt;
+}
+
 BookingBase::BookingBase(RestClient& rest, const SignInState& state, StoreRoutines& routines,
                          BookingSide side)
     : m_rest(rest)

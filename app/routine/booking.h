@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -268,6 +269,24 @@ private:
     std::optional<Record> m_stored;
 };
 
+// What a sale or a purchase asks to store: its record as the screen built it, the key of its
+// party in "Customers" ("" for none), and the payment.
+template <typename Record> struct TradeAsk {
+    Record record;
+    QString partyKey;
+    Money received;
+    QString paymentType;
+};
+
+// The refusal of a record without a line.
+std::optional<Error> emptyCartRefusal(bool empty);
+// The refusal of a record that would store a figure beyond what an amount can be.
+std::optional<Error> amountRefusal(std::initializer_list<Money> amounts);
+// The refusal of a cart line whose product has no store key, or whose quantity does not read
+// (none) or is below 1.
+std::optional<Error> lineRefusal(const QString& storeKey, const QString& name,
+                                 std::optional<qint64> quantity);
+
 // What tells a sale's booking from a purchase's, beyond where it writes.
 struct TradeSide {
     BookingSide booking;
@@ -276,6 +295,21 @@ struct TradeSide {
     bool paysOut = false; // the money paid goes out of the till
     QString noRecord;     // the journal entry found without the record it books
     QString earlier;      // kEarlierStored: %1 the amount, %2 the payment type stored
+};
+
+// The rules that a sale and a purchase each keep their own way, over their record type.
+template <typename Record> struct TradeRules {
+    // The record with what the payment sets, `sellerName` the one who books it.
+    Record (*withPayment)(Record record, Money received, const QString& paymentType,
+                          const QString& sellerName) = nullptr;
+    // What refuses the request before anything is read: its lines, figures and party key.
+    std::optional<Error> (*refusal)(const TradeAsk<Record>& ask) = nullptr;
+    // The record's lines put together by product; an error refuses the booking.
+    Result<QList<TradeLine>> (*lines)(const Record& record) = nullptr;
+    ProductChange change = nullptr;
+    // The party is read and its due raised only when the record leaves a due; else whenever
+    // the record names one.
+    bool partyOnlyWhenDue = false;
 };
 
 // The booking of a sale or a purchase: `Record` is the record type, `embedded` where a journal
@@ -311,7 +345,7 @@ public:
 
 protected:
     TradeBooking(RestClient& rest, const SignInState& state, StoreRoutines& routines,
-                 TradeSide side)
+                 TradeSide side, TradeRules<Record> rules)
         : Booking<Record>(
               rest, state, routines, side.booking,
               [noRecord = side.noRecord](const QJsonValue& witness) -> Result<Record> {
@@ -327,11 +361,33 @@ protected:
                   return earlier.arg(stored.amountReceipt.toString(), stored.paymentType);
               })
         , m_trade(std::move(side))
+        , m_rules(rules)
     {
     }
 
-    const TradeTexts& texts() const { return m_trade.texts; }
+    // Stores what `ask` asks, at most once; gives the record as stored, with its number and its
+    // store key. The products and the party are read again by their store keys, and the
+    // number is reserved only once nothing they hold refuses the record.
+    QCoro::Task<Result<Record>> storeTrade(TradeAsk<Record> ask)
+    {
+        const auto matches = [ask](const Record& stored) {
+            return isSameTrade(stored, ask.record, ask.received, ask.paymentType);
+        };
+        if (const std::optional<Result<Record>> known = this->settled(matches))
+            co_return *known;
+        if (const std::optional<Error> shop = this->checkShop())
+            co_return *shop;
+        if (const std::optional<Error> refusal = paymentRefusal(ask.record, ask.received))
+            co_return *refusal;
+        if (const std::optional<Error> refusal = m_rules.refusal(ask))
+            co_return *refusal;
+        QCoro::Task<Result<Record>> booking =
+            this->book(matches, [this, ask] { return attemptTrade(ask); });
+        const Result<Record> done = co_await booking;
+        co_return done;
+    }
 
+private:
     // The refusal of a payment that a guest may not leave due, or that is below 0.
     std::optional<Error> paymentRefusal(const Record& record, Money received) const
     {
@@ -343,6 +399,28 @@ protected:
             return BookingBase::failure(QStringLiteral("INVALID_AMOUNT"),
                                         QStringLiteral("Entrez un montant valide"));
         return std::nullopt;
+    }
+
+    QCoro::Task<Result<Record>> attemptTrade(TradeAsk<Record> ask)
+    {
+        // What the store holds may refuse the record: before a number is taken for it.
+        const Result<QList<TradeLine>> lines = m_rules.lines(ask.record);
+        if (!lines)
+            co_return lines.error();
+        const PaymentSplit paid = splitPayment(ask.record.totalAmount, ask.received);
+        const TradeParty party{ask.partyKey, ask.record.customerName,
+                               !ask.partyKey.isEmpty() &&
+                                   (!m_rules.partyOnlyWhenDue || paid.due > Money())};
+        QCoro::Task<Result<TradeWrites>> reading =
+            this->readTrade(lines.value(), m_rules.change, party, paid.due, m_trade.texts);
+        const Result<TradeWrites> read = co_await reading;
+        if (!read)
+            co_return read.error();
+        const Record record =
+            m_rules.withPayment(ask.record, ask.received, ask.paymentType, this->sellerName());
+        QCoro::Task<Result<Record>> sending = sendTrade(record, read.value());
+        const Result<Record> sent = co_await sending;
+        co_return sent;
     }
 
     // Numbers `record`, already paid, and stores it under its key with `writes` and its journal
@@ -384,8 +462,8 @@ protected:
         co_return record;
     }
 
-private:
     TradeSide m_trade;
+    TradeRules<Record> m_rules;
 };
 
 // What makes one sale or purchase the same record: its lines, amounts and party (by store key),

@@ -65,11 +65,65 @@ Result<ProductWrite> boughtChange(const TradeLine& line, const FreshProduct& fre
     return write;
 }
 
+std::optional<Error> purchaseRefusal(const TradeAsk<PurchaseTransactionModel>& ask)
+{
+    const PurchaseTransactionModel& purchase = ask.record;
+    if (purchase.totalAmount < Money())
+        return BookingBase::failure(u"INVALID_REQUEST"_s, u"Entrez une remise valide"_s);
+    const PurchaseTransactionModel paid =
+        PurchaseStoring::withPayment(purchase, ask.received, ask.paymentType, QString());
+    if (const std::optional<Error> tooLarge =
+            amountRefusal({PurchaseStoring::subtotal(paid), paid.totalAmount, paid.discountAmount,
+                           paid.amountReceipt, paid.dueAmount, paid.returnAmount}))
+        return tooLarge;
+    if (const std::optional<Error> empty =
+            emptyCartRefusal(!purchase.productList || purchase.productList->isEmpty()))
+        return empty;
+    for (const ProductModel& line : *purchase.productList) {
+        if (const std::optional<Error> refusal =
+                lineRefusal(line.storeKey, line.productName, PurchaseStoring::lineQuantity(line)))
+            return refusal;
+    }
+    if (!StoreAddress::isValidSegment(ask.partyKey))
+        return BookingBase::failure(u"INVALID_REQUEST"_s,
+                                    u"Sélectioner ou ajouter le Fournisseur"_s);
+    return std::nullopt;
+}
+
+// The lines put together by product, their serial numbers trimmed; a serial number may come
+// once in the whole purchase.
+Result<QList<TradeLine>> boughtLines(const PurchaseTransactionModel& purchase)
+{
+    QList<TradeLine> bought;
+    for (const ProductModel& line : *purchase.productList) {
+        QStringList serials; // trimmed, in the order of the lines
+        for (const QString& serial : line.serialNumber) {
+            const QString trimmed = serial.trimmed();
+            if (!trimmed.isEmpty())
+                serials.append(trimmed);
+        }
+        addTradeLine(bought, line.storeKey, line.productName,
+                     PurchaseStoring::lineQuantity(line).value_or(0), serials);
+    }
+    QSet<QString> seen;
+    for (const TradeLine& b : bought) {
+        for (const QString& serial : b.serials) {
+            const QString key = text::duplicateKey(serial);
+            if (seen.contains(key))
+                return serialTaken(serial, b.name);
+            seen.insert(key);
+        }
+    }
+    return bought;
+}
+
 } // namespace
 
 PurchaseStoring::PurchaseStoring(RestClient& rest, const SignInState& state,
                                  StoreRoutines& routines)
-    : TradeBooking(rest, state, routines, purchaseSide())
+    // A purchase paid in full leaves the supplier alone.
+    : TradeBooking(rest, state, routines, purchaseSide(),
+                   {&withPayment, &purchaseRefusal, &boughtLines, &boughtChange, true})
 {
 }
 
@@ -115,96 +169,10 @@ PurchaseTransactionModel PurchaseStoring::withPayment(PurchaseTransactionModel p
     return withTradePayment(std::move(purchase), received, paymentType, sellerName);
 }
 
-QCoro::Task<Result<TradeWrites>> PurchaseStoring::readFresh(Request request, Money due)
-{
-    QList<TradeLine> bought;
-    for (const ProductModel& line : *request.purchase.productList) {
-        QStringList serials; // trimmed, in the order of the lines
-        for (const QString& serial : line.serialNumber) {
-            const QString trimmed = serial.trimmed();
-            if (!trimmed.isEmpty())
-                serials.append(trimmed);
-        }
-        addTradeLine(bought, line.storeKey, line.productName, lineQuantity(line).value_or(0),
-                     serials);
-    }
-    // A serial number may come once in the whole purchase.
-    QSet<QString> seen;
-    for (const TradeLine& b : bought) {
-        for (const QString& serial : b.serials) {
-            const QString key = text::duplicateKey(serial);
-            if (seen.contains(key))
-                co_return serialTaken(serial, b.name);
-            seen.insert(key);
-        }
-    }
-    // A purchase paid in full leaves the supplier alone.
-    const TradeParty supplier{request.supplierKey, request.purchase.customerName, due > Money()};
-    QCoro::Task<Result<TradeWrites>> reading =
-        readTrade(bought, &boughtChange, supplier, due, texts());
-    const Result<TradeWrites> read = co_await reading;
-    co_return read;
-}
-
-bool PurchaseStoring::isStoredBy(const PurchaseTransactionModel& purchase, const Request& request)
-{
-    return isSameTrade(purchase, request.purchase, request.received, request.paymentType);
-}
-
-QCoro::Task<Result<PurchaseTransactionModel>> PurchaseStoring::attempt(Request request)
-{
-    // What the store holds may refuse the purchase: before a number is taken for it.
-    const PaymentSplit paid = splitPayment(request.purchase.totalAmount, request.received);
-    const Result<TradeWrites> read = co_await readFresh(request, paid.due);
-    if (!read)
-        co_return read.error();
-    const PurchaseTransactionModel purchase =
-        withPayment(request.purchase, request.received, request.paymentType, sellerName());
-    QCoro::Task<Result<PurchaseTransactionModel>> sending = sendTrade(purchase, read.value());
-    const Result<PurchaseTransactionModel> sent = co_await sending;
-    co_return sent;
-}
-
 QCoro::Task<Result<PurchaseTransactionModel>> PurchaseStoring::store(Request request)
 {
-    const auto matches = [request](const PurchaseTransactionModel& purchase) {
-        return isStoredBy(purchase, request);
-    };
-    if (const std::optional<Result<PurchaseTransactionModel>> known = settled(matches))
-        co_return *known;
-    if (const std::optional<Error> shop = checkShop())
-        co_return *shop;
-    if (const std::optional<Error> refusal = paymentRefusal(request.purchase, request.received))
-        co_return *refusal;
-    if (request.purchase.totalAmount < Money())
-        co_return failure(u"INVALID_REQUEST"_s, u"Entrez une remise valide"_s);
-    const PurchaseTransactionModel paidPurchase =
-        withPayment(request.purchase, request.received, request.paymentType, QString());
-    for (const Money amount :
-         {subtotal(paidPurchase), paidPurchase.totalAmount, paidPurchase.discountAmount,
-          paidPurchase.amountReceipt, paidPurchase.dueAmount, paidPurchase.returnAmount}) {
-        if (amount.isTooLarge())
-            co_return failure(u"AMOUNT_TOO_LARGE"_s, Money::tooLargeMessage());
-    }
-    if (!request.purchase.productList || request.purchase.productList->isEmpty())
-        co_return failure(u"INVALID_REQUEST"_s, u"Veuillez d'abord ajouter un produit"_s);
-    for (const ProductModel& line : *request.purchase.productList) {
-        if (!StoreAddress::isValidSegment(line.storeKey))
-            co_return failure(u"INVALID_REQUEST"_s,
-                              u"Le produit « %1 » est introuvable : retirez-le du panier."_s.arg(
-                                  line.productName));
-        const std::optional<qint64> quantity = lineQuantity(line);
-        if (!quantity || *quantity < 1)
-            co_return failure(u"INVALID_REQUEST"_s,
-                              u"La quantité de « %1 » n’est pas valide."_s.arg(line.productName));
-    }
-    if (!StoreAddress::isValidSegment(request.supplierKey))
-        co_return failure(u"INVALID_REQUEST"_s, u"Sélectioner ou ajouter le Fournisseur"_s);
-
-    QCoro::Task<Result<PurchaseTransactionModel>> booking =
-        book(matches, [this, request] { return attempt(request); });
-    const Result<PurchaseTransactionModel> done = co_await booking;
-    co_return done;
+    return storeTrade(
+        {std::move(request.purchase), request.supplierKey, request.received, request.paymentType});
 }
 
 } // namespace tq

@@ -53,13 +53,7 @@ public:
     // stored() gives what was stored.
     QCoro::Task<Result<PurchaseTransactionModel>> store(Request request);
 
-    static bool isStoredBy(const PurchaseTransactionModel& purchase, const Request& request);
     QString purchaseKey() const { return recordKey(); }
-
-private:
-    // The products and the supplier as read just before, with their new values.
-    QCoro::Task<Result<TradeWrites>> readFresh(Request request, Money due);
-    QCoro::Task<Result<PurchaseTransactionModel>> attempt(Request request);
 };
 
 } // namespace tq

@@ -41,6 +41,44 @@ QString lineName(const AddToCartModel& line)
                                       : QString::number(line.product_id.toDouble());
 }
 
+std::optional<Error> saleRefusal(const TradeAsk<SaleTransactionModel>& ask)
+{
+    const SaleTransactionModel& sale = ask.record;
+    if (const std::optional<Error> empty =
+            emptyCartRefusal(!sale.productList || sale.productList->isEmpty()))
+        return empty;
+    // No figure the sale would store may lie beyond what an amount can be.
+    const SaleTransactionModel paid =
+        SaleStoring::withPayment(sale, ask.received, ask.paymentType, QString());
+    if (const std::optional<Error> tooLarge =
+            amountRefusal({SaleStoring::subtotal(paid), paid.totalAmount, paid.vat,
+                           paid.serviceCharge, paid.discountAmount, paid.amountReceipt,
+                           paid.dueAmount, paid.returnAmount, paid.lossProfit}))
+        return tooLarge;
+    for (const AddToCartModel& line : *sale.productList) {
+        if (const std::optional<Error> refusal =
+                lineRefusal(line.storeKey, lineName(line), line.quantity))
+            return refusal;
+    }
+    if (!ask.partyKey.isEmpty() && !StoreAddress::isValidSegment(ask.partyKey))
+        return BookingBase::failure(u"INVALID_REQUEST"_s, u"Ce client est introuvable."_s);
+    return std::nullopt;
+}
+
+Result<QList<TradeLine>> soldLines(const SaleTransactionModel& sale)
+{
+    QList<TradeLine> sold;
+    for (const AddToCartModel& line : *sale.productList) {
+        QStringList serials;
+        if (line.serialNumber) {
+            for (const QJsonValue& serial : *line.serialNumber)
+                serials.append(serial.toString());
+        }
+        addTradeLine(sold, line.storeKey, lineName(line), line.quantity, serials);
+    }
+    return sold;
+}
+
 // The sold units leave the stock, and a serial number sold leaves the product's list.
 Result<ProductWrite> soldChange(const TradeLine& line, const FreshProduct& fresh)
 {
@@ -62,7 +100,9 @@ Result<ProductWrite> soldChange(const TradeLine& line, const FreshProduct& fresh
 } // namespace
 
 SaleStoring::SaleStoring(RestClient& rest, const SignInState& state, StoreRoutines& routines)
-    : TradeBooking(rest, state, routines, saleSide())
+    // The customer is read even when nothing is due: a sale never bears a removed customer.
+    : TradeBooking(rest, state, routines, saleSide(),
+                   {&withPayment, &saleRefusal, &soldLines, &soldChange, false})
 {
 }
 
@@ -97,81 +137,10 @@ SaleTransactionModel SaleStoring::withPayment(SaleTransactionModel sale, Money r
     return sale;
 }
 
-QCoro::Task<Result<TradeWrites>> SaleStoring::readFresh(Request request, Money due)
-{
-    QList<TradeLine> sold;
-    for (const AddToCartModel& line : *request.sale.productList) {
-        QStringList serials;
-        if (line.serialNumber) {
-            for (const QJsonValue& serial : *line.serialNumber)
-                serials.append(serial.toString());
-        }
-        addTradeLine(sold, line.storeKey, lineName(line), line.quantity, serials);
-    }
-    // The customer is read even when nothing is due: a sale never bears a removed customer.
-    const TradeParty customer{request.customerKey, request.sale.customerName,
-                              !request.customerKey.isEmpty()};
-    return readTrade(sold, &soldChange, customer, due, texts());
-}
-
-bool SaleStoring::isStoredBy(const SaleTransactionModel& sale, const Request& request)
-{
-    return isSameTrade(sale, request.sale, request.received, request.paymentType);
-}
-
-QCoro::Task<Result<SaleTransactionModel>> SaleStoring::attempt(Request request)
-{
-    // What the store holds may refuse the sale: before a number is taken for it.
-    const PaymentSplit paid = splitPayment(request.sale.totalAmount, request.received);
-    const Result<TradeWrites> read = co_await readFresh(request, paid.due);
-    if (!read)
-        co_return read.error();
-    const SaleTransactionModel sale =
-        withPayment(request.sale, request.received, request.paymentType, sellerName());
-    QCoro::Task<Result<SaleTransactionModel>> sending = sendTrade(sale, read.value());
-    const Result<SaleTransactionModel> sent = co_await sending;
-    co_return sent;
-}
-
 QCoro::Task<Result<SaleTransactionModel>> SaleStoring::store(Request request)
 {
-    const auto matches = [request](const SaleTransactionModel& sale) {
-        return isStoredBy(sale, request);
-    };
-    if (const std::optional<Result<SaleTransactionModel>> known = settled(matches))
-        co_return *known;
-    if (const std::optional<Error> shop = checkShop())
-        co_return *shop;
-    if (const std::optional<Error> refusal = paymentRefusal(request.sale, request.received))
-        co_return *refusal;
-    if (!request.sale.productList || request.sale.productList->isEmpty())
-        co_return failure(u"INVALID_REQUEST"_s, u"Veuillez d'abord ajouter un produit"_s);
-    // No figure the sale would store may lie beyond what an amount can be.
-    const SaleTransactionModel paidSale =
-        withPayment(request.sale, request.received, request.paymentType, QString());
-    for (const Money amount :
-         {subtotal(paidSale), paidSale.totalAmount, paidSale.vat, paidSale.serviceCharge,
-          paidSale.discountAmount, paidSale.amountReceipt, paidSale.dueAmount,
-          paidSale.returnAmount, paidSale.lossProfit}) {
-        if (amount.isTooLarge())
-            co_return failure(u"AMOUNT_TOO_LARGE"_s, Money::tooLargeMessage());
-    }
-    for (const AddToCartModel& line : *request.sale.productList) {
-        if (!StoreAddress::isValidSegment(line.storeKey))
-            co_return failure(
-                u"INVALID_REQUEST"_s,
-                u"Le produit « %1 » est introuvable : retirez-le du panier."_s.arg(lineName(line)));
-        if (line.quantity < 1)
-            co_return failure(u"INVALID_REQUEST"_s,
-                              u"La quantité de « %1 » n’est pas valide."_s.arg(lineName(line)));
-    }
-    if (!request.customerKey.isEmpty() && !StoreAddress::isValidSegment(request.customerKey))
-        co_return failure(u"INVALID_REQUEST"_s, u"Ce client est introuvable."_s);
-
-    QCoro::Task<Result<SaleTransactionModel>> booking =
-        book(matches, [this, request] { return attempt(request); });
-    const Result<SaleTransactionModel> done = co_await booking;
-    co_return done;
+    return storeTrade(
+        {std::move(request.sale), request.customerKey, request.received, request.paymentType});
 }
 
 } // namespace tq

@@ -47,15 +47,8 @@ public:
     // that sale; nothing of the new payment is written.
     QCoro::Task<Result<SaleTransactionModel>> store(Request request);
 
-    // Whether `sale`, as stored, is what `request` stores: its customer, total and payment.
-    static bool isStoredBy(const SaleTransactionModel& sale, const Request& request);
     // The key of the sale in "Sales Transition", once made.
     QString saleKey() const { return recordKey(); }
-
-private:
-    // The products and the customer as read just before, with their new values.
-    QCoro::Task<Result<TradeWrites>> readFresh(Request request, Money due);
-    QCoro::Task<Result<SaleTransactionModel>> attempt(Request request);
 };
 
 } // namespace tq

@@ -1,10 +1,9 @@
 #include "routine/due_collection.h"
 
 #include "routine_till.h"
+#include "routine_test.h"
 
 #include <QSet>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -15,25 +14,14 @@ using namespace tq::store::test;
 
 namespace {
 
-const std::string kProfile = "Personal Information";
 const std::string kDues = "Due Transaction";
-const std::string kJournal = "Daily Transaction";
+const std::string kDueCounter = "dueInvoiceCounter";
 
 using Target = DueCollection::Target;
 
 DueCollection collectionOf(Till& till)
 {
     return DueCollection(till.clients.rest, till.state, till.routines);
-}
-
-void seedProfile(RunningStore& store, const Account& owner, int dueCounter, int balance)
-{
-    store.seed({owner.uid, kProfile}, Json{{"companyName", "Chez Awa"},
-                                           {"saleInvoiceCounter", 1},
-                                           {"purchaseInvoiceCounter", 1},
-                                           {"dueInvoiceCounter", dueCounter},
-                                           {"shopOpeningBalance", 0},
-                                           {"remainingShopBalance", balance}});
 }
 
 Json party(const std::string& name, const std::string& phone, const std::string& type,
@@ -105,7 +93,7 @@ struct LostCollection {
     static Account seededOwner(RunningStore& store)
     {
         const Account owner = store.signUp("owner@example.com");
-        seedProfile(store, owner, 1, 0);
+        seedProfile(store, owner, kDueCounter, 1, 0);
         store.seed({owner.uid, "Customers", "p1"},
                    party("Awa", "7012", "Détaillant", "24000", "24000"));
         return owner;
@@ -129,11 +117,10 @@ struct LostCollection {
     std::shared_ptr<DueCollection> unknown;
 };
 
-class DueCollectionTest final : public QObject {
+class DueCollectionTest final : public RoutineTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void oneWriteBooksAndLowers_data();
     void oneWriteBooksAndLowers();
     void aSecondCollectionSeesTheLoweredDue();
@@ -150,16 +137,7 @@ private Q_SLOTS:
     void twoTillsCollectingAtOnce();
     void aSubUserCollectsByTheDuePermission_data();
     void aSubUserCollectsByTheDuePermission();
-
-private:
-    QTemporaryDir m_dir;
 };
-
-void DueCollectionTest::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_dir.isValid());
-}
 
 void DueCollectionTest::oneWriteBooksAndLowers_data()
 {
@@ -216,7 +194,7 @@ void DueCollectionTest::oneWriteBooksAndLowers()
 
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 7, 0);
+    seedProfile(store, owner, kDueCounter, 7, 0);
     store.seed(
         {owner.uid, "Customers", "p1"},
         party("Awa", "7012", type.toStdString(), partyDue.toStdString(), remained.toStdString()));
@@ -225,7 +203,7 @@ void DueCollectionTest::oneWriteBooksAndLowers()
     // Another party's invoice bearing the same number is never touched.
     store.seed({owner.uid, invoices, "i0"}, invoice("9999", 800));
     store.seed({owner.uid, invoices, "i1"}, invoice("7012", invoiceDue));
-    Till till(store, m_dir.filePath(u"one.ini"_s), owner);
+    Till till(store, file(u"one.ini"_s), owner);
 
     DueCollection collection = collectionOf(till);
     const QString invoiceKey = Target(target) == Target::OpeningBalance ? QString() : u"i1"_s;
@@ -269,9 +247,9 @@ void DueCollectionTest::aSecondCollectionSeesTheLoweredDue()
 {
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 1, 0);
+    seedProfile(store, owner, kDueCounter, 1, 0);
     store.seed({owner.uid, "Customers", "p1"}, party("Awa", "7012", "Détaillant", "2500", "2500"));
-    Till till(store, m_dir.filePath(u"second.ini"_s), owner);
+    Till till(store, file(u"second.ini"_s), owner);
 
     DueCollection first = collectionOf(till);
     QVERIFY(finish(first.collect(request(u"p1"_s, Target::OpeningBalance, {}, 1000))).ok());
@@ -326,11 +304,11 @@ void DueCollectionTest::refusedBeforeAnythingIsWritten()
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
     if (profile)
-        seedProfile(store, owner, 3, 0);
+        seedProfile(store, owner, kDueCounter, 3, 0);
     store.seed({owner.uid, "Customers", "p1"},
                party("Awa", "7012", "Détaillant", partyDue.toStdString(), "0"));
     store.seed({owner.uid, "Sales Transition", "s1"}, invoice(invoicePhone.toStdString(), 500));
-    Till till(store, m_dir.filePath(u"refused.ini"_s), owner);
+    Till till(store, file(u"refused.ini"_s), owner);
 
     DueCollection collection = collectionOf(till);
     const Result<DueTransactionModel> done =
@@ -350,9 +328,9 @@ void DueCollectionTest::aRefusedWriteIsRetriedWithTheSameNumber()
     const auto faults = std::make_shared<FaultHooks>();
     RunningStore store(faultySettings(faults));
     const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 5, 0);
+    seedProfile(store, owner, kDueCounter, 5, 0);
     store.seed({owner.uid, "Customers", "p1"}, party("Awa", "7012", "Détaillant", "900", "900"));
-    Till till(store, m_dir.filePath(u"retry.ini"_s), owner);
+    Till till(store, file(u"retry.ini"_s), owner);
 
     DueCollection collection = collectionOf(till);
     faults->refuseNextWrite(503, kDues);
@@ -375,9 +353,9 @@ void DueCollectionTest::aLostAnswerLeavesOneCollection()
     const auto faults = std::make_shared<FaultHooks>();
     RunningStore store(faultySettings(faults));
     const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 1, 100);
+    seedProfile(store, owner, kDueCounter, 1, 100);
     store.seed({owner.uid, "Customers", "p1"}, party("Awa", "7012", "Détaillant", "900", "900"));
-    Till till(store, m_dir.filePath(u"lost.ini"_s), owner);
+    Till till(store, file(u"lost.ini"_s), owner);
 
     DueCollection collection = collectionOf(till);
     faults->dropAnswerOfNextWrite(kDues);
@@ -412,12 +390,12 @@ void DueCollectionTest::aDueThatMovedSinceShownStoresNothing()
 
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 4, 0);
+    seedProfile(store, owner, kDueCounter, 4, 0);
     const bool sale = Target(target) == Target::Sale;
     const std::string balance = std::to_string(sale ? 900 : fresh);
     store.seed({owner.uid, "Customers", "p1"}, party("Awa", "7012", "Détaillant", "2000", balance));
     store.seed({owner.uid, "Sales Transition", "s1"}, invoice("7012", sale ? fresh : 500));
-    Till till(store, m_dir.filePath(u"moved.ini"_s), owner);
+    Till till(store, file(u"moved.ini"_s), owner);
 
     DueCollection collection = collectionOf(till);
     DueCollection::Request r = request(u"p1"_s, Target(target), sale ? u"s1"_s : QString(), shown);
@@ -444,10 +422,10 @@ void DueCollectionTest::theCollectionsOfAScreen()
     const auto faults = std::make_shared<FaultHooks>();
     RunningStore store(faultySettings(faults));
     const Account owner = store.signUp("owner@example.com");
-    seedProfile(store, owner, 7, 0);
+    seedProfile(store, owner, kDueCounter, 7, 0);
     store.seed({owner.uid, "Customers", "p1"}, party("Awa", "7012", "Détaillant", "900", "900"));
     store.seed({owner.uid, "Customers", "p2"}, party("Binta", "7013", "Détaillant", "500", "500"));
-    Till till(store, m_dir.filePath(u"screen.ini"_s), owner);
+    Till till(store, file(u"screen.ini"_s), owner);
     DueCollections collections(till.clients.rest, till.state, till.routines);
 
     // The same party and invoice find the same collection until it is stored.
@@ -510,7 +488,7 @@ void DueCollectionTest::aSettledTryIsComparedWithTheRequestNow()
     QFETCH(qint64, shown);
     QFETCH(QString, code);
 
-    LostCollection lost(m_dir.filePath(u"compared.ini"_s));
+    LostCollection lost(file(u"compared.ini"_s));
     QCOMPARE(lost.lose(), u"UNCERTAIN"_s);
     RunningStore& store = lost.store;
     const Account& owner = lost.owner;
@@ -530,7 +508,7 @@ void DueCollectionTest::aSettledTryIsComparedWithTheRequestNow()
 
 void DueCollectionTest::aNewAmountAfterALostAnswerIsACollectionOfItsOwn()
 {
-    LostCollection lost(m_dir.filePath(u"new.ini"_s));
+    LostCollection lost(file(u"new.ini"_s));
     QCOMPARE(lost.lose(), u"UNCERTAIN"_s);
     RunningStore& store = lost.store;
     const Account& owner = lost.owner;
@@ -571,8 +549,8 @@ void DueCollectionTest::twoTillsCollectingAtOnce()
     const Account cashier = store.signUpSubUser(owner, "caisse@example.com");
     store.seed({owner.uid, "Customers", "pa"}, party("Awa", "7012", "Détaillant", "900", "900"));
     store.seed({owner.uid, "Customers", "pb"}, party("Binta", "7013", "Fournisseur", "900", "900"));
-    Till first(store, m_dir.filePath(u"first.ini"_s), owner);
-    Till second(store, m_dir.filePath(u"second.ini"_s), cashier, QString::fromStdString(owner.uid));
+    Till first(store, file(u"first.ini"_s), owner);
+    Till second(store, file(u"second.ini"_s), cashier, QString::fromStdString(owner.uid));
 
     constexpr int kEach = 4;
     const QList<QList<qint64>> numbers = finish(
@@ -607,13 +585,13 @@ void DueCollectionTest::aSubUserCollectsByTheDuePermission()
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
     const Account clerk = store.signUpSubUser(owner, "caisse@example.com", grantsOf(granted));
-    seedProfile(store, owner, 7, 0);
+    seedProfile(store, owner, kDueCounter, 7, 0);
     store.seed({owner.uid, "Customers", "c1"}, party("Awa", "7012", "Détaillant", "1500", "0"));
     store.seed({owner.uid, "Customers", "c2"}, party("Moussa", "7013", "Fournisseur", "800", "0"));
     store.seed({owner.uid, "Customers", "c3"}, party("Binta", "7014", "Détaillant", "600", "600"));
     store.seed({owner.uid, "Sales Transition", "s1"}, invoice("7012", 1500));
     store.seed({owner.uid, "Purchase Transition", "b1"}, invoice("7013", 800));
-    Till till(store, m_dir.filePath(u"clerk.ini"_s), clerk, QString::fromStdString(owner.uid));
+    Till till(store, file(u"clerk.ini"_s), clerk, QString::fromStdString(owner.uid));
 
     const struct {
         const char* party;

@@ -2,10 +2,9 @@
 #include "routine/money_entry_storing.h"
 
 #include "routine_till.h"
+#include "routine_test.h"
 
 #include <QJsonDocument>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -15,9 +14,6 @@ using namespace tq::store;
 using namespace tq::store::test;
 
 namespace {
-
-const std::string kProfile = "Personal Information";
-const std::string kJournal = "Daily Transaction";
 
 void seedProfile(RunningStore& store, const Account& owner, const Json& balance)
 {
@@ -58,11 +54,10 @@ MoneySide sideOf(int side)
 
 } // namespace
 
-class MoneyEntryStoringTest final : public QObject {
+class MoneyEntryStoringTest final : public RoutineTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void amounts_data();
     void amounts();
     void oneWriteBooksTheEntry_data();
@@ -88,16 +83,7 @@ private Q_SLOTS:
     void aCategoryInUseKeepsItsName();
     void aSubUserKeepsTheBooksByItsPermission_data();
     void aSubUserKeepsTheBooksByItsPermission();
-
-private:
-    QTemporaryDir m_dir;
 };
-
-void MoneyEntryStoringTest::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_dir.isValid());
-}
 
 void MoneyEntryStoringTest::amounts_data()
 {
@@ -149,7 +135,7 @@ void MoneyEntryStoringTest::oneWriteBooksTheEntry()
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
     seedProfile(store, owner, 1000);
-    Till till(store, m_dir.filePath(u"one.ini"_s), owner);
+    Till till(store, file(u"one.ini"_s), owner);
 
     MoneyEntryStoring storing(till.clients.rest, till.state, till.routines, money);
     const Result<MoneyEntry> done = finish(storing.store(entryOf(u"Awa"_s, amount)));
@@ -203,7 +189,7 @@ void MoneyEntryStoringTest::aBalanceStoredAsTextIsRewritten()
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
     seedProfile(store, owner, "1000");
-    Till till(store, m_dir.filePath(u"text.ini"_s), owner);
+    Till till(store, file(u"text.ini"_s), owner);
     MoneyEntryStoring storing(till.clients.rest, till.state, till.routines, MoneySide::Expense);
     QVERIFY(finish(storing.store(entryOf(u"Awa"_s, u"300"_s))).ok());
     QCOMPARE(storedAt(store, owner, kProfile + "/remainingShopBalance").get<qint64>(), 700);
@@ -213,7 +199,7 @@ void MoneyEntryStoringTest::aShopWithoutProfileGetsNothing()
 {
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
-    Till till(store, m_dir.filePath(u"bare.ini"_s), owner);
+    Till till(store, file(u"bare.ini"_s), owner);
     MoneyEntryStoring storing(till.clients.rest, till.state, till.routines, MoneySide::Income);
     const Result<MoneyEntry> done = finish(storing.store(entryOf(u"Awa"_s, u"300"_s)));
     QVERIFY(!done.ok());
@@ -227,7 +213,7 @@ void MoneyEntryStoringTest::aRefusedWriteLeavesNothingAndIsRetried()
     RunningStore store(faultySettings(faults));
     const Account owner = store.signUp("owner@example.com");
     seedProfile(store, owner, 1000);
-    Till till(store, m_dir.filePath(u"refused.ini"_s), owner);
+    Till till(store, file(u"refused.ini"_s), owner);
 
     MoneyEntryStoring storing(till.clients.rest, till.state, till.routines, MoneySide::Expense);
     faults->refuseNextWrite(503, "Expense");
@@ -253,7 +239,7 @@ void MoneyEntryStoringTest::aLostAnswerIsResolvedAsStored()
     RunningStore store(faultySettings(faults));
     const Account owner = store.signUp("owner@example.com");
     seedProfile(store, owner, 1000);
-    Till till(store, m_dir.filePath(u"lost.ini"_s), owner);
+    Till till(store, file(u"lost.ini"_s), owner);
 
     // Lost, and the journal entry unreadable too: nobody can tell, so the form keeps its input.
     MoneyEntryStoring storing(till.clients.rest, till.state, till.routines, MoneySide::Income);
@@ -278,7 +264,7 @@ void MoneyEntryStoringTest::aResentUpdateIsRefusedWhole()
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
     seedProfile(store, owner, 1000);
-    Till till(store, m_dir.filePath(u"resent.ini"_s), owner);
+    Till till(store, file(u"resent.ini"_s), owner);
     MoneyEntryStoring storing(till.clients.rest, till.state, till.routines, MoneySide::Expense);
     QVERIFY(finish(storing.store(entryOf(u"Awa"_s, u"100"_s))).ok());
 
@@ -296,7 +282,7 @@ void MoneyEntryStoringTest::twoPressesMakeOneEntry()
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
     seedProfile(store, owner, 1000);
-    Till till(store, m_dir.filePath(u"twice.ini"_s), owner);
+    Till till(store, file(u"twice.ini"_s), owner);
     MoneyEntryStoring storing(till.clients.rest, till.state, till.routines, MoneySide::Expense);
     const MoneyEntry typed = entryOf(u"Awa"_s, u"100"_s);
     QVERIFY(finish(storing.store(typed)).ok());
@@ -326,7 +312,7 @@ void MoneyEntryStoringTest::anEditWritesLeavesOnly()
                booked("2026-12-01 10:00:00.000", "Loyer", "100", party));
     store.seed({owner.uid, kJournal, "j1"},
                Json{{"name", "Awa"}, {"type", "Dépense"}, {"total", 100}});
-    Till till(store, m_dir.filePath(u"edit.ini"_s), owner);
+    Till till(store, file(u"edit.ini"_s), owner);
 
     MoneyEntry edited = entryOf(u"Binta"_s, u"250,5"_s);
     edited.storeKey = u"e1"_s;
@@ -361,7 +347,7 @@ void MoneyEntryStoringTest::anEditAfterALostAnswerIsStoredOnce()
     seedProfile(store, owner, 500);
     store.seed({owner.uid, "Expense", "e1"},
                booked("2026-12-01 10:00:00.000", "Loyer", "100", "expanseFor"));
-    Till till(store, m_dir.filePath(u"editlost.ini"_s), owner);
+    Till till(store, file(u"editlost.ini"_s), owner);
 
     MoneyEntry edited = entryOf(u"Binta"_s, u"300"_s);
     edited.storeKey = u"e1"_s;
@@ -382,7 +368,7 @@ void MoneyEntryStoringTest::anEditOfARemovedRecordIsRefused()
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
     seedProfile(store, owner, 500);
-    Till till(store, m_dir.filePath(u"gone.ini"_s), owner);
+    Till till(store, file(u"gone.ini"_s), owner);
     MoneyEntry edited = entryOf(u"Binta"_s, u"300"_s);
     edited.storeKey = u"e1"_s;
     const Result<MoneyEntry> expense =
@@ -432,7 +418,7 @@ void MoneyEntryStoringTest::categoriesAreStoredByKey()
 {
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
-    Till till(store, m_dir.filePath(u"categories.ini"_s), owner);
+    Till till(store, file(u"categories.ini"_s), owner);
     MoneyCategoryStoring storing(till.clients.rest, till.state, MoneySide::Expense);
 
     const Result<MoneyCategory> added = finish(storing.add(u"  Loyer "_s, u"Le local"_s));
@@ -463,7 +449,7 @@ void MoneyEntryStoringTest::aCategoryStoredMeanwhileIsRefused()
 {
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
-    Till till(store, m_dir.filePath(u"meanwhile.ini"_s), owner);
+    Till till(store, file(u"meanwhile.ini"_s), owner);
     MoneyCategoryStoring storing(till.clients.rest, till.state, MoneySide::Income);
     store.seed({owner.uid, "Income Category", "other"},
                Json{{"categoryName", "Vente de cartons"}, {"categoryDescription", ""}});
@@ -502,7 +488,7 @@ void MoneyEntryStoringTest::aCategoryInUseStays()
                booked("2026-12-01", bookedCategory.toStdString(), "10", "expanseFor"));
     // The income side's records never keep an expense category.
     store.seed({owner.uid, "Income", "i1"}, booked("2026-12-01", "Transport", "10", "incomeFor"));
-    Till till(store, m_dir.filePath(u"inuse.ini"_s), owner);
+    Till till(store, file(u"inuse.ini"_s), owner);
     MoneyCategoryStoring storing(till.clients.rest, till.state, MoneySide::Expense);
     const Result<Done> removed = finish(storing.remove({u"Transport"_s, QString(), u"c1"_s}));
     QCOMPARE(removed.ok(), !inUse);
@@ -520,7 +506,7 @@ void MoneyEntryStoringTest::aFailedReadRefusesTheRemoval()
     const Account owner = store.signUp("owner@example.com");
     store.seed({owner.uid, "Income Category", "c1"},
                Json{{"categoryName", "Dons"}, {"categoryDescription", ""}});
-    Till till(store, m_dir.filePath(u"readfail.ini"_s), owner);
+    Till till(store, file(u"readfail.ini"_s), owner);
     MoneyCategoryStoring storing(till.clients.rest, till.state, MoneySide::Income);
     faults->refuseNextRead(503, "Income");
     const Result<Done> removed = finish(storing.remove({u"Dons"_s, QString(), u"c1"_s}));
@@ -571,7 +557,7 @@ void MoneyEntryStoringTest::aCategoryInUseKeepsItsName()
                booked("2026-12-01", expenseCategory.toStdString(), "10", "expanseFor"));
     store.seed({owner.uid, "Income", "i1"},
                booked("2026-12-01", incomeCategory.toStdString(), "10", "incomeFor"));
-    Till till(store, m_dir.filePath(u"rename.ini"_s), owner);
+    Till till(store, file(u"rename.ini"_s), owner);
     MoneyCategoryStoring storing(till.clients.rest, till.state, money);
 
     const Result<MoneyCategory> edited =
@@ -621,7 +607,7 @@ void MoneyEntryStoringTest::aSubUserKeepsTheBooksByItsPermission()
     seedProfile(store, owner, 1000);
     store.seed({owner.uid, keys.categories.toStdString(), "c0"},
                Json{{"categoryName", "Ancienne"}, {"categoryDescription", ""}});
-    Till till(store, m_dir.filePath(u"clerk.ini"_s), clerk, QString::fromStdString(owner.uid));
+    Till till(store, file(u"clerk.ini"_s), clerk, QString::fromStdString(owner.uid));
 
     MoneyEntryStoring storing(till.clients.rest, till.state, till.routines, money);
     const Result<MoneyEntry> booked = finish(storing.store(entryOf(u"Awa"_s, u"300"_s)));

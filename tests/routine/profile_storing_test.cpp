@@ -1,11 +1,10 @@
 #include "routine/profile_storing.h"
 
 #include "routine_till.h"
+#include "routine_test.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -15,8 +14,6 @@ using namespace tq::store;
 using namespace tq::store::test;
 
 namespace {
-
-const std::string kProfile = "Personal Information";
 
 Json shopProfile(bool remainingAsText)
 {
@@ -39,28 +36,17 @@ Json jsonOf(const QJsonObject& object)
 
 } // namespace
 
-class ProfileStoringTest final : public QObject {
+class ProfileStoringTest final : public RoutineTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void addWritesTheWholeProfile();
     void aRefusedAddSaysWhy_data();
     void aRefusedAddSaysWhy();
     void editWritesTheFieldsAndMovesTheBalance_data();
     void editWritesTheFieldsAndMovesTheBalance();
     void aResentEditMovesNothing();
-
-private:
-    QString file(const QString& name) const { return m_dir.filePath(name); }
-    QTemporaryDir m_dir;
 };
-
-void ProfileStoringTest::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_dir.isValid());
-}
 
 void ProfileStoringTest::addWritesTheWholeProfile()
 {

@@ -1,9 +1,8 @@
 #include "routine/role_storing.h"
 
 #include "routine_till.h"
+#include "routine_test.h"
 
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -61,11 +60,10 @@ struct Owner {
 
 } // namespace
 
-class RoleStoringTest final : public QObject {
+class RoleStoringTest final : public RoutineTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void addGivesTheAccountItsRole();
     void addRefusedByTheServiceStoresNothing();
     void addWithoutAnAnswer_data();
@@ -76,17 +74,7 @@ private Q_SLOTS:
     void removal_data();
     void removal();
     void aRefusedRemovalKeepsTheAccess();
-
-private:
-    QString file(const QString& name) const { return m_dir.filePath(name); }
-    QTemporaryDir m_dir;
 };
-
-void RoleStoringTest::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_dir.isValid());
-}
 
 void RoleStoringTest::addGivesTheAccountItsRole()
 {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "cloud/shop_till.h"
+#include "core/money.h"
 #include "http/fault_hooks.h"
 #include "routine/store_routines.h"
 
 #include <QCoroTask>
+#include <QJsonValue>
 #include <QList>
 #include <QStringList>
 #include <QTest>
@@ -14,6 +16,47 @@
 #include <vector>
 
 namespace tq::test {
+
+inline const std::string kProfile = "Personal Information";
+inline const std::string kJournal = "Daily Transaction";
+
+// A shop profile with every counter at 1 but `counter` at `number`, and a balance of `balance`.
+inline void seedProfile(store::test::RunningStore& store, const store::test::Account& owner,
+                        const std::string& counter, int number, int balance)
+{
+    store::Json profile = {{"companyName", "Chez Awa"},   {"saleInvoiceCounter", 1},
+                           {"purchaseInvoiceCounter", 1}, {"dueInvoiceCounter", 1},
+                           {"shopOpeningBalance", 0},     {"remainingShopBalance", balance}};
+    profile[counter] = number;
+    store.seed({owner.uid, kProfile}, profile);
+}
+
+// What `owner` reads at `path`, as text, as a whole number or as an amount.
+inline std::string text(store::test::RunningStore& store, const store::test::Account& owner,
+                        const std::string& path)
+{
+    return store::test::storedAt(store, owner, path).get<std::string>();
+}
+inline int storedInt(store::test::RunningStore& store, const store::test::Account& owner,
+                     const std::string& path)
+{
+    return store::test::storedAt(store, owner, path).get<int>();
+}
+// The shop's running balance as stored.
+inline qint64 balanceOf(store::test::RunningStore& store, const store::test::Account& owner)
+{
+    return store::test::storedAt(store, owner, kProfile + "/remainingShopBalance").get<qint64>();
+}
+inline Money storedMoney(const store::Json& value)
+{
+    return *Money::fromJson(QJsonValue(value.get<double>()));
+}
+
+// An amount as a test writes it ("150.5").
+inline Money money(const QString& text)
+{
+    return *Money::parse(text, Money::Grammar::Stored);
+}
 
 // A signed-in till with the store routines its writes go through.
 struct Till : ShopTill {

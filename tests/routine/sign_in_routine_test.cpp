@@ -4,13 +4,12 @@
 #include "cloud/sign_in_state.h"
 #include "cloud/store_address.h"
 #include "http/fault_hooks.h"
+#include "routine_test.h"
 
 #include <QFile>
 #include <QMap>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -133,11 +132,10 @@ bool carriesNoSecret(const Error& error, const QString& password)
 
 } // namespace
 
-class SignInRoutineTest final : public QObject {
+class SignInRoutineTest final : public RoutineTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void ownerSignsUpThenIn();
     void subUserSignsInWithItsRole();
     void aRoleUnderAnotherKeyDoesNotMakeASubUser();
@@ -157,15 +155,9 @@ private Q_SLOTS:
     void detachedAccountsLeaveTheSessionAsItWas();
 
 private:
-    QString file(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-    QTemporaryDir m_dir;
+    using RoutineTest::file;
+    QString file(const char* name) const { return file(QString::fromLatin1(name)); }
 };
-
-void SignInRoutineTest::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_dir.isValid());
-}
 
 void SignInRoutineTest::ownerSignsUpThenIn()
 {

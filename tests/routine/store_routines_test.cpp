@@ -2,11 +2,10 @@
 #include "routine/atomic_update.h"
 
 #include "routine_till.h"
+#include "routine_test.h"
 
 #include <QJsonArray>
 #include <QSet>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -16,9 +15,6 @@ using namespace tq::store;
 using namespace tq::store::test;
 
 namespace {
-
-const std::string kProfile = "Personal Information";
-const std::string kJournal = "Daily Transaction";
 
 Json profileWith(const Json& balance)
 {
@@ -84,11 +80,10 @@ QCoro::Task<Result<int>> sendEnds(QString code)
 
 } // namespace
 
-class StoreRoutinesTest final : public QObject {
+class StoreRoutinesTest final : public RoutineTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void aJournalEntryMovesTheBalance_data();
     void aJournalEntryMovesTheBalance();
     void nothingIsWrittenIntoAShopWithoutProfile();
@@ -102,16 +97,7 @@ private Q_SLOTS:
     void anUpdateOutsideItsPathsIsRefused();
     void aWriteOnceUpdateIsStoredAtMostOnce_data();
     void aWriteOnceUpdateIsStoredAtMostOnce();
-
-private:
-    QTemporaryDir m_dir;
 };
-
-void StoreRoutinesTest::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_dir.isValid());
-}
 
 void StoreRoutinesTest::aJournalEntryMovesTheBalance_data()
 {
@@ -158,7 +144,7 @@ void StoreRoutinesTest::aJournalEntryMovesTheBalance()
     const Account owner = store.signUp("owner@example.com");
     store.seed({owner.uid, kProfile},
                profileWith(balance.isEmpty() ? Json() : Json::parse(balance.toStdString())));
-    Till till(store, m_dir.filePath(u"journal.ini"_s), owner);
+    Till till(store, file(u"journal.ini"_s), owner);
 
     const Result<DailyTransactionModel> posted =
         finish(till.routines.postDailyTransaction(entryOf(type, in, out)));
@@ -179,7 +165,7 @@ void StoreRoutinesTest::nothingIsWrittenIntoAShopWithoutProfile()
 {
     RunningStore store;
     const Account owner = store.signUp("owner@example.com");
-    Till till(store, m_dir.filePath(u"empty.ini"_s), owner);
+    Till till(store, file(u"empty.ini"_s), owner);
 
     const Result<DailyTransactionModel> posted =
         finish(till.routines.postDailyTransaction(entryOf(u"Vente"_s, 1000, 0)));
@@ -199,7 +185,7 @@ void StoreRoutinesTest::aRefusedJournalWriteWritesNothing()
     RunningStore store(faultySettings(faults));
     const Account owner = store.signUp("owner@example.com");
     store.seed({owner.uid, kProfile}, profileWith(100));
-    Till till(store, m_dir.filePath(u"refused.ini"_s), owner);
+    Till till(store, file(u"refused.ini"_s), owner);
 
     faults->refuseNextWrite(503, kJournal);
     const Result<DailyTransactionModel> posted =
@@ -217,7 +203,7 @@ void StoreRoutinesTest::aLostAnswerStoresTheEntryOnce()
     RunningStore store(faultySettings(faults));
     const Account owner = store.signUp("owner@example.com");
     store.seed({owner.uid, kProfile}, profileWith(100));
-    Till till(store, m_dir.filePath(u"lost.ini"_s), owner);
+    Till till(store, file(u"lost.ini"_s), owner);
 
     faults->dropAnswerOfNextWrite(kJournal);
     const Result<DailyTransactionModel> posted =
@@ -233,8 +219,8 @@ void StoreRoutinesTest::twoTillsLoseNoMovement()
     const Account owner = store.signUpOwner("owner@example.com");
     const Account cashier = store.signUpSubUser(owner, "caisse@example.com");
     store.seed({owner.uid, kProfile}, profileWith(1000));
-    Till first(store, m_dir.filePath(u"first.ini"_s), owner);
-    Till second(store, m_dir.filePath(u"second.ini"_s), cashier, QString::fromStdString(owner.uid));
+    Till first(store, file(u"first.ini"_s), owner);
+    Till second(store, file(u"second.ini"_s), cashier, QString::fromStdString(owner.uid));
 
     constexpr int kEach = 8;
     const QList<int> posted = finish(
@@ -251,8 +237,8 @@ void StoreRoutinesTest::twoTillsNeverShareAnInvoiceNumber()
     const Account owner = store.signUpOwner("owner@example.com");
     const Account cashier = store.signUpSubUser(owner, "caisse@example.com");
     store.seed({owner.uid, kProfile}, profileWith(0));
-    Till first(store, m_dir.filePath(u"first.ini"_s), owner);
-    Till second(store, m_dir.filePath(u"second.ini"_s), cashier, QString::fromStdString(owner.uid));
+    Till first(store, file(u"first.ini"_s), owner);
+    Till second(store, file(u"second.ini"_s), cashier, QString::fromStdString(owner.uid));
 
     constexpr int kEach = 10;
     const QList<QList<qint64>> numbers =
@@ -273,7 +259,7 @@ void StoreRoutinesTest::aLostCounterAnswerSkipsItsNumber()
     RunningStore store(faultySettings(faults));
     const Account owner = store.signUp("owner@example.com");
     store.seed({owner.uid, kProfile}, profileWith(0));
-    Till till(store, m_dir.filePath(u"counter.ini"_s), owner);
+    Till till(store, file(u"counter.ini"_s), owner);
 
     faults->dropAnswerOfNextWrite("saleInvoiceCounter");
     const Result<qint64> number =
@@ -311,7 +297,7 @@ void StoreRoutinesTest::updateInvoiceNeverMovesBack()
     Json profile = profileWith(0);
     profile["purchaseInvoiceCounter"] = 8;
     store.seed({owner.uid, kProfile}, profile);
-    Till till(store, m_dir.filePath(u"update.ini"_s), owner);
+    Till till(store, file(u"update.ini"_s), owner);
 
     for (const auto& [counter, expected] : {std::pair{3, 8}, {7, 8}, {9, 10}}) {
         QVERIFY(finish(till.routines.updateInvoice(counter, u"purchaseInvoiceCounter"_s)).ok());
@@ -329,7 +315,7 @@ void StoreRoutinesTest::aMissingCounterStartsFromOneAndADamagedOneIsRefused()
     profile.erase("dueInvoiceCounter");
     profile["purchaseInvoiceCounter"] = "huit";
     store.seed({owner.uid, kProfile}, profile);
-    Till till(store, m_dir.filePath(u"missing.ini"_s), owner);
+    Till till(store, file(u"missing.ini"_s), owner);
 
     const Result<qint64> number =
         finish(till.routines.reserveInvoiceNumber(u"saleInvoiceCounter"_s));
