@@ -189,6 +189,9 @@ template <typename Record> class Booking : public BookingBase {
 public:
     bool isStored() const { return m_stored.has_value(); }
     const std::optional<Record>& stored() const { return m_stored; }
+    // Whether the request now asks for another record than the one booked first: the earlier
+    // try, found stored, is then never taken for it, however alike the two look.
+    void setAskedForAnother(bool another) { m_another = another; }
 
 protected:
     // The record of an earlier try, from its witness as stored.
@@ -212,7 +215,7 @@ protected:
     {
         if (!m_stored)
             return std::nullopt;
-        if (!matches(*m_stored))
+        if (m_another || !matches(*m_stored))
             return Result<Record>(earlierStored(*m_stored));
         return Result<Record>(*m_stored);
     }
@@ -254,7 +257,7 @@ private:
         if (!record)
             co_return record.error();
         record.value().storeKey = m_recordKey;
-        if (!matches(record.value())) {
+        if (m_another || !matches(record.value())) {
             // Stored, but not what is asked now: this booking is done, the request is not.
             m_unsettled = false;
             m_stored = record.value();
@@ -266,6 +269,7 @@ private:
 
     Decode m_decode;
     Earlier m_earlier;
+    bool m_another = false;
     std::optional<Record> m_stored;
 };
 
@@ -502,6 +506,8 @@ public:
             m_kept = std::move(next);
             m_signature = signature;
         }
+        // Another record asked of a booking kept for its unknown outcome.
+        m_kept->setAskedForAnother(signature != m_signature);
         return m_kept;
     }
 

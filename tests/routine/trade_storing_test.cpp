@@ -1,4 +1,6 @@
 // The rules a sale and a purchase are stored by alike, each test run on both sides.
+#include "routine/booking.h"
+
 #include "side_rows.h"
 #include "trade_sides.h"
 #include "routine_test.h"
@@ -69,6 +71,8 @@ private Q_SLOTS:
     void aResentUpdateIsRefusedWhole();
     void anotherPaymentAfterALostAnswerIsNotTakenForStored_data();
     void anotherPaymentAfterALostAnswerIsNotTakenForStored();
+    void anotherCartAfterALostAnswerIsNotTakenForStored_data() { sideRows(); }
+    void anotherCartAfterALostAnswerIsNotTakenForStored();
     void twoTillsAtOnce_data() { sideRows(); }
     void twoTillsAtOnce();
     void aSubUserTradesByItsPermission_data();
@@ -689,6 +693,50 @@ void TradeStoringTest::anotherPaymentAfterALostAnswerIsNotTakenForStored()
         QCOMPARE(text(store, owner, "Products/p1/productStock"),
                  std::to_string(5 + 2 * Side::kStockMove));
         QCOMPARE(storedInt(store, owner, kProfile + "/" + Side::kCounter), 4);
+    });
+}
+
+// The cart changes after a try whose outcome is unknown: another product at the same price, so
+// that the party, total and payment stay. Found stored, the earlier record is said stored, never
+// taken for the new cart, which is then booked on its own.
+void TradeStoringTest::anotherCartAfterALostAnswerIsNotTakenForStored()
+{
+    onSide([this]<typename Side>() {
+        const auto faults = std::make_shared<FaultHooks>();
+        RunningStore store(faultySettings(faults));
+        const Account owner = store.signUp("owner@example.com");
+        seedShop<Side>(store, owner, 3);
+        store.seed({owner.uid, "Products", "p2"}, productRecord("A2", "5"));
+        Till till(store, file(u"cart.ini"_s), owner);
+        KeptBooking<typename Side::Storing> kept;
+        const auto booking = [&](const typename Side::Storing::Request& r) {
+            auto asked = r;
+            return kept.forRecord(tradeSignature(Side::record(asked), Side::kParty), [&] {
+                return std::make_shared<typename Side::Storing>(till.clients.rest, till.state,
+                                                                till.routines);
+            });
+        };
+
+        const auto first = oneLine<Side>(u"p1"_s, u"A1"_s, 100, 1, 100, Side::kParty);
+        faults->dropAnswerOfNextWrite(Side::kRecords);
+        faults->refuseNextRead(503, kJournal);
+        QCOMPARE(finish(booking(first)->store(first)).error().code, u"UNCERTAIN"_s);
+
+        const auto second = oneLine<Side>(u"p2"_s, u"A2"_s, 100, 1, 100, Side::kParty);
+        const Result<typename Side::Stored> again = finish(booking(second)->store(second));
+        QCOMPARE(again ? QString() : again.error().code, u"EARLIER_STORED"_s);
+        QCOMPARE(countOf(store, owner, Side::kRecords), std::size_t(1));
+        QCOMPARE(text(store, owner, "Products/p2/productStock"), std::string("5"));
+
+        // Asked once more, the new cart is booked as a record of its own.
+        const Result<typename Side::Stored> booked = finish(booking(second)->store(second));
+        QVERIFY2(booked.ok(), qPrintable(booked ? QString() : booked.error().message));
+        QCOMPARE(booked.value().invoiceNumber, u"4"_s);
+        QCOMPARE(countOf(store, owner, Side::kRecords), std::size_t(2));
+        QCOMPARE(text(store, owner, "Products/p1/productStock"),
+                 std::to_string(5 + Side::kStockMove));
+        QCOMPARE(text(store, owner, "Products/p2/productStock"),
+                 std::to_string(5 + Side::kStockMove));
     });
 }
 

@@ -500,7 +500,7 @@ void LedgerScreen::followRows(const QList<CustomerModel>& parties, const QString
         parties, keys, [this](const CustomerModel& party) { return m_figures.row(party, m_type); },
         told);
     // The rows below an insertion or a removal show other positions.
-    m_model->changeRows(first, m_rows.size() - 1);
+    m_model->changePositions(first, m_rows.size() - 1);
 }
 
 bool LedgerScreen::canShowDetails(int row) const

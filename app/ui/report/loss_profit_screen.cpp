@@ -372,7 +372,6 @@ bool LossProfitScreen::follow(const QStringList& keys)
     if (!sales || !m_model || !m_table || !m_cards || sales->skipped != m_skipped ||
         sales->records.isEmpty() != (m_rows.size() == 0))
         return false;
-    const qsizetype digits = QString::number(m_rows.size()).size();
     int first = m_rows.size(); // the first row whose position moved
     int widened = 0;
     FollowedRows<LossProfitRow>::Told told;
@@ -397,9 +396,7 @@ bool LossProfitScreen::follow(const QStringList& keys)
         sales->records, keys,
         [](const SaleTransactionModel& sale) { return std::optional(lossProfitRow(sale)); }, told);
     // The rows below an insertion or a removal show other positions.
-    m_model->changeRows(first, m_rows.size() - 1);
-    if (QString::number(m_rows.size()).size() != digits)
-        m_table->fitPositionColumn();
+    m_model->changePositions(first, m_rows.size() - 1);
     fitWidened(widened);
     showTotals();
     return true;

@@ -170,6 +170,12 @@ void ReportTableModel::changeRows(int first, int last)
         Q_EMIT dataChanged(index(first, 0), index(last, int(m_columns.size()) - 1));
 }
 
+void ReportTableModel::changePositions(int first, int last)
+{
+    if (first <= last)
+        Q_EMIT dataChanged(index(first, 0), index(last, 0));
+}
+
 QString ReportTableModel::text(int row, int column) const
 {
     return data(index(row, column), Qt::DisplayRole).toString();
@@ -264,6 +270,12 @@ ReportTableView::ReportTableView(ReportTableModel* model, int lines, QWidget* pa
         [this](const QModelIndex&, int first, int last) { shiftRows(first, -(last - first + 1)); });
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) {
+                // A fixed column never wraps: the heights stand.
+                bool fixedOnly = true;
+                for (int column = first.column(); column <= last.column(); ++column)
+                    fixedOnly = fixedOnly && m_fixed.contains(column);
+                if (fixedOnly)
+                    return;
                 // The rows after one inserted change their positions to the last of a long
                 // table: only the few rows measured are looked at.
                 if (qsizetype(last.row() - first.row()) > m_measured.size()) {

@@ -62,6 +62,8 @@ public:
     void insertRowsAt(int first, int count);
     void removeRowsAt(int first, int count);
     void changeRows(int first, int last);
+    // Rows `first` to `last` moved: only their positions, the first column, read otherwise.
+    void changePositions(int first, int last);
     // The shown text of a cell, for the tests.
     QString text(int row, int column) const;
 

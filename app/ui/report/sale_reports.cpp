@@ -270,7 +270,7 @@ bool ReportView::followRows(ReportRows<Row>& rows, const RecordList<R>* list,
         told);
     // The rows below an insertion or a removal show new positions.
     if (first < rows.size())
-        m_model->changeRows(first, rows.size() - 1);
+        m_model->changePositions(first, rows.size() - 1);
     return true;
 }
 

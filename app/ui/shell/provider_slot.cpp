@@ -56,8 +56,9 @@ ProviderSlot::ProviderSlot(QList<ProviderBase*> providers, std::function<QWidget
         connect(provider, &ProviderBase::recordsChanged, this,
                 [this, provider](const QStringList& keys) {
                     m_told = true;
-                    m_followed = !keys.isEmpty() && m_follow && m_card && m_shown == Shown::Card &&
-                                 m_follow(provider, keys);
+                    // A stale card is made again as a whole once it shows: nothing to follow.
+                    m_followed = !keys.isEmpty() && !m_stale && m_follow && m_card &&
+                                 m_shown == Shown::Card && m_follow(provider, keys);
                 });
         connect(provider, &ProviderBase::changed, this, &ProviderSlot::refresh);
         m_watches.push_back(provider->watch());
@@ -105,8 +106,12 @@ QString ProviderSlot::errorText() const
 void ProviderSlot::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (std::exchange(m_stale, false))
+    if (std::exchange(m_stale, false)) {
+        // What it missed is no settling: made again, whatever it follows.
+        m_told = true;
+        m_followed = false;
         refresh();
+    }
 }
 
 void ProviderSlot::refresh()

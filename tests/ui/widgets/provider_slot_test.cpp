@@ -61,6 +61,8 @@ class ProviderSlotTest : public QObject {
 private Q_SLOTS:
     void aFollowingCardIsKeptForNamedRecords_data();
     void aFollowingCardIsKeptForNamedRecords();
+    void aHiddenCardIsMadeAgainWhenItShows_data();
+    void aHiddenCardIsMadeAgainWhenItShows();
     void aContentIsShownWhileFilled_data();
     void aContentIsShownWhileFilled();
     void aFilledContentStaysThroughAReload();
@@ -123,6 +125,61 @@ void ProviderSlotTest::aFollowingCardIsKeptForNamedRecords()
     QCOMPARE(slot.shown(), ProviderSlot::Shown::Card);
     QCOMPARE(made, before + 1);
     QCOMPARE(static_cast<QLabel*>(slot.card())->text(), u"3"_s);
+}
+
+void ProviderSlotTest::aHiddenCardIsMadeAgainWhenItShows_data()
+{
+    QTest::addColumn<QStringList>("keys"); // the change the hidden card cannot follow
+    QTest::newRow("a whole new value") << QStringList();
+    QTest::newRow("records named, card does not follow") << QStringList{u"-N0"_s};
+}
+
+// A card that could not follow a change while another page lay on top is made again once it
+// shows, and follows nothing in between: its rows would be out of step with the records.
+void ProviderSlotTest::aHiddenCardIsMadeAgainWhenItShows()
+{
+    QFETCH(QStringList, keys);
+
+    auto source = std::make_shared<FakeCount>();
+    Provider<Count> provider(LiveAttach<Count>{[source] {
+        return source;
+    }});
+    int made = 0;
+    ProviderSlot slot({&provider}, [&] {
+        ++made;
+        return new QLabel(QString::number(provider.data()->value));
+    });
+    int followed = 0;
+    slot.setCardFollowsRecords([&](ProviderBase*, const QStringList& names) {
+        ++followed;
+        return !names.contains(u"-N0"_s);
+    });
+    slot.resize(300, 200);
+    slot.show();
+    source->setWhole(1);
+    QCOMPARE(made, 1);
+
+    slot.hide();
+    source->change(2, {u"-N1"_s}); // followed while hidden
+    QCOMPARE(followed, 1);
+    if (keys.isEmpty())
+        source->setWhole(3);
+    else
+        source->change(3, keys);
+    source->change(4, {u"-N2"_s}); // not followed: the card is out of step until made again
+    QCOMPARE(made, 1);
+    QCOMPARE(followed, keys.isEmpty() ? 1 : 2);
+
+    slot.show();
+    QCOMPARE(made, 2);
+    QCOMPARE(slot.shown(), ProviderSlot::Shown::Card);
+    QVERIFY(slot.card()->isVisible());
+    QCOMPARE(static_cast<QLabel*>(slot.card())->text(), u"4"_s);
+
+    // Current again, it follows what comes.
+    source->change(5, {u"-N3"_s});
+    QCOMPARE(made, 2);
+    QCOMPARE(followed, keys.isEmpty() ? 2 : 3);
 }
 
 void ProviderSlotTest::aContentIsShownWhileFilled_data()
