@@ -4,6 +4,7 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/row_record.h"
+#include "ui/shell/router.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
@@ -438,6 +439,17 @@ QString TransactionList::failureText() const
 bool TransactionList::profileLoaded() const
 {
     return m_app.providers.profileDetailsProvider.data() != nullptr;
+}
+
+const PersonalInformationModel* TransactionList::profile() const
+{
+    return m_app.providers.profileDetailsProvider.data();
+}
+
+QWidget* TransactionList::pushPage(QWidget* page)
+{
+    m_app.router.pushPage(page);
+    return page;
 }
 
 void TransactionList::reportGone() const
