@@ -42,11 +42,6 @@ using tq::bench::settle;
 using tq::bench::since;
 using tq::bench::type;
 
-void print(const std::vector<Figures>& all)
-{
-    tq::bench::printFigures(all, 44);
-}
-
 // A grid in the window, timed until its cards show; null when it never does.
 QCoro::Task<tq::ProductGrid*> openGrid(tq::AppContext& app, QMainWindow& window, double& ms)
 {
@@ -272,8 +267,9 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     }
     std::printf("%zu products\n", products);
     std::printf("%zu scans\n", scan.ms.size());
-    print({cold, warm, firstChar, narrowing, rare, category, level, screenCold, screenWarm, typed,
-           keyed, keyedEnter, scan});
+    tq::bench::printFigures({cold, warm, firstChar, narrowing, rare, category, level, screenCold,
+                             screenWarm, typed, keyed, keyedEnter, scan},
+                            44);
     co_return 0;
 }
 

@@ -38,11 +38,6 @@ using tq::bench::pause;
 using tq::bench::settle;
 using tq::bench::since;
 
-void print(const std::vector<Figures>& all)
-{
-    tq::bench::printFigures(all, 46);
-}
-
 // `held`, when given, is the longest the window's thread was held during the opening.
 template <class List>
 QCoro::Task<List*> openList(tq::AppContext& app, QMainWindow& window, double& ms,
@@ -271,9 +266,10 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     }
     std::printf("%d sales (%d pages scrolled), %d purchases, %zu products\n", rows, pages,
                 purchases, products);
-    print({sales.cold, sales.coldHeld, sales.get, sales.warm, sales.warmHeld, scroll, editCold,
-           editWarm, editBuilt, bought.cold, bought.coldHeld, bought.get, bought.warm,
-           bought.warmHeld});
+    tq::bench::printFigures({sales.cold, sales.coldHeld, sales.get, sales.warm, sales.warmHeld,
+                             scroll, editCold, editWarm, editBuilt, bought.cold, bought.coldHeld,
+                             bought.get, bought.warm, bought.warmHeld},
+                            46);
     std::printf("cold opening / plain GET at once (medians): sale list %.2f x, purchase list "
                 "%.2f x\n",
                 median(sales.cold.ms) / median(sales.get.ms),

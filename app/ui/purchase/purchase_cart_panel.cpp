@@ -134,10 +134,7 @@ PurchaseCartPanel::PurchaseCartPanel(PurchaseCart& cart, Overlay& overlay, QWidg
 
     addButtons();
 
-    pairEntries(
-        m_discountPercent, m_discountAmount,
-        [this](const QString& typed) { return m_cart.setDiscountPercent(typed); },
-        [this](const QString& typed) { return m_cart.setDiscountAmount(typed); });
+    pairDiscountEntries(m_discountPercent, m_discountAmount);
     chainTabs({m_discountPercent, m_discountAmount});
     redraw();
 }

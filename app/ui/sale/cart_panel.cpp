@@ -187,10 +187,7 @@ CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent, const Ca
         m_vatPercent, m_vatAmount,
         [this](const QString& typed) { return m_cart.setVatPercent(typed); },
         [this](const QString& typed) { return m_cart.setVatAmount(typed); });
-    pairEntries(
-        m_discountPercent, m_discountAmount,
-        [this](const QString& typed) { return m_cart.setDiscountPercent(typed); },
-        [this](const QString& typed) { return m_cart.setDiscountAmount(typed); });
+    pairDiscountEntries(m_discountPercent, m_discountAmount);
 
     chainTabs({m_service, m_vatPercent, m_vatAmount, m_discountPercent, m_discountAmount});
     redraw();

@@ -142,6 +142,14 @@ protected:
     }
     // Builds the controls of line `row`, and gives them to finishRow().
     virtual Row makeRow(int row) = 0;
+    // The discount as a rate and as an amount (see pairEntries).
+    void pairDiscountEntries(QLineEdit* percent, QLineEdit* amount)
+    {
+        pairEntries(
+            percent, amount,
+            [this](const QString& typed) { return m_cart.setDiscountPercent(typed); },
+            [this](const QString& typed) { return m_cart.setDiscountAmount(typed); });
+    }
 
     Cart& m_cart;
 
