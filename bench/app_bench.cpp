@@ -530,6 +530,18 @@ double since(const QElapsedTimer& clock)
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
+void printFigures(const std::vector<Figures>& all, int nameWidth)
+{
+    std::printf("\n%-*s %10s %10s %10s\n", nameWidth, "step", "min ms", "median ms", "max ms");
+    for (const Figures& f : all) {
+        if (f.ms.empty())
+            continue;
+        std::printf("%-*s %10.1f %10.1f %10.1f\n", nameWidth, f.name,
+                    *std::min_element(f.ms.begin(), f.ms.end()), median(f.ms),
+                    *std::max_element(f.ms.begin(), f.ms.end()));
+    }
+}
+
 int option(const char* name, int fallback)
 {
     const QStringList arguments = QCoreApplication::arguments();
@@ -723,6 +735,25 @@ QCoro::Task<bool> signInBench(tq::MyApp* root, std::string uid)
     values.email = u"bench@tallyquill.test"_s;
     values.activeDatabaseId = QString::fromStdString(uid);
     app.state.commitSignIn(values, true);
+    co_return true;
+}
+
+QCoro::Task<bool> openAlone(tq::MyApp* root, std::string uid, ReadMeter& meter, QString route,
+                            const char* screen)
+{
+    tq::AppContext& app = root->context();
+    fixPrinters(app.providers);
+    const bool signedIn = co_await signInBench(root, uid);
+    if (!signedIn)
+        co_return false;
+    meter.followStreamsOf(app.providers);
+    app.router.resetTo(QStringLiteral("/login"));
+    app.router.push(route);
+    if (!co_await settled(app.providers, 60000) || !app.providers.productProvider.data() ||
+        !app.providers.allCustomerProvider.data()) {
+        std::fprintf(stderr, "the %s did not load\n", screen);
+        co_return false;
+    }
     co_return true;
 }
 

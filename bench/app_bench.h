@@ -102,6 +102,15 @@ private:
 // the reason on standard error, when refused.
 QCoro::Task<bool> signInBench(tq::MyApp* root, std::string uid);
 
+class ReadMeter;
+
+// Signs the bench account in with the fixed printers (fixPrinters), `meter` following the
+// providers' streams, and opens `route` alone above the sign-in page (which watches nothing)
+// until every provider settled with the products and the parties read; false, saying so of
+// `screen` on standard error, when any of it fails.
+QCoro::Task<bool> openAlone(tq::MyApp* root, std::string uid, ReadMeter& meter, QString route,
+                            const char* screen);
+
 // Lets the event loop run for `ms`.
 QCoro::Task<void> pause(int ms);
 
@@ -295,6 +304,16 @@ Qt::Key keyOf(QChar c);
 
 // Milliseconds since `clock` started.
 double since(const QElapsedTimer& clock);
+
+// The times of one step, each run's.
+struct Figures {
+    const char* name;
+    std::vector<double> ms;
+};
+
+// The steps' least, median and largest times, a line each, the names `nameWidth` wide; a step
+// with no time is left out.
+void printFigures(const std::vector<Figures>& all, int nameWidth);
 
 template <typename T> T median(std::vector<T> values)
 {

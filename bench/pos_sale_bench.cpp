@@ -33,39 +33,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using tq::bench::Figures;
 using tq::bench::keyOf;
+using tq::bench::median;
 using tq::bench::pause;
 using tq::bench::queue;
 using tq::bench::settle;
+using tq::bench::since;
 using tq::bench::type;
-
-struct Figures {
-    const char* name;
-    std::vector<double> ms;
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-void print(const std::vector<Figures>& all)
-{
-    std::printf("\n%-44s %10s %10s %10s\n", "step", "min ms", "median ms", "max ms");
-    for (const Figures& f : all) {
-        if (f.ms.empty())
-            continue;
-        std::printf("%-44s %10.1f %10.1f %10.1f\n", f.name,
-                    *std::min_element(f.ms.begin(), f.ms.end()), median(f.ms),
-                    *std::max_element(f.ms.begin(), f.ms.end()));
-    }
-}
-
-double since(const QElapsedTimer& clock)
-{
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-}
 
 // A grid in the window, timed until its cards show; null when it never does.
 QCoro::Task<tq::ProductGrid*> openGrid(tq::AppContext& app, QMainWindow& window, double& ms)
@@ -292,8 +267,9 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     }
     std::printf("%zu products\n", products);
     std::printf("%zu scans\n", scan.ms.size());
-    print({cold, warm, firstChar, narrowing, rare, category, level, screenCold, screenWarm, typed,
-           keyed, keyedEnter, scan});
+    tq::bench::printFigures({cold, warm, firstChar, narrowing, rare, category, level, screenCold,
+                             screenWarm, typed, keyed, keyedEnter, scan},
+                            44);
     co_return 0;
 }
 

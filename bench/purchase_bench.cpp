@@ -152,20 +152,11 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
 {
     const int purchases = std::max(1, option("--purchases", 1000));
     tq::AppContext& app = root->context();
-    fixPrinters(app.providers);
-    const bool signedIn = co_await signInBench(root, uid);
-    if (!signedIn)
-        co_return 1;
     ReadMeter meter(app.network);
-    meter.followStreamsOf(app.providers);
-
-    app.router.resetTo(u"/login"_s);
-    app.router.push(u"/purchase"_s);
-    if (!co_await settled(app.providers, 60000) || !app.providers.productProvider.data() ||
-        !app.providers.allCustomerProvider.data()) {
-        std::fprintf(stderr, "the purchase screen did not load\n");
+    const QString route = u"/purchase"_s;
+    const bool opened = co_await openAlone(root, uid, meter, route, "purchase screen");
+    if (!opened)
         co_return 1;
-    }
     const Goods goods = goodsOf(app.providers);
     if (goods.products.size() < kLines || goods.suppliers.isEmpty()) {
         std::fprintf(stderr, "the shop has too few products or no supplier\n");

@@ -172,21 +172,12 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int)
     const int dashboardSales = option("--dashboard-sales", 10);
     const int stallSales = option("--stall-sales", 0);
     tq::AppContext& app = root->context();
-    fixPrinters(app.providers);
-    const bool signedIn = co_await signInBench(root, uid);
-    if (!signedIn)
-        co_return 1;
     ReadMeter meter(app.network);
-    meter.followStreamsOf(app.providers);
-
-    // The sale screen alone: the sign-in page at the bottom watches nothing.
-    app.router.resetTo(u"/login"_s);
-    app.router.push(u"/posSale"_s);
-    if (!co_await settled(app.providers, 60000) || !app.providers.productProvider.data() ||
-        !app.providers.allCustomerProvider.data()) {
-        std::fprintf(stderr, "the sale screen did not load\n");
+    // The sale screen alone.
+    const QString route = u"/posSale"_s;
+    const bool opened = co_await openAlone(root, uid, meter, route, "sale screen");
+    if (!opened)
         co_return 1;
-    }
     const Goods goods = goodsOf(app.providers);
     std::printf(
         "%lld products, %lld sales stored before; %lld products and %lld buyers used\n",

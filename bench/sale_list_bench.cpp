@@ -32,41 +32,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using tq::bench::Figures;
+using tq::bench::median;
 using tq::bench::pause;
-
-void settle(QWidget& window)
-{
-    QApplication::processEvents();
-    window.repaint();
-}
-
-struct Figures {
-    const char* name;
-    std::vector<double> ms;
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-void print(const std::vector<Figures>& all)
-{
-    std::printf("\n%-46s %10s %10s %10s\n", "step", "min ms", "median ms", "max ms");
-    for (const Figures& f : all) {
-        if (f.ms.empty())
-            continue;
-        std::printf("%-46s %10.1f %10.1f %10.1f\n", f.name,
-                    *std::min_element(f.ms.begin(), f.ms.end()), median(f.ms),
-                    *std::max_element(f.ms.begin(), f.ms.end()));
-    }
-}
-
-double since(const QElapsedTimer& clock)
-{
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-}
+using tq::bench::settle;
+using tq::bench::since;
 
 // `held`, when given, is the longest the window's thread was held during the opening.
 template <class List>
@@ -296,9 +266,10 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     }
     std::printf("%d sales (%d pages scrolled), %d purchases, %zu products\n", rows, pages,
                 purchases, products);
-    print({sales.cold, sales.coldHeld, sales.get, sales.warm, sales.warmHeld, scroll, editCold,
-           editWarm, editBuilt, bought.cold, bought.coldHeld, bought.get, bought.warm,
-           bought.warmHeld});
+    tq::bench::printFigures({sales.cold, sales.coldHeld, sales.get, sales.warm, sales.warmHeld,
+                             scroll, editCold, editWarm, editBuilt, bought.cold, bought.coldHeld,
+                             bought.get, bought.warm, bought.warmHeld},
+                            46);
     std::printf("cold opening / plain GET at once (medians): sale list %.2f x, purchase list "
                 "%.2f x\n",
                 median(sales.cold.ms) / median(sales.get.ms),

@@ -28,24 +28,12 @@ QTableWidget* make(const QStringList& headers, const QList<int>& widths, int row
 {
     auto* table = new QTableWidget(rows, int(headers.size()));
     table->setHorizontalHeaderLabels(headers);
-    table->verticalHeader()->hide();
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setShowGrid(false);
     table->setWordWrap(true);
-    table->setTextElideMode(Qt::ElideRight);
-    table->setStyleSheet(
-        u"QTableWidget { border: none; } QTableWidget::item { border-bottom: "
-        "1px solid %1; padding: 4px 6px; } QHeaderView::section { padding: 8px 6px; }"_s.arg(
-            theme::border().name()));
+    styleRecordTable(table);
     QHeaderView* header = table->horizontalHeader();
-    header->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    header->setHighlightSections(false);
     // A column is never narrower than its caption, which would otherwise be cut.
     table->ensurePolished();
     header->ensurePolished();
@@ -83,10 +71,7 @@ QWidget* card(QWidget* title, QWidget* actions, QWidget* body)
     if (actions != nullptr)
         titleRow->addWidget(actions);
     inside->addLayout(titleRow);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: %1;"_s.arg(theme::border().name()));
-    inside->addWidget(divider);
+    inside->addWidget(dividerLine());
     inside->addWidget(body);
     column->addWidget(frame);
     column->addStretch(1);

@@ -173,7 +173,7 @@ MoneyCategoryDialog::MoneyCategoryDialog(AppContext& app, MoneySide side,
     header->addWidget(title, 1);
     header->addWidget(m_close);
     column->addLayout(header);
-    column->addWidget(productform::divider());
+    column->addWidget(dividerLine());
     auto* lead = new QLabel(u"Veuillez entrer des données valides"_s);
     lead->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
     column->addWidget(lead);
@@ -464,9 +464,7 @@ void MoneyCategoryPage::onClicked(const QModelIndex& index)
 {
     if (index.column() != MoneyCategoryModel::Action)
         return;
-    QMenu* menu = rowMenu(index.row());
-    const QRect cell = m_table->visualRect(index);
-    menu->popup(m_table->viewport()->mapToGlobal(cell.bottomLeft()));
+    popUpUnder(rowMenu(index.row()), *m_table, index);
 }
 
 QMenu* MoneyCategoryPage::rowMenu(int row)

@@ -1,7 +1,7 @@
 #include "ui/money/money_details.h"
 
 #include "ui/money/money_side.h"
-#include "ui/product/product_form_parts.h"
+#include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/text_widgets.h"
 
@@ -70,7 +70,7 @@ MoneyDetails::MoneyDetails(MoneySide side, const MoneyEntry& entry, QWidget* par
     header->addWidget(title, 1);
     header->addWidget(m_close);
     column->addLayout(header);
-    column->addWidget(productform::divider());
+    column->addWidget(dividerLine());
 
     const QList<QPair<QString, QString>> rows = {
         {u"Date"_s, entry.date},

@@ -14,6 +14,7 @@
 #include "ui/shell/overlay.h"
 #include "ui/shell/payment_parts.h"
 #include "ui/shell/router.h"
+#include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QDialog>
@@ -158,7 +159,7 @@ MoneyEntryForm::MoneyEntryForm(AppContext& app, MoneySide side, Mode mode,
     header->addStretch(1);
     header->addWidget(m_close);
     column->addLayout(header);
-    column->addWidget(productform::divider());
+    column->addWidget(dividerLine());
 
     QWidget* categoryCell = m_category;
     QWidget* paymentCell = m_payment;
@@ -344,7 +345,7 @@ QDialog* MoneyEntryForm::showCategoryPopUp()
     column->setSpacing(14);
     column->addLayout(productform::dialogTitleRow(dialog, u"Ajouter une catégorie"_s,
                                                   [dialog] { dialog->reject(); }));
-    column->addWidget(productform::divider());
+    column->addWidget(dividerLine());
     auto* name = new FormField(u"Nom*"_s, u"Nom"_s, FormField::Kind::Text, dialog);
     name->setObjectName(u"categoryName"_s);
     column->addWidget(name);

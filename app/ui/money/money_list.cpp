@@ -464,9 +464,7 @@ void MoneyList::onClicked(const QModelIndex& index)
 {
     if (index.column() != MoneyTableModel::Menu)
         return;
-    QMenu* menu = rowMenu(index.row());
-    const QRect cell = m_table->visualRect(index);
-    menu->popup(m_table->viewport()->mapToGlobal(cell.bottomLeft()));
+    popUpUnder(rowMenu(index.row()), *m_table, index);
 }
 
 QMenu* MoneyList::rowMenu(int row)

@@ -2,6 +2,7 @@
 
 #include "provider/provider_scope.h"
 #include "ui/shell/column_fit.h"
+#include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QHeaderView>
@@ -143,24 +144,11 @@ QTableView* makeMoneyTable(QAbstractItemModel* model, const QList<int>& widths,
 {
     auto* table = new QTableView;
     table->setModel(model);
-    table->verticalHeader()->hide();
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setShowGrid(false);
     table->setWordWrap(true);
-    table->setTextElideMode(Qt::ElideRight);
-    table->setStyleSheet(
-        u"QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; "
-        "padding: 4px 6px; } QHeaderView::section { padding: 8px 6px; }"_s.arg(
-            theme::border().name()));
-    QHeaderView* header = table->horizontalHeader();
-    header->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    header->setHighlightSections(false);
+    styleRecordTable(table);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     new ColumnFit(table, widths, flexible);

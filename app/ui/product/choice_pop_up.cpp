@@ -8,6 +8,7 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/form_kit.h"
 #include "ui/shell/overlay.h"
+#include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QCheckBox>
@@ -97,7 +98,7 @@ ChoicePopUp::ChoicePopUp(AppContext& app, Kind kind, QWidget* parent)
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(14);
     column->addLayout(productform::dialogTitleRow(this, texts.title, [this] { clearAndClose(); }));
-    column->addWidget(productform::divider());
+    column->addWidget(dividerLine());
     if (!texts.caption.isEmpty()) {
         auto* caption = new QLabel(texts.caption);
         caption->setFont(theme::font(theme::manrope(), 15, QFont::Bold));
@@ -129,7 +130,7 @@ ChoicePopUp::ChoicePopUp(AppContext& app, Kind kind, QWidget* parent)
         },
     }));
 
-    column->addWidget(productform::divider());
+    column->addWidget(dividerLine());
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     QPushButton* cancel = productform::actionButton(u"Annuler"_s, theme::danger());

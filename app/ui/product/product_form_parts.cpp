@@ -140,14 +140,6 @@ QHBoxLayout* dialogTitleRow(QWidget* dialog, const QString& title, std::function
     return row;
 }
 
-QFrame* divider()
-{
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(u"color: %1;"_s.arg(theme::border().name()));
-    return line;
-}
-
 QPushButton* actionButton(const QString& label, const QColor& colour)
 {
     auto* button = new QPushButton(label);

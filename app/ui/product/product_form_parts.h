@@ -39,9 +39,9 @@ int layLines(QGridLayout* grid, const QList<QPair<QWidget*, QWidget*>>& lines,
              const std::function<bool(const QWidget*)>& shown);
 
 // The pieces of the forms' small dialogs: the title row (a plus, the title, a close cross
-// that runs `close`), the thin divider, and the coloured buttons of the last row.
+// that runs `close`), and the coloured buttons of the last row; dividerLine() is the thin
+// divider between them.
 QHBoxLayout* dialogTitleRow(QWidget* dialog, const QString& title, std::function<void()> close);
-QFrame* divider();
 QPushButton* actionButton(const QString& label, const QColor& colour);
 // Lays the warranty's number and its unit side by side in `row`.
 void layWarrantyRow(QWidget* row, QWidget* number, QWidget* unit);

@@ -133,24 +133,12 @@ Product::Product(AppContext& app, QWidget* parent)
     m_table = new QTableView;
     m_table->setObjectName(u"productTable"_s);
     m_table->setModel(m_model);
-    m_table->verticalHeader()->hide();
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setFocusPolicy(Qt::NoFocus);
-    m_table->setShowGrid(false);
     m_table->setWordWrap(true);
-    m_table->setTextElideMode(Qt::ElideRight);
-    m_table->setStyleSheet(
-        u"QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; "
-        "padding: 4px 6px; } QHeaderView::section { padding: 8px 6px; }"_s.arg(
-            theme::border().name()));
+    styleRecordTable(m_table);
     QHeaderView* header = m_table->horizontalHeader();
-    header->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    header->setHighlightSections(false);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     int width = 0;
@@ -266,9 +254,7 @@ void Product::onClicked(const QModelIndex& index)
 {
     if (index.column() != ProductTableModel::kMenuColumn)
         return;
-    QMenu* menu = rowMenu(index.row());
-    const QRect cell = m_table->visualRect(index);
-    menu->popup(m_table->viewport()->mapToGlobal(cell.bottomLeft()));
+    popUpUnder(rowMenu(index.row()), *m_table, index);
 }
 
 QMenu* Product::rowMenu(int row)

@@ -138,22 +138,10 @@ TabletProductScreen::TabletProductScreen(AppContext& app, QWidget* parent)
 
     m_table->setObjectName(u"tabletProductTable"_s);
     m_table->setModel(m_model);
-    m_table->verticalHeader()->hide();
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setFocusPolicy(Qt::NoFocus);
-    m_table->setShowGrid(false);
-    m_table->setStyleSheet(
-        u"QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; "
-        "padding: 4px 6px; } QHeaderView::section { padding: 8px 6px; }"_s.arg(
-            theme::border().name()));
-    QHeaderView* header = m_table->horizontalHeader();
-    header->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    header->setHighlightSections(false);
+    styleRecordTable(m_table);
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     for (int c = 0; c < int(std::size(kWidths)); ++c)
         m_table->setColumnWidth(c, kWidths[c]);
@@ -200,7 +188,7 @@ void TabletProductScreen::showMenu(const QModelIndex& index)
     menu->addAction(theme::icon(theme::Glyph::Delete, theme::danger()), u"Supprimer"_s);
     menu->addAction(theme::icon(theme::Glyph::Copy, theme::textDark()), u"Partager"_s);
     menu->addAction(theme::icon(theme::Glyph::View, theme::textDark()), u"Aperçu"_s);
-    menu->popup(m_table->viewport()->mapToGlobal(m_table->visualRect(index).bottomLeft()));
+    popUpUnder(menu, *m_table, index);
 }
 
 TabletAddProduct::TabletAddProduct(AppContext& app, QWidget* parent)
@@ -310,7 +298,7 @@ QDialog* TabletAddProduct::open(Dialog which)
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(14);
     column->addLayout(productform::dialogTitleRow(dialog, title, [dialog] { dialog->reject(); }));
-    column->addWidget(productform::divider());
+    column->addWidget(dividerLine());
     column->addWidget(new FormField(u"Nom*"_s, u"Nom"_s));
     if (which == Dialog::Unit)
         column->addWidget(new FormField(u"Description"_s, u"Description"_s));
@@ -342,7 +330,7 @@ QDialog* TabletAddProduct::open(Dialog which)
         column->addLayout(boxes);
     }
     column->addStretch(1);
-    column->addWidget(productform::divider());
+    column->addWidget(dividerLine());
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     QPushButton* cancel = productform::actionButton(u"Annuler"_s, theme::danger());

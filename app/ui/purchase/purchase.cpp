@@ -164,12 +164,8 @@ QString Purchase::paymentRefusal() const
 
 void Purchase::checkOut(const PersonalInformationModel& profile, const QString& date)
 {
-    PurchaseCheckout checkout;
-    checkout.supplier = m_party;
-    checkout.purchase = m_cart.purchaseRecord(m_party, profile.purchaseInvoiceCounter, date);
-    checkout.storing = m_storing.forRecord(tradeSignature(checkout.purchase, m_party.storeKey),
-                                           [this] { return m_app.factory.purchaseStoring(); });
-    handOn(checkout, m_paymentHook);
+    handOn(m_cart.purchaseRecord(m_party, profile.purchaseInvoiceCounter, date), m_storing,
+           &RoutineFactory::purchaseStoring, m_paymentHook);
 }
 
 } // namespace tq

@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "routine/purchase_storing.h"
 #include "ui/product/product_checks.h"
+#include "ui/trade/trade_record.h"
 
 #include <algorithm>
 
@@ -144,12 +145,7 @@ PurchaseTransactionModel PurchaseCart::purchaseRecord(const CustomerModel& suppl
                                                       qint64 invoiceCounter,
                                                       const QString& purchaseDate) const
 {
-    PurchaseTransactionModel purchase;
-    purchase.customerName = supplier.customerName;
-    purchase.customerPhone = supplier.phoneNumber;
-    purchase.customerType = supplier.type;
-    purchase.invoiceNumber = QString::number(invoiceCounter);
-    purchase.purchaseDate = purchaseDate;
+    auto purchase = tradeRecord<PurchaseTransactionModel>(supplier, invoiceCounter, purchaseDate);
     purchase.totalAmount = toPay();
     purchase.discountAmount = m_discount;
     purchase.productList = m_lines;

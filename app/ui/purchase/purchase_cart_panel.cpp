@@ -134,24 +134,12 @@ PurchaseCartPanel::PurchaseCartPanel(PurchaseCart& cart, Overlay& overlay, QWidg
 
     addButtons();
 
-    connect(m_discountPercent, &QLineEdit::textEdited, this, [this] { onDiscountEdited(true); });
-    connect(m_discountAmount, &QLineEdit::textEdited, this, [this] { onDiscountEdited(false); });
-    setTabOrder(m_discountPercent, m_discountAmount);
-    setTabOrder(m_discountAmount, paymentButton());
-    setTabOrder(paymentButton(), cancelButton());
+    pairDiscountEntries(m_discountPercent, m_discountAmount);
+    chainTabs({m_discountPercent, m_discountAmount});
     redraw();
 }
 
 PurchaseCartPanel::~PurchaseCartPanel() = default;
-
-void PurchaseCartPanel::onDiscountEdited(bool percent)
-{
-    QLineEdit* edited = percent ? m_discountPercent : m_discountAmount;
-    QLineEdit* paired = percent ? m_discountAmount : m_discountPercent;
-    const PurchaseCart::EntryEffect effect = percent ? m_cart.setDiscountPercent(edited->text())
-                                                     : m_cart.setDiscountAmount(edited->text());
-    showEffect(effect, edited, paired);
-}
 
 PurchaseCartPanel::Row PurchaseCartPanel::makeRow(int row)
 {
@@ -251,13 +239,6 @@ PurchaseCartPanel::Row PurchaseCartPanel::makeRow(int row)
     controls.remove->setObjectName(u"removeLine"_s);
     finishRow(widget, layout, row, controls.total, controls.remove, kActionWidth);
     return controls;
-}
-
-void PurchaseCartPanel::rebuildRows()
-{
-    m_rows.clear();
-    for (int i = 0; i < m_cart.lineCount(); ++i)
-        m_rows.append(makeRow(i));
 }
 
 QString PurchaseCartPanel::totalText() const

@@ -26,26 +26,28 @@ struct PurchaseCartPanelTexts {
 // quantity, unit, purchase price, line total, remove), the line count, the amount to pay, the
 // discount in % or in XOF, and "Annuler" and "Paiement". It edits the cart it is given and
 // shows the refusals in the overlay.
-class PurchaseCartPanel final : public TradeCartPanelOn<PurchaseCart> {
+// One row's controls of the purchase's cart panel.
+struct PurchaseCartPanelRow {
+    QLabel* name = nullptr;
+    QPushButton* edit = nullptr;
+    QLineEdit* quantity = nullptr;
+    QLabel* unit = nullptr;
+    QLabel* price = nullptr;
+    QLabel* total = nullptr;
+    QPushButton* remove = nullptr;
+};
+
+class PurchaseCartPanel final : public TradeCartPanelOn<PurchaseCart, PurchaseCartPanelRow> {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PurchaseCartPanel)
 
 public:
-    struct Row {
-        QLabel* name = nullptr;
-        QPushButton* edit = nullptr;
-        QLineEdit* quantity = nullptr;
-        QLabel* unit = nullptr;
-        QLabel* price = nullptr;
-        QLabel* total = nullptr;
-        QPushButton* remove = nullptr;
-    };
+    using Row = PurchaseCartPanelRow;
 
     PurchaseCartPanel(PurchaseCart& cart, Overlay& overlay, QWidget* parent = nullptr,
                       PurchaseCartPanelTexts texts = {});
     ~PurchaseCartPanel() override;
 
-    const QList<Row>& rows() const { return m_rows; }
     QLineEdit* discountPercentEntry() const { return m_discountPercent; }
     QLineEdit* discountAmountEntry() const { return m_discountAmount; }
 
@@ -54,12 +56,9 @@ Q_SIGNALS:
 
 private:
     QString totalText() const override;
-    void rebuildRows() override;
-    Row makeRow(int row);
-    void onDiscountEdited(bool percent);
+    Row makeRow(int row) override;
 
     PurchaseCartPanelTexts m_texts;
-    QList<Row> m_rows;
     QLineEdit* m_discountPercent;
     QLineEdit* m_discountAmount;
 };

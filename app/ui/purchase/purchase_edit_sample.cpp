@@ -11,15 +11,8 @@ namespace tq {
 
 QWidget* purchaseEditSample(AppContext& app, const QString& name)
 {
-    const bool payment = name == u"purchase-edit-payment"_s;
-    if (!payment && name != u"purchase-edit"_s)
-        return nullptr;
-    return editsample::newestRecord<PurchaseTransactionModel, PurchaseEdit>(
-        app.providers.purchaseTransitionProvider,
-        [&app](const PurchaseTransactionModel& purchase) {
-            return new PurchaseEdit(app, purchase);
-        },
-        payment);
+    return editsample::newestRecord<PurchaseEdit>(app, name, u"purchase-edit"_s,
+                                                  app.providers.purchaseTransitionProvider);
 }
 
 } // namespace tq

@@ -16,9 +16,6 @@ class PurchaseShowPaymentPopUp final
 
 public:
     PurchaseShowPaymentPopUp(AppContext& app, PurchaseCheckout checkout, QWidget* parent = nullptr);
-
-protected:
-    PurchaseStoring::Request request(const PurchaseCheckout& checkout) const override;
 };
 
 } // namespace tq

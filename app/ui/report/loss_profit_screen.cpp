@@ -1,13 +1,13 @@
 #include "ui/report/loss_profit_screen.h"
 
 #include "provider/provider_scope.h"
-#include "ui/product/product_form_parts.h"
 #include "ui/report/report_figures.h"
 #include "ui/shell/provider_slot.h"
 #include "ui/report/report_table.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/row_record.h"
+#include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
@@ -133,7 +133,7 @@ LossProfitDetails::LossProfitDetails(const SaleTransactionModel& sale, QWidget* 
         m_summary.append(shown);
         column->addLayout(row);
     }
-    column->addWidget(productform::divider());
+    column->addWidget(dividerLine());
 
     m_result = new QFrame;
     m_result->setObjectName(u"lossProfitResult"_s);

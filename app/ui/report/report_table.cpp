@@ -2,7 +2,6 @@
 
 #include "ui/report/report_figures.h"
 
-#include "ui/product/product_form_parts.h"
 #include "ui/shell/column_fit.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
@@ -741,8 +740,7 @@ void ReportTableView::onClicked(const QModelIndex& index)
     QMenu* menu = m_menu(index.row());
     if (menu == nullptr)
         return;
-    const QRect cell = visualRect(index);
-    menu->popup(viewport()->mapToGlobal(cell.bottomLeft()));
+    popUpUnder(menu, *this, index);
 }
 
 ReportCards::ReportCards(const QList<QPair<QString, QString>>& cards, QWidget* parent)
@@ -935,7 +933,7 @@ QVBoxLayout* reportDialogColumn(QDialog* dialog, QLabel* title, QToolButton* clo
     header->addWidget(title, 1);
     header->addWidget(close);
     column->addLayout(header);
-    column->addWidget(productform::divider());
+    column->addWidget(dividerLine());
     return column;
 }
 

@@ -147,10 +147,7 @@ QWidget* UserRoleScreen::buildCard()
     titleRow->addWidget(m_add);
     inside->addLayout(titleRow);
 
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: %1;"_s.arg(theme::border().name()));
-    inside->addWidget(divider);
+    inside->addWidget(dividerLine());
 
     m_cardBody = new QVBoxLayout;
     m_cardBody->setSpacing(0);
@@ -184,23 +181,11 @@ void UserRoleScreen::fillTable()
     m_table->setObjectName(u"userRoleTable"_s);
     m_table->setHorizontalHeaderLabels(
         {QString(), u"Nom"_s, u"Rôle"_s, u"E-mail"_s, u"Mdp"_s, u"Action"_s});
-    m_table->verticalHeader()->hide();
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setFocusPolicy(Qt::NoFocus);
-    m_table->setShowGrid(false);
     m_table->setWordWrap(true);
-    m_table->setTextElideMode(Qt::ElideRight);
-    m_table->setStyleSheet(
-        u"QTableWidget { border: none; } QTableWidget::item { border-bottom: "
-        "1px solid %1; padding: 4px 6px; } QHeaderView::section { padding: 8px 6px; }"_s.arg(
-            theme::border().name()));
+    styleRecordTable(m_table);
     QHeaderView* header = m_table->horizontalHeader();
-    header->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    header->setHighlightSections(false);
     // A column is at least as wide as its heading and the heading's padding ("Action" is
     // wider than its 50).
     const QFontMetrics headings(header->font());

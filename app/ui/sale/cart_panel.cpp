@@ -183,39 +183,17 @@ CartPanel::CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent, const Ca
             [this, keepRate] { keepRate(m_vatPercent, m_cart.vat()); });
     connect(m_discountPercent, &QLineEdit::editingFinished, this,
             [this, keepRate] { keepRate(m_discountPercent, m_cart.discount()); });
-    connect(m_vatPercent, &QLineEdit::textEdited, this, [this] { onPercentEdited(true); });
-    connect(m_vatAmount, &QLineEdit::textEdited, this, [this] { onAmountEdited(true); });
-    connect(m_discountPercent, &QLineEdit::textEdited, this, [this] { onPercentEdited(false); });
-    connect(m_discountAmount, &QLineEdit::textEdited, this, [this] { onAmountEdited(false); });
+    pairEntries(
+        m_vatPercent, m_vatAmount,
+        [this](const QString& typed) { return m_cart.setVatPercent(typed); },
+        [this](const QString& typed) { return m_cart.setVatAmount(typed); });
+    pairDiscountEntries(m_discountPercent, m_discountAmount);
 
-    setTabOrder(m_service, m_vatPercent);
-    setTabOrder(m_vatPercent, m_vatAmount);
-    setTabOrder(m_vatAmount, m_discountPercent);
-    setTabOrder(m_discountPercent, m_discountAmount);
-    setTabOrder(m_discountAmount, paymentButton());
-    setTabOrder(paymentButton(), cancelButton());
+    chainTabs({m_service, m_vatPercent, m_vatAmount, m_discountPercent, m_discountAmount});
     redraw();
 }
 
 CartPanel::~CartPanel() = default;
-
-void CartPanel::onPercentEdited(bool vat)
-{
-    QLineEdit* percent = vat ? m_vatPercent : m_discountPercent;
-    QLineEdit* amount = vat ? m_vatAmount : m_discountAmount;
-    const SaleCart::EntryEffect effect =
-        vat ? m_cart.setVatPercent(percent->text()) : m_cart.setDiscountPercent(percent->text());
-    showEffect(effect, percent, amount);
-}
-
-void CartPanel::onAmountEdited(bool vat)
-{
-    QLineEdit* percent = vat ? m_vatPercent : m_discountPercent;
-    QLineEdit* amount = vat ? m_vatAmount : m_discountAmount;
-    const SaleCart::EntryEffect effect =
-        vat ? m_cart.setVatAmount(amount->text()) : m_cart.setDiscountAmount(amount->text());
-    showEffect(effect, amount, percent);
-}
 
 CartPanel::Row CartPanel::makeRow(int row)
 {
@@ -329,13 +307,6 @@ CartPanel::Row CartPanel::makeRow(int row)
     controls.remove = iconButton(theme::Glyph::Delete, theme::danger(), u"Retirer"_s);
     finishRow(widget, layout, row, controls.total, controls.remove, kActionWidth);
     return controls;
-}
-
-void CartPanel::rebuildRows()
-{
-    m_rows.clear();
-    for (int i = 0; i < m_cart.lineCount(); ++i)
-        m_rows.append(makeRow(i));
 }
 
 QString CartPanel::totalText() const

@@ -28,28 +28,29 @@ struct CartPanelTexts {
 // line total, remove), the line count, the service charge, VAT and discount entries, the total
 // and the "Annuler" and "Paiement" buttons. It edits the cart it is given and shows the
 // refusals in the overlay; a serial line's quantity controls ask for the serial picker.
-class CartPanel final : public TradeCartPanelOn<SaleCart> {
+// One row's controls of the sale's cart panel.
+struct CartPanelRow {
+    QLabel* name = nullptr;
+    QPushButton* minus = nullptr;
+    QLineEdit* quantity = nullptr;         // null on a serial line
+    QPushButton* serialQuantity = nullptr; // a serial line's count, which opens the picker
+    QPushButton* plus = nullptr;
+    QLineEdit* price = nullptr;
+    QLabel* total = nullptr;
+    QPushButton* remove = nullptr;
+};
+
+class CartPanel final : public TradeCartPanelOn<SaleCart, CartPanelRow> {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CartPanel)
 
 public:
-    // One row's controls, for the screen's keyboard order and the tests.
-    struct Row {
-        QLabel* name = nullptr;
-        QPushButton* minus = nullptr;
-        QLineEdit* quantity = nullptr;         // null on a serial line
-        QPushButton* serialQuantity = nullptr; // a serial line's count, which opens the picker
-        QPushButton* plus = nullptr;
-        QLineEdit* price = nullptr;
-        QLabel* total = nullptr;
-        QPushButton* remove = nullptr;
-    };
+    using Row = CartPanelRow;
 
     CartPanel(SaleCart& cart, Overlay& overlay, QWidget* parent = nullptr,
               const CartPanelTexts& texts = {});
     ~CartPanel() override;
 
-    const QList<Row>& rows() const { return m_rows; }
     QLabel* noteLabel() const { return m_note; }
     QLineEdit* serviceEntry() const { return m_service; }
     QLineEdit* vatPercentEntry() const { return m_vatPercent; }
@@ -62,14 +63,10 @@ Q_SIGNALS:
 
 private:
     QString totalText() const override;
-    void rebuildRows() override;
-    Row makeRow(int row);
-    void onPercentEdited(bool vat);
-    void onAmountEdited(bool vat);
+    Row makeRow(int row) override;
 
     CartPanelTexts m_texts;
     QLabel* m_note = nullptr;
-    QList<Row> m_rows;
     QLineEdit* m_service;
     QLineEdit* m_vatPercent;
     QLineEdit* m_vatAmount;

@@ -201,12 +201,8 @@ QString PosSale::paymentRefusal() const
 
 void PosSale::checkOut(const PersonalInformationModel& profile, const QString& date)
 {
-    SaleCheckout checkout;
-    checkout.customer = m_party;
-    checkout.sale = m_cart.saleRecord(m_party, profile.saleInvoiceCounter, date);
-    checkout.storing = m_storing.forRecord(tradeSignature(checkout.sale, m_party.storeKey),
-                                           [this] { return m_app.factory.saleStoring(); });
-    handOn(checkout, m_paymentHook);
+    handOn(m_cart.saleRecord(m_party, profile.saleInvoiceCounter, date), m_storing,
+           &RoutineFactory::saleStoring, m_paymentHook);
 }
 
 } // namespace tq

@@ -8,6 +8,7 @@
 #include "ui/shell/app_context.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <memory>
@@ -24,8 +25,9 @@ void type(QLineEdit* entry, const QString& text)
     Q_EMIT entry->textEdited(text);
 }
 
-// Fills the cart once the products are there, as a cashier would.
-void fill(PosSale* screen, const QList<ProductModel>& products)
+// Fills the cart once the products are there, as a cashier would; with `pay`, then presses
+// "Paiement", which opens the payment page over the screen.
+void fill(PosSale* screen, const QList<ProductModel>& products, bool pay)
 {
     QList<const ProductModel*> plain;
     const ProductModel* serial = nullptr;
@@ -67,6 +69,8 @@ void fill(PosSale* screen, const QList<ProductModel>& products)
     type(panel->serviceEntry(), u"500"_s);
     type(panel->vatPercentEntry(), u"18"_s);
     type(panel->discountPercentEntry(), u"5"_s);
+    if (pay)
+        panel->paymentButton()->click();
 }
 
 // A scanner's code read into the serial picker of the first product with serial numbers that
@@ -92,20 +96,21 @@ void scanIntoPicker(PosSale* screen, const QList<ProductModel>& products)
 
 QWidget* posSaleSample(AppContext& app, const QString& name)
 {
-    if (name != u"pos-cart"_s && name != u"pos-serial-scan"_s)
+    const bool pay = name == u"pos-payment"_s;
+    if (name != u"pos-cart"_s && name != u"pos-serial-scan"_s && !pay)
         return nullptr;
     auto* screen = new PosSale(app);
     Provider<RecordList<ProductModel>>& provider = app.providers.productProvider;
     auto done = std::make_shared<bool>(false);
     const bool scan = name == u"pos-serial-scan"_s;
-    const auto fillOnce = [screen, &provider, done, scan] {
+    const auto fillOnce = [screen, &provider, done, scan, pay] {
         if (*done || !provider.data() || !screen->isReady())
             return;
         *done = true;
         if (scan)
             scanIntoPicker(screen, provider.data()->records);
         else
-            fill(screen, provider.data()->records);
+            fill(screen, provider.data()->records, pay);
     };
     QObject::connect(&provider, &ProviderBase::changed, screen, fillOnce);
     QObject::connect(&app.providers.profileDetailsProvider, &ProviderBase::changed, screen,

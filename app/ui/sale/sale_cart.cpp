@@ -1,6 +1,7 @@
 #include "ui/sale/sale_cart.h"
 
 #include "core/text.h"
+#include "ui/trade/trade_record.h"
 
 #include <QJsonArray>
 
@@ -347,12 +348,7 @@ QString SaleCart::paymentRefusal() const
 SaleTransactionModel SaleCart::saleRecord(const CustomerModel& customer, qint64 invoiceCounter,
                                           const QString& purchaseDate) const
 {
-    SaleTransactionModel sale;
-    sale.customerName = customer.customerName;
-    sale.customerPhone = customer.phoneNumber;
-    sale.customerType = customer.type;
-    sale.invoiceNumber = QString::number(invoiceCounter);
-    sale.purchaseDate = purchaseDate;
+    auto sale = tradeRecord<SaleTransactionModel>(customer, invoiceCounter, purchaseDate);
     sale.serviceCharge = m_service;
     sale.discountAmount = m_discount;
     sale.vat = m_vat;

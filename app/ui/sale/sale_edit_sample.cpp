@@ -10,12 +10,8 @@ namespace tq {
 
 QWidget* saleEditSample(AppContext& app, const QString& name)
 {
-    const bool payment = name == u"sale-edit-payment"_s;
-    if (!payment && name != u"sale-edit"_s)
-        return nullptr;
-    return editsample::newestRecord<SaleTransactionModel, SaleEdit>(
-        app.providers.transitionProvider,
-        [&app](const SaleTransactionModel& sale) { return new SaleEdit(app, sale); }, payment);
+    return editsample::newestRecord<SaleEdit>(app, name, u"sale-edit"_s,
+                                              app.providers.transitionProvider);
 }
 
 } // namespace tq

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace tq {
@@ -23,19 +22,22 @@ QWidget* saleEditSample(AppContext& app, const QString& name);
 
 namespace editsample {
 
-// A page holding the edit screen that `open` makes of the newest stored record of more than
-// two lines (else the newest), once `records` are read; with `pay`, the screen's "Paiement"
-// once its cart is loaded.
-template <class Record, class Screen>
-QWidget* newestRecord(Provider<RecordList<Record>>& records,
-                      std::function<Screen*(const Record&)> open, bool pay)
+// For the sample `name`: a page holding the edit screen `Screen` of the newest stored record of
+// more than two lines (else the newest), once `records` are read; for `sample` followed by
+// "-payment", the screen's "Paiement" once its cart is loaded. Null when `name` is neither.
+template <class Screen, class Record>
+QWidget* newestRecord(AppContext& app, const QString& name, const QString& sample,
+                      Provider<RecordList<Record>>& records)
 {
+    const bool pay = name == sample + QStringLiteral("-payment");
+    if (!pay && name != sample)
+        return nullptr;
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     auto watch = std::make_shared<ProviderWatch>(records.watch());
     auto opened = std::make_shared<bool>(false);
-    const auto show = [&records, open, layout, pay, watch, opened] {
+    const auto show = [&app, &records, layout, pay, watch, opened] {
         const RecordList<Record>* stored = records.data();
         if (!stored || *opened)
             return;
@@ -51,7 +53,7 @@ QWidget* newestRecord(Provider<RecordList<Record>>& records,
         }
         if (!chosen)
             return;
-        Screen* edit = open(*chosen);
+        auto* edit = new Screen(app, *chosen);
         layout->addWidget(edit);
         if (!pay)
             return;

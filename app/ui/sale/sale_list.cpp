@@ -4,7 +4,6 @@
 #include "ui/invoice/sale_invoice.h"
 #include "ui/sale/sale_edit.h"
 #include "ui/shell/app_context.h"
-#include "ui/shell/router.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,38 +27,10 @@ TransactionListTexts saleListTexts()
 } // namespace
 
 SaleList::SaleList(AppContext& app, QWidget* parent)
-    : SaleList(app, new SaleListModel(saleListTexts()), parent)
+    : TransactionListOn(app, saleListTexts(), app.providers.transitionProvider, parent)
 {
-}
-
-SaleList::SaleList(AppContext& app, SaleListModel* model, QWidget* parent)
-    : TransactionList(app, model, parent)
-    , m_model(model)
-{
-    follow(m_app.providers.transitionProvider, m_model);
 }
 
 SaleList::~SaleList() = default;
-
-QWidget* SaleList::openInvoiceFor(const QString& key)
-{
-    const SaleTransactionModel* sale = recordFor(*m_model, key);
-    const PersonalInformationModel* profile = m_app.providers.profileDetailsProvider.data();
-    if (sale == nullptr || profile == nullptr)
-        return nullptr;
-    auto* invoice = new SaleInvoice(m_app, *sale, *profile, false);
-    m_app.router.pushPage(invoice);
-    return invoice;
-}
-
-QWidget* SaleList::openEditFor(const QString& key)
-{
-    const SaleTransactionModel* sale = recordFor(*m_model, key);
-    if (sale == nullptr)
-        return nullptr;
-    auto* edit = new SaleEdit(m_app, *sale);
-    m_app.router.pushPage(edit);
-    return edit;
-}
 
 } // namespace tq

@@ -16,9 +16,6 @@ class ShowPaymentPopUp final : public TradeCheckoutPage<SaleCheckout, SaleStorin
 
 public:
     ShowPaymentPopUp(AppContext& app, SaleCheckout checkout, QWidget* parent = nullptr);
-
-protected:
-    SaleStoring::Request request(const SaleCheckout& checkout) const override;
 };
 
 } // namespace tq

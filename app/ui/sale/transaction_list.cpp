@@ -4,6 +4,7 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/row_record.h"
+#include "ui/shell/router.h"
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
@@ -322,25 +323,13 @@ TransactionList::TransactionList(AppContext& app, TransactionListModelBase* mode
     m_table = new QTableView;
     m_table->setObjectName(name + u"Table"_s);
     m_table->setModel(model);
-    m_table->verticalHeader()->hide();
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setFocusPolicy(Qt::NoFocus);
-    m_table->setShowGrid(false);
     // A wrapped cell is cut on its last line.
     m_table->setWordWrap(texts.cellLines > 1);
-    m_table->setTextElideMode(Qt::ElideRight);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setStyleSheet(
-        u"QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; "
-        "padding: 4px 6px; } QHeaderView::section { padding: 8px 6px; }"_s.arg(
-            theme::border().name()));
+    styleRecordTable(m_table);
     QHeaderView* header = m_table->horizontalHeader();
-    header->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    header->setHighlightSections(false);
     // Every row is as high as the others: the view never measures the rows it does not show.
     const int rowHeight = 28 + kLineHeight * std::max(1, texts.cellLines);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -397,10 +386,7 @@ TransactionList::TransactionList(AppContext& app, TransactionListModelBase* mode
     inside->setSpacing(10);
     inside->addWidget(title);
     inside->addWidget(m_skipped);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: %1;"_s.arg(theme::border().name()));
-    inside->addWidget(divider);
+    inside->addWidget(dividerLine());
     // The records, or in their place the progress indicator or the failure: the frame stays
     // whatever the read gives, so that the owner can always leave the page.
     m_recordsView = new QWidget;
@@ -438,6 +424,17 @@ QString TransactionList::failureText() const
 bool TransactionList::profileLoaded() const
 {
     return m_app.providers.profileDetailsProvider.data() != nullptr;
+}
+
+const PersonalInformationModel* TransactionList::profile() const
+{
+    return m_app.providers.profileDetailsProvider.data();
+}
+
+QWidget* TransactionList::pushPage(QWidget* page)
+{
+    m_app.router.pushPage(page);
+    return page;
 }
 
 void TransactionList::reportGone() const
@@ -683,9 +680,7 @@ void TransactionList::onClicked(const QModelIndex& index)
 {
     if (index.column() != TransactionListModelBase::Menu)
         return;
-    QMenu* menu = rowMenu(index.row());
-    const QRect cell = m_table->visualRect(index);
-    menu->popup(m_table->viewport()->mapToGlobal(cell.bottomLeft()));
+    popUpUnder(rowMenu(index.row()), *m_table, index);
 }
 
 QMenu* TransactionList::rowMenu(int row)

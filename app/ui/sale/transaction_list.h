@@ -26,6 +26,7 @@ namespace tq {
 
 struct AppContext;
 class MainFrame;
+class PersonalInformationModel;
 
 // What tells one list of stored transactions (the sale list, the purchase list) from another.
 struct TransactionListTexts {
@@ -268,6 +269,10 @@ protected:
         followRecords(provider);
     }
     bool profileLoaded() const;
+    // The shop profile, null while it loads.
+    const PersonalInformationModel* profile() const;
+    // Opens `page` over the list, and gives it.
+    QWidget* pushPage(QWidget* page);
     // The record of `model` stored under `key`, for a menu entry: null when the profile has
     // not loaded (it waits for it), and null with a message when the record is gone.
     template <class Record>
@@ -327,6 +332,48 @@ private:
     QSet<int> m_measured;          // the rows measured for m_grownWidth
     QHash<QString, int> m_heights; // a name → the height of its lines in m_grownWidth
     int m_grownWidth = -1;         // the name column's width they were grown for
+};
+
+// The list of the records `Record` that `provider` holds, each opening its `Invoice` and its
+// `Edit` screen; the side says its texts.
+template <class Record, class Invoice, class Edit>
+class TransactionListOn : public TransactionList {
+public:
+    using Model = TransactionListModel<Record>;
+
+    Model* model() const { return m_model; }
+
+    QWidget* openInvoiceFor(const QString& key) override
+    {
+        const Record* record = recordFor(*m_model, key);
+        const PersonalInformationModel* shop = profile();
+        if (record == nullptr || shop == nullptr)
+            return nullptr;
+        return pushPage(new Invoice(m_app, *record, *shop, false));
+    }
+    QWidget* openEditFor(const QString& key) override
+    {
+        const Record* record = recordFor(*m_model, key);
+        return record != nullptr ? pushPage(new Edit(m_app, *record)) : nullptr;
+    }
+
+protected:
+    TransactionListOn(AppContext& app, TransactionListTexts texts,
+                      Provider<RecordList<Record>>& provider, QWidget* parent)
+        : TransactionListOn(app, new Model(std::move(texts)), provider, parent)
+    {
+    }
+
+private:
+    TransactionListOn(AppContext& app, Model* model, Provider<RecordList<Record>>& provider,
+                      QWidget* parent)
+        : TransactionList(app, model, parent)
+        , m_model(model)
+    {
+        follow(provider, model);
+    }
+
+    Model* m_model;
 };
 
 } // namespace tq

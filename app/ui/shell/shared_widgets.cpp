@@ -3,12 +3,16 @@
 #include "ui/shell/text_widgets.h"
 #include "ui/shell/theme.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -257,6 +261,38 @@ QDialog* removalDialog(QWidget* parent, const QString& question, QObject* contex
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(remove, &QPushButton::clicked, context, std::move(confirm));
     return dialog;
+}
+
+QFrame* dividerLine()
+{
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(u"color: %1;"_s.arg(theme::border().name()));
+    return line;
+}
+
+void styleRecordTable(QTableView* table)
+{
+    table->verticalHeader()->hide();
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setShowGrid(false);
+    table->setTextElideMode(Qt::ElideRight);
+    // QTableView also stands for a QTableWidget, which is one.
+    table->setStyleSheet(
+        u"QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; "
+        "padding: 4px 6px; } QHeaderView::section { padding: 8px 6px; }"_s.arg(
+            theme::border().name()));
+    QHeaderView* header = table->horizontalHeader();
+    header->setFont(theme::font(theme::manrope(), 13, QFont::Bold));
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setHighlightSections(false);
+}
+
+void popUpUnder(QMenu* menu, const QAbstractItemView& view, const QModelIndex& index)
+{
+    menu->popup(view.viewport()->mapToGlobal(view.visualRect(index).bottomLeft()));
 }
 
 } // namespace tq

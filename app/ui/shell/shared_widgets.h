@@ -9,6 +9,12 @@
 
 #include <functional>
 
+class QAbstractItemView;
+class QFrame;
+class QMenu;
+class QModelIndex;
+class QTableView;
+
 namespace tq {
 
 // The box a full-width button is drawn in.
@@ -57,6 +63,16 @@ QLabel* failureView(const QString& text);
 
 // The empty-state view of a list with nothing to show: the empty picture above `message`.
 QWidget* noDataFoundImage(const QString& message, QWidget* parent = nullptr);
+
+// The thin line in the border's colour under a card's title.
+QFrame* dividerLine();
+
+// The look of a list's table: no row numbers, selection, focus or grid, a line between the
+// rows, bold left-aligned headings of fixed width, and cut texts ending in an ellipsis.
+void styleRecordTable(QTableView* table);
+
+// Opens a row's `menu` under the cell `index` of `view`.
+void popUpUnder(QMenu* menu, const QAbstractItemView& view, const QModelIndex& index);
 
 // Shows one of three views by the width its parent gives it: desktop from 1100, tablet from
 // 750, else mobile. Each view is built the first time it is needed.

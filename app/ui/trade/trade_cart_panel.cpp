@@ -157,6 +157,25 @@ void TradeCartPanel::showEffect(const SaleCart::EntryEffect& effect, QLineEdit* 
     refreshTotals();
 }
 
+void TradeCartPanel::pairEntries(QLineEdit* percent, QLineEdit* amount, EntrySetter byPercent,
+                                 EntrySetter byAmount)
+{
+    connect(percent, &QLineEdit::textEdited, this, [this, percent, amount, byPercent] {
+        showEffect(byPercent(percent->text()), percent, amount);
+    });
+    connect(amount, &QLineEdit::textEdited, this, [this, percent, amount, byAmount] {
+        showEffect(byAmount(amount->text()), amount, percent);
+    });
+}
+
+void TradeCartPanel::chainTabs(const QList<QWidget*>& entries)
+{
+    QList<QWidget*> chain = entries;
+    chain << m_payment << m_cancel;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
 void TradeCartPanel::redraw()
 {
     // A row's own button may be what asked for the redraw: the rows go once it has returned.

@@ -10,6 +10,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QHBoxLayout;
@@ -83,6 +84,13 @@ protected:
                    int actionWidth);
     // Shows what entering one entry of a pair came to, in that entry and its pair.
     void showEffect(const SaleCart::EntryEffect& effect, QLineEdit* edited, QLineEdit* paired);
+    // A rate and its amount (the VAT, the discount): what is typed into either is set by
+    // `byPercent` or `byAmount` and shown in both.
+    using EntrySetter = std::function<SaleCart::EntryEffect(const QString& text)>;
+    void pairEntries(QLineEdit* percent, QLineEdit* amount, EntrySetter byPercent,
+                     EntrySetter byAmount);
+    // The keyboard goes through `entries` in order, then to "Paiement" and "Annuler".
+    void chainTabs(const QList<QWidget*>& entries);
 
     Overlay& overlay() const { return m_overlay; }
 
@@ -108,8 +116,13 @@ private:
     QPushButton* m_payment;
 };
 
-// A cart panel over a cart of type `Cart`, which counts, totals and removes the lines.
-template <typename Cart> class TradeCartPanelOn : public TradeCartPanel {
+// A cart panel over a cart of type `Cart`, which counts, totals and removes the lines, with a
+// `Row` of controls for each line, made by makeRow().
+template <typename Cart, typename Row> class TradeCartPanelOn : public TradeCartPanel {
+public:
+    // The rows' controls, for the screen's keyboard order and the tests.
+    const QList<Row>& rows() const { return m_rows; }
+
 protected:
     TradeCartPanelOn(Cart& cart, const TradeCartSide& side, Overlay& overlay, QLabel* count,
                      QLabel* total, QWidget* parent)
@@ -121,8 +134,27 @@ protected:
     int lineCount() const override { return m_cart.lineCount(); }
     Money lineTotal(int row) const override { return m_cart.lineTotal(row); }
     void removeLine(int row) override { m_cart.remove(row); }
+    void rebuildRows() final
+    {
+        m_rows.clear();
+        for (int i = 0; i < m_cart.lineCount(); ++i)
+            m_rows.append(makeRow(i));
+    }
+    // Builds the controls of line `row`, and gives them to finishRow().
+    virtual Row makeRow(int row) = 0;
+    // The discount as a rate and as an amount (see pairEntries).
+    void pairDiscountEntries(QLineEdit* percent, QLineEdit* amount)
+    {
+        pairEntries(
+            percent, amount,
+            [this](const QString& typed) { return m_cart.setDiscountPercent(typed); },
+            [this](const QString& typed) { return m_cart.setDiscountAmount(typed); });
+    }
 
     Cart& m_cart;
+
+private:
+    QList<Row> m_rows;
 };
 
 } // namespace tq

@@ -4,6 +4,8 @@
 #include "core/result.h"
 #include "model/personal_information_model.h"
 #include "routine/atomic_update.h"
+#include "routine/routine_factory.h"
+#include "ui/shell/app_context.h"
 #include "ui/trade/payment_form_page.h"
 
 #include <QCoroTask>
@@ -31,8 +33,9 @@ struct TradePaymentSide {
     QString receivedHint;                   // the placeholder of the amount received
     QString busy;                           // what the overlay says while the record is stored
     QList<QPair<QString, QString>> summary; // the captions and values beside the entry
-    Money total;
-    QString customerType;
+    // The record's, which TradeCheckoutPage reads from it.
+    Money total{};
+    QString customerType{};
 };
 
 // What storing the record came to: an error, or the invoice to open (the earlier try's, said
@@ -109,33 +112,40 @@ private:
 
 // The payment page of a new sale or purchase: it stores its `Checkout` with the checkout's own
 // `Storing` (the one a page left after a try whose outcome is unknown) or else a new one, and
-// opens an `Invoice`. The side says what its request is.
+// opens an `Invoice`. A checkout is the record, its party and its storing, in that order, and a
+// storing's request the record, the party's store key, what was received and how.
 template <typename Checkout, typename Storing, typename Invoice>
 class TradeCheckoutPage : public TradePaymentPage {
 protected:
-    // `checkout` is only moved from once `side` is read; `makeStoring` is called only when the
-    // checkout brings no storing.
-    template <typename MakeStoring>
+    // What makes a new storing of the side's records.
+    using MakeStoring = std::shared_ptr<Storing> (RoutineFactory::*)() const;
+
+    // `side` without the record's total and customer type, which the page reads from it.
     TradeCheckoutPage(AppContext& app, TradePaymentSide side, Checkout&& checkout,
                       MakeStoring makeStoring, QWidget* parent)
-        : TradePaymentPage(app, std::move(side), parent)
+        : TradePaymentPage(app, withRecord(std::move(side), checkout), parent)
         , m_checkout(std::move(checkout))
-        , m_storing(m_checkout.storing ? m_checkout.storing : makeStoring())
+        , m_storing(m_checkout.storing ? m_checkout.storing : (app.factory.*makeStoring)())
     {
     }
-
-    // The request storing `checkout`, but for what was received and how.
-    virtual typename Storing::Request request(const Checkout& checkout) const = 0;
 
     QCoro::Task<TradeBooked> book(Money received, QString paymentType) final
     {
-        typename Storing::Request stored = request(m_checkout);
-        stored.received = received;
-        stored.paymentType = std::move(paymentType);
-        return bookTrade<Invoice>(m_storing, std::move(stored));
+        [[maybe_unused]] const auto& [record, party, storing] = m_checkout;
+        return bookTrade<Invoice>(
+            m_storing,
+            typename Storing::Request{record, party.storeKey, received, std::move(paymentType)});
     }
 
 private:
+    static TradePaymentSide withRecord(TradePaymentSide side, const Checkout& checkout)
+    {
+        [[maybe_unused]] const auto& [record, party, storing] = checkout;
+        side.total = record.totalAmount;
+        side.customerType = record.customerType;
+        return side;
+    }
+
     Checkout m_checkout;
     std::shared_ptr<Storing> m_storing;
 };

@@ -5,7 +5,10 @@
 #include "model/personal_information_model.h"
 #include "model/product_model.h"
 #include "provider/provider.h"
+#include "routine/booking.h"
+#include "routine/routine_factory.h"
 #include "ui/sale/product_grid.h"
+#include "ui/shell/app_context.h"
 #include "ui/shell/side_bar_widget.h"
 
 #include <QDateTime>
@@ -27,7 +30,6 @@ class QStackedLayout;
 
 namespace tq {
 
-struct AppContext;
 class CategoryPanel;
 class TradeCartPanel;
 
@@ -109,10 +111,18 @@ protected:
     // Builds the record dated `date` and hands it on.
     virtual void checkOut(const PersonalInformationModel& profile, const QString& date) = 0;
 
-    // Hands `checkout` to `hook`, or without one opens the payment page's route with it.
-    template <typename Checkout>
-    void handOn(const Checkout& checkout, const std::function<void(const Checkout&)>& hook)
+    // Hands on `record` for the party as a `Checkout` (the record, the party, and the storing
+    // `kept` keeps for that record, a new one made by `makeStoring`): to `hook`, or without one
+    // to the payment page's route.
+    template <typename Checkout, typename Storing, typename Record>
+    void handOn(Record record, KeptBooking<Storing>& kept,
+                std::shared_ptr<Storing> (RoutineFactory::*makeStoring)() const,
+                const std::function<void(const Checkout&)>& hook)
     {
+        std::shared_ptr<Storing> storing =
+            kept.forRecord(tradeSignature(record, m_party.storeKey),
+                           [this, makeStoring] { return (m_app.factory.*makeStoring)(); });
+        const Checkout checkout{std::move(record), m_party, std::move(storing)};
         if (hook) {
             hook(checkout);
             return;
