@@ -60,6 +60,8 @@ template <typename T> QCoro::Task<T*> open(tq::AppContext& app, QString route)
 QCoro::Task<void> forgetAll(tq::AppContext& app)
 {
     co_await pause(100);
+    app.router.dropKeptPages(); // cold: no page kept either
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (tq::ProviderBase* provider : app.providers.all())
         provider->reset();
     co_await pause(100);

@@ -189,6 +189,8 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         co_await pause(50);
 
         // The whole screen, every provider it reads forgotten first.
+        app.router.dropKeptPages(); // cold: no page kept either
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (tq::ProviderBase* provider : app.providers.all())
             provider->reset();
         tq::PosSale* screen = co_await openScreen(app, window, ms);

@@ -125,6 +125,8 @@ QCoro::Task<bool> measure(tq::AppContext& app, tq::bench::ReadMeter& meter, Bloc
 QCoro::Task<void> forgetAll(tq::AppContext& app)
 {
     co_await pause(100);
+    app.router.dropKeptPages(); // cold: no page kept either
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (tq::ProviderBase* provider : app.providers.all())
         provider->reset();
     co_await pause(100);

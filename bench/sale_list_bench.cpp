@@ -68,6 +68,8 @@ template <class List>
 QCoro::Task<bool> arrivals(tq::AppContext& app, QMainWindow& window, tq::bench::OtherTill& till,
                            tq::bench::OtherTill::Record record, QString name, int runs)
 {
+    app.router.dropKeptPages(); // cold: no page kept either
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (tq::ProviderBase* provider : app.providers.all())
         provider->reset(); // nothing followed but what the list shows
     double ms = 0;
@@ -97,6 +99,8 @@ QCoro::Task<List*> openTwice(tq::AppContext& app, QMainWindow& window, tq::bench
                              QString node, ListOpenings& f, QList<tq::ProviderBase*> keep,
                              std::vector<tq::ProviderWatch>& kept)
 {
+    app.router.dropKeptPages(); // cold: no page kept either
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (tq::ProviderBase* provider : app.providers.all())
         provider->reset();
     double ms = 0;

@@ -277,6 +277,18 @@ LedgerScreen::~LedgerScreen()
     delete m_details.data();
 }
 
+bool LedgerScreen::standsAsOpened() const
+{
+    return m_type == ledgerPartyTypes().constFirst() && !m_details;
+}
+
+void LedgerScreen::reopened()
+{
+    m_frame->scrollToStart();
+    if (m_box && m_box->table())
+        m_box->table()->scrollToTop();
+}
+
 QWidget* LedgerScreen::emptyView() const
 {
     return m_box ? m_box->emptyView() : nullptr;

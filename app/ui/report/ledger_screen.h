@@ -7,6 +7,7 @@
 #include "ui/report/ledger_figures.h"
 #include "ui/report/report_table.h"
 #include "ui/shell/followed_rows.h"
+#include "ui/shell/router.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -103,13 +104,17 @@ private:
 // owes, under the total cards of the type; "Montrer >" opens a party's details. It only reads.
 // A change of sales or purchases moves the figures by what the records it names counted and
 // count now, and reworks the rows of their parties; a change of parties their rows.
-class LedgerScreen final : public QWidget {
+class LedgerScreen final : public QWidget, public KeptPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LedgerScreen)
 
 public:
     explicit LedgerScreen(AppContext& app, QWidget* parent = nullptr);
     ~LedgerScreen() override;
+
+    // Kept once left while it shows every party ("Tout") and no party's details.
+    bool standsAsOpened() const override;
+    void reopened() override;
 
     void setClock(LedgerClock clock) { m_clock = std::move(clock); }
     MainFrame* frame() const { return m_frame; }

@@ -402,6 +402,19 @@ bool LossProfitScreen::follow(const QStringList& keys)
     return true;
 }
 
+bool LossProfitScreen::standsAsOpened() const
+{
+    return !m_details;
+}
+
+void LossProfitScreen::reopened()
+{
+    if (m_frame)
+        m_frame->scrollToStart();
+    if (m_table)
+        m_table->scrollToTop();
+}
+
 LossProfitDetails* LossProfitScreen::showDetails(int row)
 {
     if (row < 0 || row >= m_rows.size())

@@ -5,6 +5,7 @@
 #include "ui/report/report_table.h"
 #include "ui/shell/followed_rows.h"
 #include "ui/shell/main_frame.h"
+#include "ui/shell/router.h"
 
 #include <QDialog>
 #include <QList>
@@ -61,13 +62,17 @@ private:
 // "/Loss_Profit": every stored sale, newest first, with its amount, what was paid and is due
 // and its stored profit or loss, under five cards; "Montrer >" opens a sale's details. It only
 // reads. A change of sales reworks the rows and cards of the sales it names, not the page.
-class LossProfitScreen final : public QWidget {
+class LossProfitScreen final : public QWidget, public KeptPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LossProfitScreen)
 
 public:
     explicit LossProfitScreen(AppContext& app, QWidget* parent = nullptr);
     ~LossProfitScreen() override;
+
+    // Kept once left while no sale's details are open.
+    bool standsAsOpened() const override;
+    void reopened() override;
 
     // Stands for the whole page: a progress indicator, the error's text, or the page.
     ProviderSlot* slot() const { return m_slot; }

@@ -878,16 +878,45 @@ SaleReports::SaleReports(AppContext& app, const QString& initialTab, QWidget* pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
 
-    const QStringList shown = shownTabs();
     const bool none = initialTab.isEmpty() || initialTab == u"null"_s;
-    if (none && !shown.isEmpty())
-        selectTab(shown.contains(u"Ventes"_s) ? u"Ventes"_s : shown.first());
-    else if (shown.contains(initialTab))
+    if (none && !defaultTab().isEmpty())
+        selectTab(defaultTab());
+    else if (shownTabs().contains(initialTab))
         selectTab(initialTab);
     restyleTabs();
 }
 
 SaleReports::~SaleReports() = default;
+
+QString SaleReports::defaultTab() const
+{
+    const QStringList shown = shownTabs();
+    if (shown.isEmpty())
+        return {};
+    return shown.contains(u"Ventes"_s) ? u"Ventes"_s : shown.first();
+}
+
+bool SaleReports::standsAsOpened() const
+{
+    return m_selected == defaultTab();
+}
+
+namespace {
+
+// The page's top, and the top of the report's table.
+void scrollReportToStart(MainFrame* frame, ReportView* report)
+{
+    frame->scrollToStart();
+    if (report && report->box() && report->box()->table())
+        report->box()->table()->scrollToTop();
+}
+
+} // namespace
+
+void SaleReports::reopened()
+{
+    scrollReportToStart(m_frame, m_report);
+}
 
 void SaleReports::resizeEvent(QResizeEvent* event)
 {
@@ -969,5 +998,10 @@ DailyTransactionScreen::DailyTransactionScreen(AppContext& app, QWidget* parent)
 }
 
 DailyTransactionScreen::~DailyTransactionScreen() = default;
+
+void DailyTransactionScreen::reopened()
+{
+    scrollReportToStart(m_frame, m_report);
+}
 
 } // namespace tq

@@ -8,6 +8,7 @@
 #include "ui/report/report_figures.h"
 #include "ui/report/report_table.h"
 #include "ui/shell/followed_rows.h"
+#include "ui/shell/router.h"
 
 #include <QList>
 #include <QPointer>
@@ -271,7 +272,7 @@ private:
 
 // "/reports": the tabs of the reports the active role may read, beside the report of the
 // selected tab; only that report is built.
-class SaleReports final : public QWidget {
+class SaleReports final : public QWidget, public KeptPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SaleReports)
 
@@ -300,10 +301,16 @@ public:
     // The window width from which the tabs stand beside the report.
     static constexpr int kTabsBesideFrom = 1240;
 
+    // Kept once left while it shows the tab it opens on.
+    bool standsAsOpened() const override;
+    void reopened() override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The tab selected when the page opens on none: "Ventes", or the first the role may read.
+    QString defaultTab() const;
     void restyleTabs();
     void placeTabs();
 
@@ -322,13 +329,17 @@ private:
 };
 
 // "/Daily_Traction": the daily transactions report alone beside the sidebar.
-class DailyTransactionScreen final : public QWidget {
+class DailyTransactionScreen final : public QWidget, public KeptPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DailyTransactionScreen)
 
 public:
     explicit DailyTransactionScreen(AppContext& app, QWidget* parent = nullptr);
     ~DailyTransactionScreen() override;
+
+    // Nothing is chosen on it: always kept once left.
+    bool standsAsOpened() const override { return true; }
+    void reopened() override;
 
     DailyTransaction* report() const { return m_report; }
     MainFrame* frame() const { return m_frame; }

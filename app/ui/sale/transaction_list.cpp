@@ -416,6 +416,13 @@ TransactionList::~TransactionList()
     m_profileWatch.reset();
 }
 
+void TransactionList::reopened()
+{
+    m_frame->scrollToStart();
+    if (m_table)
+        m_table->scrollToTop();
+}
+
 QString TransactionList::failureText() const
 {
     return m_shown == Shown::Failed ? m_failure->text() : QString();

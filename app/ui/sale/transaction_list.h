@@ -4,6 +4,7 @@
 #include "provider/provider.h"
 #include "repository/collection_read.h"
 #include "repository/live_collection.h"
+#include "ui/shell/router.h"
 #include "ui/shell/side_bar_widget.h"
 
 #include <QAbstractTableModel>
@@ -228,7 +229,7 @@ private:
 // newest first, each with its invoice ("Imprimer") and its edit screen ("Modifier"). It only
 // reads. While the records load the card shows a progress indicator in place of the table, and
 // their failure's text when the read fails; the sidebar and the top bar stay.
-class TransactionList : public QWidget {
+class TransactionList : public QWidget, public KeptPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TransactionList)
 
@@ -236,6 +237,10 @@ public:
     enum class Shown { Loading, Failed, Records, Empty };
 
     ~TransactionList() override;
+
+    // Nothing is chosen on it: always kept once left.
+    bool standsAsOpened() const override { return true; }
+    void reopened() override;
 
     Shown shown() const { return m_shown; }
     QString failureText() const;

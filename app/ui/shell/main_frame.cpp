@@ -86,6 +86,12 @@ MainFrame::MainFrame(AppContext& app, SideBarEntry entry, QWidget* content, QWid
 
 MainFrame::~MainFrame() = default;
 
+void MainFrame::scrollToStart()
+{
+    m_page->horizontalScrollBar()->setValue(0);
+    m_contentScroll->verticalScrollBar()->setValue(0);
+}
+
 int MainFrame::contentWidth(int windowWidth, int wideFrom, int narrowContentWidth)
 {
     return windowWidth >= wideFrom ? windowWidth - SideBarWidget::kWidth : narrowContentWidth;

@@ -48,6 +48,8 @@ public:
     QWidget* content() const { return m_content; }
     QWidget* contentArea() const { return m_contentArea; }
     QScrollArea* page() const { return m_page; }
+    // Back to the page's top left, as it opens.
+    void scrollToStart();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -7,6 +7,7 @@
 
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +32,8 @@ public:
         connect(&session, &AuthSession::userChanged, this, &GuardedPage::follow);
         follow();
     }
+
+    QWidget* screen() const { return m_screen; }
 
 private:
     void follow()
@@ -59,6 +62,15 @@ private:
 };
 
 const QString kDashboard = u"/dashBoard"_s;
+const char* const kKeptTimer = "keptTimer";
+
+// The page that may be kept: the screen itself, or the one a guarded page shows.
+KeptPage* keptPageOf(QWidget* page)
+{
+    if (auto* guarded = dynamic_cast<GuardedPage*>(page))
+        page = guarded->screen();
+    return dynamic_cast<KeptPage*>(page);
+}
 const QString kRefusedMessage = u"Accès non autorisé!"_s;
 
 } // namespace
@@ -71,6 +83,9 @@ Router::Router(const AuthSession& session, const SignInState& state, Overlay& ov
     , m_overlay(overlay)
     , m_view(new QStackedWidget)
 {
+    // Pages built for an account, or for a role, go with it.
+    connect(&session, &AuthSession::userChanged, this, &Router::dropKeptPages);
+    connect(&state, &SignInState::changed, this, &Router::dropKeptPages);
 }
 
 Router::~Router()
@@ -136,6 +151,11 @@ QWidget* Router::build(const QString& name, const QVariant& argument)
 
 QWidget* Router::push(const QString& name, const QVariant& argument)
 {
+    if (QWidget* kept = argument.isValid() ? nullptr : takeKept(name)) {
+        place(kept, name);
+        keptPageOf(kept)->reopened();
+        return kept;
+    }
     QWidget* page = build(name, argument);
     if (page)
         place(page, name);
@@ -144,11 +164,14 @@ QWidget* Router::push(const QString& name, const QVariant& argument)
 
 QWidget* Router::replace(const QString& name, const QVariant& argument)
 {
-    QWidget* page = build(name, argument);
+    QWidget* kept = argument.isValid() ? nullptr : takeKept(name);
+    QWidget* page = kept ? kept : build(name, argument);
     if (!page)
         return nullptr;
     removeTop();
     place(page, name);
+    if (kept)
+        keptPageOf(kept)->reopened();
     return page;
 }
 
@@ -177,6 +200,7 @@ QWidget* Router::resetTo(const QString& name)
 {
     while (!m_pages.isEmpty())
         removeTop();
+    dropKeptPages();
     m_owner.reset();
     return push(name);
 }
@@ -223,11 +247,73 @@ void Router::removeTop()
     const Page top = m_pages.takeLast();
     if (top.widget) {
         m_view->removeWidget(top.widget);
-        top.widget->deleteLater();
+        if (!keep(top.widget, top.route))
+            top.widget->deleteLater();
     }
     if (QWidget* below = current())
         m_view->setCurrentWidget(below);
     Q_EMIT currentChanged(current());
+}
+
+void Router::setKeptFor(std::chrono::milliseconds keptFor)
+{
+    m_keptFor = keptFor;
+    if (keptFor <= std::chrono::milliseconds::zero())
+        dropKeptPages();
+}
+
+QWidget* Router::keptPage(const QString& name) const
+{
+    return m_kept.value(name);
+}
+
+void Router::dropKeptPages()
+{
+    const QHash<QString, QPointer<QWidget>> kept = std::exchange(m_kept, {});
+    for (const QPointer<QWidget>& page : kept) {
+        if (page)
+            page->deleteLater();
+    }
+}
+
+bool Router::keep(QWidget* page, const QString& route)
+{
+    if (route.isEmpty() || m_keptFor <= std::chrono::milliseconds::zero() ||
+        !m_session.isSignedIn())
+        return false;
+    const KeptPage* keepable = keptPageOf(page);
+    if (keepable == nullptr || !keepable->standsAsOpened())
+        return false;
+    if (QPointer<QWidget> older = m_kept.take(route); older && older != page)
+        older->deleteLater();
+    // Hidden in the view, which still owns it: shown again, it is not polished anew.
+    page->hide();
+    m_kept.insert(route, page);
+    auto* timer = new QTimer(page);
+    timer->setObjectName(QString::fromLatin1(kKeptTimer));
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, page, route] {
+        if (m_kept.value(route) == page) {
+            m_kept.remove(route);
+            page->deleteLater();
+        }
+    });
+    timer->start(m_keptFor);
+    return true;
+}
+
+QWidget* Router::takeKept(const QString& name)
+{
+    const QPointer<QWidget> page = m_kept.take(name);
+    if (!page)
+        return nullptr;
+    delete page->findChild<QTimer*>(QString::fromLatin1(kKeptTimer), Qt::FindDirectChildrenOnly);
+    // The role may have changed meanwhile: the route is resolved as on any opening.
+    if (resolve(name) != Outcome::Screen || keptPageOf(page) == nullptr) {
+        page->deleteLater();
+        return nullptr;
+    }
+    return page;
 }
 
 } // namespace tq

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -31,6 +32,18 @@ struct Route {
     bool Permissions::*permission = nullptr;
     // Refused to sub-users.
     bool ownerOnly = false;
+};
+
+// A page that may stay built a while once it is left, so that opening its route again shows
+// it at once instead of working its rows out anew. It is kept only while it stands as it
+// opened, so that coming back to it is the same as opening it again.
+class KeptPage {
+public:
+    virtual ~KeptPage() = default;
+    // Nothing chosen on it that opening it again would not show, nothing open over it.
+    virtual bool standsAsOpened() const = 0;
+    // Shown again: as it opens (scrolled to its top).
+    virtual void reopened() = 0;
 };
 
 // Navigation over one page stack: pages opened by route name or as objects, each kept alive
@@ -86,6 +99,15 @@ public:
     // Closes the top page; the bottom page stays.
     void pop();
 
+    // How long a page left that can be kept (a KeptPage standing as it opened) stays built for
+    // its route to open again; zero keeps none.
+    static constexpr std::chrono::seconds kKeptFor{60};
+    void setKeptFor(std::chrono::milliseconds keptFor);
+    // The page kept for `name`, if any (for the tests and the benchmarks).
+    QWidget* keptPage(const QString& name) const;
+    // Every kept page goes (the account changes, or a measure wants cold openings).
+    void dropKeptPages();
+
 Q_SIGNALS:
     void currentChanged(QWidget* page);
 
@@ -99,6 +121,10 @@ private:
     QWidget* build(const QString& name, const QVariant& argument);
     void place(QWidget* page, const QString& route);
     void removeTop();
+    // The page kept for `name`, taken back when its route may still open; else null.
+    QWidget* takeKept(const QString& name);
+    // Keeps the page left when it can be kept; true when it is.
+    bool keep(QWidget* page, const QString& route);
 
     const AuthSession& m_session;
     const SignInState& m_state;
@@ -120,6 +146,8 @@ private:
     std::optional<Owner> m_owner; // none: the pages belong to nobody
     QStackedWidget* m_view;
     QList<Page> m_pages;
+    std::chrono::milliseconds m_keptFor = kKeptFor;
+    QHash<QString, QPointer<QWidget>> m_kept; // by route, hidden in the view
 };
 
 } // namespace tq

@@ -51,6 +51,22 @@ void addScreens(Router& router)
     route(u"/user_role"_s, true, nullptr, true);
 }
 
+// A screen that may be kept once left, while `chosen` is off.
+class KeptLabel final : public QLabel, public KeptPage {
+public:
+    explicit KeptLabel(int* built)
+        : QLabel(u"kept"_s)
+    {
+        setObjectName(u"screen"_s);
+        ++*built;
+    }
+    bool standsAsOpened() const override { return !chosen; }
+    void reopened() override { ++reopenings; }
+
+    bool chosen = false;
+    int reopenings = 0;
+};
+
 // What the top page shows: the screen's label, or the fallback page's kind.
 QString shown(Router& router)
 {
@@ -102,6 +118,7 @@ private Q_SLOTS:
     void theReportsTab();
     void aRoleIsRefusedBeforeANameIsUnknown_data();
     void aRoleIsRefusedBeforeANameIsUnknown();
+    void aPageLeftAsItOpenedIsKeptAWhile();
 
 private:
     QTemporaryDir m_dir;
@@ -203,6 +220,89 @@ void RouterTest::theSidebarDoesNotPileUpPages()
     QCOMPARE(app.router.depth(), 1);
     app.router.pop();
     QCOMPARE(app.router.depth(), 1);
+}
+
+// A page left as it opened comes back whole when its route opens again within the time, and
+// is made anew otherwise: once something was chosen on it, after the time, for another
+// account, or when the role no longer allows it.
+void RouterTest::aPageLeftAsItOpenedIsKeptAWhile()
+{
+    RunningStore store;
+    const Account owner = store.signUpOwner("owner@example.com");
+    TestApp app(store, m_dir.filePath(u"kept.ini"_s));
+    addScreens(app.router);
+    int built = 0;
+    Route kept;
+    kept.build = [&built](const QVariant&) {
+        return new KeptLabel(&built);
+    };
+    kept.permission = &Permissions::lossProfitPermission;
+    app.router.addRoute(u"/Loss_Profit"_s, kept);
+    app.signIn(owner);
+    app.window.show();
+    app.router.push(u"/dashBoard"_s);
+    const auto open = [&app] {
+        app.router.openFromSidebar(u"/Loss_Profit"_s);
+        QWidget* page = app.router.current();
+        return page ? page->findChild<KeptLabel*>() : nullptr;
+    };
+
+    QPointer<KeptLabel> first = open();
+    QVERIFY(first != nullptr);
+    QVERIFY(first->isVisible());
+    app.router.openFromSidebar(u"/dashBoard"_s);
+    QVERIFY(app.router.keptPage(u"/Loss_Profit"_s) != nullptr);
+    QVERIFY(!first->isVisible());
+    QCOMPARE(shown(app.router), u"/dashBoard|"_s);
+    QCOMPARE(app.router.depth(), 1);
+
+    KeptLabel* again = open();
+    QCOMPARE(again, first.data());
+    QCOMPARE(built, 1);
+    QCOMPARE(again->reopenings, 1);
+    QVERIFY(again->isVisible());
+    QCOMPARE(app.router.keptPage(u"/Loss_Profit"_s), nullptr);
+
+    // Left with something chosen on it: made anew.
+    again->chosen = true;
+    app.router.openFromSidebar(u"/dashBoard"_s);
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(open() != nullptr);
+    QCOMPARE(built, 2);
+
+    // Past its time: made anew.
+    app.router.setKeptFor(std::chrono::milliseconds(30));
+    app.router.openFromSidebar(u"/dashBoard"_s);
+    QPointer<QWidget> late = app.router.keptPage(u"/Loss_Profit"_s);
+    QVERIFY(late != nullptr);
+    QTRY_VERIFY(late.isNull());
+    QVERIFY(open() != nullptr);
+    QCOMPARE(built, 3);
+
+    // Kept, then the role no longer allows it: refused, kept page or not.
+    app.router.setKeptFor(Router::kKeptFor);
+    app.router.openFromSidebar(u"/dashBoard"_s);
+    QPointer<QWidget> owners = app.router.keptPage(u"/Loss_Profit"_s);
+    QVERIFY(owners != nullptr);
+    SignInState::Values values = app.state.values();
+    values.permissions.lossProfitPermission = false;
+    app.state.commitSignIn(values, true);
+    QTRY_VERIFY(owners.isNull()); // built for another role
+    QVERIFY(app.router.openFromSidebar(u"/Loss_Profit"_s) == nullptr);
+    QCOMPARE(app.overlay.text(), u"Accès non autorisé!"_s);
+    QCOMPARE(shown(app.router), u"/dashBoard|"_s);
+
+    // Signed out, the kept page goes with the account.
+    values.permissions.lossProfitPermission = true;
+    app.state.commitSignIn(values, true);
+    QVERIFY(open() != nullptr);
+    QCOMPARE(built, 4);
+    app.router.openFromSidebar(u"/dashBoard"_s);
+    QPointer<QWidget> signedOut = app.router.keptPage(u"/Loss_Profit"_s);
+    QVERIFY(signedOut != nullptr);
+    app.clients.session.signOut();
+    QTRY_VERIFY(signedOut.isNull());
+    QCOMPARE(built, 4);
 }
 
 void RouterTest::theReportsTab()
