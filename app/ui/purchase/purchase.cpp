@@ -167,8 +167,9 @@ void Purchase::checkOut(const PersonalInformationModel& profile, const QString& 
     PurchaseCheckout checkout;
     checkout.supplier = m_party;
     checkout.purchase = m_cart.purchaseRecord(m_party, profile.purchaseInvoiceCounter, date);
-    checkout.storing = m_storing.forRecord(tradeSignature(checkout.purchase, m_party.storeKey),
-                                           [this] { return m_app.factory.purchaseStoring(); });
+    checkout.storing =
+        m_app.factory.keptPurchase().forRecord(tradeSignature(checkout.purchase, m_party.storeKey),
+                                               [this] { return m_app.factory.purchaseStoring(); });
     handOn(checkout, m_paymentHook);
 }
 

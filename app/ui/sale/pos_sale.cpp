@@ -204,7 +204,8 @@ void PosSale::checkOut(const PersonalInformationModel& profile, const QString& d
     SaleCheckout checkout;
     checkout.customer = m_party;
     checkout.sale = m_cart.saleRecord(m_party, profile.saleInvoiceCounter, date);
-    checkout.storing = m_storing.forRecord(tradeSignature(checkout.sale, m_party.storeKey),
+    checkout.storing =
+        m_app.factory.keptSale().forRecord(tradeSignature(checkout.sale, m_party.storeKey),
                                            [this] { return m_app.factory.saleStoring(); });
     handOn(checkout, m_paymentHook);
 }

@@ -145,6 +145,15 @@ struct Shop {
         return page;
     }
 
+    // "Soumettre" on `page` stored, while its answer and the check behind it are lost: whether
+    // it failed, its outcome unknown.
+    bool submitAndLoseTheAnswer(PurchaseShowPaymentPopUp* page)
+    {
+        faults->dropAnswerOfNextWrite("Purchase Transition");
+        faults->refuseNextRead(503, "Daily Transaction");
+        return !finish(page->submit());
+    }
+
     std::shared_ptr<FaultHooks> faults = std::make_shared<FaultHooks>();
     QTemporaryDir dir;
     RunningStore store;
@@ -176,6 +185,8 @@ private Q_SLOTS:
     void aRefusedAmountWritesNothing();
     void aRefusedWriteKeepsThePageAndItsNumber();
     void aChangedCartAfterALostAnswerShowsTheEarlierPurchase();
+    void aLostAnswerIsMetAgainOnTheNextPurchaseScreen_data();
+    void aLostAnswerIsMetAgainOnTheNextPurchaseScreen();
     void theRoadOfOnePurchase();
 };
 
@@ -646,10 +657,7 @@ void PurchaseTest::aChangedCartAfterALostAnswerShowsTheEarlierPurchase()
     Purchase* screen = nullptr;
     PurchaseShowPaymentPopUp* page = shop.payOneLine(screen);
     QVERIFY(page != nullptr);
-    // Stored, and the answer lost with the check behind it: the outcome is unknown.
-    shop.faults->dropAnswerOfNextWrite("Purchase Transition");
-    shop.faults->refuseNextRead(503, "Daily Transaction");
-    QVERIFY(!finish(page->submit()));
+    QVERIFY(shop.submitAndLoseTheAnswer(page));
 
     // Another line in the cart: the earlier purchase is found stored and shown, nothing more.
     QVERIFY(shop.leaveAndPayWithP2(page, screen));
@@ -663,6 +671,51 @@ void PurchaseTest::aChangedCartAfterALostAnswerShowsTheEarlierPurchase()
     QCOMPARE(
         storedAt(shop.store, shop.owner, "Personal Information/purchaseInvoiceCounter").get<int>(),
         2);
+}
+
+void PurchaseTest::aLostAnswerIsMetAgainOnTheNextPurchaseScreen_data()
+{
+    QTest::addColumn<bool>("another");
+
+    QTest::newRow("the same cart is the purchase stored") << false;
+    QTest::newRow("another cart stores nothing of its own") << true;
+}
+
+// The screen left after a purchase of unknown outcome, and opened again for a cart: the earlier
+// try is settled first, and found stored, it is not stored twice.
+void PurchaseTest::aLostAnswerIsMetAgainOnTheNextPurchaseScreen()
+{
+    QFETCH(bool, another);
+
+    Shop shop;
+    Purchase* screen = nullptr;
+    PurchaseShowPaymentPopUp* page = shop.payOneLine(screen);
+    QVERIFY(page != nullptr);
+    QVERIFY(shop.submitAndLoseTheAnswer(page));
+    QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+    shop.app.router.push(u"/dashBoard"_s);
+
+    page = shop.payOneLine(screen);
+    QVERIFY(page != nullptr);
+    QVERIFY(page->isVisible());
+    if (another) {
+        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(shop.app.router.current()->findChild<Purchase*>() == screen);
+        screen->onProductTapped(u"-P2"_s);
+        page = shop.pay(screen);
+        QVERIFY(page != nullptr);
+    }
+    QVERIFY(finish(page->submit()));
+    auto* invoice = qobject_cast<PurchaseInvoice*>(shop.app.router.current());
+    QVERIFY(invoice != nullptr);
+    QVERIFY(invoice->isVisible());
+    if (another)
+        QVERIFY(
+            shop.app.overlay.messageBarText().startsWith(u"L’achat précédent a été enregistré"_s));
+    else
+        QCOMPARE(shop.app.overlay.kind(), Overlay::Kind::Success);
+    QCOMPARE(storedAt(shop.store, shop.owner, "Purchase Transition").size(), std::size_t(1));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Daily Transaction").size(), std::size_t(1));
 }
 
 void PurchaseTest::theRoadOfOnePurchase()

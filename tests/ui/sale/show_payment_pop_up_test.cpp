@@ -4,6 +4,7 @@
 #include "ui/invoice/sale_invoice.h"
 #include "ui/sale/cart_panel.h"
 #include "ui/routes.h"
+#include "ui/shell/top_bar.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>
@@ -76,22 +77,27 @@ struct Shop {
         , owner(store.signUpOwner("caisse@example.com"))
         , app(store, dir.filePath(u"till.ini"_s))
     {
-        store.seed({owner.uid, "Products", "p1"}, {{"productName", "Article A1"},
-                                                   {"productCode", "A1"},
-                                                   {"productStock", "5"},
-                                                   {"productSalePrice", "150"},
-                                                   {"productPurchasePrice", "100"}});
-        store.seed({owner.uid, "Customers", "c1"}, {{"customerName", "Awa"},
-                                                    {"phoneNumber", "7012"},
-                                                    {"type", "Détaillant"},
-                                                    {"profilePicture", ""},
-                                                    {"emailAddress", ""},
-                                                    {"customerAddress", ""},
-                                                    {"due", "100"}});
+        stock(owner, "100");
         app.signIn(owner);
         registerRoutes(app.context);
         app.router.pushPage(new QWidget); // the sale screen beneath
         app.window.show();
+    }
+    // The product and the customer of the shop of `as`, the customer owing `due`.
+    void stock(const Account& as, const char* due)
+    {
+        store.seed({as.uid, "Products", "p1"}, {{"productName", "Article A1"},
+                                                {"productCode", "A1"},
+                                                {"productStock", "5"},
+                                                {"productSalePrice", "150"},
+                                                {"productPurchasePrice", "100"}});
+        store.seed({as.uid, "Customers", "c1"}, {{"customerName", "Awa"},
+                                                 {"phoneNumber", "7012"},
+                                                 {"type", "Détaillant"},
+                                                 {"profilePicture", ""},
+                                                 {"emailAddress", ""},
+                                                 {"customerAddress", ""},
+                                                 {"due", due}});
     }
     // The page as "Paiement" opens it, once its profile has loaded.
     ShowPaymentPopUp* open(const SaleCheckout& c)
@@ -145,6 +151,17 @@ struct Shop {
         return true;
     }
 
+    // A new sale screen whose sale of one p1 for 1000 was left unsettled, as above.
+    PosSale* leaveASaleUnsettled()
+    {
+        PosSale* screen = openSaleScreen();
+        if (screen == nullptr)
+            return nullptr;
+        screen->onProductTapped(u"p1"_s);
+        ShowPaymentPopUp* page = pay(screen, u"1000"_s);
+        return page != nullptr && submitUnsettledAndLeave(page) ? screen : nullptr;
+    }
+
     const std::shared_ptr<FaultHooks> faults = std::make_shared<FaultHooks>();
     QTemporaryDir dir;
     RunningStore store;
@@ -171,6 +188,9 @@ private Q_SLOTS:
     void aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain();
     void aChangedCartAfterAnUnsettledTryShowsTheEarlierSale();
     void aNumberLeftUnusedStaysWithTheScreen();
+    void aSaleLeftUnsettledIsMetAgainOnTheNextSaleScreen_data();
+    void aSaleLeftUnsettledIsMetAgainOnTheNextSaleScreen();
+    void aSaleLeftUnsettledStaysWithItsShop();
 };
 
 void ShowPaymentPopUpTest::changeAndDue_data()
@@ -426,18 +446,13 @@ void ShowPaymentPopUpTest::aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain()
 void ShowPaymentPopUpTest::aChangedCartAfterAnUnsettledTryShowsTheEarlierSale()
 {
     Shop shop;
-    PosSale* screen = shop.openSaleScreen();
+    PosSale* screen = shop.leaveASaleUnsettled();
     QVERIFY(screen != nullptr);
-    screen->onProductTapped(u"p1"_s);
-    ShowPaymentPopUp* page = shop.pay(screen, u"1000"_s);
-    QVERIFY(page != nullptr);
-    QVERIFY(shop.submitUnsettledAndLeave(page));
-
     // One more of the product: the earlier sale is found stored and its invoice shown, with
     // nothing of the new cart stored.
     screen->onProductTapped(u"p1"_s);
     QCOMPARE(screen->cart().at(0).quantity, 2);
-    page = shop.pay(screen, u"1000"_s);
+    ShowPaymentPopUp* page = shop.pay(screen, u"1000"_s);
     QVERIFY(page != nullptr);
     QVERIFY(finish(page->submit()));
     auto* invoice = qobject_cast<SaleInvoice*>(shop.app.router.current());
@@ -504,6 +519,71 @@ void ShowPaymentPopUpTest::aNumberLeftUnusedStaysWithTheScreen()
     QCOMPARE(sales.begin().value().at("invoiceNumber").get<std::string>(), std::string("1"));
     QCOMPARE(storedAt(shop.store, shop.owner, "Personal Information/saleInvoiceCounter").get<int>(),
              2);
+}
+
+void ShowPaymentPopUpTest::aSaleLeftUnsettledIsMetAgainOnTheNextSaleScreen_data()
+{
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<bool>("another");
+
+    QTest::newRow("the same cart is the sale stored") << 1 << false;
+    QTest::newRow("another cart stores nothing of its own") << 2 << true;
+}
+
+// The cashier leaves the sale screen after a try whose outcome is unknown, and comes back to it
+// with a cart: the try is settled first, and found stored, it is not stored twice.
+void ShowPaymentPopUpTest::aSaleLeftUnsettledIsMetAgainOnTheNextSaleScreen()
+{
+    QFETCH(int, taps);
+    QFETCH(bool, another);
+
+    Shop shop;
+    PosSale* screen = shop.leaveASaleUnsettled();
+    QVERIFY(screen != nullptr);
+    shop.app.router.push(u"/dashBoard"_s);
+    screen = shop.openSaleScreen();
+    QVERIFY(screen != nullptr);
+    QVERIFY(screen->isVisible());
+    for (int i = 0; i < taps; ++i)
+        screen->onProductTapped(u"p1"_s);
+    ShowPaymentPopUp* page = shop.pay(screen, u"1000"_s);
+    QVERIFY(page != nullptr);
+    QVERIFY(finish(page->submit()));
+    auto* invoice = qobject_cast<SaleInvoice*>(shop.app.router.current());
+    QVERIFY(invoice != nullptr);
+    QVERIFY(invoice->isVisible());
+    if (another) {
+        QVERIFY(shop.app.overlay.messageBarText().startsWith(
+            u"La vente précédente a été enregistrée"_s));
+    } else {
+        QCOMPARE(shop.app.overlay.kind(), Overlay::Kind::Success);
+    }
+    QCOMPARE(storedAt(shop.store, shop.owner, "Sales Transition").size(), std::size_t(1));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Daily Transaction").size(), std::size_t(1));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Products/p1/productStock").get<std::string>(),
+             std::string("4"));
+}
+
+// Left unsettled in one shop, a sale is not what the sale screen of another shop books.
+void ShowPaymentPopUpTest::aSaleLeftUnsettledStaysWithItsShop()
+{
+    Shop shop;
+    PosSale* screen = shop.leaveASaleUnsettled();
+    QVERIFY(screen != nullptr);
+    const Account other = shop.store.signUpOwner("autre@example.com");
+    shop.stock(other, "0");
+    signOut(shop.app.context);
+    shop.app.signIn(other);
+    screen = shop.openSaleScreen();
+    QVERIFY(screen != nullptr);
+    screen->onProductTapped(u"p1"_s);
+    ShowPaymentPopUp* page = shop.pay(screen, u"1000"_s);
+    QVERIFY(page != nullptr);
+    QVERIFY(page->isVisible());
+    QVERIFY2(finish(page->submit()), qPrintable(shop.app.overlay.messageBarText()));
+    QVERIFY(qobject_cast<SaleInvoice*>(shop.app.router.current()) != nullptr);
+    QCOMPARE(storedAt(shop.store, other, "Sales Transition").size(), std::size_t(1));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Sales Transition").size(), std::size_t(1));
 }
 
 QTEST_MAIN(ShowPaymentPopUpTest)
