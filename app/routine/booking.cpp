@@ -102,6 +102,11 @@ std::optional<qint64> BookingBase::unusedNumber() const
     return m_number;
 }
 
+bool BookingBase::isForShopInUse() const
+{
+    return m_node.isEmpty() || m_node == m_state.activeDatabaseId();
+}
+
 void BookingBase::takeUnusedNumber(BookingBase& earlier)
 {
     const std::optional<qint64> unused = earlier.unusedNumber();

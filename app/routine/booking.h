@@ -110,6 +110,8 @@ public:
     std::optional<qint64> invoiceNumber() const { return m_number; }
     // Whether an update was sent and the store was not yet found with or without it.
     bool isUnsettled() const { return m_unsettled; }
+    // Whether this booking may still be tried: it has not started yet, or for the shop in use.
+    bool isForShopInUse() const;
     // The key of the record in its collection, once made.
     QString recordKey() const { return m_recordKey; }
     // The body of the update last sent, once one was.
@@ -488,18 +490,21 @@ template <typename Record> QByteArray tradeSignature(const Record& record, const
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 
-// The booking a screen keeps across its tries, at most once. The same record asked for again
-// keeps its booking until it is known stored, and so does another record after a try whose
-// outcome is unknown: that try is settled first and, found stored, is what the booking gives
-// (kEarlierStored), with nothing of the new record stored. Another record gets a booking of its
-// own, which bears the number that a try known to have written nothing left unused.
+// The booking the screens of one side keep across their tries, at most once; it outlives the
+// screen, so that a cashier who leaves after a try whose outcome is unknown and comes back
+// meets that try again. The same record asked for again keeps its booking until it is known
+// stored, and so does another record after a try whose outcome is unknown: that try is settled
+// first and, found stored, is what the booking gives (kEarlierStored), with nothing of the new
+// record stored. Another record gets a booking of its own, which bears the number that a try
+// known to have written nothing left unused; so does any record once the shop in use changed.
 template <typename Storing> class KeptBooking {
 public:
     // The booking for the record of `signature` (see tradeSignature); `make` makes a new one.
     std::shared_ptr<Storing> forRecord(const QByteArray& signature,
                                        const std::function<std::shared_ptr<Storing>()>& make)
     {
-        if (!m_kept || m_kept->isStored() || (signature != m_signature && !m_kept->isUnsettled())) {
+        if (!m_kept || m_kept->isStored() || !m_kept->isForShopInUse() ||
+            (signature != m_signature && !m_kept->isUnsettled())) {
             std::shared_ptr<Storing> next = make();
             if (m_kept)
                 next->takeUnusedNumber(*m_kept);

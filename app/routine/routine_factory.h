@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/money_entry.h"
+#include "routine/booking.h"
 #include "routine/money_category_storing.h"
 #include "routine/profile_storing.h"
 #include "routine/role_storing.h"
@@ -38,6 +39,9 @@ public:
 
     RoleStoring& roles() { return m_roles; }
     ProfileStoring& profile() { return m_profile; }
+    // The sale and the purchase the sale and purchase screens book, whichever screen is open.
+    KeptBooking<SaleStoring>& keptSale() { return m_keptSale; }
+    KeptBooking<PurchaseStoring>& keptPurchase() { return m_keptPurchase; }
 
 private:
     RestClient& m_rest;
@@ -45,6 +49,8 @@ private:
     StoreRoutines& m_routines;
     RoleStoring m_roles;
     ProfileStoring m_profile;
+    KeptBooking<SaleStoring> m_keptSale;
+    KeptBooking<PurchaseStoring> m_keptPurchase;
 };
 
 } // namespace tq

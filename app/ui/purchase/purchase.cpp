@@ -164,8 +164,9 @@ QString Purchase::paymentRefusal() const
 
 void Purchase::checkOut(const PersonalInformationModel& profile, const QString& date)
 {
-    handOn(m_cart.purchaseRecord(m_party, profile.purchaseInvoiceCounter, date), m_storing,
-           &RoutineFactory::purchaseStoring, m_paymentHook);
+    // The booking a lost answer left pending stays with the till, whichever screen is open.
+    handOn(m_cart.purchaseRecord(m_party, profile.purchaseInvoiceCounter, date),
+           m_app.factory.keptPurchase(), &RoutineFactory::purchaseStoring, m_paymentHook);
 }
 
 } // namespace tq

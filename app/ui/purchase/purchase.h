@@ -24,7 +24,7 @@ class PurchaseCartPanel;
 class PurchaseStoring;
 
 // What "Paiement" hands on: the purchase, the supplier it bears (whose store key says whose due
-// it may raise), and the storing of this very purchase, kept across the screen's carts as
+// it may raise), and the storing of this very purchase, kept across the screens' carts as
 // KeptBooking says.
 struct PurchaseCheckout {
     PurchaseTransactionModel purchase;
@@ -73,7 +73,6 @@ protected:
 private:
     PurchaseCart m_cart;
     PaymentHook m_paymentHook;
-    KeptBooking<PurchaseStoring> m_storing;
 
     PurchaseCartPanel* m_cartPanel = nullptr;
     QPointer<ProductEditPopUp> m_editor;

@@ -55,17 +55,15 @@ QLineEdit* discountEntry(const QString& objectName)
     return entry;
 }
 
-// A name wrapped on up to `lines` lines; a longer one is clipped, and its tool tip is whole.
+// A name wrapped on up to `lines` lines, the last cut with "…" (a label held to a height
+// would clip the lines above and below its middle); its tool tip is whole.
 QLabel* wrappedName(const QString& name, int lines)
 {
     const QFont font = theme::font(theme::manrope(), 13, QFont::DemiBold);
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new FittedLabel(name, font.pixelSize());
     label->setFont(font);
-    label->setWordWrap(true);
-    label->setMaximumHeight(QFontMetrics(font).lineSpacing() * lines + 2);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setText(name);
+    label->setMaxLines(lines);
+    label->yieldWidth();
     return label;
 }
 

@@ -201,7 +201,8 @@ QString PosSale::paymentRefusal() const
 
 void PosSale::checkOut(const PersonalInformationModel& profile, const QString& date)
 {
-    handOn(m_cart.saleRecord(m_party, profile.saleInvoiceCounter, date), m_storing,
+    // The booking a lost answer left pending stays with the till, whichever screen is open.
+    handOn(m_cart.saleRecord(m_party, profile.saleInvoiceCounter, date), m_app.factory.keptSale(),
            &RoutineFactory::saleStoring, m_paymentHook);
 }
 

@@ -94,7 +94,6 @@ private:
     SaleAdding m_adding; // after the cart and level it reads
     PaymentHook m_paymentHook;
     bool m_customersFilled = false;
-    KeptBooking<SaleStoring> m_storing;
 
     QComboBox* m_levelBox = nullptr;
     CartPanel* m_cartPanel = nullptr;

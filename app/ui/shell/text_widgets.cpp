@@ -72,6 +72,13 @@ void FittedLabel::yieldWidth()
     setSizePolicy(policy);
 }
 
+void FittedLabel::setMaxLines(int lines)
+{
+    m_maxLines = lines;
+    updateGeometry();
+    update();
+}
+
 QFont FittedLabel::fontFor(int width) const
 {
     return pagepaint::fittedFont(text(), font(), qMax(1, width), m_floorSize);
@@ -79,7 +86,7 @@ QFont FittedLabel::fontFor(int width) const
 
 QStringList FittedLabel::linesFor(int width) const
 {
-    return pagepaint::wrappedLines(text(), fontFor(width), qMax(1, width));
+    return pagepaint::wrappedLines(text(), fontFor(width), qMax(1, width), m_maxLines);
 }
 
 QFont FittedLabel::shownFont() const

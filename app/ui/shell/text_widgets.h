@@ -35,8 +35,9 @@ QVariant cellToolTip(const QVariant& shown);
 
 // A label for a figure in a cell of fixed width: when the text does not stand on one line, it
 // is drawn a pixel smaller at a time down to `floorSize`, and at the floor it wraps (at blanks,
-// or anywhere in a word too long for the cell). It is never cut. text() and font() stay as
-// set; the label grows in height as its lines need.
+// or anywhere in a word too long for the cell). It is never cut, unless given a number of
+// lines (setMaxLines): the last of them then ends with "…". text() and font() stay as set; the
+// label grows in height as its lines need.
 class FittedLabel final : public QLabel {
     Q_OBJECT
 
@@ -45,6 +46,8 @@ public:
 
     // Asks no width of its own in a layout: it wraps to what its cell gives it.
     void yieldWidth();
+    // At most `lines` lines; 0 for as many as the text needs.
+    void setMaxLines(int lines);
 
     // The font and the lines it is drawn in at its present width.
     QFont shownFont() const;
@@ -64,6 +67,7 @@ private:
     QStringList linesFor(int width) const;
 
     int m_floorSize;
+    int m_maxLines = 0;
 };
 
 // An entry for a figure in a field of fixed width: while its text does not fit the room inside

@@ -5,9 +5,12 @@
 #include "ui/purchase/purchase_cart_panel.h"
 #include "ui/purchase/purchase_list.h"
 #include "ui/purchase/show_edit_purchase_payment_pop_up.h"
+#include "ui/frame_fit.h"
+#include "ui/routes.h"
 #include "ui/sale/edit_shop.h"
 #include "ui/sale/product_grid.h"
 #include "ui/sale/trade_shop.h"
+#include "ui/shell/text_widgets.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>
@@ -116,6 +119,8 @@ private Q_SLOTS:
     void openingValues_data();
     void openingValues();
     void theEditScreenShowsTheStoredPurchase();
+    void aLongNameShowsItsStartOnTwoLines_data();
+    void aLongNameShowsItsStartOnTwoLines();
     void tapsAndCodesOnTheEditScreen();
     void paymentRefusals();
     void paymentHandsOnTheRevisedPurchase();
@@ -261,6 +266,39 @@ void PurchaseEditTest::theEditScreenShowsTheStoredPurchase()
     // "Annuler" goes back to the list.
     QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
     QTRY_VERIFY(shop.app.router.current()->findChild<PurchaseList*>());
+}
+
+void PurchaseEditTest::aLongNameShowsItsStartOnTwoLines_data()
+{
+    addWindowRows();
+}
+
+// A name that needs three lines in the narrow name column shows its first two, the second cut
+// with "…", in a label as tall as those lines: none is clipped above or below.
+void PurchaseEditTest::aLongNameShowsItsStartOnTwoLines()
+{
+    QFETCH(QSize, window);
+    const QString name = u"Écouteurs sans fil à réduction de bruit, étui chargeur et câble"_s;
+    Shop shop;
+    Json longLine = line("D4", "1", "100");
+    longLine["productName"] = name.toStdString();
+    shop.store.seed({shop.owner.uid, "Products", "-P4"}, longLine);
+    shop.seedPurchase("-U1", storedPurchase("12", 100, 0, 0, Json::array({longLine})));
+    shop.app.window.resize(window);
+    PurchaseEdit* screen = shop.edit();
+    QVERIFY(screen);
+    QCOMPARE(screen->cartPanel()->rows().size(), 1);
+    QLabel* shown = screen->cartPanel()->rows().at(0).name;
+    QTRY_VERIFY(shown->isVisible());
+    // As tall as the lines it draws at its width: none is clipped.
+    QTRY_VERIFY(shown->height() >= shown->heightForWidth(shown->width()));
+    auto* label = qobject_cast<FittedLabel*>(shown);
+    QVERIFY(label);
+    const QStringList lines = label->shownLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(name.startsWith(lines.at(0)), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).endsWith(u"…"_s), qPrintable(lines.at(1)));
+    QCOMPARE(label->toolTip(), name);
 }
 
 void PurchaseEditTest::tapsAndCodesOnTheEditScreen()

@@ -4,6 +4,7 @@
 #include "ui/invoice/sale_invoice.h"
 #include "ui/sale/cart_panel.h"
 #include "ui/routes.h"
+#include "ui/shell/top_bar.h"
 #include "ui/ui_test_support.h"
 
 #include <QComboBox>
@@ -74,22 +75,27 @@ struct Shop {
         , owner(store.signUpOwner("caisse@example.com"))
         , app(store, dir.filePath(u"till.ini"_s))
     {
-        store.seed({owner.uid, "Products", "p1"}, {{"productName", "Article A1"},
-                                                   {"productCode", "A1"},
-                                                   {"productStock", "5"},
-                                                   {"productSalePrice", "150"},
-                                                   {"productPurchasePrice", "100"}});
-        store.seed({owner.uid, "Customers", "c1"}, {{"customerName", "Awa"},
-                                                    {"phoneNumber", "7012"},
-                                                    {"type", "Détaillant"},
-                                                    {"profilePicture", ""},
-                                                    {"emailAddress", ""},
-                                                    {"customerAddress", ""},
-                                                    {"due", "100"}});
+        stock(owner, "100");
         app.signIn(owner);
         registerRoutes(app.context);
         app.router.pushPage(new QWidget); // the sale screen beneath
         app.window.show();
+    }
+    // The product and the customer of the shop of `as`, the customer owing `due`.
+    void stock(const Account& as, const char* due)
+    {
+        store.seed({as.uid, "Products", "p1"}, {{"productName", "Article A1"},
+                                                {"productCode", "A1"},
+                                                {"productStock", "5"},
+                                                {"productSalePrice", "150"},
+                                                {"productPurchasePrice", "100"}});
+        store.seed({as.uid, "Customers", "c1"}, {{"customerName", "Awa"},
+                                                 {"phoneNumber", "7012"},
+                                                 {"type", "Détaillant"},
+                                                 {"profilePicture", ""},
+                                                 {"emailAddress", ""},
+                                                 {"customerAddress", ""},
+                                                 {"due", due}});
     }
     // The page as "Paiement" opens it, once its profile has loaded.
     ShowPaymentPopUp* open(const SaleCheckout& c)
@@ -143,6 +149,17 @@ struct Shop {
         return true;
     }
 
+    // A new sale screen whose sale of one p1 for 1000 was left unsettled, as above.
+    PosSale* leaveASaleUnsettled()
+    {
+        PosSale* screen = openSaleScreen();
+        if (screen == nullptr)
+            return nullptr;
+        screen->onProductTapped(u"p1"_s);
+        ShowPaymentPopUp* page = pay(screen, u"1000"_s);
+        return page != nullptr && submitUnsettledAndLeave(page) ? screen : nullptr;
+    }
+
     const std::shared_ptr<FaultHooks> faults = std::make_shared<FaultHooks>();
     QTemporaryDir dir;
     RunningStore store;
@@ -167,6 +184,7 @@ private Q_SLOTS:
     void theRoadOfOneSale();
     void aSaleLeftUnsettledIsSettledBeforeItIsStoredAgain();
     void aNumberLeftUnusedStaysWithTheScreen();
+    void aSaleLeftUnsettledStaysWithItsShop();
 };
 
 void ShowPaymentPopUpTest::changeAndDue_data()
@@ -423,6 +441,28 @@ void ShowPaymentPopUpTest::aNumberLeftUnusedStaysWithTheScreen()
     QCOMPARE(sales.begin().value().at("invoiceNumber").get<std::string>(), std::string("1"));
     QCOMPARE(storedAt(shop.store, shop.owner, "Personal Information/saleInvoiceCounter").get<int>(),
              2);
+}
+
+// Left unsettled in one shop, a sale is not what the sale screen of another shop books.
+void ShowPaymentPopUpTest::aSaleLeftUnsettledStaysWithItsShop()
+{
+    Shop shop;
+    PosSale* screen = shop.leaveASaleUnsettled();
+    QVERIFY(screen != nullptr);
+    const Account other = shop.store.signUpOwner("autre@example.com");
+    shop.stock(other, "0");
+    signOut(shop.app.context);
+    shop.app.signIn(other);
+    screen = shop.openSaleScreen();
+    QVERIFY(screen != nullptr);
+    screen->onProductTapped(u"p1"_s);
+    ShowPaymentPopUp* page = shop.pay(screen, u"1000"_s);
+    QVERIFY(page != nullptr);
+    QVERIFY(page->isVisible());
+    QVERIFY2(finish(page->submit()), qPrintable(shop.app.overlay.messageBarText()));
+    QVERIFY(qobject_cast<SaleInvoice*>(shop.app.router.current()) != nullptr);
+    QCOMPARE(storedAt(shop.store, other, "Sales Transition").size(), std::size_t(1));
+    QCOMPARE(storedAt(shop.store, shop.owner, "Sales Transition").size(), std::size_t(1));
 }
 
 QTEST_MAIN(ShowPaymentPopUpTest)

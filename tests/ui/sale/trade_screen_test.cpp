@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -146,6 +147,8 @@ private Q_SLOTS:
     void aRefusedWriteKeepsThePageForARetry();
     void aChangedCartAfterALostAnswerShowsTheEarlierRecord_data();
     void aChangedCartAfterALostAnswerShowsTheEarlierRecord();
+    void aLostAnswerIsMetAgainOnTheNextScreen_data();
+    void aLostAnswerIsMetAgainOnTheNextScreen();
 };
 
 void TradeScreenTest::theInvoiceNumberFollowsTheStore()
@@ -322,6 +325,66 @@ void TradeScreenTest::aChangedCartAfterALostAnswerShowsTheEarlierRecord()
     for (const store::Json& record : storedAt(till.store, till.owner, till.collection))
         numbers.insert(record.at("invoiceNumber").get<std::string>());
     QCOMPARE(numbers, (std::set<std::string>{"1", "2"}));
+}
+
+void TradeScreenTest::aLostAnswerIsMetAgainOnTheNextScreen_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<bool>("another"); // one more of the product in the next screen's cart
+    QTest::addColumn<QString>("earlier");
+    QTest::addColumn<QString>("stock"); // of A1 once the first record is stored
+    for (const QString& side : {u"sale"_s, u"purchase"_s}) {
+        const bool sale = side == u"sale"_s;
+        const QString earlier = sale ? u"La vente précédente a été enregistrée"_s
+                                     : u"L’achat précédent a été enregistré"_s;
+        const QString stock = sale ? u"4"_s : u"6"_s;
+        const QByteArray name = side.toUtf8();
+        QTest::addRow("%s: the same cart is the record stored", name.data())
+            << side << false << earlier << stock;
+        QTest::addRow("%s: another cart stores nothing of its own", name.data())
+            << side << true << earlier << stock;
+    }
+}
+
+// The screen left after a try of unknown outcome, gone, and opened again for a cart: the earlier
+// try is settled first and, found stored, is not stored twice.
+void TradeScreenTest::aLostAnswerIsMetAgainOnTheNextScreen()
+{
+    QFETCH(QString, side);
+    QFETCH(bool, another);
+    QFETCH(QString, earlier);
+    QFETCH(QString, stock);
+    Till till(side);
+    TradePaymentPage* page = till.payOneLine(u"1000"_s);
+    QVERIFY(page != nullptr);
+    till.faults->dropAnswerOfNextWrite(till.collection);
+    till.faults->refuseNextRead(503, "Daily Transaction");
+    QVERIFY(!finish(page->submit()));
+    QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+    const QPointer<TradeScreen> left = till.screen;
+    till.app.router.resetTo(u"/dashBoard"_s);
+    QTRY_VERIFY(left.isNull());
+
+    page = till.payOneLine(u"1000"_s);
+    QVERIFY(page != nullptr);
+    QVERIFY(page->isVisible());
+    if (another) {
+        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(till.app.router.current()->isAncestorOf(till.screen));
+        till.screen->onProductTapped(u"-P1"_s);
+        page = till.pay(u"1000"_s);
+        QVERIFY(page != nullptr);
+    }
+    QVERIFY(finish(page->submit()));
+    QVERIFY(till.showsInvoice());
+    QVERIFY(till.app.router.current()->isVisible());
+    if (another)
+        QVERIFY(till.app.overlay.messageBarText().startsWith(earlier));
+    else
+        QCOMPARE(till.app.overlay.kind(), Overlay::Kind::Success);
+    QCOMPARE(storedAt(till.store, till.owner, till.collection).size(), std::size_t(1));
+    QCOMPARE(storedAt(till.store, till.owner, "Daily Transaction").size(), std::size_t(1));
+    QCOMPARE(till.storedStock(), stock.toStdString());
 }
 
 QTEST_MAIN(TradeScreenTest)
