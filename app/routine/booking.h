@@ -480,6 +480,18 @@ template <typename Record> QByteArray tradeSignature(const Record& record, const
     for (const QString& key :
          {QStringLiteral("purchaseDate"), QStringLiteral("invoiceNumber"), QStringLiteral("time")})
         json.remove(key);
+    // Nor when a line was written, nor the stock its product had when it came into the cart: the
+    // same cart made again on another screen is the same record.
+    QJsonArray lines;
+    for (const QJsonValue& line : json.value(QStringLiteral("productList")).toArray()) {
+        QJsonObject traded = line.isString()
+                                 ? QJsonDocument::fromJson(line.toString().toUtf8()).object()
+                                 : line.toObject();
+        traded.remove(QStringLiteral("time"));
+        traded.remove(QStringLiteral("stock"));
+        lines.append(traded);
+    }
+    json.insert(QStringLiteral("productList"), lines);
     QJsonArray keys;
     if (record.productList) {
         for (const auto& line : *record.productList)
