@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -224,6 +225,8 @@ QWidget* TradeScreen::buildSecondRow()
     m_partyState->hide();
     m_addParty = addChip(u"add"_s + m_side.party, u"Ajouter un "_s + m_side.partyNoun);
     guardWheel(m_partyBox);
+    m_partyView = m_partyBox->view();
+    m_partyView->installEventFilter(this);
     connect(m_partyBox, &QComboBox::activated, this, [this](int index) { onPartyChosen(index); });
     connect(m_addParty, &QPushButton::clicked, this, &TradeScreen::onAddPartyClicked);
     layout->addWidget(card({m_partyBox, m_partyState, m_addParty}, 0), 3);
@@ -254,6 +257,10 @@ bool TradeScreen::eventFilter(QObject* watched, QEvent* event)
 {
     // A wheel turned over a closed drop-down would choose its neighbour unseen (and on the
     // sale screen empty the cart): the drop-downs change only when one is opened or keyed.
+    // Closed, the drop-down takes the parties that changed meanwhile, once its choice is made.
+    if (watched == m_partyView && event->type() == QEvent::Hide &&
+        std::exchange(m_partiesHeld, false))
+        QTimer::singleShot(0, this, &TradeScreen::fillParties);
     if (event->type() == QEvent::Wheel && std::find(m_wheelGuarded.cbegin(), m_wheelGuarded.cend(),
                                                     watched) != m_wheelGuarded.cend()) {
         event->ignore();
@@ -264,6 +271,11 @@ bool TradeScreen::eventFilter(QObject* watched, QEvent* event)
 
 void TradeScreen::fillParties()
 {
+    // Entries moving under the pointer of an open drop-down: it is refilled once closed.
+    if (m_partyBox->view()->isVisible()) {
+        m_partiesHeld = true;
+        return;
+    }
     const Provider<RecordList<CustomerModel>>& provider = m_app.providers.allCustomerProvider;
     const RecordList<CustomerModel>* customers = provider.data();
     m_partyBox->setEnabled(customers != nullptr);

@@ -13,6 +13,7 @@
 #include "side_rows.h"
 #include "ui/ui_test_support.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +148,8 @@ private Q_SLOTS:
     void aRefusedWriteKeepsThePageForARetry();
     void aChangedCartAfterALostAnswerShowsTheEarlierRecord_data();
     void aChangedCartAfterALostAnswerShowsTheEarlierRecord();
+    void thePartiesWaitForTheOpenDropDown_data() { sideRows(); }
+    void thePartiesWaitForTheOpenDropDown();
     void aLostAnswerIsMetAgainOnTheNextScreen_data();
     void aLostAnswerIsMetAgainOnTheNextScreen();
 };
@@ -325,6 +328,35 @@ void TradeScreenTest::aChangedCartAfterALostAnswerShowsTheEarlierRecord()
     for (const store::Json& record : storedAt(till.store, till.owner, till.collection))
         numbers.insert(record.at("invoiceNumber").get<std::string>());
     QCOMPARE(numbers, (std::set<std::string>{"1", "2"}));
+}
+
+// Another till adds a party while the drop-down is open: its entries stay where they are under
+// the pointer, and the new party is there once it closes.
+void TradeScreenTest::thePartiesWaitForTheOpenDropDown()
+{
+    QFETCH(QString, side);
+    Till till(side);
+    TradeScreen* screen = till.open();
+    QVERIFY(screen != nullptr);
+    auto* box = screen->findChild<QComboBox*>(till.sales ? u"customerBox"_s : u"supplierBox"_s);
+    QVERIFY(box != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(box->count() > 0, 10000);
+    QVERIFY(box->isVisible());
+    const int before = box->count();
+    const QString first = box->itemText(0);
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+
+    seedParties(till.store, till.owner,
+                {{"-C0", "Aminata", "7001", till.sales ? "Détaillant" : "Fournisseur", "0"}});
+    QTRY_VERIFY_WITH_TIMEOUT(till.app.providers.allCustomerProvider.data() &&
+                                 till.app.providers.allCustomerProvider.data()->records.size() == 3,
+                             10000);
+    QCOMPARE(box->count(), before);
+    QCOMPARE(box->itemText(0), first);
+
+    box->hidePopup();
+    QTRY_COMPARE_WITH_TIMEOUT(box->count(), before + 1, 10000);
 }
 
 void TradeScreenTest::aLostAnswerIsMetAgainOnTheNextScreen_data()
