@@ -283,9 +283,8 @@ void PurchaseEditTest::aLongNameShowsItsStartOnTwoLines()
     Json longLine = line("D4", "1", "100");
     longLine["productName"] = name.toStdString();
     shop.store.seed({shop.owner.uid, "Products", "-P4"}, longLine);
-    shop.seedPurchase("-U1", storedPurchase("12", 100, 0, 0, Json::array({longLine})));
     shop.app.window.resize(window);
-    PurchaseEdit* screen = shop.edit();
+    PurchaseEdit* screen = shop.edit(storedPurchase("12", 100, 0, 0, Json::array({longLine})));
     QVERIFY(screen);
     QCOMPARE(screen->cartPanel()->rows().size(), 1);
     QLabel* shown = screen->cartPanel()->rows().at(0).name;

@@ -154,6 +154,7 @@ private Q_SLOTS:
     void theWidestFiguresShowWhole();
     void anotherTillsSalesAreFollowed();
     void theFirstSaleMakesThePageAgain();
+    void aPageLeftFollowsWhatComesMeanwhile();
     void damagedSalesAreCounted();
     void aFailedReadReplacesTheWholePage();
     void theRouteOpensTheScreen();
@@ -502,6 +503,47 @@ void LossProfitScreenTest::theFirstSaleMakesThePageAgain()
     QVERIFY(!screen.emptyView());
     QVERIFY(screen.box()->table()->isVisible());
     QCOMPARE(screen.cards()->values()[0], u"1"_s);
+}
+
+// Left, the page is kept a while and follows the sales meanwhile, a whole new list of them
+// too: opened again it is the same page, showing what a page made now shows.
+void LossProfitScreenTest::aPageLeftFollowsWhatComesMeanwhile()
+{
+    Shop shop;
+    shop.seed("-S1", sale("1", 100, 0, 10));
+    shop.seed("-S2", sale("2", 200, 50, -20));
+    registerRoutes(shop.app.context);
+    shop.app.window.resize(1440, 900);
+    shop.app.window.show();
+    shop.app.router.pushPage(new QLabel(u"home"_s));
+    QWidget* page = shop.app.router.push(u"/Loss_Profit"_s);
+    auto* screen = page ? page->findChild<LossProfitScreen*>() : nullptr;
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*screen), 10000);
+    shop.app.router.pop();
+    QCOMPARE(shop.app.router.keptPage(u"/Loss_Profit"_s), page);
+    QVERIFY(!screen->isVisible());
+
+    shop.seed("-S3", sale("3", 300, 100, 30));
+    shop.seed("-S1", sale("1", 150, 0, -5));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->model()->rowCount(), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->model()->text(2, 4), u"150.0"_s, 10000);
+    // A whole new list, which a hidden page does not follow: made again once shown.
+    shop.app.providers.transitionProvider.refresh();
+    shop.remove("-S2");
+    QTRY_VERIFY_WITH_TIMEOUT(shop.app.providers.transitionProvider.data() &&
+                                 shop.app.providers.transitionProvider.data()->records.size() == 2,
+                             10000);
+
+    QCOMPARE(shop.app.router.push(u"/Loss_Profit"_s), page);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*screen) && screen->model()->rowCount() == 2, 10000);
+    QVERIFY(screen->box()->table()->isVisible());
+    QVERIFY(screen->cards()->isVisible());
+    LossProfitScreen fresh(shop.app.context);
+    showAndSettle(fresh);
+    QCOMPARE(screen->cards()->values(), fresh.cards()->values());
+    for (int r = 0; r < fresh.model()->rowCount(); ++r)
+        QCOMPARE(rowOf(screen->model(), r), rowOf(fresh.model(), r));
 }
 
 void LossProfitScreenTest::damagedSalesAreCounted()
