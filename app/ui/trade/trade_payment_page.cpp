@@ -144,6 +144,11 @@ QCoro::Task<bool> TradePaymentPage::submit()
     if (!self)
         co_return true;
     const PersonalInformationModel* profile = providers.profileDetailsProvider.data();
+    // An earlier record found stored: the page goes, so that its invoice closes back to the
+    // cart, which the cashier can pay again.
+    QWidget* top = app.router.current();
+    if (!booked.earlier.isEmpty() && top != nullptr && (top == self || top->isAncestorOf(self)))
+        app.router.pop();
     app.router.pushPage(
         booked.invoice(app, profile != nullptr ? *profile : PersonalInformationModel()));
     co_return true;

@@ -65,8 +65,9 @@ QCoro::Task<TradeBooked> bookTrade(std::shared_ptr<Storing> storing,
     if (earlier)
         booked.earlier = done.error().message;
     const auto stored = earlier ? *storing->stored() : done.value();
-    booked.invoice = [stored](AppContext& app, const PersonalInformationModel& profile) {
-        return static_cast<QWidget*>(new Invoice(app, stored, profile, true));
+    // The earlier record's invoice closes back to the cart, which nothing stored yet.
+    booked.invoice = [stored, earlier](AppContext& app, const PersonalInformationModel& profile) {
+        return static_cast<QWidget*>(new Invoice(app, stored, profile, !earlier));
     };
     co_return booked;
 }

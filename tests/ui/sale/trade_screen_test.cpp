@@ -417,6 +417,26 @@ void TradeScreenTest::aLostAnswerIsMetAgainOnTheNextScreen()
     QCOMPARE(storedAt(till.store, till.owner, till.collection).size(), std::size_t(1));
     QCOMPARE(storedAt(till.store, till.owner, "Daily Transaction").size(), std::size_t(1));
     QCOMPARE(till.storedStock(), stock.toStdString());
+    if (!another)
+        return;
+
+    // The earlier record's invoice closes back to the cart nothing stored: paid, it is a record
+    // of its own.
+    QPushButton* close = nullptr;
+    for (QPushButton* button : till.app.router.current()->findChildren<QPushButton*>()) {
+        if (button->accessibleName() == u"Annuler"_s)
+            close = button;
+    }
+    QVERIFY(close != nullptr && close->isVisible());
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY(till.app.router.current()->isAncestorOf(till.screen));
+    QVERIFY(till.screen->isVisible());
+    QCOMPARE(till.firstQuantity(), u"2"_s);
+    page = till.pay(u"1000"_s);
+    QVERIFY(page != nullptr);
+    QVERIFY(finish(page->submit()));
+    QVERIFY(till.showsInvoice());
+    QCOMPARE(storedAt(till.store, till.owner, till.collection).size(), std::size_t(2));
 }
 
 QTEST_MAIN(TradeScreenTest)
