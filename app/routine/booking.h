@@ -191,9 +191,12 @@ template <typename Record> class Booking : public BookingBase {
 public:
     bool isStored() const { return m_stored.has_value(); }
     const std::optional<Record>& stored() const { return m_stored; }
-    // Whether the request now asks for another record than the one booked first: the earlier
-    // try, found stored, is then never taken for it, however alike the two look.
-    void setAskedForAnother(bool another) { m_another = another; }
+    // The record asked for now, by its signature (see tradeSignature). Another than the one
+    // this booking's tries sent, a try found stored is never taken for it, however alike the
+    // two look.
+    void ask(QByteArray signature) { m_asked = std::move(signature); }
+    // The signature of the record this booking's tries sent; empty before its first.
+    const QByteArray& sentFor() const { return m_sentFor; }
 
 protected:
     // The record of an earlier try, from its witness as stored.
@@ -217,7 +220,7 @@ protected:
     {
         if (!m_stored)
             return std::nullopt;
-        if (m_another || !matches(*m_stored))
+        if (asksAnother() || !matches(*m_stored))
             return Result<Record>(earlierStored(*m_stored));
         return Result<Record>(*m_stored);
     }
@@ -229,8 +232,14 @@ protected:
     {
         makeKeys();
         m_running = true;
+        // A try sends what is asked now: nothing of an earlier one was found stored.
+        std::function<QCoro::Task<Result<Record>>()> sending = [this,
+                                                                attempt = std::move(attempt)] {
+            m_sentFor = m_asked;
+            return attempt();
+        };
         QCoro::Task<Result<Record>> storing = storeOnce<Record>(
-            m_tried, [this, matches] { return storedRecord(matches); }, std::move(attempt));
+            m_tried, [this, matches] { return storedRecord(matches); }, std::move(sending));
         const Result<Record> done = co_await storing;
         m_running = false;
         if (done) {
@@ -242,6 +251,8 @@ protected:
     }
 
 private:
+    bool asksAnother() const { return !m_sentFor.isEmpty() && m_asked != m_sentFor; }
+
     Error earlierStored(const Record& record) const
     {
         return failure(QStringView(kEarlierStored).toString(), m_earlier(record));
@@ -259,7 +270,7 @@ private:
         if (!record)
             co_return record.error();
         record.value().storeKey = m_recordKey;
-        if (m_another || !matches(record.value())) {
+        if (asksAnother() || !matches(record.value())) {
             // Stored, but not what is asked now: this booking is done, the request is not.
             m_unsettled = false;
             m_stored = record.value();
@@ -271,7 +282,8 @@ private:
 
     Decode m_decode;
     Earlier m_earlier;
-    bool m_another = false;
+    QByteArray m_asked;
+    QByteArray m_sentFor;
     std::optional<Record> m_stored;
 };
 
@@ -516,21 +528,18 @@ public:
                                        const std::function<std::shared_ptr<Storing>()>& make)
     {
         if (!m_kept || m_kept->isStored() || !m_kept->isForShopInUse() ||
-            (signature != m_signature && !m_kept->isUnsettled())) {
+            (signature != m_kept->sentFor() && !m_kept->isUnsettled())) {
             std::shared_ptr<Storing> next = make();
             if (m_kept)
                 next->takeUnusedNumber(*m_kept);
             m_kept = std::move(next);
-            m_signature = signature;
         }
-        // Another record asked of a booking kept for its unknown outcome.
-        m_kept->setAskedForAnother(signature != m_signature);
+        m_kept->ask(signature);
         return m_kept;
     }
 
 private:
     std::shared_ptr<Storing> m_kept;
-    QByteArray m_signature; // the record m_kept serves
 };
 
 } // namespace tq

@@ -255,7 +255,7 @@ void write(Database& db, const std::string& uid, FaultHooks* faults, const Path&
         req.hasHeader("if-match"))
         request.ifMatch = req.header("if-match");
 
-    bool drop = false;
+    FaultHooks::Drop drop = FaultHooks::Drop::kNone;
     if (faults) {
         const auto paths = touchedPaths(request);
         if (const auto refusal = faults->takeRefusal(paths)) {
@@ -263,6 +263,10 @@ void write(Database& db, const std::string& uid, FaultHooks* faults, const Path&
             return;
         }
         drop = faults->takeDrop(paths);
+        if (drop == FaultHooks::Drop::kRequest) {
+            res.drop = true;
+            return;
+        }
         // Outside the hooks' lock: the action may write into the store itself.
         if (const std::function<void()> before = faults->takeBeforeWrite(paths))
             before();
@@ -271,7 +275,7 @@ void write(Database& db, const std::string& uid, FaultHooks* faults, const Path&
         applyWrite(db, request, nowMilliseconds(), [&uid](Snapshot& current, const auto& changes) {
             checkWrite(current, uid, changes);
         });
-    if (drop) {
+    if (drop == FaultHooks::Drop::kAnswer) {
         res.drop = true;
         return;
     }

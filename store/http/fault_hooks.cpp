@@ -34,6 +34,12 @@ void FaultHooks::dropAnswerOfNextWrite(std::string pattern)
     m_drops.push_back({std::move(pattern), 0, {}});
 }
 
+void FaultHooks::loseNextWrite(std::string pattern)
+{
+    std::lock_guard lock(m_mutex);
+    m_drops.push_back({std::move(pattern), 1, {}});
+}
+
 void FaultHooks::cutNextRead(std::size_t bytes, std::string pattern)
 {
     std::lock_guard lock(m_mutex);
@@ -99,16 +105,17 @@ std::optional<FaultHooks::Refusal> FaultHooks::takeReadRefusal(const std::string
     return take(m_readRefusals, {path});
 }
 
-bool FaultHooks::takeDrop(const std::vector<std::string>& paths)
+FaultHooks::Drop FaultHooks::takeDrop(const std::vector<std::string>& paths)
 {
     std::lock_guard lock(m_mutex);
     for (auto it = m_drops.begin(); it != m_drops.end(); ++it) {
         if (matches(it->pattern, paths)) {
+            const Drop drop = it->status == 1 ? Drop::kRequest : Drop::kAnswer;
             m_drops.erase(it);
-            return true;
+            return drop;
         }
     }
-    return false;
+    return Drop::kNone;
 }
 
 std::optional<std::size_t> FaultHooks::takeCut(const std::string& path)

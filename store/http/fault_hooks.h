@@ -22,6 +22,9 @@ public:
     void refuseNextRead(int status, std::string pattern = {}, std::string text = {});
     // Commit the next matching write, then drop the connection without answering.
     void dropAnswerOfNextWrite(std::string pattern = {});
+    // Drop the connection of the next matching write without applying it: a request lost on
+    // its way.
+    void loseNextWrite(std::string pattern = {});
     // Send the status and the first `bytes` of the next matching read's body, then close the
     // connection.
     void cutNextRead(std::size_t bytes, std::string pattern = {});
@@ -38,7 +41,8 @@ public:
     };
     std::optional<Refusal> takeRefusal(const std::vector<std::string>& paths);
     std::optional<Refusal> takeReadRefusal(const std::string& path);
-    bool takeDrop(const std::vector<std::string>& paths);
+    enum class Drop { kNone, kAnswer, kRequest };
+    Drop takeDrop(const std::vector<std::string>& paths);
     std::optional<std::size_t> takeCut(const std::string& path);
     std::function<void()> takeBeforeWrite(const std::vector<std::string>& paths);
     std::chrono::milliseconds answerDelay() const;
@@ -56,6 +60,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Armed> m_refusals;
     std::vector<Armed> m_readRefusals;
+    // `status` is 1 when the write is dropped unapplied.
     std::vector<Armed> m_drops;
     // `status` holds the bytes sent.
     std::vector<Armed> m_cuts;

@@ -71,7 +71,7 @@ private Q_SLOTS:
     void aResentUpdateIsRefusedWhole();
     void anotherPaymentAfterALostAnswerIsNotTakenForStored_data();
     void anotherPaymentAfterALostAnswerIsNotTakenForStored();
-    void anotherCartAfterALostAnswerIsNotTakenForStored_data() { sideRows(); }
+    void anotherCartAfterALostAnswerIsNotTakenForStored_data();
     void anotherCartAfterALostAnswerIsNotTakenForStored();
     void twoTillsAtOnce_data() { sideRows(); }
     void twoTillsAtOnce();
@@ -699,9 +699,21 @@ void TradeStoringTest::anotherPaymentAfterALostAnswerIsNotTakenForStored()
 // The cart changes after a try whose outcome is unknown: another product at the same price, so
 // that the party, total and payment stay. Found stored, the earlier record is said stored, never
 // taken for the new cart, which is then booked on its own.
+void TradeStoringTest::anotherCartAfterALostAnswerIsNotTakenForStored_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<bool>("earlierStored"); // the first cart's try of unknown outcome
+    for (const QString& side : {u"sale"_s, u"purchase"_s}) {
+        const QByteArray name = side.toUtf8();
+        QTest::addRow("%s: the earlier try stored", name.data()) << side << true;
+        QTest::addRow("%s: the earlier try not stored", name.data()) << side << false;
+    }
+}
+
 void TradeStoringTest::anotherCartAfterALostAnswerIsNotTakenForStored()
 {
-    onSide([this]<typename Side>() {
+    QFETCH(bool, earlierStored);
+    onSide([this, earlierStored]<typename Side>() {
         const auto faults = std::make_shared<FaultHooks>();
         RunningStore store(faultySettings(faults));
         const Account owner = store.signUp("owner@example.com");
@@ -716,13 +728,35 @@ void TradeStoringTest::anotherCartAfterALostAnswerIsNotTakenForStored()
                                                                 till.routines);
             });
         };
-
         const auto first = oneLine<Side>(u"p1"_s, u"A1"_s, 100, 1, 100, Side::kParty);
+        const auto second = oneLine<Side>(u"p2"_s, u"A2"_s, 100, 1, 100, Side::kParty);
+
+        if (!earlierStored) {
+            // Lost on its way, with the check behind it: it may yet land, nobody can tell.
+            faults->loseNextWrite(Side::kRecords);
+            faults->refuseNextRead(503, kJournal);
+            QCOMPARE(finish(booking(first)->store(first)).error().code, u"UNCERTAIN"_s);
+            QVERIFY(booking(first)->isUnsettled());
+            // Found not stored, the other cart goes under the same booking; its answer is lost
+            // with the check behind it. Read once more, it is that cart stored, not an earlier
+            // one.
+            faults->dropAnswerOfNextWrite(Side::kRecords);
+            faults->runBeforeNextWrite(Side::kRecords,
+                                       [faults] { faults->refuseNextRead(503, kJournal); });
+            const Result<typename Side::Stored> settled = finish(booking(second)->store(second));
+            QVERIFY2(settled.ok(), qPrintable(settled ? QString() : settled.error().message));
+            QCOMPARE(countOf(store, owner, Side::kRecords), std::size_t(1));
+            QCOMPARE(countOf(store, owner, kJournal), std::size_t(1));
+            QCOMPARE(text(store, owner, "Products/p1/productStock"), std::string("5"));
+            QCOMPARE(text(store, owner, "Products/p2/productStock"),
+                     std::to_string(5 + Side::kStockMove));
+            return;
+        }
+
         faults->dropAnswerOfNextWrite(Side::kRecords);
         faults->refuseNextRead(503, kJournal);
         QCOMPARE(finish(booking(first)->store(first)).error().code, u"UNCERTAIN"_s);
 
-        const auto second = oneLine<Side>(u"p2"_s, u"A2"_s, 100, 1, 100, Side::kParty);
         const Result<typename Side::Stored> again = finish(booking(second)->store(second));
         QCOMPARE(again ? QString() : again.error().code, u"EARLIER_STORED"_s);
         QCOMPARE(countOf(store, owner, Side::kRecords), std::size_t(1));
@@ -733,6 +767,7 @@ void TradeStoringTest::anotherCartAfterALostAnswerIsNotTakenForStored()
         QVERIFY2(booked.ok(), qPrintable(booked ? QString() : booked.error().message));
         QCOMPARE(booked.value().invoiceNumber, u"4"_s);
         QCOMPARE(countOf(store, owner, Side::kRecords), std::size_t(2));
+        QCOMPARE(countOf(store, owner, kJournal), std::size_t(2));
         QCOMPARE(text(store, owner, "Products/p1/productStock"),
                  std::to_string(5 + Side::kStockMove));
         QCOMPARE(text(store, owner, "Products/p2/productStock"),
