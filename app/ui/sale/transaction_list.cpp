@@ -15,11 +15,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -418,9 +420,7 @@ TransactionList::~TransactionList()
 
 void TransactionList::reopened()
 {
-    m_frame->scrollToStart();
-    if (m_table)
-        m_table->scrollToTop();
+    m_frame->scrollToStart(m_table);
 }
 
 QString TransactionList::failureText() const
@@ -455,7 +455,8 @@ void TransactionList::followRecords(ProviderBase& provider)
     // recordsChanged() comes just before the changed() it explains.
     connect(&provider, &ProviderBase::recordsChanged, this, [this](const QStringList& keys) {
         m_told = true;
-        m_followed = !keys.isEmpty() && (m_shown == Shown::Records || m_shown == Shown::Empty) &&
+        m_followed = !keys.isEmpty() && !m_stale &&
+                     (m_shown == Shown::Records || m_shown == Shown::Empty) &&
                      m_records->state() == ProviderBase::State::Data;
         if (m_followed)
             onRecordsFollowed(keys);
@@ -500,7 +501,19 @@ void TransactionList::onRecordsChanged()
     if (!told && (m_shown == Shown::Records || m_shown == Shown::Empty) &&
         m_records->state() == ProviderBase::State::Data)
         return;
+    // A page kept hidden shows its records anew once it shows, not at each reload meanwhile.
+    if (!isVisible() && (m_shown == Shown::Records || m_shown == Shown::Empty)) {
+        m_stale = true;
+        return;
+    }
     showRecords();
+}
+
+void TransactionList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_stale, false))
+        showRecords();
 }
 
 void TransactionList::showRecords()

@@ -294,6 +294,9 @@ protected:
 
     AppContext& m_app;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void followRecords(ProviderBase& provider);
@@ -325,6 +328,7 @@ private:
     Shown m_shown = Shown::Loading;
     bool m_told = false;               // the provider's change now is one of records
     bool m_followed = false;           // and the rows have followed it
+    bool m_stale = false;              // the records changed wholly while the page lay hidden
     QStackedLayout* m_stack = nullptr; // in the card: the loading, the failure, the records
     QWidget* m_loading = nullptr;
     QLabel* m_failure = nullptr;
