@@ -284,9 +284,7 @@ bool LedgerScreen::standsAsOpened() const
 
 void LedgerScreen::reopened()
 {
-    m_frame->scrollToStart();
-    if (m_box && m_box->table())
-        m_box->table()->scrollToTop();
+    m_frame->scrollToStart(m_box ? m_box->table() : nullptr);
 }
 
 QWidget* LedgerScreen::emptyView() const

@@ -410,9 +410,7 @@ bool LossProfitScreen::standsAsOpened() const
 void LossProfitScreen::reopened()
 {
     if (m_frame)
-        m_frame->scrollToStart();
-    if (m_table)
-        m_table->scrollToTop();
+        m_frame->scrollToStart(m_table);
 }
 
 LossProfitDetails* LossProfitScreen::showDetails(int row)

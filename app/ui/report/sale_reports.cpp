@@ -901,21 +901,9 @@ bool SaleReports::standsAsOpened() const
     return m_selected == defaultTab();
 }
 
-namespace {
-
-// The page's top, and the top of the report's table.
-void scrollReportToStart(MainFrame* frame, ReportView* report)
-{
-    frame->scrollToStart();
-    if (report && report->box() && report->box()->table())
-        report->box()->table()->scrollToTop();
-}
-
-} // namespace
-
 void SaleReports::reopened()
 {
-    scrollReportToStart(m_frame, m_report);
+    m_frame->scrollToStart(m_report && m_report->box() ? m_report->box()->table() : nullptr);
 }
 
 void SaleReports::resizeEvent(QResizeEvent* event)
@@ -1001,7 +989,7 @@ DailyTransactionScreen::~DailyTransactionScreen() = default;
 
 void DailyTransactionScreen::reopened()
 {
-    scrollReportToStart(m_frame, m_report);
+    m_frame->scrollToStart(m_report && m_report->box() ? m_report->box()->table() : nullptr);
 }
 
 } // namespace tq

@@ -4,6 +4,7 @@
 #include "ui/shell/theme.h"
 #include "ui/shell/top_bar.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QResizeEvent>
@@ -86,10 +87,12 @@ MainFrame::MainFrame(AppContext& app, SideBarEntry entry, QWidget* content, QWid
 
 MainFrame::~MainFrame() = default;
 
-void MainFrame::scrollToStart()
+void MainFrame::scrollToStart(QAbstractItemView* table)
 {
     m_page->horizontalScrollBar()->setValue(0);
     m_contentScroll->verticalScrollBar()->setValue(0);
+    if (table)
+        table->scrollToTop();
 }
 
 int MainFrame::contentWidth(int windowWidth, int wideFrom, int narrowContentWidth)

@@ -9,6 +9,8 @@
 
 class QScrollArea;
 
+class QAbstractItemView;
+
 namespace tq {
 
 struct AppContext;
@@ -48,8 +50,8 @@ public:
     QWidget* content() const { return m_content; }
     QWidget* contentArea() const { return m_contentArea; }
     QScrollArea* page() const { return m_page; }
-    // Back to the page's top left, as it opens.
-    void scrollToStart();
+    // Back to the page's top left as it opens, and `table` (when there is one) to its top.
+    void scrollToStart(QAbstractItemView* table = nullptr);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

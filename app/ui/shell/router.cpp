@@ -62,7 +62,6 @@ private:
 };
 
 const QString kDashboard = u"/dashBoard"_s;
-const char* const kKeptTimer = "keptTimer";
 
 // The page that may be kept: the screen itself, or the one a guarded page shows.
 KeptPage* keptPageOf(QWidget* page)
@@ -264,15 +263,15 @@ void Router::setKeptFor(std::chrono::milliseconds keptFor)
 
 QWidget* Router::keptPage(const QString& name) const
 {
-    return m_kept.value(name);
+    return m_kept.value(name).page;
 }
 
 void Router::dropKeptPages()
 {
-    const QHash<QString, QPointer<QWidget>> kept = std::exchange(m_kept, {});
-    for (const QPointer<QWidget>& page : kept) {
-        if (page)
-            page->deleteLater();
+    const QHash<QString, Kept> kept = std::exchange(m_kept, {});
+    for (const Kept& each : kept) {
+        if (each.page)
+            each.page->deleteLater();
     }
 }
 
@@ -284,30 +283,30 @@ bool Router::keep(QWidget* page, const QString& route)
     const KeptPage* keepable = keptPageOf(page);
     if (keepable == nullptr || !keepable->standsAsOpened())
         return false;
-    if (QPointer<QWidget> older = m_kept.take(route); older && older != page)
+    if (const QPointer<QWidget> older = m_kept.take(route).page; older && older != page)
         older->deleteLater();
     // Hidden in the view, which still owns it: shown again, it is not polished anew.
     page->hide();
-    m_kept.insert(route, page);
-    auto* timer = new QTimer(page);
-    timer->setObjectName(QString::fromLatin1(kKeptTimer));
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, page, route] {
-        if (m_kept.value(route) == page) {
+    auto* expiry = new QTimer(page);
+    expiry->setSingleShot(true);
+    connect(expiry, &QTimer::timeout, this, [this, page, route] {
+        if (m_kept.value(route).page == page) {
             m_kept.remove(route);
             page->deleteLater();
         }
     });
-    timer->start(m_keptFor);
+    expiry->start(m_keptFor);
+    m_kept.insert(route, {page, expiry});
     return true;
 }
 
 QWidget* Router::takeKept(const QString& name)
 {
-    const QPointer<QWidget> page = m_kept.take(name);
+    const Kept kept = m_kept.take(name);
+    const QPointer<QWidget> page = kept.page;
     if (!page)
         return nullptr;
-    delete page->findChild<QTimer*>(QString::fromLatin1(kKeptTimer), Qt::FindDirectChildrenOnly);
+    delete kept.expiry; // a child of the page, alive with it
     // The role may have changed meanwhile: the route is resolved as on any opening.
     if (resolve(name) != Outcome::Screen || keptPageOf(page) == nullptr) {
         page->deleteLater();

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QStackedWidget;
+class QTimer;
 class QWidget;
 
 namespace tq {
@@ -147,7 +148,13 @@ private:
     QStackedWidget* m_view;
     QList<Page> m_pages;
     std::chrono::milliseconds m_keptFor = kKeptFor;
-    QHash<QString, QPointer<QWidget>> m_kept; // by route, hidden in the view
+    // A page left and kept, hidden in the view, and the timer that drops it (a child of the
+    // page).
+    struct Kept {
+        QPointer<QWidget> page;
+        QTimer* expiry = nullptr;
+    };
+    QHash<QString, Kept> m_kept; // by route
 };
 
 } // namespace tq
