@@ -765,6 +765,22 @@ QCoro::Task<void> pause(int ms)
     co_await timer;
 }
 
+void forgetEverything(tq::AppContext& app)
+{
+    app.router.dropKeptPages();
+    // Gone now, so that no kept page watches a provider while it is forgotten.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (tq::ProviderBase* provider : app.providers.all())
+        provider->reset();
+}
+
+QCoro::Task<void> forgetAll(tq::AppContext& app)
+{
+    co_await pause(100);
+    forgetEverything(app);
+    co_await pause(100);
+}
+
 int runAppBench(int argc, char** argv, const char* program, AppRun run)
 {
     QApplication application(argc, argv);

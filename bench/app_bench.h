@@ -114,6 +114,12 @@ QCoro::Task<bool> openAlone(tq::MyApp* root, std::string uid, ReadMeter& meter, 
 // Lets the event loop run for `ms`.
 QCoro::Task<void> pause(int ms);
 
+// Nothing followed any more and no page kept: every kept page gone, every provider forgotten
+// (the watched ones load again), so that the next opening is a cold one.
+void forgetEverything(tq::AppContext& app);
+// The same once the screen before has had the time to go, with a moment after.
+QCoro::Task<void> forgetAll(tq::AppContext& app);
+
 // The bytes of the store's answers, per collection of the shop's node, counted as they arrive
 // (large answers come in chunks without a length) since the last reset(), replies already
 // under way included. An event stream ("Accept: text/event-stream") counts under its

@@ -31,6 +31,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using tq::bench::forgetAll;
 using tq::bench::median;
 using tq::bench::pause;
 using tq::bench::since;
@@ -54,17 +55,6 @@ template <typename T> QCoro::Task<T*> open(tq::AppContext& app, QString route)
         co_await pause(1);
     QApplication::processEvents(); // laid out and painted
     co_return screen;
-}
-
-// Once the screen before is gone, every provider forgotten: nothing is followed any more.
-QCoro::Task<void> forgetAll(tq::AppContext& app)
-{
-    co_await pause(100);
-    app.router.dropKeptPages(); // cold: no page kept either
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (tq::ProviderBase* provider : app.providers.all())
-        provider->reset();
-    co_await pause(100);
 }
 
 template <typename T> void printSpread(const char* what, const std::vector<T>& values)

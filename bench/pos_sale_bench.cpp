@@ -189,10 +189,7 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
         co_await pause(50);
 
         // The whole screen, every provider it reads forgotten first.
-        app.router.dropKeptPages(); // cold: no page kept either
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (tq::ProviderBase* provider : app.providers.all())
-            provider->reset();
+        tq::bench::forgetEverything(app);
         tq::PosSale* screen = co_await openScreen(app, window, ms);
         if (!screen) {
             std::fprintf(stderr, "the sale screen did not show its grid\n");

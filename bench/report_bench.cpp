@@ -42,6 +42,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using tq::bench::BlockMeter;
+using tq::bench::forgetAll;
 using tq::bench::median;
 using tq::bench::pause;
 using tq::bench::since;
@@ -118,18 +119,6 @@ QCoro::Task<bool> measure(tq::AppContext& app, tq::bench::ReadMeter& meter, Bloc
     figures.peakMb.push_back(statusMb("VmHWM") - before);
     figures.rows = report->model() ? report->model()->rowCount() : 0;
     co_return report->slot()->shown() == tq::ProviderSlot::Shown::Card;
-}
-
-// Once the screen before is gone, every provider forgotten; what is still watched (the shop
-// profile) loaded again before the measure starts.
-QCoro::Task<void> forgetAll(tq::AppContext& app)
-{
-    co_await pause(100);
-    app.router.dropKeptPages(); // cold: no page kept either
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (tq::ProviderBase* provider : app.providers.all())
-        provider->reset();
-    co_await pause(100);
 }
 
 void printOpening(const QString& name, const Opening& f)

@@ -68,10 +68,7 @@ template <class List>
 QCoro::Task<bool> arrivals(tq::AppContext& app, QMainWindow& window, tq::bench::OtherTill& till,
                            tq::bench::OtherTill::Record record, QString name, int runs)
 {
-    app.router.dropKeptPages(); // cold: no page kept either
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (tq::ProviderBase* provider : app.providers.all())
-        provider->reset(); // nothing followed but what the list shows
+    tq::bench::forgetEverything(app); // nothing followed but what the list shows
     double ms = 0;
     QPointer<QWidget> list = co_await openList<List>(app, window, ms);
     const QString anyRow; // named: GCC 12 may destroy a temporary argument of a coroutine twice
@@ -99,10 +96,7 @@ QCoro::Task<List*> openTwice(tq::AppContext& app, QMainWindow& window, tq::bench
                              QString node, ListOpenings& f, QList<tq::ProviderBase*> keep,
                              std::vector<tq::ProviderWatch>& kept)
 {
-    app.router.dropKeptPages(); // cold: no page kept either
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (tq::ProviderBase* provider : app.providers.all())
-        provider->reset();
+    tq::bench::forgetEverything(app);
     double ms = 0;
     double held = 0;
     meter.reset();
