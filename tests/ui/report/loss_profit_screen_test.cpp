@@ -542,6 +542,7 @@ void LossProfitScreenTest::aPageLeftFollowsWhatComesMeanwhile()
     LossProfitScreen fresh(shop.app.context);
     showAndSettle(fresh);
     QCOMPARE(screen->cards()->values(), fresh.cards()->values());
+    QCOMPARE(screen->model()->rowCount(), fresh.model()->rowCount());
     for (int r = 0; r < fresh.model()->rowCount(); ++r)
         QCOMPARE(rowOf(screen->model(), r), rowOf(fresh.model(), r));
 }

@@ -302,7 +302,7 @@ void RouterTest::aPageLeftAsItOpenedIsKeptAWhile()
     QVERIFY(signedOut != nullptr);
     app.clients.session.signOut();
     QTRY_VERIFY(signedOut.isNull());
-    QCOMPARE(built, 4);
+    QCOMPARE(app.router.keptPage(u"/Loss_Profit"_s), nullptr);
 }
 
 void RouterTest::theReportsTab()

@@ -90,6 +90,23 @@ struct Till {
         page->receivedField()->setText(received);
         return page;
     }
+    // Back from `page` to the screen, one more of the product in the cart, and "Paiement" again.
+    TradePaymentPage* payOneMore(TradePaymentPage* page, const QString& received)
+    {
+        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([this] { return app.router.current()->isAncestorOf(screen); }, 5000))
+            return nullptr;
+        screen->onProductTapped(u"-P1"_s);
+        return pay(received);
+    }
+    // "Soumettre" on `page` stores the record while its answer and the check behind it are
+    // lost: whether it failed, its outcome unknown.
+    bool submitAndLoseTheAnswer(TradePaymentPage* page)
+    {
+        faults->dropAnswerOfNextWrite(collection);
+        faults->refuseNextRead(503, "Daily Transaction");
+        return !finish(page->submit());
+    }
     // Whether the side's invoice is the page shown.
     bool showsInvoice() const
     {
@@ -259,10 +276,7 @@ void TradeScreenTest::aRefusedWriteKeepsThePageForARetry()
     QCOMPARE(till.storedStock(), std::string("5"));
 
     if (changed) {
-        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
-        QTRY_VERIFY(till.app.router.current()->isAncestorOf(till.screen));
-        till.screen->onProductTapped(u"-P1"_s);
-        page = till.pay(u"1000"_s);
+        page = till.payOneMore(page, u"1000"_s);
         QVERIFY(page != nullptr);
     }
     QVERIFY(finish(page->submit()));
@@ -295,18 +309,13 @@ void TradeScreenTest::aChangedCartAfterALostAnswerShowsTheEarlierRecord()
     TradePaymentPage* page = till.payOneLine(u"1000"_s);
     QVERIFY(page != nullptr);
     // Stored, and the answer lost with the check behind it: the outcome is unknown.
-    till.faults->dropAnswerOfNextWrite(till.collection);
-    till.faults->refuseNextRead(503, "Daily Transaction");
-    QVERIFY(!finish(page->submit()));
-    QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
-    QTRY_VERIFY(till.app.router.current()->isAncestorOf(till.screen));
+    QVERIFY(till.submitAndLoseTheAnswer(page));
 
     // One more of the product: the earlier record is found stored and its invoice shown, with
     // nothing of the new cart stored.
-    till.screen->onProductTapped(u"-P1"_s);
-    QCOMPARE(till.firstQuantity(), u"2"_s);
-    page = till.pay(u"1000"_s);
+    page = till.payOneMore(page, u"1000"_s);
     QVERIFY(page != nullptr);
+    QCOMPARE(till.firstQuantity(), u"2"_s);
     QVERIFY(finish(page->submit()));
     QVERIFY(till.showsInvoice());
     QVERIFY(till.app.router.current()->isVisible());
@@ -352,11 +361,13 @@ void TradeScreenTest::thePartiesWaitForTheOpenDropDown()
     QTRY_VERIFY_WITH_TIMEOUT(till.app.providers.allCustomerProvider.data() &&
                                  till.app.providers.allCustomerProvider.data()->records.size() == 3,
                              10000);
+    QCoreApplication::processEvents(); // a refill merely put off would run now
     QCOMPARE(box->count(), before);
     QCOMPARE(box->itemText(0), first);
 
     box->hidePopup();
     QTRY_COMPARE_WITH_TIMEOUT(box->count(), before + 1, 10000);
+    QVERIFY(box->findText(u"Aminata 7001"_s) >= 0);
 }
 
 void TradeScreenTest::aLostAnswerIsMetAgainOnTheNextScreen_data()
@@ -389,9 +400,7 @@ void TradeScreenTest::aLostAnswerIsMetAgainOnTheNextScreen()
     Till till(side);
     TradePaymentPage* page = till.payOneLine(u"1000"_s);
     QVERIFY(page != nullptr);
-    till.faults->dropAnswerOfNextWrite(till.collection);
-    till.faults->refuseNextRead(503, "Daily Transaction");
-    QVERIFY(!finish(page->submit()));
+    QVERIFY(till.submitAndLoseTheAnswer(page));
     QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
     const QPointer<TradeScreen> left = till.screen;
     till.app.router.resetTo(u"/dashBoard"_s);
@@ -401,10 +410,7 @@ void TradeScreenTest::aLostAnswerIsMetAgainOnTheNextScreen()
     QVERIFY(page != nullptr);
     QVERIFY(page->isVisible());
     if (another) {
-        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
-        QTRY_VERIFY(till.app.router.current()->isAncestorOf(till.screen));
-        till.screen->onProductTapped(u"-P1"_s);
-        page = till.pay(u"1000"_s);
+        page = till.payOneMore(page, u"1000"_s);
         QVERIFY(page != nullptr);
     }
     QVERIFY(finish(page->submit()));
@@ -437,6 +443,11 @@ void TradeScreenTest::aLostAnswerIsMetAgainOnTheNextScreen()
     QVERIFY(finish(page->submit()));
     QVERIFY(till.showsInvoice());
     QCOMPARE(storedAt(till.store, till.owner, till.collection).size(), std::size_t(2));
+    QCOMPARE(storedAt(till.store, till.owner, "Daily Transaction").size(), std::size_t(2));
+    std::set<std::string> numbers;
+    for (const store::Json& record : storedAt(till.store, till.owner, till.collection))
+        numbers.insert(record.at("invoiceNumber").get<std::string>());
+    QCOMPARE(numbers, (std::set<std::string>{"1", "2"}));
 }
 
 QTEST_MAIN(TradeScreenTest)

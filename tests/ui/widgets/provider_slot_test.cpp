@@ -43,6 +43,19 @@ private:
     bool m_has = false;
 };
 
+// A slot whose card shows the count, and how many cards it made.
+struct CountSlot {
+    std::shared_ptr<FakeCount> source = std::make_shared<FakeCount>();
+    Provider<Count> provider{LiveAttach<Count>{[source = source] {
+        return source;
+    }}};
+    int made = 0;
+    ProviderSlot slot{{&provider}, [this] {
+                          ++made;
+                          return new QLabel(QString::number(provider.data()->value));
+                      }};
+};
+
 // Answers 7 a moment after it is asked.
 QCoro::Task<Result<int>> slowSeven()
 {
@@ -84,15 +97,11 @@ void ProviderSlotTest::aFollowingCardIsKeptForNamedRecords()
     QFETCH(QStringList, keys);
     QFETCH(bool, madeAgain);
 
-    auto source = std::make_shared<FakeCount>();
-    Provider<Count> provider(LiveAttach<Count>{[source] {
-        return source;
-    }});
-    int made = 0;
-    ProviderSlot slot({&provider}, [&] {
-        ++made;
-        return new QLabel(QString::number(provider.data()->value));
-    });
+    CountSlot counted;
+    const std::shared_ptr<FakeCount>& source = counted.source;
+    Provider<Count>& provider = counted.provider;
+    const int& made = counted.made;
+    ProviderSlot& slot = counted.slot;
     QStringList told;
     slot.setCardFollowsRecords([&](ProviderBase* changed, const QStringList& names) {
         if (changed != &provider)
@@ -140,15 +149,10 @@ void ProviderSlotTest::aHiddenCardIsMadeAgainWhenItShows()
 {
     QFETCH(QStringList, keys);
 
-    auto source = std::make_shared<FakeCount>();
-    Provider<Count> provider(LiveAttach<Count>{[source] {
-        return source;
-    }});
-    int made = 0;
-    ProviderSlot slot({&provider}, [&] {
-        ++made;
-        return new QLabel(QString::number(provider.data()->value));
-    });
+    CountSlot counted;
+    const std::shared_ptr<FakeCount>& source = counted.source;
+    const int& made = counted.made;
+    ProviderSlot& slot = counted.slot;
     int followed = 0;
     slot.setCardFollowsRecords([&](ProviderBase*, const QStringList& names) {
         ++followed;
@@ -175,10 +179,12 @@ void ProviderSlotTest::aHiddenCardIsMadeAgainWhenItShows()
     QCOMPARE(slot.shown(), ProviderSlot::Shown::Card);
     QVERIFY(slot.card()->isVisible());
     QCOMPARE(static_cast<QLabel*>(slot.card())->text(), u"4"_s);
+    QWidget* shownCard = slot.card();
 
     // Current again, it follows what comes.
     source->change(5, {u"-N3"_s});
     QCOMPARE(made, 2);
+    QCOMPARE(slot.card(), shownCard);
     QCOMPARE(followed, keys.isEmpty() ? 2 : 3);
 }
 
