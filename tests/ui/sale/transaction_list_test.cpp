@@ -171,6 +171,8 @@ private Q_SLOTS:
     void rows();
     void followsAnotherTill_data();
     void followsAnotherTill();
+    void aHiddenListRebuildsWhenItShows_data() { sideRows(); }
+    void aHiddenListRebuildsWhenItShows();
     void aNarrowWindowScrollsSideways_data() { sideRows(); }
     void aNarrowWindowScrollsSideways();
     void emptyStateHasNoHeader_data() { sideRows(); }
@@ -360,6 +362,42 @@ void TransactionListTest::followsAnotherTill()
         const QString cut = cutCell(*table, model->index(0, Column::Name), true);
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
+}
+
+// A list kept hidden while another till replaces its records makes its rows once it shows
+// again, not at each reload meanwhile.
+void TransactionListTest::aHiddenListRebuildsWhenItShows()
+{
+    QFETCH(QString, side);
+    Shop shop(sideOf(side));
+    shop.seed("-K1", shop.side.record("1", "2024-03-01 10:00:00", 100, 0, true));
+    TransactionList* list = shop.open();
+    QVERIFY(list != nullptr);
+    QPointer<QAbstractItemModel> model = list->table()->model();
+    QCOMPARE(model->rowCount(), 1);
+    int resets = 0;
+    connect(model, &QAbstractItemModel::modelReset, this, [&resets] { ++resets; });
+
+    ProviderBase& provider = side == u"sale"_s
+                                 ? static_cast<ProviderBase&>(shop.app.providers.transitionProvider)
+                                 : shop.app.providers.purchaseTransitionProvider;
+    int arrived = 0;
+    connect(&provider, &ProviderBase::changed, this, [&arrived] { ++arrived; });
+    shop.app.window.hide();
+    shop.store.seed({shop.owner.uid, shop.side.collection},
+                    {{"-K8", shop.side.record("8", "2024-03-08 10:00:00", 100, 0, true)},
+                     {"-K9", shop.side.record("9", "2024-03-09 10:00:00", 100, 0, true)}});
+    QTRY_VERIFY_WITH_TIMEOUT(arrived > 0, 10000);
+    QCOMPARE(resets, 0);
+    QCOMPARE(model->rowCount(), 1);
+
+    shop.app.window.show();
+    QTRY_COMPARE(resets, 1);
+    using Column = TransactionListModelBase::Column;
+    QCOMPARE(model->index(0, Column::Invoice).data().toString(), u"9"_s);
+    QCOMPARE(model->index(1, Column::Invoice).data().toString(), u"8"_s);
+    QVERIFY(list->table()->isVisible());
+    QCOMPARE(list->shown(), TransactionList::Shown::Records);
 }
 
 // The content area keeps its width in a narrow window: the page scrolls sideways to it.
