@@ -12,7 +12,11 @@ namespace tq {
 
 namespace {
 
-constexpr int kMappedBlock = 128 * 1024;
+// The embedded store's bounds, so that the program keeps its memory alike with a store of its
+// own or one elsewhere. At 128 KB every chunk read and every run's text was mapped and unmapped
+// on its own: the unmappings, which stop every thread's page faults while they run, took a
+// first opening at 200,000 sales from about 5 to 8 s.
+constexpr int kMappedBlock = 1 << 20;
 constexpr qint64 kDecodedBetweenTrims = qint64(32) << 20;
 
 // None waiting, one waiting to start, or one running with none more waiting.

@@ -9,9 +9,11 @@ namespace tq {
 // values were decoded on the thread pool, the chunks read, the runs' texts cut from them and
 // what parsing them used left holes beside the records, resident once the value was whole.
 
-// Blocks from 128 KB (a chunk of a stream read, a run's text) are mapped on their own, so that
-// freeing one gives it back to the system, and a free top of an arena past 128 KB is given
-// back. Call once at start, after the embedded store, which sets bounds of its own.
+// Blocks from 1 MB are mapped on their own, so that freeing one gives it back to the system,
+// and a free top of an arena past 1 MB is given back: glibc would otherwise raise both bounds
+// with the largest block freed so far. The smaller blocks freed among the records (the chunks
+// of a stream, the runs' texts) go back with the trims below. Call once at start, after the
+// embedded store, which sets the same bounds.
 void boundFreedMemory();
 
 // Gives the free pages of every arena back to the system, on the thread pool (it takes about
