@@ -255,7 +255,8 @@ struct HttpFront::Impl {
         ~MakerPlace() { leave(); }
     };
 
-    // The bytes of an answer made and not yet sent, in pieces ready to go out.
+    // The bytes of an answer made and not yet sent, in pieces ready to go out. A maker on a
+    // worker may add pieces while the connection sends and drops the first ones.
     struct Outgoing {
         explicit Outgoing(Impl* f)
             : front(f)
@@ -266,11 +267,13 @@ struct HttpFront::Impl {
         Outgoing& operator=(const Outgoing&) = delete;
         Impl* front;
         const std::uint64_t ticket;
+        std::mutex mutex;
         std::deque<std::string> pieces;
         std::size_t counted = 0;
-        // False: a large answer found no room.
-        bool add(std::string piece)
+        // False: a large answer found no room, and `piece` is left as it was.
+        bool add(std::string& piece)
         {
+            std::lock_guard lock(mutex);
             if (!front->tryCount(ticket, counted, piece.size(), false))
                 return false;
             counted += piece.size();
@@ -280,11 +283,19 @@ struct HttpFront::Impl {
         // Made already: counted whatever the bound.
         void hold(std::size_t bytes)
         {
+            std::lock_guard lock(mutex);
             front->tryCount(ticket, counted, bytes, true);
             counted += bytes;
         }
+        // The first piece, if any; it stays in place while pieces are added behind it.
+        const std::string* first()
+        {
+            std::lock_guard lock(mutex);
+            return pieces.empty() ? nullptr : &pieces.front();
+        }
         void sent()
         {
+            std::lock_guard lock(mutex);
             const std::size_t bytes = pieces.front().size();
             pieces.pop_front();
             counted -= bytes;
@@ -292,12 +303,26 @@ struct HttpFront::Impl {
         }
         void clear()
         {
+            std::lock_guard lock(mutex);
             if (counted)
                 front->uncount(ticket, counted, true);
             counted = 0;
             pieces.clear();
         }
         ~Outgoing() { clear(); }
+    };
+
+    // What a large answer's maker on a worker and its connection share while the answer goes
+    // out as it is made.
+    struct Making {
+        std::mutex mutex;
+        // The answer found its place and room: its head may go out, and from then on its maker
+        // waits for room instead of giving its pieces back.
+        bool begun = false;
+        // The connection takes no more: the maker stops at its next piece.
+        bool gone = false;
+        bool done = false;
+        std::exception_ptr failure;
     };
 
     // --- work off the network threads
@@ -376,19 +401,46 @@ struct HttpFront::Impl {
         co_return true;
     }
 
-    enum class Made { Whole, NoRoom, Failed };
+    // Whole: made, nothing sent yet. Sent: gone out as it was made, all but the chunked
+    // body's end. Cut: it began to go out and cannot end (the connection must close).
+    enum class Made { Whole, NoRoom, Failed, Sent, Cut };
 
-    // Makes a streamed answer's body on a worker, whole, in pieces ready to go out. A large
-    // one that finds no room among the answers in flight, or no place among their makers,
-    // gives its pieces back, waits holding no worker, and is made again.
-    net::awaitable<Made> makeBody(StoreAnswer& answer, Outgoing& body)
+    // Makes a streamed answer's body on a worker, in pieces ready to go out. A large one that
+    // finds no room among the answers in flight, or no place among their makers, gives its
+    // pieces back, waits holding no worker, and is made again. With `head` given (a chunked
+    // stream), a large one that found its place goes out as it is made: its reader gets the
+    // first bytes while the rest is made, and the maker then waits for room when the answers
+    // in flight are full (at most until the body wait, then the answer is cut). A failure
+    // once it began is left in `failure`.
+    template <class Stream>
+    net::awaitable<Made> makeBody(StoreAnswer& answer, Outgoing& body, Stream& stream,
+                                  http::response<http::string_body>* head,
+                                  std::exception_ptr& failure)
     {
         const auto until = Clock::now() + options.limits.bodyWait;
         MakerPlace place{this, body.ticket};
         for (;;) {
+            Making making;
             std::size_t reached = 0;
             bool noRoom = false;
             bool whole = false;
+            bool begun = false; // the maker's own copy
+            // After the head went out, a piece waits for room rather than being given back.
+            const auto addOnceBegun = [&](std::string& made) {
+                const auto wait = Clock::now() + options.limits.bodyWait;
+                for (;;) {
+                    {
+                        std::lock_guard lock(making.mutex);
+                        if (making.gone)
+                            return false;
+                    }
+                    if (body.add(made))
+                        return true;
+                    if (stopping || Clock::now() >= wait)
+                        return false;
+                    std::this_thread::sleep_for(5ms);
+                }
+            };
             auto make = [&] {
                 std::string piece;
                 const auto flush = [&] {
@@ -396,11 +448,18 @@ struct HttpFront::Impl {
                         return false;
                     std::string made = std::exchange(piece, std::string());
                     reached += made.size();
+                    if (begun)
+                        return addOnceBegun(made);
                     if (!place.held && reached > kSmallAnswerBytes)
                         place.take(std::nullopt);
                     noRoom = !place.held && reached > kSmallAnswerBytes;
                     if (!noRoom)
-                        noRoom = !body.add(std::move(made));
+                        noRoom = !body.add(made);
+                    if (!noRoom && head && place.held && reached > kSmallAnswerBytes) {
+                        begun = true;
+                        std::lock_guard lock(making.mutex);
+                        making.begun = true;
+                    }
                     return !noRoom;
                 };
                 whole = answer.stream([&](std::string_view s) {
@@ -408,8 +467,62 @@ struct HttpFront::Impl {
                     return piece.size() < kPieceBytes || flush();
                 }) && (piece.empty() || flush());
             };
-            co_await onWorker(make);
+            net::post(workers, [&making, &make] {
+                std::exception_ptr thrown;
+                try {
+                    make();
+                } catch (...) {
+                    thrown = std::current_exception();
+                }
+                std::lock_guard lock(making.mutex);
+                making.failure = thrown;
+                making.done = true;
+            });
+            // Until the maker is done, and then what it left: the maker uses this frame.
+            net::steady_timer timer(co_await net::this_coro::executor);
+            bool headSent = false;
+            bool sendFailed = false;
+            for (;;) {
+                bool done = false;
+                bool mayGo = false;
+                {
+                    std::lock_guard lock(making.mutex);
+                    done = making.done;
+                    mayGo = making.begun && !sendFailed;
+                }
+                if (mayGo && !headSent) {
+                    headSent = true;
+                    http::response_serializer<http::string_body> serializer{*head};
+                    if (!co_await sendMessage(stream, serializer, true))
+                        sendFailed = true;
+                } else if (mayGo) {
+                    if (const std::string* first = body.first()) {
+                        if (co_await sendAll(stream, *first, true))
+                            body.sent();
+                        else
+                            sendFailed = true;
+                    } else if (done) {
+                        break;
+                    }
+                } else if (done) {
+                    break;
+                }
+                if (sendFailed) {
+                    std::lock_guard lock(making.mutex);
+                    making.gone = true;
+                }
+                if (!done && (sendFailed || !mayGo || !body.first())) {
+                    timer.expires_after(2ms);
+                    co_await timer.async_wait(kAwait);
+                }
+            }
             place.leave();
+            if (headSent) {
+                failure = making.failure;
+                co_return whole && !sendFailed && !failure ? Made::Sent : Made::Cut;
+            }
+            if (making.failure)
+                std::rethrow_exception(making.failure);
             if (whole)
                 co_return Made::Whole;
             body.clear();
@@ -423,7 +536,8 @@ struct HttpFront::Impl {
         }
     }
 
-    // Sends an answer the handler made, without a worker: a streamed one is made whole first.
+    // Sends an answer the handler made, without a worker: a streamed one is made whole first,
+    // but for a large first value of a stream, which goes out as it is made.
     // `req`, when given, is told to the failure handler of an answer that cannot be made.
     template <class Stream>
     net::awaitable<bool> writeAnswer(Stream& stream, StoreAnswer& answer, bool keepAlive,
@@ -446,12 +560,20 @@ struct HttpFront::Impl {
             co_return co_await sendMessage(stream, message, headOnly);
         }
 
-        // A client of HTTP/1.0 reads the body up to the end of the connection.
+        // A read is made whole before it goes, so that one that fails is answered its failure,
+        // never 200 with the beginning of its body. A stream's first value goes out as it is
+        // made: its reader decodes the first records while the store reads the rest, and one
+        // cut on the way is read again once the stream opens again. A client of HTTP/1.0 reads
+        // the body up to the end of the connection, so it could not tell a cut one.
         Outgoing body(this);
         Made made = Made::Failed;
         std::exception_ptr failure;
+        std::exception_ptr failureOnTheWay;
+        const bool early = answer.events && !oldClient && !headOnly && !answer.cutAfter;
+        if (!oldClient)
+            res.chunked(true);
         try {
-            made = co_await makeBody(answer, body);
+            made = co_await makeBody(answer, body, stream, early ? &res : nullptr, failureOnTheWay);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -476,13 +598,25 @@ struct HttpFront::Impl {
             co_await refuse(stream, peer, 503, "Service Unavailable",
                             "an answer waited for room to be sent:");
         }
-        if (made != Made::Whole)
+        if (made == Made::Cut) {
+            // The head is sent: the answer ends without its last chunk, and a failure is only
+            // told.
+            if (failureOnTheWay && req && options.failed) {
+                StoreAnswer unsent;
+                auto fail = [this, req, &failureOnTheWay, &unsent] {
+                    options.failed(*req, failureOnTheWay, unsent);
+                };
+                co_await onWorker(fail);
+            }
             co_return false;
-        if (!oldClient)
-            res.chunked(true);
-        http::response_serializer<http::string_body> head{res};
-        if (!co_await sendMessage(stream, head, true))
+        }
+        if (made != Made::Whole && made != Made::Sent)
             co_return false;
+        if (made == Made::Whole) {
+            http::response_serializer<http::string_body> head{res};
+            if (!co_await sendMessage(stream, head, true))
+                co_return false;
+        }
         if (answer.cutAfter) {
             std::string sent;
             for (const std::string& piece : body.pieces)

@@ -4,6 +4,7 @@
 
 #include "engine/store_health.h"
 #include "fault_vfs.h"
+#include "raw_client.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -298,19 +299,24 @@ void damageMiddle(const std::filesystem::path& file, std::size_t bytes)
     out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
 }
 
-TEST_F(FaultyDiskTest, aDamageFoundWhileServingAnswers500AndMakesTheStoreReadOnly)
+// A large list, spread over many pages (about 1 MB), and one record apart; the store is then
+// restarted, so that no connection holds the pages in its cache, and its file damaged in the
+// middle while it serves (the store refuses to start on a file already damaged).
+void storeProductsAndDamageThem(RunningStore& store, const Account& owner, const std::string& node)
 {
-    // A large list, spread over many pages, and one record apart.
     Json products = Json::object();
     for (int i = 0; i < 3000; ++i)
         products[std::string("p").append(std::to_string(100000 + i))] = {
             {"productName", std::string(300, 'x')}, {"productStock", std::to_string(i)}};
     ASSERT_EQ(store.send(owner, "PUT", node + "/Products.json", products.dump()).status, 200);
-    // Restarted, so that no connection holds the pages in its cache; then damaged while it
-    // serves (the store refuses to start on a file already damaged).
     store.stop();
     store.start();
     damageMiddle(store.dataDir() / "store.db", 8192);
+}
+
+TEST_F(FaultyDiskTest, aDamageFoundWhileServingAnswers500AndMakesTheStoreReadOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(storeProductsAndDamageThem(store, owner, node));
 
     // A read that meets the damage is never answered 200 with the beginning of its body.
     const Reply read = store.send(owner, "GET", node + "/Products.json");
@@ -341,6 +347,28 @@ TEST_F(FaultyDiskTest, aDamageFoundWhileServingAnswers500AndMakesTheStoreReadOnl
             EXPECT_EQ(one.status, 500) << key;
     }
     EXPECT_EQ(lines.count("is damaged"), 1u) << lines.all();
+}
+
+TEST_F(FaultyDiskTest, aStreamWhoseFirstValueMeetsADamageEndsBrokenAndTheStoreGoesReadOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(storeProductsAndDamageThem(store, owner, node));
+
+    // The first value goes out as it is read: what came before the damage, then the end of
+    // the connection, never the end of the event nor of the chunked body.
+    RawConnection reader(store.port());
+    ASSERT_TRUE(reader.send("GET " + withAuth(node + "/Products.json", owner.idToken) +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n"));
+    const std::string got = reader.readUntilClosed(std::chrono::seconds(10));
+    EXPECT_TRUE(got.starts_with("HTTP/1.1 200")) << got.substr(0, 200);
+    EXPECT_GT(got.size(), 256u * 1024u) << "nothing went out before the damage";
+    EXPECT_EQ(got.find("\n\n"), std::string::npos) << "the event ended";
+    EXPECT_FALSE(got.ends_with("0\r\n\r\n")) << "the chunked body ended";
+    EXPECT_TRUE(reader.closedWithin(std::chrono::seconds(1)));
+
+    EXPECT_EQ(lines.count("is damaged"), 1u) << lines.all();
+    const Reply write = store.send(owner, "PUT", node + "/Expense/e1.json", R"({"amount":"5"})");
+    EXPECT_EQ(write.status, 503);
+    EXPECT_EQ(errorOf(write), errors::kReadOnlyDamaged);
 }
 
 } // namespace

@@ -91,11 +91,13 @@ std::string attacker(int n)
 
 } // namespace
 
-class SlowReaders : public testing::TestWithParam<int> {};
+// How many never read, and whether they open streams, whose first value goes out as it is made,
+// or plain reads, made whole first.
+class SlowReaders : public testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(SlowReaders, ASmallReadIsAnsweredWhileLargeAnswersAreNeverRead)
 {
-    const int count = GetParam();
+    const auto [count, streams] = GetParam();
     RunningStore store(slowPeerSettings());
     const Account reader = store.signUp("reader@example.com");
     store.seed({reader.uid, "Sales"}, largeSales());
@@ -105,7 +107,8 @@ TEST_P(SlowReaders, ASmallReadIsAnsweredWhileLargeAnswersAreNeverRead)
     std::vector<RawConnection> idle;
     for (int i = 0; i < count; ++i) {
         idle.emplace_back(store.port(), attacker(i));
-        ASSERT_TRUE(idle.back().send(head("GET", large, "")));
+        ASSERT_TRUE(
+            idle.back().send(head("GET", large, streams ? "Accept: text/event-stream\r\n" : "")));
     }
     const auto start = Clock::now();
     for (int round = 0; round < 3; ++round) {
@@ -113,7 +116,9 @@ TEST_P(SlowReaders, ASmallReadIsAnsweredWhileLargeAnswersAreNeverRead)
         std::this_thread::sleep_for(100ms);
     }
     // The answers that found room went out in part; the others were refused after their wait,
-    // with a time to come back, and no worker held for them.
+    // with a time to come back, and no worker held for them. A stream that began to go out
+    // and then found no room was cut after the same wait, its maker holding one of the few
+    // places of large answers' makers meanwhile.
     int sent = 0;
     int refused = 0;
     const auto until = start + 5s;
@@ -142,7 +147,8 @@ TEST_P(SlowReaders, ASmallReadIsAnsweredWhileLargeAnswersAreNeverRead)
     EXPECT_GT(answers[0].body.size(), 24'000'000u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Connections, SlowReaders, testing::Values(16, 20));
+INSTANTIATE_TEST_SUITE_P(Connections, SlowReaders,
+                         testing::Combine(testing::Values(16, 20), testing::Bool()));
 
 TEST(SlowPeers, AnAnswerWhoseReaderTakesNoByteClosesItsConnection)
 {

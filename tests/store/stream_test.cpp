@@ -381,6 +381,15 @@ TEST(Streaming, TheFirstEventIsTheValueAtThePath)
     Json absent;
     shop.stream(shop.owner, "Nothing/here", &absent);
     EXPECT_EQ(absent, Json::parse(R"({"path":"/","data":null})"));
+    // A value of megabytes goes out while it is read, and comes whole.
+    Json many = Json::object();
+    for (int i = 0; i < 6000; ++i)
+        many["p" + std::to_string(100000 + i)] = {{"productName", std::string(300, 'x')},
+                                                  {"productStock", i}};
+    ASSERT_EQ(shop.write(shop.owner, "PUT", "Products", many.dump()), 200);
+    Json large;
+    shop.stream(shop.owner, "Products", &large);
+    EXPECT_EQ(large, (Json{{"path", "/"}, {"data", many}}));
 }
 
 TEST(Streaming, AStreamIsOpenedOrRefusedAsTheSameGet)
