@@ -74,6 +74,9 @@ EventStream::EventStream(QNetworkAccessManager& network, AuthSession& session, Q
 {
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &EventStream::open);
+    m_turnTimer.setSingleShot(true);
+    m_turnTimer.setInterval(0);
+    connect(&m_turnTimer, &QTimer::timeout, this, [this] { readAvailable(false); });
 }
 
 EventStream::~EventStream()
@@ -141,8 +144,18 @@ QCoro::Task<void> EventStream::openWithToken(bool renew, quint64 attempt)
 
 void EventStream::onReadyRead()
 {
+    if (!m_reply || sender() != m_reply)
+        return;
+    // Read in the next turn, with whatever else comes meanwhile: the reply may announce many
+    // chunks in one turn, each read at once before.
+    if (!m_turnTimer.isActive())
+        m_turnTimer.start();
+}
+
+void EventStream::readAvailable(bool whole)
+{
     QNetworkReply* reply = m_reply.data();
-    if (!reply || sender() != reply)
+    if (!reply)
         return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200)
@@ -158,10 +171,15 @@ void EventStream::onReadyRead()
     // once they are read, instead of fresh pages for each. What came while the window's
     // thread was busy is read a step at a time too: a large event then comes in pieces as
     // usual, instead of being copied and searched whole first.
+    qint64 turn = 0;
     for (;;) {
         const qint64 available = reply->bytesAvailable();
         if (available <= 0)
             return;
+        if (!whole && turn >= kTurnBytes) {
+            m_turnTimer.start();
+            return;
+        }
         const qsizetype had = m_buffer.size();
         // Before the pieces, up to where an event still coming is passed on in pieces.
         const qint64 step = m_inPieces ? kPieceSize : std::max(kPieceFrom - had, kPieceSize);
@@ -169,6 +187,7 @@ void EventStream::onReadyRead()
         m_buffer.resize(had + wanted);
         const qint64 got = reply->read(m_buffer.data() + had, wanted);
         m_buffer.resize(had + std::max<qint64>(got, 0));
+        turn += std::max<qint64>(got, 0);
         takeEvents();
         if (got <= 0 || m_reply != reply)
             return;
@@ -336,6 +355,12 @@ void EventStream::onFinished()
     QNetworkReply* reply = m_reply.data();
     if (!reply || sender() != reply)
         return;
+    // What came last, left for a later turn, is passed on before the end is.
+    if (reply->bytesAvailable() > 0) {
+        readAvailable(true);
+        if (reply != m_reply)
+            return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 401 && !m_refusedOnce) {
         // The token may have expired on the way: renewed once, at once.
@@ -369,6 +394,7 @@ void EventStream::retry(int delayMs, bool renewToken)
 
 void EventStream::dropReply()
 {
+    m_turnTimer.stop();
     if (QNetworkReply* reply = m_reply.data()) {
         m_reply = nullptr;
         reply->disconnect(this);

@@ -63,6 +63,10 @@ public:
     static constexpr qsizetype kPieceFrom = 256 * 1024;
     // The largest piece read at once.
     static constexpr qsizetype kPieceSize = 64 * 1024;
+    // The most read in one turn of the event loop: what came while the window was busy (tens
+    // of megabytes of a large first value) is read over several turns, so that the window
+    // paints and answers between them.
+    static constexpr qsizetype kTurnBytes = 2 * 1024 * 1024;
 
 Q_SIGNALS:
     // A "put" or "patch" event, in the order the server sent them.
@@ -83,6 +87,9 @@ private:
     void open();
     QCoro::Task<void> openWithToken(bool renew, quint64 attempt);
     void onReadyRead();
+    // Reads what the reply holds, at most kTurnBytes unless `whole`, and passes its events on;
+    // what is left is read in the next turn (m_turnTimer).
+    void readAvailable(bool whole);
     void onFinished();
     void takeEvents();
     // Passes on what came of an event being passed in pieces; false while it is not whole.
@@ -110,6 +117,7 @@ private:
     bool m_pieceLine = false; // ... and its (first) data line is still coming
     bool m_wholeOnly = false; // the event in the buffer is read whole, however large
     QTimer m_retryTimer;
+    QTimer m_turnTimer; // the next turn's read
     bool m_renewOnRetry = false;
     bool m_running = false;
     bool m_up = false;

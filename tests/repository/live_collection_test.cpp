@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -160,6 +161,7 @@ private Q_SLOTS:
     void aLargeFirstValueTakesTheStoreOrder();
     void aLargePieceMakesRunsOfTheUsualSize();
     void aLargeValueThatCameAtOnceIsReadInPieces();
+    void aValueThatCameAtOnceIsReadOverSeveralTurns();
 
 private:
     QTemporaryDir m_dir;
@@ -675,6 +677,30 @@ void LiveCollectionTest::aLargeValueThatCameAtOnceIsReadInPieces()
     QCOMPARE(fixture.live->value()->records.size(), 30000);
     QCOMPARE(fixture.started, 1);
     QVERIFY2(largest <= EventStream::kPieceFrom, qPrintable(QString::number(largest)));
+}
+
+void LiveCollectionTest::aValueThatCameAtOnceIsReadOverSeveralTurns()
+{
+    StreamFixture fixture;
+    // The pieces passed on since the last turn of the event loop, which a zero timer marks.
+    int sinceTurn = 0;
+    int mostInATurn = 0;
+    QObject::connect(&fixture.live->channel().stream(), &EventStream::eventPiece,
+                     [&](const QByteArray&) { mostInATurn = std::max(mostInATurn, ++sinceTurn); });
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&sinceTurn] { sinceTurn = 0; });
+    fixture.live->start();
+    QTRY_COMPARE(fixture.server.openStreams(), 1);
+    const QByteArray put = productsPut(30000, "Article ");
+    fixture.server.write("event: put\ndata: " + put + "\n\n");
+    fixture.server.flush();
+    QThread::msleep(300); // busy: the network's own thread takes it all in meanwhile
+    turns.start();
+    QTRY_COMPARE(fixture.live->status(), LiveSourceBase::Status::Ready);
+    QCOMPARE(fixture.live->value()->records.size(), 30000);
+    const int bound = int(EventStream::kTurnBytes / EventStream::kPieceSize) + 1;
+    QVERIFY2(mostInATurn <= bound, qPrintable(u"%1 pieces in one turn"_s.arg(mostInATurn)));
 }
 
 QTEST_GUILESS_MAIN(LiveCollectionTest)
