@@ -297,7 +297,8 @@ bool TransactionListModelBase::followRecord(qsizetype at, bool found, int was)
     return true;
 }
 
-TransactionList::TransactionList(AppContext& app, TransactionListModelBase* model, QWidget* parent)
+TransactionList::TransactionList(AppContext& app, TransactionListModelBase* model,
+                                 ProviderBase& records, QWidget* parent)
     : QWidget(parent)
     , m_app(app)
     , m_texts(model->texts())
@@ -306,6 +307,9 @@ TransactionList::TransactionList(AppContext& app, TransactionListModelBase* mode
     , m_loading(loadingView())
     , m_failure(failureView(QString()))
 {
+    // Watched before the page is built: a first reading runs on the store meanwhile.
+    m_recordsWatch = records.watch();
+    m_profileWatch = m_app.providers.profileDetailsProvider.watch();
     const TransactionListTexts& texts = m_texts;
     const QString name = texts.objectName;
     setObjectName(name);
@@ -406,7 +410,6 @@ TransactionList::TransactionList(AppContext& app, TransactionListModelBase* mode
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(m_frame);
-    m_profileWatch = m_app.providers.profileDetailsProvider.watch();
 }
 
 TransactionList::~TransactionList()
@@ -462,7 +465,6 @@ void TransactionList::followRecords(ProviderBase& provider)
             onRecordsFollowed(keys);
     });
     connect(&provider, &ProviderBase::changed, this, &TransactionList::onRecordsChanged);
-    m_recordsWatch = provider.watch();
     showRecords();
 }
 

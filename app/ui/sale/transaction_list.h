@@ -263,8 +263,10 @@ public:
     virtual QWidget* openEditFor(const QString& key) = 0;
 
 protected:
-    // `model` is the page's; it takes it over.
-    TransactionList(AppContext& app, TransactionListModelBase* model, QWidget* parent);
+    // `model` is the page's; it takes it over. `records` is watched at once, so that a first
+    // reading of them runs while the page is built.
+    TransactionList(AppContext& app, TransactionListModelBase* model, ProviderBase& records,
+                    QWidget* parent);
 
     // Shows `provider`'s records in `model`, now and at each of its changes.
     template <class Record>
@@ -376,7 +378,7 @@ protected:
 private:
     TransactionListOn(AppContext& app, Model* model, Provider<RecordList<Record>>& provider,
                       QWidget* parent)
-        : TransactionList(app, model, parent)
+        : TransactionList(app, model, provider, parent)
         , m_model(model)
     {
         follow(provider, model);
