@@ -381,7 +381,7 @@ TEST(Streaming, TheFirstEventIsTheValueAtThePath)
     Json absent;
     shop.stream(shop.owner, "Nothing/here", &absent);
     EXPECT_EQ(absent, Json::parse(R"({"path":"/","data":null})"));
-    // A value of megabytes goes out while it is read, and comes whole.
+    // A value of megabytes, sent as it is read (past its first 256 KB), comes whole.
     Json many = Json::object();
     for (int i = 0; i < 6000; ++i)
         many["p" + std::to_string(100000 + i)] = {{"productName", std::string(300, 'x')},

@@ -274,6 +274,11 @@ bool ReportView::followRows(ReportRows<Row>& rows, const RecordList<R>* list,
     return true;
 }
 
+ReportTableView* ReportView::table() const
+{
+    return m_box != nullptr ? m_box->table() : nullptr;
+}
+
 QWidget* ReportView::emptyView() const
 {
     if (m_empty)
@@ -903,7 +908,7 @@ bool SaleReports::standsAsOpened() const
 
 void SaleReports::reopened()
 {
-    m_frame->scrollToStart(m_report && m_report->box() ? m_report->box()->table() : nullptr);
+    m_frame->scrollToStart(m_report ? m_report->table() : nullptr);
 }
 
 void SaleReports::resizeEvent(QResizeEvent* event)
@@ -989,7 +994,7 @@ DailyTransactionScreen::~DailyTransactionScreen() = default;
 
 void DailyTransactionScreen::reopened()
 {
-    m_frame->scrollToStart(m_report && m_report->box() ? m_report->box()->table() : nullptr);
+    m_frame->scrollToStart(m_report ? m_report->table() : nullptr);
 }
 
 } // namespace tq

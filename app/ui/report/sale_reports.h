@@ -102,6 +102,8 @@ public:
     // The parts of the report shown; null while it loads or failed, or when not shown.
     ReportCards* cards() const { return m_cards; }
     ReportBox* box() const { return m_box; }
+    // The table of the box, null when there is none.
+    ReportTableView* table() const;
     ReportTableModel* model() const { return m_model; }
     QWidget* emptyView() const;
     QLabel* skippedLabel() const;

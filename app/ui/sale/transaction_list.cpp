@@ -308,6 +308,7 @@ TransactionList::TransactionList(AppContext& app, TransactionListModelBase* mode
     , m_failure(failureView(QString()))
 {
     // Watched before the page is built: a first reading runs on the store meanwhile.
+    m_records = &records;
     m_recordsWatch = records.watch();
     m_profileWatch = m_app.providers.profileDetailsProvider.watch();
     const TransactionListTexts& texts = m_texts;
@@ -452,11 +453,10 @@ void TransactionList::reportGone() const
     rowrecord::reportGone(m_app.overlay);
 }
 
-void TransactionList::followRecords(ProviderBase& provider)
+void TransactionList::followRecords()
 {
-    m_records = &provider;
     // recordsChanged() comes just before the changed() it explains.
-    connect(&provider, &ProviderBase::recordsChanged, this, [this](const QStringList& keys) {
+    connect(m_records, &ProviderBase::recordsChanged, this, [this](const QStringList& keys) {
         m_told = true;
         m_followed = !keys.isEmpty() && !m_stale &&
                      (m_shown == Shown::Records || m_shown == Shown::Empty) &&
@@ -464,7 +464,7 @@ void TransactionList::followRecords(ProviderBase& provider)
         if (m_followed)
             onRecordsFollowed(keys);
     });
-    connect(&provider, &ProviderBase::changed, this, &TransactionList::onRecordsChanged);
+    connect(m_records, &ProviderBase::changed, this, &TransactionList::onRecordsChanged);
     showRecords();
 }
 

@@ -268,12 +268,13 @@ protected:
     TransactionList(AppContext& app, TransactionListModelBase* model, ProviderBase& records,
                     QWidget* parent);
 
-    // Shows `provider`'s records in `model`, now and at each of its changes.
+    // Shows `provider`'s records (the constructor's `records`) in `model`, now and at each of
+    // its changes.
     template <class Record>
     void follow(Provider<RecordList<Record>>& provider, TransactionListModel<Record>* model)
     {
         model->setProvider(&provider);
-        followRecords(provider);
+        followRecords();
     }
     bool profileLoaded() const;
     // The shop profile, null while it loads.
@@ -301,7 +302,7 @@ protected:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void followRecords(ProviderBase& provider);
+    void followRecords();
     // The records named changed: the rows follow them, the table stays.
     void onRecordsFollowed(const QStringList& keys);
     // The records' provider changed: what it holds is shown anew, unless the rows followed.

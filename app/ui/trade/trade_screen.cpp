@@ -272,7 +272,7 @@ bool TradeScreen::eventFilter(QObject* watched, QEvent* event)
 void TradeScreen::fillParties()
 {
     // Entries moving under the pointer of an open drop-down: it is refilled once closed.
-    if (m_partyBox->view()->isVisible()) {
+    if (m_partyView->isVisible()) {
         m_partiesHeld = true;
         return;
     }

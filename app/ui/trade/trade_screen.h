@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractItemView;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -176,8 +177,8 @@ private:
     QString m_category;
     QDateTime m_shownDate;
     QList<QComboBox*> m_wheelGuarded;
-    QObject* m_partyView = nullptr; // the drop-down's list
-    bool m_partiesHeld = false;     // the parties changed while the drop-down lay open
+    QAbstractItemView* m_partyView = nullptr; // the drop-down's list
+    bool m_partiesHeld = false;               // the parties changed while the drop-down lay open
 
     QStackedLayout* m_stack = nullptr;
     QWidget* m_loading = nullptr;
