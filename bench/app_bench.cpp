@@ -477,6 +477,10 @@ void Arrivals::print() const
     std::printf("%-28s %4zu %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", qPrintable(screen),
                 runs.size(), median(answered), median(shown), most(shown), median(held), most(held),
                 median(after), most(after));
+    std::printf("%-28s held, in order:", "");
+    for (const double ms : held)
+        std::printf(" %.1f", ms);
+    std::printf("\n");
 }
 
 void Arrivals::printHead()

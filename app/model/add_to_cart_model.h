@@ -52,3 +52,7 @@ public:
 };
 
 } // namespace tq
+
+// Every member is moved safely as bytes: a list of years of records grows, or takes one in
+// its middle, by moving its memory, not record by record.
+Q_DECLARE_TYPEINFO(tq::AddToCartModel, Q_RELOCATABLE_TYPE);

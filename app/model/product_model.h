@@ -90,3 +90,7 @@ public:
 };
 
 } // namespace tq
+
+// Every member is moved safely as bytes: a list of years of records grows, or takes one in
+// its middle, by moving its memory, not record by record.
+Q_DECLARE_TYPEINFO(tq::ProductModel, Q_RELOCATABLE_TYPE);

@@ -103,3 +103,9 @@ public:
 };
 
 } // namespace tq
+
+// Every member is moved safely as bytes: a list of years of records grows, or takes one in
+// its middle, by moving its memory, not record by record.
+Q_DECLARE_TYPEINFO(tq::SaleTransactionModel, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tq::PurchaseTransactionModel, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tq::DueTransactionModel, Q_RELOCATABLE_TYPE);

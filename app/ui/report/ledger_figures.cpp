@@ -105,8 +105,11 @@ LedgerFigures::LedgerFigures(const QList<CustomerModel>& parties,
     // About one phone a party: no table grows while the records are walked.
     m_salesByPhone.reserve(parties.size() + 1);
     m_purchasesByPhone.reserve(parties.size() + 1);
-    m_saleShares.reserve(sales.size());
-    m_purchaseShares.reserve(purchases.size());
+    // Room for a long day of new records: the first one booked meanwhile does not move every
+    // share of a large history to a new block while the window waits.
+    constexpr qsizetype kRoom = 4096;
+    m_saleShares.reserve(sales.size() + kRoom);
+    m_purchaseShares.reserve(purchases.size() + kRoom);
     for (const SaleTransactionModel& sale : sales) {
         m_saleShares.push_back(saleShare(sale));
         countSale(m_saleShares.back(), 1, true);
