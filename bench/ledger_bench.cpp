@@ -304,6 +304,19 @@ QCoro::Task<int> run(tq::MyApp* root, std::string uid, int runs)
     }
     std::printf("type change: median %.2f ms (max %.2f)\n", median(types),
                 *std::max_element(types.begin(), types.end()));
+    // Left on another type, the page is kept and opened again on every party.
+    std::vector<double> back;
+    for (int i = 0; i < runs; ++i) {
+        ledger->selectType(u"Fournisseur"_s);
+        app.router.pop();
+        co_await pause(50);
+        QElapsedTimer clock;
+        clock.start();
+        ledger = co_await open<tq::LedgerScreen>(app, u"/ledger"_s);
+        back.push_back(since(clock));
+    }
+    std::printf("ledger left on \"Fournisseur\", opened again: median %.1f ms (max %.1f)\n",
+                median(back), *std::max_element(back.begin(), back.end()));
 
     const int row = busiestRow(*ledger, app.providers);
     std::vector<double> dialogs;

@@ -282,9 +282,36 @@ QCoro::Task<bool> openedOnLoaded(tq::AppContext& app, tq::bench::ReadMeter& mete
         if (!ok)
             co_return false;
     }
+    // "/reports" left on another tab, then opened again: the page is kept and shows "Ventes".
+    Opening back;
+    const auto reportsNow = [&app]() -> tq::ReportView* {
+        QWidget* top = app.router.current();
+        auto* reports = top ? top->findChild<tq::SaleReports*>() : nullptr;
+        return reports ? reports->report() : nullptr;
+    };
+    for (int i = 0; i < runs; ++i) {
+        QWidget* page = app.router.openFromSidebar(u"/reports"_s);
+        auto* screen = page ? page->findChild<tq::SaleReports*>() : nullptr;
+        while (screen && !shows(screen->report()))
+            co_await pause(5);
+        if (screen)
+            screen->tabButton(u"Dus"_s)->click();
+        co_await pause(100);
+        app.router.openFromSidebar(u"/Daily_Traction"_s);
+        co_await pause(100);
+        if (!screen || !co_await measure(
+                           app, meter, block, back,
+                           [&app, reportsNow] {
+                               app.router.openFromSidebar(u"/reports"_s);
+                               return reportsNow();
+                           },
+                           reportsNow))
+            co_return false;
+    }
     for (qsizetype t = 0; t < tabs.size(); ++t)
         printOpening(tabs.at(t), tabbed[std::size_t(t)]);
     printOpening(u"/Daily_Traction"_s, journal);
+    printOpening(u"/reports left on \"Dus\""_s, back);
     co_return true;
 }
 

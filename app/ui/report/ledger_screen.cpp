@@ -279,11 +279,18 @@ LedgerScreen::~LedgerScreen()
 
 bool LedgerScreen::standsAsOpened() const
 {
-    return m_type == ledgerPartyTypes().constFirst() && !m_details;
+    return !m_details;
 }
 
 void LedgerScreen::reopened()
 {
+    const QString& every = ledgerPartyTypes().constFirst();
+    if (m_type != every) {
+        m_type = every;
+        if (m_typeBox)
+            m_typeBox->setCurrentText(every);
+        showType();
+    }
     m_frame->scrollToStart(m_box ? m_box->table() : nullptr);
 }
 

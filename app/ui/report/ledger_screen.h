@@ -112,7 +112,8 @@ public:
     explicit LedgerScreen(AppContext& app, QWidget* parent = nullptr);
     ~LedgerScreen() override;
 
-    // Kept once left while it shows every party ("Tout") and no party's details.
+    // Kept once left while it shows no party's details; opened again, it shows every party
+    // ("Tout").
     bool standsAsOpened() const override;
     void reopened() override;
 

@@ -15,6 +15,8 @@
 #include "ui/shell/shared_widgets.h"
 #include "ui/shell/theme.h"
 
+#include <utility>
+
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -903,11 +905,12 @@ QString SaleReports::defaultTab() const
 
 bool SaleReports::standsAsOpened() const
 {
-    return m_selected == defaultTab();
+    return true;
 }
 
 void SaleReports::reopened()
 {
+    selectTab(defaultTab());
     m_frame->scrollToStart(m_report ? m_report->table() : nullptr);
 }
 
@@ -954,13 +957,25 @@ void SaleReports::selectTab(const QString& name)
 {
     if (!shownTabs().contains(name) || name == m_selected)
         return;
+    if (m_report && m_selected == defaultTab()) {
+        m_report->hide();
+        m_openingReport = m_report;
+    } else {
+        delete m_report.data();
+    }
     m_selected = name;
-    if (m_report)
-        delete m_report;
-    const auto tab = std::find_if(reportTabs().cbegin(), reportTabs().cend(),
-                                  [&name](const ReportTab& each) { return each.label == name; });
-    m_report = tab->make(m_app);
-    m_pane->addWidget(m_report);
+    if (name == defaultTab() && m_openingReport) {
+        m_report = std::exchange(m_openingReport, nullptr);
+        m_report->show();
+        if (ReportTableView* table = m_report->table())
+            table->scrollToTop();
+    } else {
+        const auto tab =
+            std::find_if(reportTabs().cbegin(), reportTabs().cend(),
+                         [&name](const ReportTab& each) { return each.label == name; });
+        m_report = tab->make(m_app);
+        m_pane->addWidget(m_report);
+    }
     restyleTabs();
 }
 

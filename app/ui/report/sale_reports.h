@@ -303,7 +303,7 @@ public:
     // The window width from which the tabs stand beside the report.
     static constexpr int kTabsBesideFrom = 1240;
 
-    // Kept once left while it shows the tab it opens on.
+    // Kept once left; opened again, it shows the tab it opens on.
     bool standsAsOpened() const override;
     void reopened() override;
 
@@ -326,6 +326,9 @@ private:
     QBoxLayout* m_tabColumn = nullptr;
     bool m_tabsAbove = false;
     QPointer<ReportView> m_report;
+    // The report of the tab the page opens on, built, hidden and following its records while
+    // another tab is shown: going back to it, or opening the page again, shows it at once.
+    QPointer<ReportView> m_openingReport;
     QLabel* m_refusal = nullptr;
     MainFrame* m_frame = nullptr;
 };

@@ -36,14 +36,14 @@ struct Route {
 };
 
 // A page that may stay built a while once it is left, so that opening its route again shows
-// it at once instead of working its rows out anew. It is kept only while it stands as it
-// opened, so that coming back to it is the same as opening it again.
+// it at once instead of working its rows out anew. It is kept only while it can be brought
+// back to how it opens, so that coming back to it is the same as opening it again.
 class KeptPage {
 public:
     virtual ~KeptPage() = default;
-    // Nothing chosen on it that opening it again would not show, nothing open over it.
+    // Nothing open over it, and nothing chosen on it that reopened() does not undo.
     virtual bool standsAsOpened() const = 0;
-    // Shown again: as it opens (scrolled to its top).
+    // Shown again: as it opens (its first choices, scrolled to its top).
     virtual void reopened() = 0;
 };
 

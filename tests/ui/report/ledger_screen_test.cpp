@@ -1,5 +1,6 @@
 #include "ui/report/ledger_screen.h"
 
+#include "repository/live_collection.h"
 #include "routine/due_collection.h"
 #include "ui/invoice/purchase_invoice.h"
 #include "ui/invoice/sale_invoice.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <QToolButton>
 
@@ -194,6 +196,8 @@ private Q_SLOTS:
     void damagedRecordsAreCounted();
     void aFailedReadShowsItsText();
     void theRouteOpensTheScreen();
+    void aPageLeftOnATypeOpensAgainOnEveryParty();
+    void figuresCountedInPartsAreThoseOfOnePass();
 };
 
 void LedgerScreenTest::theCardsFollowThePartyType_data()
@@ -765,6 +769,147 @@ void LedgerScreenTest::theRouteOpensTheScreen()
     clerk.app.signIn(clerk.owner, {}, role);
     registerRoutes(clerk.app.context);
     QCOMPARE(clerk.app.router.resolve(u"/ledger"_s), Router::Outcome::Refused);
+}
+
+// Left on one party type, the page is kept: opened again it is the same page, on every party,
+// its drop-down saying so, its rows those of a page made now. Left with a party's details
+// open, it is made anew.
+void LedgerScreenTest::aPageLeftOnATypeOpensAgainOnEveryParty()
+{
+    Shop shop;
+    shop.seedParties();
+    registerRoutes(shop.app.context);
+    shop.app.window.resize(1440, 900);
+    shop.app.window.show();
+    shop.app.router.pushPage(new QLabel(u"home"_s));
+    QWidget* page = shop.app.router.push(u"/ledger"_s);
+    auto* screen = page ? page->findChild<LedgerScreen*>() : nullptr;
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*screen), 10000);
+    screen->selectType(u"Fournisseur"_s);
+    QCOMPARE(column(screen->model(), 1), (QStringList{u"Sotiba"_s, u"Nestlé"_s}));
+    shop.app.router.pop();
+    QCOMPARE(shop.app.router.keptPage(u"/ledger"_s), page);
+
+    QCOMPARE(shop.app.router.push(u"/ledger"_s), page);
+    QCOMPARE(screen->selectedType(), u"Tout"_s);
+    QVERIFY(screen->typeBox()->isVisible());
+    QCOMPARE(screen->typeBox()->currentText(), u"Tout"_s);
+    QVERIFY(screen->box()->table()->isVisible());
+    QVERIFY(screen->cards()->isVisible());
+    LedgerScreen fresh(shop.app.context);
+    showAndSettle(fresh);
+    QCOMPARE(screen->cards()->values(), fresh.cards()->values());
+    QCOMPARE(screen->model()->rowCount(), fresh.model()->rowCount());
+    for (int r = 0; r < fresh.model()->rowCount(); ++r)
+        QCOMPARE(rowOf(screen->model(), r), rowOf(fresh.model(), r));
+
+    QPointer<LedgerDetailsDialog> details = screen->showDetails(0);
+    QVERIFY(details);
+    details->hide();
+    const QPointer<QWidget> left = page;
+    shop.app.router.pop();
+    QCOMPARE(shop.app.router.keptPage(u"/ledger"_s), nullptr);
+    QTRY_VERIFY(left.isNull());
+}
+
+// Enough sales to be counted in parts side by side: the cards and each party's records are
+// those of one pass over the list, and stay so as sales come, go and change between and
+// inside the parts.
+void LedgerScreenTest::figuresCountedInPartsAreThoseOfOnePass()
+{
+    const int previous = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(previous, 4));
+    const auto restore =
+        qScopeGuard([previous] { QThreadPool::globalInstance()->setMaxThreadCount(previous); });
+    const QStringList types = {u"Détaillant"_s, u"Marchand"_s, u"Grossiste"_s};
+    QList<CustomerModel> parties;
+    for (int i = 0; i < 40; ++i) {
+        CustomerModel party;
+        party.storeKey = u"-P%1"_s.arg(i, 3, 10, QChar(u'0'));
+        party.customerName = u"Partie %1"_s.arg(i);
+        party.phoneNumber = u"07%1"_s.arg(i, 6, 10, QChar(u'0'));
+        party.type = i % 8 == 0 ? u"Fournisseur"_s : types.at(i % 3);
+        party.dueAmount = QString::number(i * 10);
+        parties.append(party);
+    }
+    const auto saleFor = [&](int n, int partyIndex) {
+        SaleTransactionModel sale;
+        sale.storeKey = u"-S%1"_s.arg(n, 6, 10, QChar(u'0'));
+        const bool walkIn = partyIndex < 0;
+        const CustomerModel& party = parties.at(std::max(partyIndex, 0));
+        sale.customerPhone = walkIn ? u"00"_s : party.phoneNumber;
+        sale.customerType = walkIn ? types.at(0) : party.type;
+        sale.totalAmount = Money::fromWhole(100 + n % 50);
+        sale.dueAmount = Money::fromWhole(n % 5 == 0 ? 20 : 0);
+        return sale;
+    };
+    QList<SaleTransactionModel> sales;
+    for (int n = 0; n < 40000; n += 2)
+        sales.append(saleFor(n, n % 6 == 0 ? -1 : (n / 2) % 40));
+    QList<PurchaseTransactionModel> purchases;
+    for (int n = 0; n < 50; ++n) {
+        PurchaseTransactionModel bought;
+        bought.storeKey = u"-B%1"_s.arg(n, 3, 10, QChar(u'0'));
+        bought.customerPhone = parties.at((n * 8) % 40).phoneNumber;
+        bought.totalAmount = Money::fromWhole(1000 + n);
+        purchases.append(bought);
+    }
+    // Every card of every type, and every party's records.
+    const auto figuresOf = [&](const LedgerFigures& figures) {
+        QStringList out;
+        for (const QString& type : ledgerPartyTypes()) {
+            const LedgerCards cards = figures.cards(type);
+            for (const std::optional<Money>& card :
+                 {cards.totalSale, cards.totalPurchase, cards.received, cards.customerDue,
+                  cards.supplierDue})
+                out.append(card ? QString::number(card->hundredths()) : u"-"_s);
+        }
+        CustomerModel walkIn;
+        walkIn.phoneNumber = u"00"_s;
+        for (const CustomerModel& party : parties + QList<CustomerModel>{walkIn}) {
+            const PartyRecords& own = figures.recordsOf(party);
+            out.append(party.phoneNumber + u": "_s + QString::number(own.total.hundredths()) +
+                       u" "_s + own.keys.join(u','));
+        }
+        return out;
+    };
+
+    // One pass, sale by sale: the figures of no sale, each sale then followed as it comes.
+    LedgerFigures oneByOne(parties, {}, purchases);
+    QStringList keys;
+    for (const SaleTransactionModel& sale : sales)
+        keys.append(sale.storeKey);
+    oneByOne.followSales(sales, keys);
+    LedgerFigures inParts(parties, sales, purchases);
+    QCOMPARE(figuresOf(inParts), figuresOf(oneByOne));
+
+    // Sales stored between two parts and before the first, one removed from the middle of a
+    // part, another moved to the walk-in customer, one after the last.
+    QList<SaleTransactionModel> changed = sales;
+    changed.insert(changed.size() / 2, saleFor(19999, 3));
+    changed.insert(0, saleFor(1, 5));
+    changed[0].storeKey = u"-R000000"_s;
+    const QString removed = changed.takeAt(changed.size() / 4).storeKey;
+    SaleTransactionModel& moved = changed[changed.size() * 3 / 4];
+    moved.customerPhone = u"00"_s;
+    moved.customerType = types.at(0);
+    const QStringList touched = {saleFor(19999, 3).storeKey, u"-R000000"_s, removed, moved.storeKey,
+                                 saleFor(40001, 7).storeKey};
+    changed.append(saleFor(40001, 7));
+    std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) {
+        return livetree::keyBefore(a.storeKey, b.storeKey);
+    });
+    inParts.followSales(changed, touched);
+    QCOMPARE(figuresOf(inParts), figuresOf(LedgerFigures(parties, changed, purchases)));
+
+    // The sales just stored change again: each is found where it was put.
+    for (SaleTransactionModel& sale : changed) {
+        if (touched.contains(sale.storeKey))
+            sale.totalAmount = sale.totalAmount + Money::fromWhole(1000);
+    }
+    inParts.followSales(changed, touched);
+    QCOMPARE(figuresOf(inParts), figuresOf(LedgerFigures(parties, changed, purchases)));
 }
 
 QTEST_MAIN(LedgerScreenTest)

@@ -275,6 +275,7 @@ private Q_SLOTS:
     void printOpensTheInvoice();
     void damagedRecordsAreCounted();
     void theRoutesOpenTheScreens();
+    void theFirstTabStaysBuiltWhileAnotherShows();
 };
 
 void SaleReportsTest::tabsFollowTheRole_data()
@@ -1026,6 +1027,53 @@ void SaleReportsTest::theRoutesOpenTheScreens()
     owner.app.window.show();
     QWidget* journal = owner.app.router.push(u"/Daily_Traction"_s);
     QVERIFY(journal && journal->findChild<DailyTransactionScreen*>());
+}
+
+// The tab the page opens on stays built while another is shown, and follows its records
+// meanwhile: a tap back on it, or the page left on another tab and opened again, shows it at
+// once, as a report made now would.
+void SaleReportsTest::theFirstTabStaysBuiltWhileAnotherShows()
+{
+    Shop shop;
+    shop.seed("Sales Transition", "-A", sale("Awa", 100, 0, true));
+    registerRoutes(shop.app.context);
+    shop.app.window.resize(1440, 900);
+    shop.app.window.show();
+    shop.app.router.pushPage(new QLabel(u"home"_s));
+    QWidget* page = shop.app.router.push(u"/reports"_s);
+    auto* screen = page ? page->findChild<SaleReports*>() : nullptr;
+    QVERIFY(screen);
+    QCOMPARE(screen->selectedTab(), u"Ventes"_s);
+    const QPointer<ReportView> sales = screen->report();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*sales), 10000);
+
+    screen->selectTab(u"Dus"_s);
+    QVERIFY(screen->report() != sales.data());
+    QVERIFY(sales && !sales->isVisible());
+    QTRY_VERIFY(screen->report()->isVisible()); // shown by its layout at the next turn
+    shop.seed("Sales Transition", "-B", sale("Binta", 250, 50, false));
+    QTRY_COMPARE_WITH_TIMEOUT(sales->model()->rowCount(), 2, 10000);
+    screen->selectTab(u"Ventes"_s);
+    QCOMPARE(screen->report(), sales.data());
+    QVERIFY(sales->box()->table()->isVisible());
+
+    // Left on another tab: kept, and opened again on the first.
+    screen->selectTab(u"Achats"_s);
+    shop.app.router.pop();
+    QCOMPARE(shop.app.router.keptPage(u"/reports"_s), page);
+    QCOMPARE(shop.app.router.push(u"/reports"_s), page);
+    QCOMPARE(screen->selectedTab(), u"Ventes"_s);
+    QCOMPARE(screen->report(), sales.data());
+    QVERIFY(sales->box()->table()->isVisible());
+    QVERIFY(sales->cards()->isVisible());
+    std::unique_ptr<ReportView> fresh(makeReport(shop.app.context, Report::Sales));
+    showAndSettle(*fresh);
+    QCOMPARE(sales->cards()->values(), fresh->cards()->values());
+    QCOMPARE(sales->model()->rowCount(), fresh->model()->rowCount());
+    for (int r = 0; r < fresh->model()->rowCount(); ++r) {
+        for (int c = 0; c < fresh->model()->columnCount(); ++c)
+            QCOMPARE(sales->model()->text(r, c), fresh->model()->text(r, c));
+    }
 }
 
 QTEST_MAIN(SaleReportsTest)
