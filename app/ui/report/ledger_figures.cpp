@@ -4,7 +4,11 @@
 #include "repository/live_collection.h"
 #include "ui/report/report_figures.h"
 
+#include <QThreadPool>
+#include <QtConcurrent>
+
 #include <algorithm>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +17,9 @@ namespace tq {
 namespace {
 
 constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
+// Room for a long day of new records: the first one booked while a large history is shown
+// does not move all its shares to a new block while the window waits.
+constexpr size_t kRoom = 4096;
 
 const QString& supplierType()
 {
@@ -102,23 +109,98 @@ LedgerFigures::LedgerFigures(const QList<CustomerModel>& parties,
                              const QList<SaleTransactionModel>& sales,
                              const QList<PurchaseTransactionModel>& purchases)
 {
+    m_sums = sumSales(std::span(sales.constData(), size_t(sales.size())), m_saleShares);
     // About one phone a party: no table grows while the records are walked.
-    m_salesByPhone.reserve(parties.size() + 1);
-    m_purchasesByPhone.reserve(parties.size() + 1);
-    // Room for a long day of new records: the first one booked meanwhile does not move every
-    // share of a large history to a new block while the window waits.
-    constexpr qsizetype kRoom = 4096;
-    m_saleShares.reserve(sales.size() + kRoom);
-    m_purchaseShares.reserve(purchases.size() + kRoom);
-    for (const SaleTransactionModel& sale : sales) {
-        m_saleShares.push_back(saleShare(sale));
-        countSale(m_saleShares.back(), 1, true);
-    }
+    m_sums.purchasesByPhone.reserve(parties.size() + 1);
+    std::vector<Share>& bought = m_purchaseShares.emplace_back();
+    bought.reserve(size_t(purchases.size()) + kRoom);
     for (const PurchaseTransactionModel& purchase : purchases) {
-        m_purchaseShares.push_back(purchaseShare(purchase));
-        countPurchase(m_purchaseShares.back(), 1, true);
+        bought.push_back(purchaseShare(purchase));
+        m_sums.countPurchase(bought.back(), 1, true);
     }
     sumDues(parties);
+}
+
+LedgerFigures::Sums LedgerFigures::sumSales(std::span<const SaleTransactionModel> sales,
+                                            Shares& shares)
+{
+    // Many sales are counted in parts side by side, the parts then put together in the
+    // store's order: the count waits on memory more than on the processor.
+    constexpr size_t kPart = 8192;
+    const size_t threads = size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    const size_t parts = std::clamp<size_t>(sales.size() / kPart, 1, threads);
+    shares.resize(parts);
+    const auto count = [sales, &shares, parts](size_t i) {
+        const size_t from = sales.size() * i / parts;
+        const size_t to = sales.size() * (i + 1) / parts;
+        std::vector<Share>& own = shares[i];
+        own.reserve(to - from + (i + 1 == parts ? kRoom : 0));
+        Sums sums;
+        // The records share their phones and types with every other: each part holds copies
+        // of its own, so that the parts do not all count their uses on the same texts. The
+        // copy of a text last seen at the same address is found first, by that address.
+        QHash<QString, QString> texts;
+        struct Seen {
+            const QChar* at = nullptr;
+            QString copy;
+        };
+        std::array<Seen, 256> seen;
+        const auto ownCopy = [&texts, &seen](const QString& text) -> const QString& {
+            Seen& last = seen[(quintptr(text.constData()) >> 4) % seen.size()];
+            if (last.at != text.constData() || last.copy.size() != text.size()) {
+                auto found = texts.constFind(text);
+                if (found == texts.cend())
+                    found = texts.insert(text, QString(text.constData(), text.size()));
+                last = {text.constData(), *found};
+            }
+            return last.copy;
+        };
+        for (size_t at = from; at < to; ++at) {
+            const SaleTransactionModel& sale = sales[at];
+            Share& share = own.emplace_back();
+            share.key = sale.storeKey;
+            share.phone = ownCopy(sale.customerPhone);
+            share.type = ownCopy(sale.customerType);
+            share.total = sale.totalAmount;
+            share.received = sale.totalAmount - sale.dueAmount;
+            sums.countSale(share, 1, true);
+        }
+        return sums;
+    };
+    QList<QFuture<Sums>> counting;
+    for (size_t i = 1; i < parts; ++i)
+        counting.append(QtConcurrent::run(count, i));
+    Sums sums = count(0);
+    for (QFuture<Sums>& later : counting)
+        sums.absorb(later.takeResult());
+    return sums;
+}
+
+void LedgerFigures::Sums::absorb(Sums&& later)
+{
+    for (auto at = later.salesByType.cbegin(); at != later.salesByType.cend(); ++at)
+        salesByType[at.key()] += at.value();
+    for (auto at = later.receivedByType.cbegin(); at != later.receivedByType.cend(); ++at)
+        receivedByType[at.key()] += at.value();
+    allSales += later.allSales;
+    allReceived += later.allReceived;
+    allPurchases += later.allPurchases;
+    const auto join = [](QHash<QString, PartyRecords>& mine, QHash<QString, PartyRecords>& theirs) {
+        for (auto at = theirs.begin(); at != theirs.end(); ++at) {
+            PartyRecords& own = mine[at.key()];
+            own.total += at->total;
+            if (own.keys.isEmpty()) {
+                own.keys = std::move(at->keys);
+            } else {
+                // Grown as it goes: a list grows by moving its texts as bytes, where reserve()
+                // would copy them all, touching every text's count.
+                for (QString& key : at->keys)
+                    own.keys.append(std::move(key));
+            }
+        }
+    };
+    join(salesByPhone, later.salesByPhone);
+    join(purchasesByPhone, later.purchasesByPhone);
 }
 
 LedgerFigures::Share LedgerFigures::saleShare(const SaleTransactionModel& sale)
@@ -132,32 +214,41 @@ LedgerFigures::Share LedgerFigures::purchaseShare(const PurchaseTransactionModel
     return {purchase.storeKey, purchase.customerPhone, QString(), purchase.totalAmount, Money()};
 }
 
-void LedgerFigures::countSale(const Share& share, int sign, bool last)
+void LedgerFigures::Sums::countSale(const Share& share, int sign, bool last)
 {
-    m_allSales += signedBy(share.total, sign);
-    m_allReceived += signedBy(share.received, sign);
-    m_salesByType[share.type] += signedBy(share.total, sign);
-    m_receivedByType[share.type] += signedBy(share.received, sign);
-    countIn(m_salesByPhone[share.phone], share.key, share.total, sign, last);
+    allSales += signedBy(share.total, sign);
+    allReceived += signedBy(share.received, sign);
+    salesByType[share.type] += signedBy(share.total, sign);
+    receivedByType[share.type] += signedBy(share.received, sign);
+    countIn(salesByPhone[share.phone], share.key, share.total, sign, last);
 }
 
-void LedgerFigures::countPurchase(const Share& share, int sign, bool last)
+void LedgerFigures::Sums::countPurchase(const Share& share, int sign, bool last)
 {
-    m_allPurchases += signedBy(share.total, sign);
-    countIn(m_purchasesByPhone[share.phone], share.key, share.total, sign, last);
+    allPurchases += signedBy(share.total, sign);
+    countIn(purchasesByPhone[share.phone], share.key, share.total, sign, last);
 }
 
 template <typename T, typename Count>
-QSet<QString> LedgerFigures::follow(std::vector<Share>& shares, const QList<T>& records,
+QSet<QString> LedgerFigures::follow(Shares& shares, const QList<T>& records,
                                     const QStringList& keys, Share (*shareOf)(const T&),
                                     Count count)
 {
+    if (shares.empty())
+        shares.emplace_back();
+    const auto before = [](const Share& share, const QString& k) {
+        return livetree::keyBefore(share.key, k);
+    };
     QSet<QString> phones;
     for (const QString& key : keys) {
-        auto at = std::lower_bound(
-            shares.begin(), shares.end(), key,
-            [](const Share& share, const QString& k) { return livetree::keyBefore(share.key, k); });
-        const bool had = at != shares.end() && at->key == key;
+        // The first part whose last key is not before `key`, else the last part.
+        auto part = std::find_if(shares.begin(), shares.end(), [&](const std::vector<Share>& p) {
+            return !p.empty() && !before(p.back(), key);
+        });
+        if (part == shares.end())
+            part = std::prev(shares.end());
+        auto at = std::lower_bound(part->begin(), part->end(), key, before);
+        const bool had = at != part->end() && at->key == key;
         if (had) {
             phones.insert(at->phone);
             count(*at, -1);
@@ -171,9 +262,9 @@ QSet<QString> LedgerFigures::follow(std::vector<Share>& shares, const QList<T>& 
             if (had)
                 *at = std::move(now);
             else
-                shares.insert(at, std::move(now));
+                part->insert(at, std::move(now));
         } else if (had) {
-            shares.erase(at);
+            part->erase(at);
         }
     }
     return phones;
@@ -183,14 +274,14 @@ QSet<QString> LedgerFigures::followSales(const QList<SaleTransactionModel>& sale
                                          const QStringList& keys)
 {
     return follow(m_saleShares, sales, keys, &LedgerFigures::saleShare,
-                  [this](const Share& share, int sign) { countSale(share, sign); });
+                  [this](const Share& share, int sign) { m_sums.countSale(share, sign); });
 }
 
 QSet<QString> LedgerFigures::followPurchases(const QList<PurchaseTransactionModel>& purchases,
                                              const QStringList& keys)
 {
     return follow(m_purchaseShares, purchases, keys, &LedgerFigures::purchaseShare,
-                  [this](const Share& share, int sign) { countPurchase(share, sign); });
+                  [this](const Share& share, int sign) { m_sums.countPurchase(share, sign); });
 }
 
 void LedgerFigures::sumDues(const QList<CustomerModel>& parties)
@@ -213,14 +304,14 @@ LedgerCards LedgerFigures::cards(const QString& choice) const
     LedgerCards cards;
     const bool all = choice == allTypes();
     if (all || choice == supplierType()) {
-        cards.totalPurchase = m_allPurchases;
+        cards.totalPurchase = m_sums.allPurchases;
         cards.supplierDue = m_supplierDue;
     }
     if (choice == supplierType())
         return cards;
     const QString type = storedPartyType(choice);
-    cards.totalSale = all ? m_allSales : m_salesByType.value(type);
-    cards.received = all ? m_allReceived : m_receivedByType.value(type);
+    cards.totalSale = all ? m_sums.allSales : m_sums.salesByType.value(type);
+    cards.received = all ? m_sums.allReceived : m_sums.receivedByType.value(type);
     cards.customerDue = all ? m_buyerDue : m_dueByType.value(type);
     return cards;
 }
@@ -255,7 +346,7 @@ const PartyRecords& LedgerFigures::recordsOf(const CustomerModel& party) const
 {
     static const PartyRecords none;
     const QHash<QString, PartyRecords>& byPhone =
-        isSupplierParty(party) ? m_purchasesByPhone : m_salesByPhone;
+        isSupplierParty(party) ? m_sums.purchasesByPhone : m_sums.salesByPhone;
     const auto found = byPhone.constFind(party.phoneNumber);
     return found == byPhone.cend() ? none : *found;
 }

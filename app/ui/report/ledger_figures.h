@@ -13,6 +13,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <span>
+#include <vector>
 #include <vector>
 
 namespace tq {
@@ -92,27 +94,42 @@ private:
     };
     static Share saleShare(const SaleTransactionModel& sale);
     static Share purchaseShare(const PurchaseTransactionModel& purchase);
-    // Adds `share` to the sums (`sign` 1), or takes it away (-1); `last`: its key comes after
-    // every key of its party's.
-    void countSale(const Share& share, int sign, bool last = false);
-    void countPurchase(const Share& share, int sign, bool last = false);
-    template <typename T, typename Count>
-    QSet<QString> follow(std::vector<Share>& shares, const QList<T>& records,
-                         const QStringList& keys, Share (*shareOf)(const T&), Count count);
 
-    // Sums by stored type (the sale's customerType, the party's type).
-    QHash<QString, Money> m_salesByType;
-    QHash<QString, Money> m_receivedByType;
+    // What the sales and purchases add up to.
+    struct Sums {
+        // Sums by stored type (the sale's customerType).
+        QHash<QString, Money> salesByType;
+        QHash<QString, Money> receivedByType;
+        Money allSales;
+        Money allReceived;
+        Money allPurchases;
+        QHash<QString, PartyRecords> salesByPhone;
+        QHash<QString, PartyRecords> purchasesByPhone;
+
+        // Adds `share` to the sums (`sign` 1), or takes it away (-1); `last`: its key comes
+        // after every key of its party's.
+        void countSale(const Share& share, int sign, bool last = false);
+        void countPurchase(const Share& share, int sign, bool last = false);
+        // Adds the sums of the records that come after these in the store's order.
+        void absorb(Sums&& later);
+    };
+    // The shares of one list, in the store's order, in the parts they were counted in: each
+    // part is made on the thread that counts it.
+    using Shares = std::vector<std::vector<Share>>;
+    // The sums of `sales`, counted in parts side by side, and their shares.
+    static Sums sumSales(std::span<const SaleTransactionModel> sales, Shares& shares);
+
+    template <typename T, typename Count>
+    QSet<QString> follow(Shares& shares, const QList<T>& records, const QStringList& keys,
+                         Share (*shareOf)(const T&), Count count);
+
+    Sums m_sums;
+    // Dues by the party's stored type.
     QHash<QString, Money> m_dueByType;
-    Money m_allSales;
-    Money m_allReceived;
-    Money m_allPurchases;
     Money m_buyerDue;
     Money m_supplierDue;
-    QHash<QString, PartyRecords> m_salesByPhone;
-    QHash<QString, PartyRecords> m_purchasesByPhone;
-    std::vector<Share> m_saleShares; // in store order
-    std::vector<Share> m_purchaseShares;
+    Shares m_saleShares;
+    Shares m_purchaseShares;
 };
 
 // The periods of the details dialog: "Tout", "7", "15", "30".
