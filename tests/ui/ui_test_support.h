@@ -8,8 +8,10 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/overlay.h"
 #include "ui/shell/picture_loader.h"
+#include "ui/routes.h"
 #include "ui/shell/router.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <QSettings>
@@ -65,6 +67,18 @@ struct TestApp {
         values.subUserTitle = values.isSubUser ? u"Caisse"_s : QString();
         values.permissions = role;
         state.commitSignIn(values, true);
+    }
+
+    // The program's routes added, the window shown at 1440 x 900 over a first page, and `route`
+    // opened on top: the page pushed, and the screen of type T on it (null when none).
+    template <typename T> std::pair<QWidget*, T*> openOverAPage(const QString& route)
+    {
+        registerRoutes(context);
+        window.resize(1440, 900);
+        window.show();
+        router.pushPage(new QLabel(u"home"_s));
+        QWidget* page = router.push(route);
+        return {page, page ? page->findChild<T*>() : nullptr};
     }
 
     Clients clients;

@@ -778,12 +778,7 @@ void LedgerScreenTest::aPageLeftOnATypeOpensAgainOnEveryParty()
 {
     Shop shop;
     shop.seedParties();
-    registerRoutes(shop.app.context);
-    shop.app.window.resize(1440, 900);
-    shop.app.window.show();
-    shop.app.router.pushPage(new QLabel(u"home"_s));
-    QWidget* page = shop.app.router.push(u"/ledger"_s);
-    auto* screen = page ? page->findChild<LedgerScreen*>() : nullptr;
+    const auto [page, screen] = shop.app.openOverAPage<LedgerScreen>(u"/ledger"_s);
     QVERIFY(screen);
     QTRY_VERIFY_WITH_TIMEOUT(settled(*screen), 10000);
     screen->selectType(u"Fournisseur"_s);

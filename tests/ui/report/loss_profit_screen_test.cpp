@@ -512,12 +512,7 @@ void LossProfitScreenTest::aPageLeftFollowsWhatComesMeanwhile()
     Shop shop;
     shop.seed("-S1", sale("1", 100, 0, 10));
     shop.seed("-S2", sale("2", 200, 50, -20));
-    registerRoutes(shop.app.context);
-    shop.app.window.resize(1440, 900);
-    shop.app.window.show();
-    shop.app.router.pushPage(new QLabel(u"home"_s));
-    QWidget* page = shop.app.router.push(u"/Loss_Profit"_s);
-    auto* screen = page ? page->findChild<LossProfitScreen*>() : nullptr;
+    const auto [page, screen] = shop.app.openOverAPage<LossProfitScreen>(u"/Loss_Profit"_s);
     QVERIFY(screen);
     QTRY_VERIFY_WITH_TIMEOUT(settled(*screen), 10000);
     shop.app.router.pop();

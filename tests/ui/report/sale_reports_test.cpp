@@ -1036,12 +1036,7 @@ void SaleReportsTest::theFirstTabStaysBuiltWhileAnotherShows()
 {
     Shop shop;
     shop.seed("Sales Transition", "-A", sale("Awa", 100, 0, true));
-    registerRoutes(shop.app.context);
-    shop.app.window.resize(1440, 900);
-    shop.app.window.show();
-    shop.app.router.pushPage(new QLabel(u"home"_s));
-    QWidget* page = shop.app.router.push(u"/reports"_s);
-    auto* screen = page ? page->findChild<SaleReports*>() : nullptr;
+    const auto [page, screen] = shop.app.openOverAPage<SaleReports>(u"/reports"_s);
     QVERIFY(screen);
     QCOMPARE(screen->selectedTab(), u"Ventes"_s);
     const QPointer<ReportView> sales = screen->report();
