@@ -100,8 +100,8 @@ public:
     // Closes the top page; the bottom page stays.
     void pop();
 
-    // How long a page left that can be kept (a KeptPage standing as it opened) stays built for
-    // its route to open again; zero keeps none.
+    // How long a page left that can be kept (a KeptPage that can be brought back to how it
+    // opens) stays built for its route to open again; zero keeps none.
     static constexpr std::chrono::seconds kKeptFor{60};
     void setKeptFor(std::chrono::milliseconds keptFor);
     // The page kept for `name`, if any (for the tests and the benchmarks).
