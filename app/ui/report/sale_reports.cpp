@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -90,17 +91,40 @@ QString longestOf(const QList<T>& items, bool newestFirst, Length length, Text t
     return longest ? text(*longest) : QString();
 }
 
-// The longest amount `amount` of `items` as the cells write it; `blankZero`: a zero shows blank.
-template <typename T>
-QString longestAmount(const QList<T>& items, bool newestFirst, Money T::*amount,
-                      bool blankZero = false)
+// An amount of a record, and whether its cell shows a zero blank.
+template <typename T> struct AmountColumn {
+    Money T::*amount;
+    bool blankZero = false;
+};
+
+// The longest of each amount of `items` as the cells write it (the first of that length, as
+// the rows show them), all found in one pass over the records.
+template <typename T, size_t N>
+std::array<QString, N> longestAmounts(const QList<T>& items, bool newestFirst,
+                                      const std::array<AmountColumn<T>, N>& columns)
 {
-    return longestOf(
-        items, newestFirst,
-        [amount, blankZero](const T& item) {
-            return blankZero && item.*amount == Money() ? 0 : shownLength(item.*amount);
-        },
-        [amount](const T& item) { return (item.*amount).toString(); });
+    std::array<qsizetype, N> most{};
+    std::array<const T*, N> longest{};
+    const auto look = [&](const T& item) {
+        for (size_t i = 0; i < N; ++i) {
+            const Money amount = item.*(columns[i].amount);
+            const qsizetype n = columns[i].blankZero && amount == Money() ? 0 : shownLength(amount);
+            if (n > most[i]) {
+                most[i] = n;
+                longest[i] = &item;
+            }
+        }
+    };
+    if (newestFirst)
+        std::for_each(items.crbegin(), items.crend(), look);
+    else
+        std::for_each(items.cbegin(), items.cend(), look);
+    std::array<QString, N> texts;
+    for (size_t i = 0; i < N; ++i) {
+        if (longest[i])
+            texts[i] = (longest[i]->*(columns[i].amount)).toString();
+    }
+    return texts;
 }
 
 // The longest text `text` of `items`.
@@ -422,8 +446,10 @@ QWidget* TransactionReportView::build()
     table->fitPositionColumn();
     table->fitColumn(1, kWidestDate, true);
     table->shareColumnToLongest(2, longestInvoice);
-    table->fitColumnToLongest(5, longestAmount(entries, true, &TransactionEntry::amount));
-    table->fitColumnToLongest(6, longestAmount(entries, true, &TransactionEntry::unpaid));
+    const auto longest = longestAmounts<TransactionEntry, 2>(
+        entries, true, {{{&TransactionEntry::amount}, {&TransactionEntry::unpaid}}});
+    table->fitColumnToLongest(5, longest[0]);
+    table->fitColumnToLongest(6, longest[1]);
     table->fitColumn(7, unpaid);
     table->fixColumn(8, 48);
     table->setRowMenu([this](int row) { return rowMenu(row); });
@@ -767,10 +793,13 @@ QWidget* DailyTransaction::build()
     table->fitColumn(2, kWidestDate);
     table->fitColumn(3, u"Encaissement"_s);
     using Entry = DailyTransactionModel;
-    table->fitColumnToLongest(4, longestAmount(entries, true, &Entry::total));
-    table->fitColumnToLongest(5, longestAmount(entries, true, &Entry::paymentIn, true));
-    table->fitColumnToLongest(6, longestAmount(entries, true, &Entry::paymentOut, true));
-    table->fitColumnToLongest(7, longestAmount(entries, true, &Entry::remainingBalance));
+    const auto longest = longestAmounts<Entry, 4>(entries, true,
+                                                  {{{&Entry::total},
+                                                    {&Entry::paymentIn, true},
+                                                    {&Entry::paymentOut, true},
+                                                    {&Entry::remainingBalance}}});
+    for (int i = 0; i < 4; ++i)
+        table->fitColumnToLongest(4 + i, longest[size_t(i)]);
     table->fitColumn(8, QString());
     table->setRowMenu([this](int row) { return rowMenu(row); });
     m_box = new ReportBox(u"Transaction quotidienne"_s, skipped, table, QString());
