@@ -53,11 +53,9 @@ public:
     const QList<Row>& entries() const { return m_kept.rows(); }
     bool newestFirst() const { return m_newestFirst; }
 
-    // The rows of `records`, a large list's made in parts side by side: `make` must only read
-    // the record it is given.
     template <typename Record, typename Make> void reset(const QList<Record>& records, Make make)
     {
-        m_kept.resetSideBySide(records, make);
+        m_kept.reset(records, make);
     }
     // As FollowedRows::follow(), `told` hearing of the rows in the order shown.
     template <typename Record, typename Make>

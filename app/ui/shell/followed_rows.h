@@ -2,12 +2,9 @@
 
 #include "repository/live_collection.h"
 
-#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <functional>
@@ -65,41 +62,6 @@ public:
             if (std::optional<Row> row = make(record))
                 m_rows.append(std::move(*row));
         }
-    }
-
-    // As reset(), with the rows of a large list made in parts side by side on the thread pool
-    // (waiting on memory more than on the processor): `make` must only read the record it is
-    // given.
-    template <typename Record, typename Make>
-    void resetSideBySide(const QList<Record>& records, Make make)
-    {
-        constexpr qsizetype kPart = 8192;
-        const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-        const qsizetype parts = std::clamp<qsizetype>(records.size() / kPart, 1, threads);
-        if (parts == 1) {
-            reset(records, make);
-            return;
-        }
-        const auto rowsOf = [&records, &make, parts](qsizetype i) {
-            const qsizetype from = records.size() * i / parts;
-            const qsizetype to = records.size() * (i + 1) / parts;
-            QList<Row> rows;
-            rows.reserve(to - from);
-            for (qsizetype at = from; at < to; ++at) {
-                if (std::optional<Row> row = make(records.at(at)))
-                    rows.append(std::move(*row));
-            }
-            return rows;
-        };
-        QList<QFuture<QList<Row>>> making;
-        for (qsizetype i = 1; i < parts; ++i)
-            making.append(QtConcurrent::run(rowsOf, i));
-        QList<Row> first = rowsOf(0);
-        m_rows.clear();
-        m_rows.reserve(records.size() + records.size() / 16 + 16);
-        m_rows.append(std::move(first));
-        for (QFuture<QList<Row>>& part : making)
-            m_rows.append(part.takeResult());
     }
 
     // The records under `keys` changed in `records`: their rows are made again, inserted or

@@ -1,7 +1,6 @@
 #include "ui/shell/followed_rows.h"
 
 #include <QTest>
-#include <QThreadPool>
 
 #include <random>
 
@@ -65,7 +64,6 @@ class FollowedRowsTest : public QObject {
 private Q_SLOTS:
     void followsAsIfMadeAgain_data();
     void followsAsIfMadeAgain();
-    void rowsMadeSideBySideAreThoseMadeOneByOne();
 };
 
 void FollowedRowsTest::followsAsIfMadeAgain_data()
@@ -145,33 +143,6 @@ void FollowedRowsTest::followsAsIfMadeAgain()
             QCOMPARE(rows.indexOf(fresh.at(at).key), at);
     }
     QCOMPARE(rows.indexOf(u"absent"_s), -1);
-}
-
-// A list large enough to be made in parts: the same rows, in the same order, the odd values
-// left out in every part; a change is then followed in any part.
-void FollowedRowsTest::rowsMadeSideBySideAreThoseMadeOneByOne()
-{
-    const int previous = QThreadPool::globalInstance()->maxThreadCount();
-    QThreadPool::globalInstance()->setMaxThreadCount(std::max(previous, 4));
-    const auto restore =
-        qScopeGuard([previous] { QThreadPool::globalInstance()->setMaxThreadCount(previous); });
-    QList<QPair<QString, int>> pairs;
-    for (int i = 0; i < 40000; ++i)
-        pairs.append({u"-K%1"_s.arg(i, 6, 10, QChar(u'0')), i % 7});
-    QList<Record> records = recordsOf(pairs);
-    FollowedRows<Row> oneByOne;
-    oneByOne.reset(records, rowOf);
-    FollowedRows<Row> sideBySide;
-    sideBySide.resetSideBySide(records, rowOf);
-    QCOMPARE(keysOf(sideBySide.rows()), keysOf(oneByOne.rows()));
-    QCOMPARE(sideBySide.size(), oneByOne.size());
-
-    records[30000].value = 2;
-    records.removeAt(10000);
-    const QStringList keys = {records.at(30000 - 1).storeKey, u"-K010000"_s};
-    sideBySide.follow(records, keys, rowOf, {});
-    oneByOne.reset(records, rowOf);
-    QCOMPARE(keysOf(sideBySide.rows()), keysOf(oneByOne.rows()));
 }
 
 QTEST_MAIN(FollowedRowsTest)
