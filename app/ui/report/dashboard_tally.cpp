@@ -1,5 +1,6 @@
 #include "ui/report/dashboard_tally.h"
 
+#include "core/side_by_side.h"
 #include "repository/live_collection.h"
 
 #include <QDateTime>
@@ -33,20 +34,17 @@ SaleTally SaleTally::of(const QList<SaleTransactionModel>& sales, const std::ato
 {
     // Many sales are counted in parts side by side, the parts then put together: the count
     // waits on memory more than on the processor.
-    constexpr qsizetype kPart = 4096;
-    const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-    const qsizetype parts = std::clamp<qsizetype>(sales.size() / kPart, 1, threads);
-    const auto part = [&sales, parts](qsizetype i) {
+    const qsizetype parts = partsFor(sales.size(), 4096);
+    const auto count = [&sales, parts, stop](qsizetype i) {
         const std::span<const SaleTransactionModel> all(sales.constData(), size_t(sales.size()));
         const qsizetype from = sales.size() * i / parts;
-        return all.subspan(size_t(from), size_t(sales.size() * (i + 1) / parts - from));
+        return ofPart(all.subspan(size_t(from), size_t(sales.size() * (i + 1) / parts - from)),
+                      stop);
     };
-    QList<QFuture<SaleTally>> counting;
-    for (qsizetype i = 1; i < parts; ++i)
-        counting.append(QtConcurrent::run([sales = part(i), stop] { return ofPart(sales, stop); }));
-    SaleTally tally = ofPart(part(0), stop);
-    for (QFuture<SaleTally>& other : counting)
-        tally.absorb(other.takeResult());
+    std::vector<SaleTally> counted = sideBySide(parts, count);
+    SaleTally tally = std::move(counted.front());
+    for (size_t i = 1; i < counted.size(); ++i)
+        tally.absorb(std::move(counted[i]));
     return tally;
 }
 

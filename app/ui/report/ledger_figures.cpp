@@ -1,11 +1,9 @@
 #include "ui/report/ledger_figures.h"
 
+#include "core/side_by_side.h"
 #include "core/store_date.h"
 #include "repository/live_collection.h"
 #include "ui/report/report_figures.h"
-
-#include <QThreadPool>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <array>
@@ -126,11 +124,10 @@ LedgerFigures::Sums LedgerFigures::sumSales(std::span<const SaleTransactionModel
 {
     // Many sales are counted in parts side by side, the parts then put together in the
     // store's order: the count waits on memory more than on the processor.
-    constexpr size_t kPart = 8192;
-    const size_t threads = size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
-    const size_t parts = std::clamp<size_t>(sales.size() / kPart, 1, threads);
+    const size_t parts = size_t(partsFor(qsizetype(sales.size()), 8192));
     shares.resize(parts);
-    const auto count = [sales, &shares, parts](size_t i) {
+    const auto count = [sales, &shares, parts](qsizetype part) {
+        const size_t i = size_t(part);
         const size_t from = sales.size() * i / parts;
         const size_t to = sales.size() * (i + 1) / parts;
         std::vector<Share>& own = shares[i];
@@ -167,12 +164,10 @@ LedgerFigures::Sums LedgerFigures::sumSales(std::span<const SaleTransactionModel
         }
         return sums;
     };
-    QList<QFuture<Sums>> counting;
-    for (size_t i = 1; i < parts; ++i)
-        counting.append(QtConcurrent::run(count, i));
-    Sums sums = count(0);
-    for (QFuture<Sums>& later : counting)
-        sums.absorb(later.takeResult());
+    std::vector<Sums> counted = sideBySide(qsizetype(parts), count);
+    Sums sums = std::move(counted.front());
+    for (size_t i = 1; i < counted.size(); ++i)
+        sums.absorb(std::move(counted[i]));
     return sums;
 }
 

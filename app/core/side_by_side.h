@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QRunnable>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace tq {
+
+// How many parts of at least `smallest` items `count` items are cut into to be worked side by
+// side: one per thread of the global pool at most, and one when they are few.
+inline qsizetype partsFor(qsizetype count, qsizetype smallest)
+{
+    const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    return std::clamp<qsizetype>(count / std::max<qsizetype>(smallest, 1), 1, threads);
+}
+
+// Runs `work(i)` for each part i from 0 to `parts` - 1 and gives the results in that order.
+// Part 0 runs on the calling thread, the others on the global pool; a part the pool has not
+// started by the time the caller is done with its own is taken back and run by the caller, so
+// a busy pool (or a caller that is itself one of its threads) never leaves it waiting for a
+// part still queued. `work` is called from several threads at once.
+template <typename Work>
+std::vector<std::invoke_result_t<const Work&, qsizetype>> sideBySide(qsizetype parts,
+                                                                     const Work& work)
+{
+    using Result = std::invoke_result_t<const Work&, qsizetype>;
+    class Part final : public QRunnable {
+    public:
+        Part(const Work& work, qsizetype index)
+            : m_work(work)
+            , m_index(index)
+        {
+            setAutoDelete(false);
+        }
+        void run() override
+        {
+            m_result.emplace(m_work(m_index));
+            m_done.release();
+        }
+        Result take()
+        {
+            m_done.acquire();
+            return std::move(*m_result);
+        }
+
+    private:
+        const Work& m_work;
+        qsizetype m_index;
+        std::optional<Result> m_result;
+        QSemaphore m_done;
+    };
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    std::vector<std::unique_ptr<Part>> others;
+    for (qsizetype i = 1; i < parts; ++i) {
+        others.push_back(std::make_unique<Part>(work, i));
+        pool->start(others.back().get());
+    }
+    std::vector<Result> results;
+    results.reserve(size_t(std::max<qsizetype>(parts, 1)));
+    results.push_back(work(0));
+    for (const std::unique_ptr<Part>& part : others) {
+        if (pool->tryTake(part.get()))
+            part->run();
+        results.push_back(part->take());
+    }
+    return results;
+}
+
+} // namespace tq

@@ -1,0 +1,67 @@
+#include "core/side_by_side.h"
+
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+using namespace tq;
+
+class SideBySideTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyPartOnceInOrder();
+    void aBusyPoolLeavesNoPartWaiting();
+};
+
+// Each part runs once, and the results come in the order of the parts, whichever ends first.
+void SideBySideTest::everyPartOnceInOrder()
+{
+    std::array<std::atomic_int, 6> runs{};
+    const std::vector<qsizetype> results = sideBySide(6, [&runs](qsizetype i) {
+        ++runs[size_t(i)];
+        QThread::usleep(qsizetype(6 - i) * 2000); // the first parts end last
+        return i * 10;
+    });
+    QCOMPARE(results, (std::vector<qsizetype>{0, 10, 20, 30, 40, 50}));
+    for (const std::atomic_int& count : runs)
+        QCOMPARE(count.load(), 1);
+    QCOMPARE(sideBySide(1, [](qsizetype i) { return i + 1; }), std::vector<qsizetype>{1});
+}
+
+// Every thread of the pool is held by work that waits for the caller: the parts still queued
+// are taken back and run by the caller, which does not wait for a thread.
+void SideBySideTest::aBusyPoolLeavesNoPartWaiting()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int previous = pool->maxThreadCount();
+    pool->setMaxThreadCount(2);
+    QSemaphore gate;
+    QSemaphore started;
+    for (int i = 0; i < 2; ++i) {
+        pool->start([&gate, &started] {
+            started.release();
+            gate.acquire();
+        });
+    }
+    started.acquire(2);
+    const QThread* caller = QThread::currentThread();
+    std::atomic_int onCaller{0};
+    const std::vector<qsizetype> results = sideBySide(4, [&](qsizetype i) {
+        if (QThread::currentThread() == caller)
+            ++onCaller;
+        return i;
+    });
+    gate.release(2);
+    pool->waitForDone();
+    pool->setMaxThreadCount(previous);
+    QCOMPARE(results, (std::vector<qsizetype>{0, 1, 2, 3}));
+    QCOMPARE(onCaller.load(), 4);
+    QCOMPARE(partsFor(100, 8192), 1);
+    QCOMPARE(partsFor(8192 * 100, 8192), qsizetype(std::max(1, pool->maxThreadCount())));
+}
+
+QTEST_GUILESS_MAIN(SideBySideTest)
+#include "side_by_side_test.moc"
