@@ -53,6 +53,8 @@ public:
 
 } // namespace tq
 
-// Every member is moved safely as bytes: a list of years of records grows, or takes one in
-// its middle, by moving its memory, not record by record.
+// Moved as bytes: a list of years of records grows, or takes one in its middle, by moving its
+// memory, not record by record. Right while every member is a Qt implicitly shared type, a
+// number or an optional of those; a member that points into its own object (std::string,
+// std::map) would make it wrong.
 Q_DECLARE_TYPEINFO(tq::AddToCartModel, Q_RELOCATABLE_TYPE);
