@@ -37,6 +37,15 @@ struct LossProfitTotals {
 
     void add(const LossProfitRow& row) { tally(row, 1); }
     void remove(const LossProfitRow& row) { tally(row, -1); }
+    // Adds the totals of other rows.
+    void add(const LossProfitTotals& other)
+    {
+        count += other.count;
+        unpaid += other.unpaid;
+        total += other.total;
+        profit += other.profit;
+        loss += other.loss;
+    }
 
 private:
     void tally(const LossProfitRow& row, int sign);
@@ -60,6 +69,14 @@ public:
             if (two)
                 m_leastOfTwo = std::min(m_leastOfTwo, hundredths);
         }
+    }
+    // Takes the amounts another has taken.
+    void take(const LongestAmount& other)
+    {
+        m_most = std::max(m_most, other.m_most);
+        m_mostOfTwo = std::max(m_mostOfTwo, other.m_mostOfTwo);
+        m_least = std::min(m_least, other.m_least);
+        m_leastOfTwo = std::min(m_leastOfTwo, other.m_leastOfTwo);
     }
     // The text of that length, its digits zeros; of the longest, one without a minus sign,
     // which a digit makes wider. Empty before any amount.

@@ -1,5 +1,6 @@
 #include "ui/report/loss_profit_screen.h"
 
+#include "core/side_by_side.h"
 #include "provider/provider_scope.h"
 #include "ui/report/report_figures.h"
 #include "ui/shell/provider_slot.h"
@@ -196,21 +197,53 @@ QWidget* LossProfitScreen::build()
     m_longest = {};
     m_longestInvoice.clear();
     m_skipped = sales.skipped;
-    // One pass makes the rows, their sums and the longest texts of the fitted columns: the
-    // cells are written only for the rows in sight.
+    // One pass makes the rows, their sums and the longest texts of the fitted columns (the
+    // cells are written only for the rows in sight); over many sales, in parts side by side,
+    // put together in the store's order.
+    const QList<SaleTransactionModel>& records = sales.records;
+    // The newest of the longest invoices, as a scan of the rows would find it.
+    const auto longer = [&records](qsizetype candidate, qsizetype longest) {
+        return longest < 0 || records.at(candidate).invoiceNumber.size() >=
+                                  records.at(longest).invoiceNumber.size();
+    };
+    struct Part {
+        QList<LossProfitRow> rows;
+        LossProfitTotals totals;
+        std::array<LongestAmount, 5> longest;
+        qsizetype longestInvoice = -1;
+    };
+    const qsizetype parts = partsFor(records.size(), 8192);
+    const auto make = [&records, &longer, parts](qsizetype i) {
+        Part part;
+        const qsizetype from = records.size() * i / parts;
+        const qsizetype to = records.size() * (i + 1) / parts;
+        part.rows.reserve(to - from);
+        for (qsizetype at = from; at < to; ++at) {
+            LossProfitRow row = lossProfitRow(records.at(at));
+            part.totals.add(row);
+            takeAmounts(part.longest, row);
+            if (longer(at, part.longestInvoice))
+                part.longestInvoice = at;
+            part.rows.append(std::move(row));
+        }
+        return part;
+    };
+    std::vector<Part> made = sideBySide(parts, make);
+    QList<LossProfitRow> rows;
+    // Room for the sales that come after, so that the first of them moves no row.
+    rows.reserve(records.size() + records.size() / 16 + 16);
     qsizetype longestInvoice = -1;
-    m_rows.reset(sales.records, [&](const SaleTransactionModel& sale) {
-        LossProfitRow row = lossProfitRow(sale);
-        m_totals.add(row);
-        takeAmounts(row);
-        // The newest of the longest, as a scan of the rows would find it.
-        if (longestInvoice < 0 ||
-            sale.invoiceNumber.size() >= sales.records.at(longestInvoice).invoiceNumber.size())
-            longestInvoice = &sale - sales.records.constData();
-        return std::optional<LossProfitRow>(std::move(row));
-    });
+    for (Part& part : made) {
+        rows.append(std::move(part.rows));
+        m_totals.add(part.totals);
+        for (size_t c = 0; c < m_longest.size(); ++c)
+            m_longest[c].take(part.longest[c]);
+        if (part.longestInvoice >= 0 && longer(part.longestInvoice, longestInvoice))
+            longestInvoice = part.longestInvoice;
+    }
+    m_rows.adopt(std::move(rows));
     if (longestInvoice >= 0)
-        m_longestInvoice = sales.records.at(longestInvoice).invoiceNumber;
+        m_longestInvoice = records.at(longestInvoice).invoiceNumber;
 
     m_cards = new ReportCards({{QString(), u"Vente totale"_s},
                                {QString(), u"Non payé"_s},
@@ -305,11 +338,16 @@ void LossProfitScreen::showTotals()
 
 void LossProfitScreen::takeAmounts(const LossProfitRow& row)
 {
+    takeAmounts(m_longest, row);
+}
+
+void LossProfitScreen::takeAmounts(std::array<LongestAmount, 5>& longest, const LossProfitRow& row)
+{
     const bool loss = row.lossProfit < Money();
-    m_longest[0].take(row.amount);
-    m_longest[1].take(row.paid());
-    m_longest[2].take(row.due);
-    m_longest[loss ? 4 : 3].take(row.lossProfit);
+    longest[0].take(row.amount);
+    longest[1].take(row.paid());
+    longest[2].take(row.due);
+    longest[loss ? 4 : 3].take(row.lossProfit);
 }
 
 int LossProfitScreen::widenFor(const LossProfitRow& row)

@@ -96,6 +96,7 @@ private:
     bool follow(const QStringList& keys);
     void showTotals();
     void takeAmounts(const LossProfitRow& row);
+    static void takeAmounts(std::array<LongestAmount, 5>& longest, const LossProfitRow& row);
     // The fitted columns `row` makes wider, as bits of their numbers.
     int widenFor(const LossProfitRow& row);
     // The sale of row `row`, or stored under `key`, as the provider holds it now; null for none.

@@ -64,6 +64,10 @@ public:
         }
     }
 
+    // Rows made elsewhere as reset() makes them: one a record kept, in the store's order. A
+    // list made with room for the records that come after keeps it.
+    void adopt(QList<Row> rows) { m_rows = std::move(rows); }
+
     // The records under `keys` changed in `records`: their rows are made again, inserted or
     // removed, and `told` hears of each.
     template <typename Record, typename Make>

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -152,6 +153,7 @@ private Q_SLOTS:
     void theHeadingsAndFiguresShowWhole();
     void theWidestFiguresShowWhole_data();
     void theWidestFiguresShowWhole();
+    void manySalesShowAsCountedInOnePass();
     void anotherTillsSalesAreFollowed();
     void theFirstSaleMakesThePageAgain();
     void aPageLeftFollowsWhatComesMeanwhile();
@@ -425,6 +427,41 @@ void LossProfitScreenTest::theWidestFiguresShowWhole()
             QVERIFY2(cell.isEmpty(), qPrintable(cell));
         }
     }
+}
+
+// Enough sales to be counted in parts side by side: the cards, the rows and the columns fitted
+// to the longest invoice and amounts are those of a count in one pass, whichever part holds
+// the longest (the newest of equal ones).
+void LossProfitScreenTest::manySalesShowAsCountedInOnePass()
+{
+    constexpr int count = 20000;
+    Shop shop;
+    Json records = Json::object();
+    for (int i = 1; i <= count; ++i) {
+        std::string invoice = std::to_string(i);
+        if (i == 3 || i == count - 3)
+            invoice = "LONGEST-" + std::to_string(i); // as long as each other
+        const double total = i == 5 ? 987654321.5 : 1000 + i % 97;
+        const double lossProfit = i == count - 1 ? -12345678.25 : (i % 3 == 0 ? -(i % 50) : i % 70);
+        records["-S" + std::to_string(1000000 + i)] =
+            sale(invoice, total, i % 4 == 0 ? 30 : 0, lossProfit);
+    }
+    shop.store.seed({shop.owner.uid, "Sales Transition"}, records);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int previous = pool->maxThreadCount();
+    const auto restore = qScopeGuard([pool, previous] { pool->setMaxThreadCount(previous); });
+    const auto shown = [&shop](int threads) {
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        LossProfitScreen screen(shop.app.context);
+        showAndSettle(screen);
+        QStringList seen = screen.cards()->values();
+        for (int r : {0, 1, count / 2 - 1, count / 2, count - 4, count - 2, count - 1})
+            seen.append(rowOf(screen.model(), r).join(u'|'));
+        for (int c = 0; c < screen.model()->columnCount(); ++c)
+            seen.append(QString::number(screen.box()->table()->columnWidth(c)));
+        return seen;
+    };
+    QCOMPARE(shown(4), shown(1));
 }
 
 // While the screen shows, the sales another till stores, changes or removes rework their rows
