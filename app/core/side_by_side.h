@@ -75,4 +75,14 @@ std::vector<std::invoke_result_t<const Work&, qsizetype>> sideBySide(qsizetype p
     return results;
 }
 
+// `work(from, to)` over `count` items cut into parts of at least `smallest` (partsFor()),
+// side by side as sideBySide() runs them: the results in the order of the parts.
+template <typename Work> auto inParts(qsizetype count, qsizetype smallest, const Work& work)
+{
+    const qsizetype parts = partsFor(count, smallest);
+    return sideBySide(parts, [&work, count, parts](qsizetype i) {
+        return work(count * i / parts, count * (i + 1) / parts);
+    });
+}
+
 } // namespace tq

@@ -15,8 +15,42 @@
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <QSettings>
+#include <QStringList>
+#include <QThreadPool>
 
 namespace tq::test {
+
+// The global pool holds `threads` threads while it lives, so that a count of many records is
+// cut into that many parts at most.
+class PoolThreads final {
+public:
+    explicit PoolThreads(int threads)
+        : m_previous(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    }
+    ~PoolThreads() { QThreadPool::globalInstance()->setMaxThreadCount(m_previous); }
+    PoolThreads(const PoolThreads&) = delete;
+    PoolThreads& operator=(const PoolThreads&) = delete;
+
+private:
+    int m_previous;
+};
+
+// What a report screen shows of its figures: its cards' values, then each row's texts, to be
+// set against a screen made now.
+template <typename Screen> QStringList shownFigures(const Screen& screen)
+{
+    QStringList shown = screen.cards()->values();
+    const auto* model = screen.model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells.append(model->text(r, c));
+        shown.append(cells.join(u'|'));
+    }
+    return shown;
+}
 
 // The whole program around one window, on a running store: what a screen test needs. Signed
 // out at first; signIn() does what a sign-in leaves.

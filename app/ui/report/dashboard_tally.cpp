@@ -34,14 +34,11 @@ SaleTally SaleTally::of(const QList<SaleTransactionModel>& sales, const std::ato
 {
     // Many sales are counted in parts side by side, the parts then put together: the count
     // waits on memory more than on the processor.
-    const qsizetype parts = partsFor(sales.size(), 4096);
-    const auto count = [&sales, parts, stop](qsizetype i) {
-        const std::span<const SaleTransactionModel> all(sales.constData(), size_t(sales.size()));
-        const qsizetype from = sales.size() * i / parts;
-        return ofPart(all.subspan(size_t(from), size_t(sales.size() * (i + 1) / parts - from)),
-                      stop);
-    };
-    std::vector<SaleTally> counted = sideBySide(parts, count);
+    const std::span<const SaleTransactionModel> all(sales.constData(), size_t(sales.size()));
+    std::vector<SaleTally> counted =
+        inParts(sales.size(), 4096, [all, stop](qsizetype from, qsizetype to) {
+            return ofPart(all.subspan(size_t(from), size_t(to - from)), stop);
+        });
     SaleTally tally = std::move(counted.front());
     for (size_t i = 1; i < counted.size(); ++i)
         tally.absorb(std::move(counted[i]));

@@ -15,7 +15,6 @@
 #include <optional>
 #include <span>
 #include <vector>
-#include <vector>
 
 namespace tq {
 
@@ -93,6 +92,9 @@ private:
         Money received;
     };
     static Share saleShare(const SaleTransactionModel& sale);
+    // The same with the sale's phone and type as given (equal texts held elsewhere).
+    static Share shareOf(const SaleTransactionModel& sale, const QString& phone,
+                         const QString& type);
     static Share purchaseShare(const PurchaseTransactionModel& purchase);
 
     // What the sales and purchases add up to.

@@ -284,13 +284,8 @@ bool LedgerScreen::standsAsOpened() const
 
 void LedgerScreen::reopened()
 {
-    const QString& every = ledgerPartyTypes().constFirst();
-    if (m_type != every) {
-        m_type = every;
-        if (m_typeBox)
-            m_typeBox->setCurrentText(every);
-        showType();
-    }
+    if (m_type != ledgerPartyTypes().constFirst())
+        setType(ledgerPartyTypes().constFirst());
     m_frame->scrollToStart(m_box ? m_box->table() : nullptr);
 }
 
@@ -367,11 +362,16 @@ void LedgerScreen::selectType(const QString& type)
 {
     if (!ledgerPartyTypes().contains(type))
         return;
+    setType(type);
+    m_app.overlay.showToast(type);
+}
+
+void LedgerScreen::setType(const QString& type)
+{
     m_type = type;
     if (m_typeBox)
         m_typeBox->setCurrentText(type);
     showType();
-    m_app.overlay.showToast(type);
 }
 
 QList<QPair<QString, QString>> LedgerScreen::cardTexts() const

@@ -142,6 +142,8 @@ public:
 
 private:
     QWidget* build();
+    // Shows the parties of `type`, the drop-down saying so.
+    void setType(const QString& type);
     void showType();
     QList<QPair<QString, QString>> cardTexts() const;
     // Follows the records under `keys` of `provider`; false when the page has to be made again.

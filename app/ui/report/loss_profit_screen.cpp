@@ -212,11 +212,8 @@ QWidget* LossProfitScreen::build()
         std::array<LongestAmount, 5> longest;
         qsizetype longestInvoice = -1;
     };
-    const qsizetype parts = partsFor(records.size(), 8192);
-    const auto make = [&records, &longer, parts](qsizetype i) {
+    const auto make = [&records, &longer](qsizetype from, qsizetype to) {
         Part part;
-        const qsizetype from = records.size() * i / parts;
-        const qsizetype to = records.size() * (i + 1) / parts;
         part.rows.reserve(to - from);
         for (qsizetype at = from; at < to; ++at) {
             LossProfitRow row = lossProfitRow(records.at(at));
@@ -228,7 +225,7 @@ QWidget* LossProfitScreen::build()
         }
         return part;
     };
-    std::vector<Part> made = sideBySide(parts, make);
+    std::vector<Part> made = inParts(records.size(), 8192, make);
     QList<LossProfitRow> rows;
     // Room for the sales that come after, so that the first of them moves no row.
     rows.reserve(records.size() + records.size() / 16 + 16);

@@ -932,11 +932,6 @@ QString SaleReports::defaultTab() const
     return shown.contains(u"Ventes"_s) ? u"Ventes"_s : shown.first();
 }
 
-bool SaleReports::standsAsOpened() const
-{
-    return true;
-}
-
 void SaleReports::reopened()
 {
     selectTab(defaultTab());

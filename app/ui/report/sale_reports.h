@@ -304,7 +304,7 @@ public:
     static constexpr int kTabsBesideFrom = 1240;
 
     // Kept once left; opened again, it shows the tab it opens on.
-    bool standsAsOpened() const override;
+    bool standsAsOpened() const override { return true; }
     void reopened() override;
 
 protected:

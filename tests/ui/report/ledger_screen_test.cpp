@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTest>
 #include <QToolButton>
 
@@ -794,10 +793,7 @@ void LedgerScreenTest::aPageLeftOnATypeOpensAgainOnEveryParty()
     QVERIFY(screen->cards()->isVisible());
     LedgerScreen fresh(shop.app.context);
     showAndSettle(fresh);
-    QCOMPARE(screen->cards()->values(), fresh.cards()->values());
-    QCOMPARE(screen->model()->rowCount(), fresh.model()->rowCount());
-    for (int r = 0; r < fresh.model()->rowCount(); ++r)
-        QCOMPARE(rowOf(screen->model(), r), rowOf(fresh.model(), r));
+    QCOMPARE(shownFigures(*screen), shownFigures(fresh));
 
     QPointer<LedgerDetailsDialog> details = screen->showDetails(0);
     QVERIFY(details);
@@ -813,10 +809,7 @@ void LedgerScreenTest::aPageLeftOnATypeOpensAgainOnEveryParty()
 // inside the parts.
 void LedgerScreenTest::figuresCountedInPartsAreThoseOfOnePass()
 {
-    const int previous = QThreadPool::globalInstance()->maxThreadCount();
-    QThreadPool::globalInstance()->setMaxThreadCount(std::max(previous, 4));
-    const auto restore =
-        qScopeGuard([previous] { QThreadPool::globalInstance()->setMaxThreadCount(previous); });
+    const PoolThreads threads(4);
     const QStringList types = {u"Détaillant"_s, u"Marchand"_s, u"Grossiste"_s};
     QList<CustomerModel> parties;
     for (int i = 0; i < 40; ++i) {

@@ -16,7 +16,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -447,11 +446,8 @@ void LossProfitScreenTest::manySalesShowAsCountedInOnePass()
             sale(invoice, total, i % 4 == 0 ? 30 : 0, lossProfit);
     }
     shop.store.seed({shop.owner.uid, "Sales Transition"}, records);
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int previous = pool->maxThreadCount();
-    const auto restore = qScopeGuard([pool, previous] { pool->setMaxThreadCount(previous); });
     const auto shown = [&shop](int threads) {
-        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        const PoolThreads pool(threads);
         LossProfitScreen screen(shop.app.context);
         showAndSettle(screen);
         QStringList seen = screen.cards()->values();
@@ -573,10 +569,7 @@ void LossProfitScreenTest::aPageLeftFollowsWhatComesMeanwhile()
     QVERIFY(screen->cards()->isVisible());
     LossProfitScreen fresh(shop.app.context);
     showAndSettle(fresh);
-    QCOMPARE(screen->cards()->values(), fresh.cards()->values());
-    QCOMPARE(screen->model()->rowCount(), fresh.model()->rowCount());
-    for (int r = 0; r < fresh.model()->rowCount(); ++r)
-        QCOMPARE(rowOf(screen->model(), r), rowOf(fresh.model(), r));
+    QCOMPARE(shownFigures(*screen), shownFigures(fresh));
 }
 
 void LossProfitScreenTest::damagedSalesAreCounted()
