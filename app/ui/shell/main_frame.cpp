@@ -28,9 +28,10 @@ void paintPageColour(QWidget* widget)
     widget->setAutoFillBackground(true);
 }
 
-QScrollArea* scrollArea(Qt::ScrollBarPolicy horizontal, Qt::ScrollBarPolicy vertical)
+QScrollArea* scrollArea(Qt::ScrollBarPolicy horizontal, Qt::ScrollBarPolicy vertical,
+                        QWidget* parent)
 {
-    auto* area = new QScrollArea;
+    auto* area = new QScrollArea(parent);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(horizontal);
@@ -45,21 +46,23 @@ MainFrame::MainFrame(AppContext& app, SideBarEntry entry, QWidget* content, Opti
                      QWidget* parent)
     : QWidget(parent)
     , m_options(std::move(options))
-    , m_page(scrollArea(Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff))
-    , m_sideBar(new SideBarWidget(app, entry))
-    , m_contentArea(new QWidget)
-    , m_topBar(new TopBar(app, m_options.showSearch, m_options.onSearch))
     , m_content(content != nullptr ? content : new QWidget)
 {
+    // Each part is made in its place, from the frame down: a widget the style has dressed is
+    // dressed again, with all it holds, each time it moves to another parent.
     setObjectName(u"mainFrame"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    m_page = scrollArea(Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff, this);
     outer->addWidget(m_page);
 
     auto* row = new QWidget;
+    m_page->setWidget(row);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(0);
+    m_sideBar = new SideBarWidget(app, entry, row);
+    m_contentArea = new QWidget(row);
     rowLayout->addWidget(m_sideBar);
     rowLayout->addWidget(m_contentArea);
     rowLayout->addStretch(1);
@@ -68,12 +71,12 @@ MainFrame::MainFrame(AppContext& app, SideBarEntry entry, QWidget* content, Opti
     auto* column = new QVBoxLayout(m_contentArea);
     column->setContentsMargins(16, 12, 16, 0);
     column->setSpacing(12);
+    m_topBar = new TopBar(app, m_options.showSearch, m_options.onSearch, m_contentArea);
     column->addWidget(m_topBar);
-    m_contentScroll = scrollArea(Qt::ScrollBarAlwaysOff, Qt::ScrollBarAsNeeded);
-    m_contentScroll->setWidget(m_content);
+    m_contentScroll = scrollArea(Qt::ScrollBarAlwaysOff, Qt::ScrollBarAsNeeded, m_contentArea);
     column->addWidget(m_contentScroll, 1);
+    m_contentScroll->setWidget(m_content);
 
-    m_page->setWidget(row);
     // The content's needs change as its data arrives.
     m_content->installEventFilter(this);
     m_topBar->installEventFilter(this);

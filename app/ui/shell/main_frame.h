@@ -63,11 +63,11 @@ private:
     int neededWidth() const;
 
     Options m_options;
-    QScrollArea* m_page;
-    SideBarWidget* m_sideBar;
-    QWidget* m_contentArea;
+    QScrollArea* m_page = nullptr;
+    SideBarWidget* m_sideBar = nullptr;
+    QWidget* m_contentArea = nullptr;
     QScrollArea* m_contentScroll = nullptr;
-    TopBar* m_topBar;
+    TopBar* m_topBar = nullptr;
     QWidget* m_content;
 };
 

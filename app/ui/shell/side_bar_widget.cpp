@@ -39,7 +39,7 @@ QString panelStyle()
         QPushButton#sideBarRow:hover, QPushButton#sideBarRow:pressed { background: %2; }
         QPushButton#sideBarRow[highlighted="true"] { background: %3; }
         QFrame#sideBarDivider { background: %4; border: none; }
-        QLabel { background: transparent; }
+        QLabel { background: transparent; color: white; }
         QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }
         QScrollBar::handle:vertical { background: %4; border-radius: 3px; min-height: 24px; }
         QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
@@ -48,17 +48,17 @@ QString panelStyle()
              rgba(translucentWhite(40)));
 }
 
-QFrame* divider()
+QFrame* divider(QWidget* parent)
 {
-    auto* line = new QFrame;
+    auto* line = new QFrame(parent);
     line->setObjectName(u"sideBarDivider"_s);
     line->setFixedHeight(1);
     return line;
 }
 
-QLabel* glyphLabel(Glyph glyph, const QColor& colour)
+QLabel* glyphLabel(Glyph glyph, const QColor& colour, QWidget* parent)
 {
-    auto* label = new QLabel;
+    auto* label = new QLabel(parent);
     label->setPixmap(theme::icon(glyph, colour, kIconSize).pixmap(kIconSize, kIconSize));
     label->setFixedSize(kIconSize, kIconSize);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -131,13 +131,15 @@ SideBarWidget::SideBarWidget(AppContext& app, std::optional<SideBarEntry> highli
     setProperty("sidebar", true);
     setStyleSheet(panelStyle());
 
-    auto* column = new QWidget;
+    // Made in place, from the column down, and given to the area once whole: a widget the
+    // style has dressed is dressed again, with all it holds, each time it moves.
+    auto* column = new QWidget(viewport());
     column->setObjectName(u"sideBarColumn"_s);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* logo = new QLabel;
+    auto* logo = new QLabel(column);
     logo->setAlignment(Qt::AlignCenter);
     const QPixmap picture(theme::logoPicture());
     if (!picture.isNull())
@@ -146,7 +148,7 @@ SideBarWidget::SideBarWidget(AppContext& app, std::optional<SideBarEntry> highli
     logoBox->setContentsMargins(10, 15, 10, 8);
     logoBox->addWidget(logo);
     layout->addLayout(logoBox);
-    layout->addWidget(divider());
+    layout->addWidget(divider(column));
 
     auto* rows = new QVBoxLayout;
     rows->setContentsMargins(8, 8, 8, 8);
@@ -155,18 +157,17 @@ SideBarWidget::SideBarWidget(AppContext& app, std::optional<SideBarEntry> highli
     for (const SideBarItem& item : items()) {
         if (item.ownerOnly && subUser)
             continue;
-        rows->addWidget(buildRow(item, item.entry == highlighted));
+        rows->addWidget(buildRow(item, item.entry == highlighted, column));
     }
     layout->addLayout(rows);
-    layout->addWidget(divider());
+    layout->addWidget(divider(column));
 
-    auto* footer = new QLabel(u"Powered by Osmarin"_s);
+    auto* footer = new QLabel(u"Powered by Osmarin"_s, column);
     QFont footerFont = theme::kTextStyle();
     footer->setFont(footerFont);
     footer->setWordWrap(true);
     footer->setAlignment(Qt::AlignCenter);
     footer->setMaximumHeight(3 * QFontMetrics(footerFont).lineSpacing());
-    footer->setStyleSheet(u"color: white;"_s);
     auto* footerBox = new QVBoxLayout;
     footerBox->setContentsMargins(10, 8, 10, 5);
     footerBox->addWidget(footer);
@@ -178,9 +179,9 @@ SideBarWidget::SideBarWidget(AppContext& app, std::optional<SideBarEntry> highli
 
 SideBarWidget::~SideBarWidget() = default;
 
-QWidget* SideBarWidget::buildRow(const SideBarItem& item, bool highlighted)
+QWidget* SideBarWidget::buildRow(const SideBarItem& item, bool highlighted, QWidget* parent)
 {
-    auto* button = new QPushButton;
+    auto* button = new QPushButton(parent);
     button->setObjectName(u"sideBarRow"_s);
     button->setProperty(kHighlighted, highlighted);
     button->setAccessibleName(item.title);
@@ -189,9 +190,9 @@ QWidget* SideBarWidget::buildRow(const SideBarItem& item, bool highlighted)
     button->setFocusPolicy(Qt::TabFocus);
 
     const QColor text(Qt::white);
-    auto* title = new QLabel(item.title);
+    // White, as every text of the panel's sheet.
+    auto* title = new QLabel(item.title, button);
     title->setFont(theme::kTextStyle());
-    title->setStyleSheet(u"color: %1;"_s.arg(rgba(text)));
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The longest titles take two lines rather than losing their end.
     title->setWordWrap(true);
@@ -199,9 +200,9 @@ QWidget* SideBarWidget::buildRow(const SideBarItem& item, bool highlighted)
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(12, 0, 6, 0);
     layout->setSpacing(10);
-    layout->addWidget(glyphLabel(item.glyph, text));
+    layout->addWidget(glyphLabel(item.glyph, text, button));
     layout->addWidget(title, 1);
-    layout->addWidget(glyphLabel(Glyph::ChevronRight, text));
+    layout->addWidget(glyphLabel(Glyph::ChevronRight, text, button));
 
     connect(button, &QPushButton::clicked, this, [this, &item] { onRowClicked(item); });
     m_rows.append({button, &item});

@@ -84,7 +84,8 @@ private:
         const SideBarItem* item;
     };
 
-    QWidget* buildRow(const SideBarItem& item, bool highlighted);
+    // The row of `item`, made under `parent`.
+    QWidget* buildRow(const SideBarItem& item, bool highlighted, QWidget* parent);
     void onRowClicked(const SideBarItem& item);
 
     AppContext& m_app;
