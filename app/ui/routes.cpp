@@ -67,8 +67,8 @@ void addGrants(AppContext& app)
 }
 
 // A screen of the table: guarded unless said otherwise, with the grant its name needs.
-void add(AppContext& app, const QString& name, std::function<QWidget*(const QVariant&)> build,
-         bool guarded = true)
+void add(AppContext& app, const QString& name,
+         std::function<QWidget*(const QVariant&, QWidget*)> build, bool guarded = true)
 {
     Route route;
     route.build = std::move(build);
@@ -79,7 +79,8 @@ void add(AppContext& app, const QString& name, std::function<QWidget*(const QVar
 }
 
 // A screen that anyone may open, signed in or not.
-void addOpen(AppContext& app, const QString& name, std::function<QWidget*(const QVariant&)> build)
+void addOpen(AppContext& app, const QString& name,
+             std::function<QWidget*(const QVariant&, QWidget*)> build)
 {
     add(app, name, std::move(build), false);
 }
@@ -104,43 +105,72 @@ void registerRoutes(AppContext& app)
 {
     addGrants(app);
     // One line per screen; a name outside the table shows the unknown-route page.
-    addOpen(app, u"/"_s, [&app](const QVariant&) { return new LogInEmail(app); });
-    addOpen(app, u"/login"_s, [&app](const QVariant&) { return new LogInEmail(app); });
-    addOpen(app, u"/mlogin"_s, [&app](const QVariant&) { return new TabletLogIn(app); });
-    addOpen(app, u"/signup"_s, [&app](const QVariant&) { return new SignUp(app); });
-    addOpen(app, u"/msignup"_s, [&app](const QVariant&) { return new TabletsSignUp(app); });
-    addOpen(app, u"/mbsignup"_s, [&app](const QVariant&) { return new MobilesSignUp(app); });
-    addOpen(app, u"/resetPassword"_s, [&app](const QVariant&) { return new ForgotPassword(app); });
-    add(app, u"/dashBoard"_s, [&app](const QVariant&) { return new MtHomeScreen(app); });
-    add(app, u"/mdashboard"_s, [&app](const QVariant&) { return new TablateHome(app); });
-    add(app, u"/user_role"_s, [&app](const QVariant&) { return new UserRoleScreen(app); });
-    add(app, u"/product"_s, [&app](const QVariant&) { return new Product(app); });
-    add(app, u"/mProduct"_s, [&app](const QVariant&) { return new TabletProductScreen(app); });
+    addOpen(app, u"/"_s,
+            [&app](const QVariant&, QWidget* parent) { return new LogInEmail(app, {}, parent); });
+    addOpen(app, u"/login"_s,
+            [&app](const QVariant&, QWidget* parent) { return new LogInEmail(app, {}, parent); });
+    addOpen(app, u"/mlogin"_s,
+            [&app](const QVariant&, QWidget* parent) { return new TabletLogIn(app, parent); });
+    addOpen(app, u"/signup"_s,
+            [&app](const QVariant&, QWidget* parent) { return new SignUp(app, parent); });
+    addOpen(app, u"/msignup"_s,
+            [&app](const QVariant&, QWidget* parent) { return new TabletsSignUp(app, parent); });
+    addOpen(app, u"/mbsignup"_s,
+            [&app](const QVariant&, QWidget* parent) { return new MobilesSignUp(app, parent); });
+    addOpen(app, u"/resetPassword"_s,
+            [&app](const QVariant&, QWidget* parent) { return new ForgotPassword(app, parent); });
+    add(app, u"/dashBoard"_s,
+        [&app](const QVariant&, QWidget* parent) { return new MtHomeScreen(app, parent); });
+    add(app, u"/mdashboard"_s,
+        [&app](const QVariant&, QWidget* parent) { return new TablateHome(app, parent); });
+    add(app, u"/user_role"_s,
+        [&app](const QVariant&, QWidget* parent) { return new UserRoleScreen(app, parent); });
+    add(app, u"/product"_s,
+        [&app](const QVariant&, QWidget* parent) { return new Product(app, parent); });
+    add(app, u"/mProduct"_s,
+        [&app](const QVariant&, QWidget* parent) { return new TabletProductScreen(app, parent); });
     add(app, u"/mProduct/maddProduct"_s,
-        [&app](const QVariant&) { return new TabletAddProduct(app); });
-    add(app, u"/customerList"_s, [&app](const QVariant&) { return new CustomerList(app); });
-    add(app, u"/supplier"_s, [&app](const QVariant&) { return new SupplierList(app); });
-    add(app, u"/Due_List"_s, [&app](const QVariant&) { return new DueList(app); });
-    add(app, u"/posSale"_s, [&app](const QVariant&) { return new PosSale(app); });
+        [&app](const QVariant&, QWidget* parent) { return new TabletAddProduct(app, parent); });
+    add(app, u"/customerList"_s,
+        [&app](const QVariant&, QWidget* parent) { return new CustomerList(app, parent); });
+    add(app, u"/supplier"_s,
+        [&app](const QVariant&, QWidget* parent) { return new SupplierList(app, parent); });
+    add(app, u"/Due_List"_s,
+        [&app](const QVariant&, QWidget* parent) { return new DueList(app, parent); });
+    add(app, u"/posSale"_s,
+        [&app](const QVariant&, QWidget* parent) { return new PosSale(app, parent); });
     add(app, QStringView(PosSale::kPaymentRoute).toString(),
-        [&app](const QVariant& a) { return new ShowPaymentPopUp(app, a.value<SaleCheckout>()); });
-    add(app, u"/purchase"_s, [&app](const QVariant&) { return new Purchase(app); });
-    add(app, QStringView(Purchase::kPaymentRoute).toString(), [&app](const QVariant& a) {
-        return new PurchaseShowPaymentPopUp(app, a.value<PurchaseCheckout>());
+        [&app](const QVariant& a, QWidget* parent) {
+            return new ShowPaymentPopUp(app, a.value<SaleCheckout>(), parent);
+        });
+    add(app, u"/purchase"_s,
+        [&app](const QVariant&, QWidget* parent) { return new Purchase(app, parent); });
+    add(app, QStringView(Purchase::kPaymentRoute).toString(),
+        [&app](const QVariant& a, QWidget* parent) {
+            return new PurchaseShowPaymentPopUp(app, a.value<PurchaseCheckout>(), parent);
+        });
+    add(app, u"/saleList"_s,
+        [&app](const QVariant&, QWidget* parent) { return new SaleList(app, parent); });
+    add(app, u"/purchaseList"_s,
+        [&app](const QVariant&, QWidget* parent) { return new PurchaseList(app, parent); });
+    add(app, u"/reports"_s, [&app](const QVariant& a, QWidget* parent) {
+        return new SaleReports(app, reportArgumentOf(a), parent);
     });
-    add(app, u"/saleList"_s, [&app](const QVariant&) { return new SaleList(app); });
-    add(app, u"/purchaseList"_s, [&app](const QVariant&) { return new PurchaseList(app); });
-    add(app, u"/reports"_s,
-        [&app](const QVariant& a) { return new SaleReports(app, reportArgumentOf(a)); });
-    add(app, u"/Daily_Traction"_s,
-        [&app](const QVariant&) { return new DailyTransactionScreen(app); });
-    add(app, u"/ledger"_s, [&app](const QVariant&) { return new LedgerScreen(app); });
-    add(app, u"/Loss_Profit"_s, [&app](const QVariant&) { return new LossProfitScreen(app); });
-    add(app, u"/expenses"_s, [&app](const QVariant&) { return new ExpensesList(app); });
-    add(app, u"/Income"_s, [&app](const QVariant&) { return new IncomeList(app); });
+    add(app, u"/Daily_Traction"_s, [&app](const QVariant&, QWidget* parent) {
+        return new DailyTransactionScreen(app, parent);
+    });
+    add(app, u"/ledger"_s,
+        [&app](const QVariant&, QWidget* parent) { return new LedgerScreen(app, parent); });
+    add(app, u"/Loss_Profit"_s,
+        [&app](const QVariant&, QWidget* parent) { return new LossProfitScreen(app, parent); });
+    add(app, u"/expenses"_s,
+        [&app](const QVariant&, QWidget* parent) { return new ExpensesList(app, parent); });
+    add(app, u"/Income"_s,
+        [&app](const QVariant&, QWidget* parent) { return new IncomeList(app, parent); });
     add(app, u"/expenseslist/newexpense"_s,
-        [&app](const QVariant&) { return new NewExpense(app); });
-    add(app, u"/IncomeList/NewIncome"_s, [&app](const QVariant&) { return new NewIncome(app); });
+        [&app](const QVariant&, QWidget* parent) { return new NewExpense(app, parent); });
+    add(app, u"/IncomeList/NewIncome"_s,
+        [&app](const QVariant&, QWidget* parent) { return new NewIncome(app, parent); });
 }
 
 } // namespace tq

@@ -20,8 +20,9 @@ namespace {
 // that it watches no provider for nobody.
 class GuardedPage final : public QWidget {
 public:
-    GuardedPage(const AuthSession& session, Router& router, std::function<QWidget*()> build,
-                QWidget* parent = nullptr)
+    // `build` makes the screen under the parent it is given.
+    GuardedPage(const AuthSession& session, Router& router,
+                std::function<QWidget*(QWidget* parent)> build, QWidget* parent = nullptr)
         : QWidget(parent)
         , m_session(session)
         , m_build(std::move(build))
@@ -40,7 +41,7 @@ private:
     {
         if (m_session.isSignedIn()) {
             if (!m_screen) {
-                m_screen = m_build();
+                m_screen = m_build(this);
                 m_layout->addWidget(m_screen);
             }
             m_layout->setCurrentWidget(m_screen);
@@ -55,7 +56,7 @@ private:
     }
 
     const AuthSession& m_session;
-    std::function<QWidget*()> m_build;
+    std::function<QWidget*(QWidget* parent)> m_build;
     QStackedLayout* m_layout;
     QWidget* m_request;
     QWidget* m_screen = nullptr;
@@ -133,7 +134,7 @@ QWidget* Router::build(const QString& name, const QVariant& argument)
 {
     switch (resolve(name)) {
     case Outcome::Unknown:
-        return new RouteErrorPage(*this);
+        return new RouteErrorPage(*this, m_view);
     case Outcome::Refused:
         m_overlay.showError(kRefusedMessage);
         return nullptr;
@@ -142,10 +143,13 @@ QWidget* Router::build(const QString& name, const QVariant& argument)
         break;
     }
     const Route& route = m_routes[name];
+    // Made under the view that shows it, so that nothing is moved there once made.
     if (!route.guarded)
-        return route.build(argument);
+        return route.build(argument, m_view);
     auto builder = route.build;
-    return new GuardedPage(m_session, *this, [builder, argument] { return builder(argument); });
+    return new GuardedPage(
+        m_session, *this,
+        [builder, argument](QWidget* parent) { return builder(argument, parent); }, m_view);
 }
 
 QWidget* Router::push(const QString& name, const QVariant& argument)

@@ -25,8 +25,10 @@ class Overlay;
 
 // A named route: how its screen is built and who may open it.
 struct Route {
-    // Builds the screen; `argument` is the route's argument (invalid when it has none).
-    std::function<QWidget*(const QVariant& argument)> build;
+    // Builds the screen under `parent`, where it is to stand; `argument` is the route's
+    // argument (invalid when it has none). A screen made in its place is dressed by the style
+    // once, where one moved there afterwards is dressed again, with all it holds.
+    std::function<QWidget*(const QVariant& argument, QWidget* parent)> build;
     // Shown only while someone is signed in; otherwise the sign-in request page stands in.
     bool guarded = true;
     // The grant of the active role that the route needs; none when null.

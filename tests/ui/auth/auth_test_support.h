@@ -23,7 +23,7 @@ struct AuthTill {
         registerRoutes(app->context);
         // Guarded like the real one: it shows only once the session is signed in.
         Route dashboard;
-        dashboard.build = [](const QVariant&) {
+        dashboard.build = [](const QVariant&, QWidget*) {
             auto* page = new QLabel(u"tableau de bord"_s);
             page->setObjectName(u"dashboard"_s);
             return page;

@@ -277,7 +277,7 @@ void LogInScreensTest::anotherAccountAfterRetourStartsAfresh()
     TestApp& app = *till.app;
     // The stand-in dashboard says whom it was built for.
     Route dashboard;
-    dashboard.build = [&app](const QVariant&) {
+    dashboard.build = [&app](const QVariant&, QWidget*) {
         auto* page = new QLabel(app.clients.session.email());
         page->setObjectName(u"dashboard"_s);
         return page;

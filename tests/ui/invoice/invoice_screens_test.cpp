@@ -93,7 +93,7 @@ void addPlainRoute(Router& router, const QString& name)
 {
     Route route;
     route.guarded = false;
-    route.build = [name](const QVariant&) {
+    route.build = [name](const QVariant&, QWidget*) {
         auto* page = new QWidget;
         page->setObjectName(name);
         return page;

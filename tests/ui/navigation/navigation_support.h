@@ -21,7 +21,7 @@ inline void addSidebarScreens(AppContext& app)
     };
     Route signIn;
     signIn.guarded = false;
-    signIn.build = [marked](const QVariant&) {
+    signIn.build = [marked](const QVariant&, QWidget*) {
         return marked(new QLabel, u"/"_s);
     };
     app.router.addRoute(u"/"_s, signIn);
@@ -32,11 +32,11 @@ inline void addSidebarScreens(AppContext& app)
         route.ownerOnly = item.ownerOnly;
         const QString name = item.route;
         if (name == u"/dashBoard"_s)
-            route.build = [&app, marked, name](const QVariant&) {
+            route.build = [&app, marked, name](const QVariant&, QWidget*) {
                 return marked(new MainFrame(app, SideBarEntry::Dashboard, new QLabel), name);
             };
         else
-            route.build = [marked, name](const QVariant&) {
+            route.build = [marked, name](const QVariant&, QWidget*) {
                 return marked(new QLabel, name);
             };
         app.router.addRoute(name, route);

@@ -13,7 +13,7 @@ namespace tq::test {
 inline void addDashboard(TestApp& app)
 {
     Route route;
-    route.build = [](const QVariant&) {
+    route.build = [](const QVariant&, QWidget*) {
         return new QWidget;
     };
     app.router.addRoute(u"/dashBoard"_s, std::move(route));

@@ -35,7 +35,7 @@ void addScreens(Router& router)
     const auto route = [&router](const QString& name, bool guarded, bool Permissions::*grant,
                                  bool ownerOnly = false) {
         Route r;
-        r.build = [name](const QVariant& argument) {
+        r.build = [name](const QVariant& argument, QWidget*) {
             return labelled(name, argument);
         };
         r.guarded = guarded;
@@ -233,7 +233,7 @@ void RouterTest::aPageLeftAsItOpenedIsKeptAWhile()
     addScreens(app.router);
     int built = 0;
     Route kept;
-    kept.build = [&built](const QVariant&) {
+    kept.build = [&built](const QVariant&, QWidget*) {
         return new KeptLabel(&built);
     };
     kept.permission = &Permissions::lossProfitPermission;

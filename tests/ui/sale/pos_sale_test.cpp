@@ -608,7 +608,7 @@ void PosSaleTest::theCodeFieldTakesTheFocusWhenTheScreenOpens()
     seedShop(store, owner);
     TestApp app(store, dir.filePath(u"till.ini"_s));
     app.signIn(owner);
-    app.router.addRoute(u"/posSale"_s, {[&app](const QVariant&) {
+    app.router.addRoute(u"/posSale"_s, {[&app](const QVariant&, QWidget*) {
                             return new PosSale(app.context);
                         }});
     // Another screen below, whose field holds the focus; it keeps the profile read, as the
