@@ -222,7 +222,6 @@ ReportTableView::ReportTableView(ReportTableModel* model, int lines, QWidget* pa
 {
     setHorizontalHeader(new ReportHeader(this));
     model->setParent(this);
-    setModel(model);
     verticalHeader()->hide();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The table scrolls itself: a widget is at most 16,777,215 pixels tall, so a page holding
@@ -251,6 +250,9 @@ ReportTableView::ReportTableView(ReportTableModel* model, int lines, QWidget* pa
     verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() * lines + kRowPadding);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setItemDelegate(new ReportCellDelegate(this));
+    // Given its rows once the headers are set: a header works each setting out over every
+    // row it has (200,000 of them over years of sales).
+    setModel(model);
     connect(this, &QTableView::clicked, this, &ReportTableView::onClicked);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         m_grown.clear();

@@ -329,7 +329,6 @@ TransactionList::TransactionList(AppContext& app, TransactionListModelBase* mode
     model->setParent(this);
     m_table = new QTableView;
     m_table->setObjectName(name + u"Table"_s);
-    m_table->setModel(model);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A wrapped cell is cut on its last line.
     m_table->setWordWrap(texts.cellLines > 1);
@@ -341,6 +340,8 @@ TransactionList::TransactionList(AppContext& app, TransactionListModelBase* mode
     const int rowHeight = 28 + kLineHeight * std::max(1, texts.cellLines);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    // Given its rows once the row headers are set: they work each setting out over every row.
+    m_table->setModel(model);
     int width = 0;
     for (int c = 0; c < TransactionListModelBase::ColumnCount; ++c) {
         m_table->setColumnWidth(c, kColumns[c].width);
