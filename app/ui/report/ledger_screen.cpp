@@ -266,7 +266,7 @@ LedgerScreen::LedgerScreen(AppContext& app, QWidget* parent)
             Q_EMIT m_model->dataChanged(m_model->index(0, kShowColumn),
                                         m_model->index(m_model->rowCount() - 1, kShowColumn));
     });
-    m_frame = new MainFrame(app, SideBarEntry::Ledger, m_slot);
+    m_frame = new MainFrame(app, SideBarEntry::Ledger, m_slot, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

@@ -165,7 +165,9 @@ LossProfitScreen::LossProfitScreen(AppContext& app, QWidget* parent)
     , m_app(app)
 {
     // While the sales load or failed, the whole page, sidebar included, waits.
-    m_slot = new ProviderSlot({&app.providers.transitionProvider}, [this] { return build(); });
+    m_slot = new ProviderSlot(
+        {&app.providers.transitionProvider}, [this](QWidget* parent) { return build(parent); },
+        this);
     m_slot->setCardFollowsRecords(
         [this](ProviderBase*, const QStringList& keys) { return follow(keys); });
     auto* layout = new QVBoxLayout(this);
@@ -188,7 +190,7 @@ QLabel* LossProfitScreen::skippedLabel() const
     return m_box ? m_box->skippedLabel() : nullptr;
 }
 
-QWidget* LossProfitScreen::build()
+QWidget* LossProfitScreen::build(QWidget* parent)
 {
     static const RecordList<SaleTransactionModel> none;
     const RecordList<SaleTransactionModel>* list = m_app.providers.transitionProvider.data();
@@ -320,7 +322,7 @@ QWidget* LossProfitScreen::build()
     column->addWidget(m_cards);
     column->addWidget(m_box, 1);
     column->addStretch(0);
-    m_frame = new MainFrame(m_app, SideBarEntry::LossProfit, content);
+    m_frame = new MainFrame(m_app, SideBarEntry::LossProfit, content, parent);
     return m_frame;
 }
 

@@ -91,7 +91,7 @@ public:
     LossProfitDetails* details() const { return m_details; }
 
 private:
-    QWidget* build();
+    QWidget* build(QWidget* parent);
     // Follows the sales under `keys`; false when the page has to be made again.
     bool follow(const QStringList& keys);
     void showTotals();

@@ -20,6 +20,13 @@ namespace tq {
 
 ProviderSlot::ProviderSlot(QList<ProviderBase*> providers, std::function<QWidget*()> build,
                            QWidget* parent)
+    : ProviderSlot(
+          std::move(providers), [build = std::move(build)](QWidget*) { return build(); }, parent)
+{
+}
+
+ProviderSlot::ProviderSlot(QList<ProviderBase*> providers,
+                           std::function<QWidget*(QWidget* parent)> build, QWidget* parent)
     : QWidget(parent)
     , m_providers(std::move(providers))
     , m_build(std::move(build))
@@ -158,7 +165,7 @@ void ProviderSlot::refresh()
     } else if (shown == Shown::Error) {
         m_stack->setCurrentWidget(m_error);
     } else {
-        QWidget* card = m_build();
+        QWidget* card = m_build(this);
         m_stack->addWidget(card);
         m_stack->setCurrentWidget(card);
         if (m_card) {

@@ -29,6 +29,10 @@ public:
 
     ProviderSlot(QList<ProviderBase*> providers, std::function<QWidget*()> build,
                  QWidget* parent = nullptr);
+    // The same, with the card made straight into its place: `build` is given the parent to
+    // make it under, which costs less than moving a card made elsewhere.
+    ProviderSlot(QList<ProviderBase*> providers, std::function<QWidget*(QWidget* parent)> build,
+                 QWidget* parent = nullptr);
     // Takes `content` over and calls `fill` each time the providers change: `fill` puts what
     // they hold into it and tells whether it is to be shown, so that data in hand stays shown
     // while a reload runs. Otherwise the slot shows the progress indicator or the error's text
@@ -67,7 +71,7 @@ private:
 
     QList<ProviderBase*> m_providers;
     std::vector<ProviderWatch> m_watches;
-    std::function<QWidget*()> m_build;
+    std::function<QWidget*(QWidget* parent)> m_build;
     std::function<bool()> m_fill;
     QStackedLayout* m_stack; // null with a content of its own
     QWidget* m_loading;
