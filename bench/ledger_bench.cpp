@@ -70,7 +70,7 @@ QCoro::Task<std::vector<double>> openings(tq::AppContext& app, tq::bench::ReadMe
                                           QString node, QString route, int runs, const char* name)
 {
     tq::bench::BlockMeter block;
-    std::vector<double> times, held, live, liveHeld, gets;
+    std::vector<double> times, held, live, liveHeld, fresh, gets;
     QStringList collections;
     qint64 wire = 0;
     for (int i = 0; i < runs; ++i) {
@@ -101,6 +101,17 @@ QCoro::Task<std::vector<double>> openings(tq::AppContext& app, tq::bench::ReadMe
         liveHeld.push_back(block.stop());
         app.router.pop();
         co_await pause(50);
+
+        // The page gone, its lists still followed: built anew on the records in hand, as when
+        // another screen follows them or the page was left over a minute ago.
+        app.router.dropKeptPages();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        co_await pause(50);
+        clock.restart();
+        screen = co_await open<T>(app, route);
+        fresh.push_back(since(clock));
+        app.router.pop();
+        co_await pause(50);
         gets.push_back(co_await tq::bench::plainGetOf(app, node, read));
         std::printf("%s opening %d: %.1f ms (held %.1f ms), its lists followed %.1f ms (held %.1f "
                     "ms), plain GET %.1f ms, %d rows\n",
@@ -114,6 +125,7 @@ QCoro::Task<std::vector<double>> openings(tq::AppContext& app, tq::bench::ReadMe
     std::printf("%s opening, its lists followed:", name);
     printSpread("", live);
     printSpread("; held", liveHeld);
+    printSpread("; built anew on them", fresh);
     std::printf("\nplain GET of %s all at once: median %.1f ms; the opening is %.2f x that\n",
                 qPrintable(collections.join(u", "_s)), median(gets), median(times) / median(gets));
     // The same screen made again from the lists in hand (a whole new value of the sales): what
