@@ -82,8 +82,9 @@ DueList::DueList(AppContext& app, QWidget* parent)
     m_slot = new ProviderSlot({&provider}, body, [this] { return refresh(); });
     auto* skipped = new SkippedRecordsNote;
     skipped->follow({&provider});
-    auto* frame = new MainFrame(app, SideBarEntry::Dues,
-                                partytable::card(titleWithNote(m_title, skipped), toggles, m_slot));
+    auto* frame =
+        new MainFrame(app, SideBarEntry::Dues,
+                      partytable::card(titleWithNote(m_title, skipped), toggles, m_slot), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);

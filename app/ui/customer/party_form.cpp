@@ -112,7 +112,7 @@ PartyForm::PartyForm(AppContext& app, SideBarEntry entry, const QString& title,
     column->addLayout(panels);
     column->addStretch(1);
 
-    m_frame = new MainFrame(app, entry, content);
+    m_frame = new MainFrame(app, entry, content, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

@@ -115,8 +115,9 @@ PartyList::PartyList(AppContext& app, Side side, QWidget* parent)
     m_slot = new ProviderSlot({&provider}, body, [this] { return refresh(); });
     auto* skipped = new SkippedRecordsNote;
     skipped->follow({&provider});
-    m_frame = new MainFrame(
-        app, texts.entry, partytable::card(titleWithNote(title, skipped), m_add, m_slot), options);
+    m_frame = new MainFrame(app, texts.entry,
+                            partytable::card(titleWithNote(title, skipped), m_add, m_slot), options,
+                            this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

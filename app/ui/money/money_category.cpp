@@ -346,7 +346,7 @@ MoneyCategoryPage::MoneyCategoryPage(AppContext& app, MoneySide side, QWidget* p
     contentColumn->setContentsMargins(0, 4, 0, 16);
     contentColumn->addWidget(partytable::card(title, actions, m_slot));
     contentColumn->addStretch(1);
-    m_frame = new MainFrame(app, texts.entry, content);
+    m_frame = new MainFrame(app, texts.entry, content, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

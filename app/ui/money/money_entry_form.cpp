@@ -201,7 +201,7 @@ MoneyEntryForm::MoneyEntryForm(AppContext& app, MoneySide side, Mode mode,
     contentColumn->setContentsMargins(0, 4, 0, 16);
     contentColumn->addWidget(panel);
     contentColumn->addStretch(1);
-    m_frame = new MainFrame(app, texts.entry, content);
+    m_frame = new MainFrame(app, texts.entry, content, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

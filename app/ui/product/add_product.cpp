@@ -200,7 +200,7 @@ AddProduct::AddProduct(AppContext& app, QStringList productNameList, QStringList
     column->addLayout(panels);
     column->addStretch(1);
 
-    m_frame = new MainFrame(app, entry, content);
+    m_frame = new MainFrame(app, entry, content, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

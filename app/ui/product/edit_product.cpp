@@ -197,7 +197,7 @@ EditProduct::EditProduct(AppContext& app, ProductModel product, QStringList prod
     column->addLayout(panels);
     column->addStretch(1);
 
-    m_frame = new MainFrame(app, SideBarEntry::Product, content);
+    m_frame = new MainFrame(app, SideBarEntry::Product, content, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

@@ -230,7 +230,7 @@ MtHomeScreen::MtHomeScreen(AppContext& app, QWidget* parent)
     MainFrame::Options options;
     options.wideFrom = kWideFrom;
     options.narrowContentWidth = kNarrowContentWidth;
-    m_frame = new MainFrame(app, SideBarEntry::Dashboard, m_body, options);
+    m_frame = new MainFrame(app, SideBarEntry::Dashboard, m_body, options, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

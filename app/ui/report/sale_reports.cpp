@@ -909,7 +909,7 @@ SaleReports::SaleReports(AppContext& app, const QString& initialTab, QWidget* pa
     m_row->addWidget(pane, 4);
     m_tabPanel = panel;
     m_paneWidget = pane;
-    m_frame = new MainFrame(app, SideBarEntry::Reports, content);
+    m_frame = new MainFrame(app, SideBarEntry::Reports, content, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
@@ -1023,7 +1023,7 @@ DailyTransactionScreen::DailyTransactionScreen(AppContext& app, QWidget* parent)
     : QWidget(parent)
     , m_report(new DailyTransaction(app))
 {
-    m_frame = new MainFrame(app, SideBarEntry::DailyTransaction, m_report);
+    m_frame = new MainFrame(app, SideBarEntry::DailyTransaction, m_report, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

@@ -408,7 +408,7 @@ TransactionList::TransactionList(AppContext& app, TransactionListModelBase* mode
     inside->addLayout(m_stack, 1);
     outer->addWidget(card, 1);
 
-    m_frame = new MainFrame(app, texts.sideBarEntry, content);
+    m_frame = new MainFrame(app, texts.sideBarEntry, content, this);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(m_frame);
