@@ -244,11 +244,15 @@ QWidget* LossProfitScreen::build(QWidget* parent)
     if (longestInvoice >= 0)
         m_longestInvoice = records.at(longestInvoice).invoiceNumber;
 
+    // The page is made from its frame down, each part in its place.
+    m_frame = new MainFrame(m_app, SideBarEntry::LossProfit, nullptr, parent);
+    QWidget* content = m_frame->content();
     m_cards = new ReportCards({{QString(), u"Vente totale"_s},
                                {QString(), u"Non payé"_s},
                                {QString(), u"Montant total"_s},
                                {QString(), u"Bénéfice total"_s},
-                               {QString(), u"Perte totale"_s}});
+                               {QString(), u"Perte totale"_s}},
+                              content);
     m_cards->setCardBackground(3, lightened(theme::success()));
     m_cards->setCardBackground(4, lightened(theme::danger()));
     showTotals();
@@ -301,7 +305,7 @@ QWidget* LossProfitScreen::build(QWidget* parent)
         }
         return {};
     });
-    m_table = new ReportTableView(m_model, kRowLines);
+    m_table = new ReportTableView(m_model, kRowLines, content);
     m_table->fitPositionColumn();
     m_table->fitColumn(kShowColumn, u"Montrer >"_s);
     // The dates and the figures read whole; the invoices and the names share the rest.
@@ -313,16 +317,14 @@ QWidget* LossProfitScreen::build(QWidget* parent)
     });
     m_box = new ReportBox(u"Perte/Bénéfice"_s,
                           skippedRecordsLabel(u"Ventes illisibles non affichées"_s, sales.skipped),
-                          m_table, u"Aucune transaction trouvée"_s);
+                          m_table, u"Aucune transaction trouvée"_s, content);
 
-    auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addWidget(m_cards);
     column->addWidget(m_box, 1);
     column->addStretch(0);
-    m_frame = new MainFrame(m_app, SideBarEntry::LossProfit, content, parent);
     return m_frame;
 }
 

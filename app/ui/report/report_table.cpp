@@ -753,20 +753,21 @@ ReportCards::ReportCards(const QList<QPair<QString, QString>>& cards, QWidget* p
     setProperty("card", true);
     m_grid->setContentsMargins(16, 16, 16, 16);
     m_grid->setSpacing(16);
+    // Each card is made in its place: one moved there once made is dressed by the style again.
     for (const auto& [value, label] : cards) {
-        auto* card = new QFrame;
+        auto* card = new QFrame(this);
         card->setObjectName(u"reportCard"_s);
         card->setStyleSheet(
             u"#reportCard { background: %1; border-radius: 12px; }"_s.arg(theme::page().name()));
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(16, 14, 16, 14);
         column->setSpacing(4);
-        auto* valueLabel = new QLabel(value);
+        auto* valueLabel = new QLabel(value, card);
         valueLabel->setObjectName(u"cardValue"_s);
         valueLabel->setTextFormat(Qt::PlainText);
         valueLabel->setFont(theme::font(theme::manrope(), 22, QFont::Bold));
         setColour(valueLabel, theme::textDark());
-        auto* labelLabel = new QLabel(label);
+        auto* labelLabel = new QLabel(label, card);
         labelLabel->setObjectName(u"cardLabel"_s);
         labelLabel->setFont(theme::font(theme::manrope(), 13));
         setColour(labelLabel, theme::textMuted());
@@ -865,7 +866,7 @@ QStringList ReportCards::labels() const
 ReportBox::ReportBox(const QString& heading, QLabel* skipped, ReportTableView* table,
                      const QString& emptyText, QWidget* parent)
     : QFrame(parent)
-    , m_heading(new QLabel(heading))
+    , m_heading(new QLabel(heading, this))
     , m_skipped(skipped)
     , m_table(table)
 {
