@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace tq {
@@ -290,6 +292,20 @@ ReportTableView::ReportTableView(ReportTableModel* model, int lines, QWidget* pa
                 growShownRows();
             });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportTableView::growShownRows);
+    // The columns that share the width are spread by the header a turn after the table's own
+    // resize: their headings are wrapped and their rows measured again once they have it.
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        if (std::exchange(m_sectionsMoved, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_sectionsMoved = false;
+                wrapHeadings();
+                growRows();
+            },
+            Qt::QueuedConnection);
+    });
     fitRows();
 }
 

@@ -167,9 +167,10 @@ private:
     QHash<int, bool> m_toCells;    // a column fitted or shared to its cells → their boldness
     int m_positionDigits = 0;      // those of the row count the position column fits; 0: none
     bool m_fitted = false;
-    QList<int> m_grownFor;   // the column widths the rows were last grown for
-    QHash<int, int> m_grown; // row → height, for the rows taller than the others
-    QSet<int> m_measured;    // the rows measured for m_grownFor
+    bool m_sectionsMoved = false; // the columns' new widths not yet followed
+    QList<int> m_grownFor;        // the column widths the rows were last grown for
+    QHash<int, int> m_grown;      // row → height, for the rows taller than the others
+    QSet<int> m_measured;         // the rows measured for m_grownFor
     QHash<QPair<QString, int>, int> m_heights; // a text in a width → the height of its lines
     QHash<QPair<QString, bool>, int> m_one;    // a shared cell's text, bold or not → its width
     QHash<char16_t, qreal> m_advances;         // a character → its width and a pixel

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 using namespace tq;
 
@@ -162,6 +164,45 @@ private Q_SLOTS:
         model->removeRowsAt(0, 1);
         QCOMPARE(table.columnWidth(2), wide);
         QVERIFY(wide > amount);
+    }
+
+    // Columns that share the width: the header spreads them a turn after the table's own
+    // resize. Widened, then narrowed, the heading row is that of a table shown at that width
+    // (one line where there is room, the long headings wrapped where there is none).
+    void headingsFollowSharedColumns()
+    {
+        const auto shown = [](int width) {
+            auto* model = new ReportTableModel({{QString()},
+                                                {u"Nom"_s},
+                                                {u"Type de la partie"_s},
+                                                {u"Montant total"_s},
+                                                {u"Montant dû"_s}});
+            model->setRows(3, [](int, int, int) { return QVariant(); });
+            auto table = std::make_unique<ReportTableView>(model, 2);
+            table->fixColumn(0, 48);
+            table->resize(width, 300);
+            table->show();
+            return table;
+        };
+        const auto heading = [](const ReportTableView& table) {
+            return table.horizontalHeader()->height();
+        };
+        std::unique_ptr<ReportTableView> narrow = shown(260);
+        std::unique_ptr<ReportTableView> wide = shown(1100);
+        QVERIFY(QTest::qWaitForWindowExposed(wide.get()));
+        QTRY_VERIFY(heading(*narrow) > heading(*wide));
+
+        std::unique_ptr<ReportTableView> table = shown(260);
+        QVERIFY(QTest::qWaitForWindowExposed(table.get()));
+        QTRY_COMPARE(heading(*table), heading(*narrow));
+        table->resize(1100, 300);
+        QTRY_COMPARE(heading(*table), heading(*wide));
+        QTest::qWait(50); // nothing comes after to wrap them again
+        QCOMPARE(heading(*table), heading(*wide));
+        table->resize(260, 300);
+        QTRY_COMPARE(heading(*table), heading(*narrow));
+        QTest::qWait(50);
+        QCOMPARE(heading(*table), heading(*narrow));
     }
 };
 
