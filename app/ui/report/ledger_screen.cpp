@@ -60,13 +60,14 @@ QDateTime systemClock()
 }
 
 // A drop-down under its label, as the ledger and its dialog show their choices.
-QWidget* choiceRow(QComboBox* box, const QStringList& choices, const QString& shown)
+QWidget* choiceRow(QComboBox* box, const QStringList& choices, const QString& shown,
+                   QWidget* parent = nullptr)
 {
-    auto* row = new QWidget;
+    auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto* label = new QLabel(u"Sélectionnez les parties"_s);
+    auto* label = new QLabel(u"Sélectionnez les parties"_s, row);
     label->setFont(theme::font(theme::manrope(), 14, QFont::Bold));
     box->addItems(choices);
     box->setCurrentText(shown);
@@ -255,10 +256,12 @@ LedgerScreen::LedgerScreen(AppContext& app, QWidget* parent)
 {
     ProviderScope& p = app.providers;
     m_profileWatch = p.profileDetailsProvider.watch();
-    // The cards read the three lists: the content waits for all of them.
+    // Made from the frame down, each part in its place. The cards read the three lists: the
+    // content waits for all of them.
+    m_frame = new MainFrame(app, SideBarEntry::Ledger, nullptr, this);
     m_slot = new ProviderSlot(
         {&p.allCustomerProvider, &p.transitionProvider, &p.purchaseTransitionProvider},
-        [this] { return build(); });
+        [this](QWidget* parent) { return build(parent); }, m_frame->content());
     m_slot->setCardFollowsRecords(
         [this](ProviderBase* provider, const QStringList& keys) { return follow(provider, keys); });
     connect(&p.profileDetailsProvider, &ProviderBase::changed, this, [this] {
@@ -266,7 +269,9 @@ LedgerScreen::LedgerScreen(AppContext& app, QWidget* parent)
             Q_EMIT m_model->dataChanged(m_model->index(0, kShowColumn),
                                         m_model->index(m_model->rowCount() - 1, kShowColumn));
     });
-    m_frame = new MainFrame(app, SideBarEntry::Ledger, m_slot, this);
+    auto* content = new QVBoxLayout(m_frame->content());
+    content->setContentsMargins(0, 0, 0, 0);
+    content->addWidget(m_slot);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
@@ -304,7 +309,7 @@ QList<QLabel*> LedgerScreen::skippedLabels() const
     return labels;
 }
 
-QWidget* LedgerScreen::build()
+QWidget* LedgerScreen::build(QWidget* parent)
 {
     m_cards = nullptr;
     m_box = nullptr;
@@ -316,7 +321,7 @@ QWidget* LedgerScreen::build()
     m_figures = LedgerFigures(parties.records, sales.records, purchases.records);
     m_skippedCounts = skippedCounts();
 
-    auto* view = new QWidget;
+    auto* view = new QWidget(parent);
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -324,7 +329,7 @@ QWidget* LedgerScreen::build()
     m_cardsHolder->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_cardsHolder);
 
-    auto* panel = new QFrame;
+    auto* panel = new QFrame(view);
     panel->setObjectName(u"ledgerParties"_s);
     panel->setProperty("card", true);
     auto* inside = new QVBoxLayout(panel);
@@ -332,7 +337,7 @@ QWidget* LedgerScreen::build()
     inside->setSpacing(12);
     m_typeBox = new QComboBox;
     m_typeBox->setObjectName(u"ledgerPartyType"_s);
-    inside->addWidget(choiceRow(m_typeBox, ledgerPartyTypes(), m_type));
+    inside->addWidget(choiceRow(m_typeBox, ledgerPartyTypes(), m_type, panel));
     connect(m_typeBox, &QComboBox::textActivated, this, &LedgerScreen::selectType);
     m_skipped.clear();
     const QList<QPair<QString, int>> skipped = {
@@ -396,7 +401,8 @@ void LedgerScreen::showType()
     if (!m_cardsHolder || !m_boxHolder)
         return;
     delete m_cards.data();
-    m_cards = new ReportCards(cardTexts());
+    // Made in place: the holders stand in the page already.
+    m_cards = new ReportCards(cardTexts(), m_cardsHolder->parentWidget());
     m_cardsHolder->addWidget(m_cards);
     m_cards->show(); // at once, not at the next turn of the event loop
 
@@ -438,7 +444,7 @@ void LedgerScreen::showType()
         }
         return {};
     });
-    auto* table = new ReportTableView(m_model, kPartyLines);
+    auto* table = new ReportTableView(m_model, kPartyLines, m_boxHolder->parentWidget());
     table->fixColumn(0, 48);
     table->setCursor(Qt::PointingHandCursor);
     connect(table, &QTableView::clicked, this, [this](const QModelIndex& index) {
@@ -446,7 +452,8 @@ void LedgerScreen::showType()
             showDetails(index.row());
     });
     delete m_box.data();
-    m_box = new ReportBox(QString(), nullptr, table, u"Aucune transaction trouvée"_s);
+    m_box = new ReportBox(QString(), nullptr, table, u"Aucune transaction trouvée"_s,
+                          m_boxHolder->parentWidget());
     m_box->heading()->hide();
     m_box->setProperty("card", false);
     m_box->layout()->setContentsMargins(0, 0, 0, 0);

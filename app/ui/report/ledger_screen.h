@@ -141,7 +141,7 @@ public:
     LedgerDetailsDialog* details() const { return m_details; }
 
 private:
-    QWidget* build();
+    QWidget* build(QWidget* parent);
     // Shows the parties of `type`, the drop-down saying so.
     void setType(const QString& type);
     void showType();
