@@ -143,9 +143,9 @@ QWidget* openDetails(MoneyDetails* details)
     return details;
 }
 
-QWidget* column(std::initializer_list<QWidget*> parts)
+// Lays `parts`, made under `view`, out in a column on it.
+void column(QWidget* view, std::initializer_list<QWidget*> parts)
 {
-    auto* view = new QWidget;
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
@@ -155,7 +155,6 @@ QWidget* column(std::initializer_list<QWidget*> parts)
             layout->addWidget(part, qobject_cast<ReportBox*>(part) ? 1 : 0);
     }
     layout->addStretch(0);
-    return view;
 }
 
 QIcon menuIcon()
@@ -244,14 +243,20 @@ void ReportView::start(QList<ProviderBase*> reads, bool prints)
     m_prints = prints;
     if (prints)
         m_profileWatch = m_app.providers.profileDetailsProvider.watch();
-    m_slot = new ProviderSlot(std::move(reads), [this] {
-        m_cards = nullptr;
-        m_box = nullptr;
-        m_model = nullptr;
-        m_empty = nullptr;
-        m_skipped = nullptr;
-        return build();
-    });
+    // The report is made in its place, under the slot, and the slot under this view.
+    m_slot = new ProviderSlot(
+        std::move(reads),
+        [this](QWidget* parent) {
+            m_cards = nullptr;
+            m_box = nullptr;
+            m_model = nullptr;
+            m_empty = nullptr;
+            m_skipped = nullptr;
+            auto* view = new QWidget(parent);
+            build(view);
+            return view;
+        },
+        this);
     m_slot->setCardFollowsRecords(
         [this](ProviderBase*, const QStringList& keys) { return follow(keys); });
     auto* layout = new QVBoxLayout(this);
@@ -397,7 +402,7 @@ std::optional<TransactionRow> TransactionReportView::rowAt(int row) const
     });
 }
 
-QWidget* TransactionReportView::build()
+void TransactionReportView::build(QWidget* view)
 {
     QString longestInvoice;
     withTransactions(m_app.providers, m_kind,
@@ -420,7 +425,8 @@ QWidget* TransactionReportView::build()
     const QStringList values = cardValues();
     m_cards = new ReportCards({{values.at(0), words.firstCard},
                                {values.at(1), u"Non payé"_s},
-                               {values.at(2), words.thirdCard}});
+                               {values.at(2), words.thirdCard}},
+                              view);
 
     m_model = new ReportTableModel({{QString()},
                                     {u"Date"_s},
@@ -442,7 +448,7 @@ QWidget* TransactionReportView::build()
         return row ? transactionCell(*row, r, c, role, menu, unpaid) : QVariant();
     });
     const QList<TransactionEntry>& entries = m_rows.entries();
-    auto* table = new ReportTableView(m_model, kTransactionLines);
+    auto* table = new ReportTableView(m_model, kTransactionLines, view);
     table->fitPositionColumn();
     table->fitColumn(1, kWidestDate, true);
     table->shareColumnToLongest(2, longestInvoice);
@@ -454,8 +460,8 @@ QWidget* TransactionReportView::build()
     table->fixColumn(8, 48);
     table->setRowMenu([this](int row) { return rowMenu(row); });
     m_box = new ReportBox(words.heading, skippedRecordsLabel(words.skipped, m_skippedCount), table,
-                          u"Aucun rapport trouvé"_s);
-    return column({m_cards, m_box});
+                          u"Aucun rapport trouvé"_s, view);
+    column(view, {m_cards, m_box});
 }
 
 bool TransactionReportView::follow(const QStringList& keys)
@@ -549,7 +555,7 @@ std::optional<StockRow> CurrentStockWidget::rowAt(int row) const
     return product ? std::optional(stockRow(*product)) : std::nullopt;
 }
 
-QWidget* CurrentStockWidget::build()
+void CurrentStockWidget::build(QWidget* view)
 {
     const RecordList<ProductModel>* list = recordsOf(m_app.providers.productProvider);
     resetRows(m_rows, list, &stockEntry);
@@ -589,7 +595,7 @@ QWidget* CurrentStockWidget::build()
     });
     const QList<ProductModel> none;
     const QList<ProductModel>& products = list ? list->records : none;
-    auto* table = new ReportTableView(m_model, kStockLines);
+    auto* table = new ReportTableView(m_model, kStockLines, view);
     table->fitPositionColumn();
     // The price, the stock and the value read whole; the name and the category wrap. A
     // catalogue holds thousands of products, not a year of sales: its values are worked out.
@@ -600,8 +606,8 @@ QWidget* CurrentStockWidget::build()
     m_box =
         new ReportBox(u"Inventaire de Stock"_s,
                       skippedRecordsLabel(u"Produits illisibles non affichés"_s, m_skippedCount),
-                      table, u"Aucun rapport trouvé"_s);
-    return column({m_box});
+                      table, u"Aucun rapport trouvé"_s, view);
+    column(view, {m_box});
 }
 
 bool CurrentStockWidget::follow(const QStringList& keys)
@@ -715,7 +721,7 @@ QWidget* DailyTransaction::print(int row)
     return page;
 }
 
-QWidget* DailyTransaction::build()
+void DailyTransaction::build(QWidget* view)
 {
     const RecordList<DailyTransactionModel>* list =
         recordsOf(m_app.providers.dailyTransactionProvider);
@@ -726,7 +732,7 @@ QWidget* DailyTransaction::build()
         m_totals.add(entry, 1);
     QLabel* skipped = skippedRecordsLabel(u"Écritures illisibles non affichées"_s, m_skippedCount);
     if (m_rows.size() == 0) {
-        auto* box = new QFrame;
+        auto* box = new QFrame(view);
         box->setObjectName(u"reportBox"_s);
         box->setProperty("card", true);
         auto* layout = new QVBoxLayout(box);
@@ -736,11 +742,13 @@ QWidget* DailyTransaction::build()
         m_skipped = skipped;
         m_empty = noDataFoundImage(u"Aucune transaction trouvée"_s);
         layout->addWidget(m_empty);
-        return column({box});
+        column(view, {box});
+        return;
     }
     m_cards = new ReportCards({{balanceText(), u"Solde restant"_s},
                                {xof(m_totals.paymentIn.value()), u"Paiement total entrant"_s},
-                               {xof(m_totals.paymentOut.value()), u"Paiement total"_s}});
+                               {xof(m_totals.paymentOut.value()), u"Paiement total"_s}},
+                              view);
     m_model = new ReportTableModel({{QString()},
                                     {u"Nom"_s},
                                     {u"Date"_s},
@@ -788,7 +796,7 @@ QWidget* DailyTransaction::build()
         return {};
     });
     const QList<DailyTransactionModel>& entries = list->records;
-    auto* table = new ReportTableView(m_model, kTransactionLines);
+    auto* table = new ReportTableView(m_model, kTransactionLines, view);
     table->fitPositionColumn();
     table->fitColumn(2, kWidestDate);
     table->fitColumn(3, u"Encaissement"_s);
@@ -802,8 +810,8 @@ QWidget* DailyTransaction::build()
         table->fitColumnToLongest(4 + i, longest[size_t(i)]);
     table->fitColumn(8, QString());
     table->setRowMenu([this](int row) { return rowMenu(row); });
-    m_box = new ReportBox(u"Transaction quotidienne"_s, skipped, table, QString());
-    return column({m_cards, m_box});
+    m_box = new ReportBox(u"Transaction quotidienne"_s, skipped, table, QString(), view);
+    column(view, {m_cards, m_box});
 }
 
 bool DailyTransaction::follow(const QStringList& keys)
@@ -824,12 +832,12 @@ namespace {
 struct ReportTab {
     QString label;
     bool Permissions::*permission;
-    ReportView* (*make)(AppContext& app);
+    ReportView* (*make)(AppContext& app, QWidget* parent);
 };
 
-template <typename View> ReportView* makeReport(AppContext& app)
+template <typename View> ReportView* makeReport(AppContext& app, QWidget* parent)
 {
-    return new View(app);
+    return new View(app, parent);
 }
 
 const QList<ReportTab>& reportTabs()
@@ -997,7 +1005,7 @@ void SaleReports::selectTab(const QString& name)
         const auto tab =
             std::find_if(reportTabs().cbegin(), reportTabs().cend(),
                          [&name](const ReportTab& each) { return each.label == name; });
-        m_report = tab->make(m_app);
+        m_report = tab->make(m_app, m_paneWidget);
         m_pane->addWidget(m_report);
     }
     restyleTabs();
@@ -1021,9 +1029,13 @@ void SaleReports::restyleTabs()
 
 DailyTransactionScreen::DailyTransactionScreen(AppContext& app, QWidget* parent)
     : QWidget(parent)
-    , m_report(new DailyTransaction(app))
+    // Made from the frame down, the journal in its place.
+    , m_frame(new MainFrame(app, SideBarEntry::DailyTransaction, nullptr, this))
+    , m_report(new DailyTransaction(app, m_frame->content()))
 {
-    m_frame = new MainFrame(app, SideBarEntry::DailyTransaction, m_report, this);
+    auto* content = new QVBoxLayout(m_frame->content());
+    content->setContentsMargins(0, 0, 0, 0);
+    content->addWidget(m_report);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

@@ -129,7 +129,8 @@ protected:
     // Watches `reads` (and the shop profile when the report prints) and shows what build()
     // makes of them; to be called at the end of the report's constructor.
     void start(QList<ProviderBase*> reads, bool prints);
-    virtual QWidget* build() = 0;
+    // Makes the report's parts under `view`, and lays them out on it.
+    virtual void build(QWidget* view) = 0;
     // The records under `keys` changed: whether the report followed them by itself; if not,
     // it is made again.
     virtual bool follow(const QStringList& keys);
@@ -176,7 +177,7 @@ public:
 
 protected:
     TransactionReportView(AppContext& app, Kind kind, QWidget* parent);
-    QWidget* build() override;
+    void build(QWidget* view) override;
     bool follow(const QStringList& keys) override;
     QWidget* print(int row) override;
 
@@ -231,7 +232,7 @@ public:
     ~CurrentStockWidget() override;
 
 protected:
-    QWidget* build() override;
+    void build(QWidget* view) override;
     bool follow(const QStringList& keys) override;
 
 private:
@@ -257,7 +258,7 @@ public:
     JournalPrint printOf(int row) const;
 
 protected:
-    QWidget* build() override;
+    void build(QWidget* view) override;
     bool follow(const QStringList& keys) override;
     QWidget* print(int row) override;
 
@@ -350,8 +351,8 @@ public:
     MainFrame* frame() const { return m_frame; }
 
 private:
-    DailyTransaction* m_report;
     MainFrame* m_frame;
+    DailyTransaction* m_report;
 };
 
 } // namespace tq
