@@ -53,9 +53,11 @@ public:
     const QList<Row>& entries() const { return m_kept.rows(); }
     bool newestFirst() const { return m_newestFirst; }
 
+    // The entries of `records`, made in parts side by side: `make` reads only the record it is
+    // given.
     template <typename Record, typename Make> void reset(const QList<Record>& records, Make make)
     {
-        m_kept.reset(records, make);
+        m_kept.resetInParts(records, make);
     }
     // As FollowedRows::follow(), `told` hearing of the rows in the order shown.
     template <typename Record, typename Make>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/side_by_side.h"
 #include "repository/live_collection.h"
 
 #include <QList>
@@ -62,6 +63,28 @@ public:
             if (std::optional<Row> row = make(record))
                 m_rows.append(std::move(*row));
         }
+    }
+
+    // As reset(), a long list's rows made in parts side by side, put together in the store's
+    // order: `make` reads only the record it is given. Over years of records the making waits
+    // on memory, each record read where it lies, which several threads do faster than one.
+    template <typename Record, typename Make>
+    void resetInParts(const QList<Record>& records, Make make)
+    {
+        std::vector<QList<Row>> parts =
+            inParts(records.size(), 8192, [&records, &make](qsizetype from, qsizetype to) {
+                QList<Row> rows;
+                rows.reserve(to - from);
+                for (qsizetype at = from; at < to; ++at) {
+                    if (std::optional<Row> row = make(records.at(at)))
+                        rows.append(std::move(*row));
+                }
+                return rows;
+            });
+        m_rows.clear();
+        m_rows.reserve(records.size() + records.size() / 16 + 16);
+        for (QList<Row>& part : parts)
+            m_rows.append(std::move(part));
     }
 
     // Rows made elsewhere as reset() makes them: one a record kept, in the store's order. A

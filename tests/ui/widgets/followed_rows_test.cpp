@@ -1,5 +1,7 @@
 #include "ui/shell/followed_rows.h"
 
+#include "ui/ui_test_support.h"
+
 #include <QTest>
 
 #include <random>
@@ -64,6 +66,7 @@ class FollowedRowsTest : public QObject {
 private Q_SLOTS:
     void followsAsIfMadeAgain_data();
     void followsAsIfMadeAgain();
+    void rowsMadeInPartsAreThoseMadeOneByOne();
 };
 
 void FollowedRowsTest::followsAsIfMadeAgain_data()
@@ -143,6 +146,30 @@ void FollowedRowsTest::followsAsIfMadeAgain()
             QCOMPARE(rows.indexOf(fresh.at(at).key), at);
     }
     QCOMPARE(rows.indexOf(u"absent"_s), -1);
+}
+
+// A list long enough to be made in parts: the same rows in the same order, the odd values left
+// out in every part; a change is then followed in any part as in rows made one by one.
+void FollowedRowsTest::rowsMadeInPartsAreThoseMadeOneByOne()
+{
+    const test::PoolThreads threads(4);
+    QList<QPair<QString, int>> pairs;
+    for (int i = 0; i < 40000; ++i)
+        pairs.append({u"-K%1"_s.arg(i, 6, 10, QChar(u'0')), i % 7});
+    QList<Record> records = recordsOf(pairs);
+    FollowedRows<Row> oneByOne;
+    oneByOne.reset(records, rowOf);
+    FollowedRows<Row> inParts;
+    inParts.resetInParts(records, rowOf);
+    QCOMPARE(keysOf(inParts), keysOf(oneByOne));
+
+    records[30000].value = 2;
+    records.removeAt(10000);
+    const QStringList keys = {records.at(30000 - 1).storeKey, records.at(30000).storeKey,
+                              u"-K010000"_s};
+    inParts.follow(records, keys, rowOf, {});
+    oneByOne.reset(records, rowOf);
+    QCOMPARE(keysOf(inParts), keysOf(oneByOne));
 }
 
 QTEST_MAIN(FollowedRowsTest)
