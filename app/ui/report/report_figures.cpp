@@ -2,6 +2,9 @@
 
 #include "ui/report/stock_value.h"
 
+#include <algorithm>
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 namespace tq {
@@ -152,15 +155,23 @@ void JournalTotals::add(const JournalEntry& entry, int sign)
 qsizetype shownLength(Money amount)
 {
     // As toString(): the sign, the whole digits, the point and one or two decimals.
+    // Counted against the powers of ten rather than by dividing: a column is fitted to the
+    // longest of a year of amounts.
+    static constexpr auto kTens = [] {
+        std::array<quint64, 19> tens{};
+        quint64 ten = 10;
+        for (quint64& each : tens) {
+            each = ten;
+            ten *= 10;
+        }
+        return tens;
+    }();
     const qint64 hundredths = amount.hundredths();
-    quint64 whole = (hundredths < 0 ? 0 - quint64(hundredths) : quint64(hundredths)) / 100;
-    qsizetype length = hundredths < 0 ? 1 : 0;
-    do {
-        ++length;
-        whole /= 10;
-    } while (whole != 0);
+    const quint64 whole = (hundredths < 0 ? 0 - quint64(hundredths) : quint64(hundredths)) / 100;
+    const qsizetype digits =
+        1 + (std::upper_bound(kTens.cbegin(), kTens.cend(), whole) - kTens.cbegin());
     const bool two = hundredths % 100 != 0 && hundredths % 10 != 0;
-    return length + (two ? 3 : 2);
+    return (hundredths < 0 ? 1 : 0) + digits + (two ? 3 : 2);
 }
 
 } // namespace tq

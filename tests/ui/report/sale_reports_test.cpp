@@ -607,6 +607,10 @@ void SaleReportsTest::figuresOfTheCards_data()
     QTest::newRow("one decimal") << qint64(12550);
     QTest::newRow("two decimals") << qint64(1225);
     QTest::newRow("a hundredth below zero") << qint64(-5);
+    QTest::newRow("nine whole") << qint64(900);
+    QTest::newRow("ten whole") << qint64(1000);
+    QTest::newRow("a hundredth under a thousand") << qint64(99999);
+    QTest::newRow("a thousand below zero") << qint64(-100000);
     QTest::newRow("the largest") << Money::kMaxHundredths;
     QTest::newRow("the most negative") << -Money::kMaxHundredths;
 }
