@@ -73,7 +73,8 @@ QCoro::Task<std::shared_ptr<OtherTill>> OtherTill::open(tq::MyApp* root, QString
 {
     tq::RestClient& rest = root->clients().rest;
     std::shared_ptr<OtherTill> till(new OtherTill);
-    const tq::StoreAddress::Query newest = {{u"orderBy"_s, u"$key"_s}, {u"limitToLast"_s, 300}};
+    // Wide enough to reach past the copies that earlier runs booked on the same shop.
+    const tq::StoreAddress::Query newest = {{u"orderBy"_s, u"$key"_s}, {u"limitToLast"_s, 3000}};
     const QUrl salesUrl =
         tq::StoreAddress::collection(benchStore().address, node, u"Sales Transition"_s, newest);
     const std::optional<QJsonObject> sales = co_await readObject(rest, salesUrl);
