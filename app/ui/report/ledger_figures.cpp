@@ -136,14 +136,16 @@ LedgerFigures::Sums LedgerFigures::sumSales(std::span<const SaleTransactionModel
             // The records share their phones and types with every other: each part holds
             // copies of its own, so that the parts do not all count their uses on the same
             // texts (measured: a third slower without). The copy of a text last seen at the
-            // same address is found first, by that address.
+            // same address is found first, by that address. It is given as a value: the next
+            // text looked up may take the same place (a sale's phone and its type), and a
+            // reference to the place would then name that other text.
             QHash<QString, QString> texts;
             struct Seen {
                 const QChar* at = nullptr;
                 QString copy;
             };
             std::array<Seen, 256> seen;
-            const auto ownCopy = [&texts, &seen](const QString& text) -> const QString& {
+            const auto ownCopy = [&texts, &seen](const QString& text) -> QString {
                 Seen& looked = seen[(quintptr(text.constData()) >> 4) % seen.size()];
                 if (looked.at != text.constData() || looked.copy.size() != text.size()) {
                     auto found = texts.constFind(text);

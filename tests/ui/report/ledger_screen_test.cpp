@@ -197,6 +197,7 @@ private Q_SLOTS:
     void theRouteOpensTheScreen();
     void aPageLeftOnATypeOpensAgainOnEveryParty();
     void figuresCountedInPartsAreThoseOfOnePass();
+    void aSaleCountsUnderItsOwnPartyWhereverItsTextsLie();
 };
 
 void LedgerScreenTest::theCardsFollowThePartyType_data()
@@ -898,6 +899,33 @@ void LedgerScreenTest::figuresCountedInPartsAreThoseOfOnePass()
     }
     inParts.followSales(changed, touched);
     QCOMPARE(figuresOf(inParts), figuresOf(LedgerFigures(parties, changed, purchases)));
+}
+
+// The count keeps a copy of each phone and type it meets, found again by where the text lies
+// in memory. A sale's phone and type lying 4 KB apart (as decoded texts may) still count as
+// themselves: the sale under its party, its amount under its type.
+void LedgerScreenTest::aSaleCountsUnderItsOwnPartyWhereverItsTextsLie()
+{
+    QList<QChar> memory(4096, QChar(u' '));
+    const QString phoneText = u"0700000001"_s;
+    const QString typeText = u"Grossiste"_s;
+    std::copy(phoneText.cbegin(), phoneText.cend(), memory.begin());
+    std::copy(typeText.cbegin(), typeText.cend(), memory.begin() + 2048);
+    CustomerModel party;
+    party.storeKey = u"-P1"_s;
+    party.customerName = u"Coumba"_s;
+    party.phoneNumber = phoneText;
+    party.type = typeText;
+    SaleTransactionModel sale;
+    sale.storeKey = u"-S1"_s;
+    sale.customerPhone = QString::fromRawData(memory.constData(), phoneText.size());
+    sale.customerType = QString::fromRawData(memory.constData() + 2048, typeText.size());
+    sale.totalAmount = Money::fromWhole(300);
+    const LedgerFigures figures({party}, {sale}, {});
+    QCOMPARE(figures.recordsOf(party).keys, QStringList{u"-S1"_s});
+    QCOMPARE(figures.recordsOf(party).total, Money::fromWhole(300));
+    QCOMPARE(figures.cards(u"Grossiste"_s).totalSale, std::optional(Money::fromWhole(300)));
+    QCOMPARE(figures.cards(u"Tout"_s).totalSale, std::optional(Money::fromWhole(300)));
 }
 
 QTEST_MAIN(LedgerScreenTest)
