@@ -316,9 +316,18 @@ TransactionList::TransactionList(AppContext& app, TransactionListModelBase* mode
     setObjectName(name);
     m_failure->setObjectName(name + u"Failure"_s);
 
-    auto* title = new QLabel(texts.title);
+    // Made from the frame down, each part in its place. The card fills the content area, and
+    // the table scrolls inside it under its header.
+    m_frame = new MainFrame(app, texts.sideBarEntry, nullptr, this);
+    QWidget* content = m_frame->content();
+    auto* card = new QFrame(content);
+    // The records, or in their place the progress indicator or the failure: the frame stays
+    // whatever the read gives, so that the owner can always leave the page.
+    m_recordsView = new QWidget(card);
+
+    auto* title = new QLabel(texts.title, card);
     title->setFont(theme::font(theme::manrope(), 18, QFont::Bold));
-    m_skipped = new QLabel;
+    m_skipped = new QLabel(card);
     m_skipped->setObjectName(name + u"Skipped"_s);
     m_skipped->setFont(theme::font(theme::manrope(), 13));
     QPalette warning = m_skipped->palette();
@@ -327,7 +336,7 @@ TransactionList::TransactionList(AppContext& app, TransactionListModelBase* mode
     m_skipped->hide();
 
     model->setParent(this);
-    m_table = new QTableView;
+    m_table = new QTableView(m_recordsView);
     m_table->setObjectName(name + u"Table"_s);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A wrapped cell is cut on its last line.
@@ -378,15 +387,12 @@ TransactionList::TransactionList(AppContext& app, TransactionListModelBase* mode
     m_table->setMinimumHeight(header->sizeHint().height() + 4 * rowHeight);
     connect(m_table, &QTableView::clicked, this, &TransactionList::onClicked);
 
-    m_empty = noDataFoundImage(texts.empty);
+    m_empty = noDataFoundImage(texts.empty, m_recordsView);
     if (auto* message = m_empty->findChild<QLabel*>(u"noDataMessage"_s))
         message->setFont(theme::font(theme::manrope(), 16, QFont::Bold));
 
-    // The card fills the content area, and the table scrolls inside it under its header.
-    auto* content = new QWidget;
     auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 16);
-    auto* card = new QFrame;
     card->setObjectName(name + u"Card"_s);
     card->setProperty("card", true);
     auto* inside = new QVBoxLayout(card);
@@ -395,9 +401,6 @@ TransactionList::TransactionList(AppContext& app, TransactionListModelBase* mode
     inside->addWidget(title);
     inside->addWidget(m_skipped);
     inside->addWidget(dividerLine());
-    // The records, or in their place the progress indicator or the failure: the frame stays
-    // whatever the read gives, so that the owner can always leave the page.
-    m_recordsView = new QWidget;
     auto* shown = new QVBoxLayout(m_recordsView);
     shown->setContentsMargins(0, 0, 0, 0);
     shown->addWidget(m_table, 1);
@@ -408,7 +411,6 @@ TransactionList::TransactionList(AppContext& app, TransactionListModelBase* mode
     inside->addLayout(m_stack, 1);
     outer->addWidget(card, 1);
 
-    m_frame = new MainFrame(app, texts.sideBarEntry, content, this);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(m_frame);
