@@ -78,6 +78,14 @@ void add(AppContext& app, const QString& name,
     app.router.addRoute(name, std::move(route));
 }
 
+// A screen that needs nothing but the application, made under the parent it is given.
+template <typename Screen> std::function<QWidget*(const QVariant&, QWidget*)> plain(AppContext& app)
+{
+    return [&app](const QVariant&, QWidget* parent) {
+        return new Screen(app, parent);
+    };
+}
+
 // A screen that anyone may open, signed in or not.
 void addOpen(AppContext& app, const QString& name,
              std::function<QWidget*(const QVariant&, QWidget*)> build)
@@ -109,68 +117,42 @@ void registerRoutes(AppContext& app)
             [&app](const QVariant&, QWidget* parent) { return new LogInEmail(app, {}, parent); });
     addOpen(app, u"/login"_s,
             [&app](const QVariant&, QWidget* parent) { return new LogInEmail(app, {}, parent); });
-    addOpen(app, u"/mlogin"_s,
-            [&app](const QVariant&, QWidget* parent) { return new TabletLogIn(app, parent); });
-    addOpen(app, u"/signup"_s,
-            [&app](const QVariant&, QWidget* parent) { return new SignUp(app, parent); });
-    addOpen(app, u"/msignup"_s,
-            [&app](const QVariant&, QWidget* parent) { return new TabletsSignUp(app, parent); });
-    addOpen(app, u"/mbsignup"_s,
-            [&app](const QVariant&, QWidget* parent) { return new MobilesSignUp(app, parent); });
-    addOpen(app, u"/resetPassword"_s,
-            [&app](const QVariant&, QWidget* parent) { return new ForgotPassword(app, parent); });
-    add(app, u"/dashBoard"_s,
-        [&app](const QVariant&, QWidget* parent) { return new MtHomeScreen(app, parent); });
-    add(app, u"/mdashboard"_s,
-        [&app](const QVariant&, QWidget* parent) { return new TablateHome(app, parent); });
-    add(app, u"/user_role"_s,
-        [&app](const QVariant&, QWidget* parent) { return new UserRoleScreen(app, parent); });
-    add(app, u"/product"_s,
-        [&app](const QVariant&, QWidget* parent) { return new Product(app, parent); });
-    add(app, u"/mProduct"_s,
-        [&app](const QVariant&, QWidget* parent) { return new TabletProductScreen(app, parent); });
-    add(app, u"/mProduct/maddProduct"_s,
-        [&app](const QVariant&, QWidget* parent) { return new TabletAddProduct(app, parent); });
-    add(app, u"/customerList"_s,
-        [&app](const QVariant&, QWidget* parent) { return new CustomerList(app, parent); });
-    add(app, u"/supplier"_s,
-        [&app](const QVariant&, QWidget* parent) { return new SupplierList(app, parent); });
-    add(app, u"/Due_List"_s,
-        [&app](const QVariant&, QWidget* parent) { return new DueList(app, parent); });
-    add(app, u"/posSale"_s,
-        [&app](const QVariant&, QWidget* parent) { return new PosSale(app, parent); });
+    addOpen(app, u"/mlogin"_s, plain<TabletLogIn>(app));
+    addOpen(app, u"/signup"_s, plain<SignUp>(app));
+    addOpen(app, u"/msignup"_s, plain<TabletsSignUp>(app));
+    addOpen(app, u"/mbsignup"_s, plain<MobilesSignUp>(app));
+    addOpen(app, u"/resetPassword"_s, plain<ForgotPassword>(app));
+    add(app, u"/dashBoard"_s, plain<MtHomeScreen>(app));
+    add(app, u"/mdashboard"_s, plain<TablateHome>(app));
+    add(app, u"/user_role"_s, plain<UserRoleScreen>(app));
+    add(app, u"/product"_s, plain<Product>(app));
+    add(app, u"/mProduct"_s, plain<TabletProductScreen>(app));
+    add(app, u"/mProduct/maddProduct"_s, plain<TabletAddProduct>(app));
+    add(app, u"/customerList"_s, plain<CustomerList>(app));
+    add(app, u"/supplier"_s, plain<SupplierList>(app));
+    add(app, u"/Due_List"_s, plain<DueList>(app));
+    add(app, u"/posSale"_s, plain<PosSale>(app));
     add(app, QStringView(PosSale::kPaymentRoute).toString(),
         [&app](const QVariant& a, QWidget* parent) {
             return new ShowPaymentPopUp(app, a.value<SaleCheckout>(), parent);
         });
-    add(app, u"/purchase"_s,
-        [&app](const QVariant&, QWidget* parent) { return new Purchase(app, parent); });
+    add(app, u"/purchase"_s, plain<Purchase>(app));
     add(app, QStringView(Purchase::kPaymentRoute).toString(),
         [&app](const QVariant& a, QWidget* parent) {
             return new PurchaseShowPaymentPopUp(app, a.value<PurchaseCheckout>(), parent);
         });
-    add(app, u"/saleList"_s,
-        [&app](const QVariant&, QWidget* parent) { return new SaleList(app, parent); });
-    add(app, u"/purchaseList"_s,
-        [&app](const QVariant&, QWidget* parent) { return new PurchaseList(app, parent); });
+    add(app, u"/saleList"_s, plain<SaleList>(app));
+    add(app, u"/purchaseList"_s, plain<PurchaseList>(app));
     add(app, u"/reports"_s, [&app](const QVariant& a, QWidget* parent) {
         return new SaleReports(app, reportArgumentOf(a), parent);
     });
-    add(app, u"/Daily_Traction"_s, [&app](const QVariant&, QWidget* parent) {
-        return new DailyTransactionScreen(app, parent);
-    });
-    add(app, u"/ledger"_s,
-        [&app](const QVariant&, QWidget* parent) { return new LedgerScreen(app, parent); });
-    add(app, u"/Loss_Profit"_s,
-        [&app](const QVariant&, QWidget* parent) { return new LossProfitScreen(app, parent); });
-    add(app, u"/expenses"_s,
-        [&app](const QVariant&, QWidget* parent) { return new ExpensesList(app, parent); });
-    add(app, u"/Income"_s,
-        [&app](const QVariant&, QWidget* parent) { return new IncomeList(app, parent); });
-    add(app, u"/expenseslist/newexpense"_s,
-        [&app](const QVariant&, QWidget* parent) { return new NewExpense(app, parent); });
-    add(app, u"/IncomeList/NewIncome"_s,
-        [&app](const QVariant&, QWidget* parent) { return new NewIncome(app, parent); });
+    add(app, u"/Daily_Traction"_s, plain<DailyTransactionScreen>(app));
+    add(app, u"/ledger"_s, plain<LedgerScreen>(app));
+    add(app, u"/Loss_Profit"_s, plain<LossProfitScreen>(app));
+    add(app, u"/expenses"_s, plain<ExpensesList>(app));
+    add(app, u"/Income"_s, plain<IncomeList>(app));
+    add(app, u"/expenseslist/newexpense"_s, plain<NewExpense>(app));
+    add(app, u"/IncomeList/NewIncome"_s, plain<NewIncome>(app));
 }
 
 } // namespace tq

@@ -228,12 +228,11 @@ QWidget* LossProfitScreen::build(QWidget* parent)
         return part;
     };
     std::vector<Part> made = inParts(records.size(), 8192, make);
-    QList<LossProfitRow> rows;
-    // Room for the sales that come after, so that the first of them moves no row.
-    rows.reserve(records.size() + records.size() / 16 + 16);
+    std::vector<QList<LossProfitRow>> rows;
+    rows.reserve(made.size());
     qsizetype longestInvoice = -1;
     for (Part& part : made) {
-        rows.append(std::move(part.rows));
+        rows.push_back(std::move(part.rows));
         m_totals.add(part.totals);
         for (size_t c = 0; c < m_longest.size(); ++c)
             m_longest[c].take(part.longest[c]);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tq {
 
@@ -81,15 +82,22 @@ public:
                 }
                 return rows;
             });
+        adopt(std::move(parts));
+    }
+
+    // Rows made elsewhere as reset() makes them, in parts put together in the store's order:
+    // one a record kept. The list keeps room for the records that come after, so that the
+    // first of them moves no row.
+    void adopt(std::vector<QList<Row>> parts)
+    {
+        qsizetype count = 0;
+        for (const QList<Row>& part : parts)
+            count += part.size();
         m_rows.clear();
-        m_rows.reserve(records.size() + records.size() / 16 + 16);
+        m_rows.reserve(count + count / 16 + 16);
         for (QList<Row>& part : parts)
             m_rows.append(std::move(part));
     }
-
-    // Rows made elsewhere as reset() makes them: one a record kept, in the store's order. A
-    // list made with room for the records that come after keeps it.
-    void adopt(QList<Row> rows) { m_rows = std::move(rows); }
 
     // The records under `keys` changed in `records`: their rows are made again, inserted or
     // removed, and `told` hears of each.
