@@ -294,18 +294,7 @@ ReportTableView::ReportTableView(ReportTableModel* model, int lines, QWidget* pa
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportTableView::growShownRows);
     // The columns that share the width are spread by the header a turn after the table's own
     // resize: their headings are wrapped and their rows measured again once they have it.
-    connect(header, &QHeaderView::sectionResized, this, [this] {
-        if (std::exchange(m_sectionsMoved, true))
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_sectionsMoved = false;
-                wrapHeadings();
-                growRows();
-            },
-            Qt::QueuedConnection);
-    });
+    connect(header, &QHeaderView::sectionResized, this, &ReportTableView::followSectionsSoon);
     fitRows();
 }
 
@@ -581,11 +570,35 @@ void ReportTableView::wrapHeadings()
     }
 }
 
-void ReportTableView::growRows()
+void ReportTableView::followSectionsSoon()
+{
+    if (std::exchange(m_sectionsMoved, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_sectionsMoved = false;
+            wrapHeadings();
+            growRows(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void ReportTableView::growRows(bool waitForHeader)
 {
     // A hidden table waits: its columns are laid out again once it shows.
     if (model() == nullptr || !isVisible()) {
         m_grownFor.clear();
+        return;
+    }
+    // A header shown in the same turn as its table has not spread the columns yet (its own
+    // view still has the size it was made with): measured at those widths, every row of the
+    // shared columns would wrap, at a cost, for nothing. They are measured once it has.
+    const QHeaderView* header = horizontalHeader();
+    if (waitForHeader && !header->isHidden() &&
+        header->viewport()->width() != viewport()->width()) {
+        m_grownFor.clear();
+        followSectionsSoon();
         return;
     }
     QList<int> widths;

@@ -152,7 +152,12 @@ private:
     void keepRoom();
     void shareRoom();
     void wrapHeadings();
-    void growRows();
+    // Wraps the headings and measures the rows again at the next turn, once the header has
+    // spread the columns; calls made meanwhile are one.
+    void followSectionsSoon();
+    // `waitForHeader`: leaves the rows to followSectionsSoon() while the header is not laid
+    // out yet.
+    void growRows(bool waitForHeader = true);
     void growShownRows();
     // Gives rows `from` to `to` not yet measured the height of their lines; whether one changed.
     bool measureRows(int from, int to);

@@ -108,6 +108,37 @@ private Q_SLOTS:
         QCOMPARE(page.table->rowHeight(last / 2), base);
     }
 
+    // A table measured whole, shown with its page in one turn: its rows are measured at the
+    // widths the header spreads, not at those it had before (where every name wraps); a row
+    // holds two lines.
+    void measuresAtTheSpreadWidths_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("grows");
+        QTest::newRow("a line at that width") << u"Établissements Konan et fils"_s << false;
+        QTest::newRow("longer than the column")
+            << u"Établissements commerciaux réunis de la grande avenue "_s.repeated(8) << true;
+    }
+
+    void measuresAtTheSpreadWidths()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, grows);
+        Page page(300, 2, name);
+        page.area.resize(1200, 700);
+        page.area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.area));
+        QApplication::processEvents();
+        QVERIFY(page.table->isVisible());
+        const int base = page.table->verticalHeader()->defaultSectionSize();
+        for (const int row : {0, 150, 299}) {
+            if (grows)
+                QVERIFY(page.table->rowHeight(row) > base);
+            else
+                QCOMPARE(page.table->rowHeight(row), base);
+        }
+    }
+
     // A short table is as tall as its rows, the rest of the page staying below it; a small
     // window scrolls the page to show the cards, the table keeping some rows in sight.
     void shortTableAndSmallWindow()
