@@ -62,23 +62,6 @@ Money signedBy(Money amount, int sign)
     return sign < 0 ? -amount : amount;
 }
 
-// Adds `key` to the records of a party (`sign` 1) or takes it away, and its amount.
-void countIn(PartyRecords& own, const QString& key, Money total, int sign, bool last)
-{
-    own.total += signedBy(total, sign);
-    if (sign > 0 && last) {
-        own.keys.append(key);
-        return;
-    }
-    const auto at = std::lower_bound(
-        own.keys.begin(), own.keys.end(), key,
-        [](const QString& a, const QString& b) { return livetree::keyBefore(a, b); });
-    if (sign > 0)
-        own.keys.insert(at, key);
-    else if (at != own.keys.end() && *at == key)
-        own.keys.erase(at);
-}
-
 } // namespace
 
 const QStringList& ledgerPartyTypes()
@@ -114,7 +97,7 @@ LedgerFigures::LedgerFigures(const QList<CustomerModel>& parties,
     bought.reserve(size_t(purchases.size()) + kRoom);
     for (const PurchaseTransactionModel& purchase : purchases) {
         bought.push_back(purchaseShare(purchase));
-        m_sums.countPurchase(bought.back(), 1, true);
+        m_sums.countPurchase(bought.back(), 1);
     }
     sumDues(parties);
 }
@@ -159,7 +142,7 @@ LedgerFigures::Sums LedgerFigures::sumSales(std::span<const SaleTransactionModel
                  sales.subspan(size_t(from), size_t(to - from))) {
                 part.shares.push_back(
                     shareOf(sale, ownCopy(sale.customerPhone), ownCopy(sale.customerType)));
-                part.sums.countSale(part.shares.back(), 1, true);
+                part.sums.countSale(part.shares.back(), 1);
             }
             return part;
         });
@@ -181,22 +164,10 @@ void LedgerFigures::Sums::absorb(Sums&& later)
     allSales += later.allSales;
     allReceived += later.allReceived;
     allPurchases += later.allPurchases;
-    const auto join = [](QHash<QString, PartyRecords>& mine, QHash<QString, PartyRecords>& theirs) {
-        for (auto at = theirs.begin(); at != theirs.end(); ++at) {
-            PartyRecords& own = mine[at.key()];
-            own.total += at->total;
-            if (own.keys.isEmpty()) {
-                own.keys = std::move(at->keys);
-            } else {
-                // Grown as it goes: a list grows by moving its texts as bytes, where reserve()
-                // would copy them all, touching every text's count.
-                for (QString& key : at->keys)
-                    own.keys.append(std::move(key));
-            }
-        }
-    };
-    join(salesByPhone, later.salesByPhone);
-    join(purchasesByPhone, later.purchasesByPhone);
+    for (auto at = later.salesByPhone.cbegin(); at != later.salesByPhone.cend(); ++at)
+        salesByPhone[at.key()] += at.value();
+    for (auto at = later.purchasesByPhone.cbegin(); at != later.purchasesByPhone.cend(); ++at)
+        purchasesByPhone[at.key()] += at.value();
 }
 
 LedgerFigures::Share LedgerFigures::saleShare(const SaleTransactionModel& sale)
@@ -215,19 +186,19 @@ LedgerFigures::Share LedgerFigures::purchaseShare(const PurchaseTransactionModel
     return {purchase.storeKey, purchase.customerPhone, QString(), purchase.totalAmount, Money()};
 }
 
-void LedgerFigures::Sums::countSale(const Share& share, int sign, bool last)
+void LedgerFigures::Sums::countSale(const Share& share, int sign)
 {
     allSales += signedBy(share.total, sign);
     allReceived += signedBy(share.received, sign);
     salesByType[share.type] += signedBy(share.total, sign);
     receivedByType[share.type] += signedBy(share.received, sign);
-    countIn(salesByPhone[share.phone], share.key, share.total, sign, last);
+    salesByPhone[share.phone] += signedBy(share.total, sign);
 }
 
-void LedgerFigures::Sums::countPurchase(const Share& share, int sign, bool last)
+void LedgerFigures::Sums::countPurchase(const Share& share, int sign)
 {
     allPurchases += signedBy(share.total, sign);
-    countIn(purchasesByPhone[share.phone], share.key, share.total, sign, last);
+    purchasesByPhone[share.phone] += signedBy(share.total, sign);
 }
 
 template <typename T, typename Count>
@@ -327,7 +298,7 @@ std::optional<LedgerRow> LedgerFigures::row(const CustomerModel& party, const QS
     row.supplier = isSupplierParty(party);
     row.name = party.customerName;
     row.type = party.type;
-    row.total = recordsOf(party).total;
+    row.total = totalOf(party);
     row.due = party.dueAmount;
     return row;
 }
@@ -343,13 +314,27 @@ QList<LedgerRow> LedgerFigures::rows(const QList<CustomerModel>& parties,
     return rows;
 }
 
-const PartyRecords& LedgerFigures::recordsOf(const CustomerModel& party) const
+Money LedgerFigures::totalOf(const CustomerModel& party) const
 {
-    static const PartyRecords none;
-    const QHash<QString, PartyRecords>& byPhone =
+    const QHash<QString, Money>& byPhone =
         isSupplierParty(party) ? m_sums.purchasesByPhone : m_sums.salesByPhone;
-    const auto found = byPhone.constFind(party.phoneNumber);
-    return found == byPhone.cend() ? none : *found;
+    return byPhone.value(party.phoneNumber);
+}
+
+PartyRecords LedgerFigures::recordsOf(const CustomerModel& party) const
+{
+    // Looked for when asked: a list of keys a party, kept, would cost every opening of the
+    // ledger more than a walk over the shares costs the opening of one party's details.
+    PartyRecords own;
+    own.total = totalOf(party);
+    for (const std::vector<Share>& part :
+         isSupplierParty(party) ? m_purchaseShares : m_saleShares) {
+        for (const Share& share : part) {
+            if (share.phone == party.phoneNumber)
+                own.keys.append(share.key);
+        }
+    }
+    return own;
 }
 
 const QStringList& ledgerPeriods()

@@ -72,7 +72,9 @@ public:
     // The parties of the type in store order, each with its total.
     QList<LedgerRow> rows(const QList<CustomerModel>& parties, const QString& choice) const;
     // The sales (a buyer) or the purchases (a supplier) bearing the party's phone number.
-    const PartyRecords& recordsOf(const CustomerModel& party) const;
+    PartyRecords recordsOf(const CustomerModel& party) const;
+    // Their total alone.
+    Money totalOf(const CustomerModel& party) const;
 
     // The sales or purchases under `keys` changed in `sales` or `purchases`: gives the phone
     // numbers whose totals moved.
@@ -105,13 +107,12 @@ private:
         Money allSales;
         Money allReceived;
         Money allPurchases;
-        QHash<QString, PartyRecords> salesByPhone;
-        QHash<QString, PartyRecords> purchasesByPhone;
+        QHash<QString, Money> salesByPhone;
+        QHash<QString, Money> purchasesByPhone;
 
-        // Adds `share` to the sums (`sign` 1), or takes it away (-1); `last`: its key comes
-        // after every key of its party's.
-        void countSale(const Share& share, int sign, bool last = false);
-        void countPurchase(const Share& share, int sign, bool last = false);
+        // Adds `share` to the sums (`sign` 1), or takes it away (-1).
+        void countSale(const Share& share, int sign);
+        void countPurchase(const Share& share, int sign);
         // Adds the sums of the records that come after these in the store's order.
         void absorb(Sums&& later);
     };

@@ -554,7 +554,7 @@ LedgerDetailsDialog* LedgerScreen::showDetailsFor(const QString& key)
         return nullptr;
     const CustomerModel& party = parties.at(at);
     // The dialog holds the party's own records, not the lists: it stays as it opened.
-    const QStringList& own = m_figures.recordsOf(party).keys;
+    const QStringList own = m_figures.recordsOf(party).keys;
     const bool supplier = isSupplierParty(party);
     delete m_details.data();
     m_details = new LedgerDetailsDialog(
