@@ -591,12 +591,9 @@ void ReportTableView::growRows(bool waitForHeader)
         m_grownFor.clear();
         return;
     }
-    // A header shown in the same turn as its table has not spread the columns yet (its own
-    // view still has the size it was made with): measured at those widths, every row of the
-    // shared columns would wrap, at a cost, for nothing. They are measured once it has.
-    const QHeaderView* header = horizontalHeader();
-    if (waitForHeader && !header->isHidden() &&
-        header->viewport()->width() != viewport()->width()) {
+    // Measured at the widths of before the header spreads the columns, every row of the shared
+    // columns would wrap, at a cost, for nothing. They are measured once it has.
+    if (waitForHeader && !columnsSpread(*this)) {
         m_grownFor.clear();
         followSectionsSoon();
         return;

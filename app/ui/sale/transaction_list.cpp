@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedLayout>
@@ -619,6 +620,21 @@ void TransactionList::growShownRows()
 {
     if (m_texts.cellLines <= 1 || !m_table->isVisible())
         return;
+    // Measured at the name column's width of before the header spreads the columns, every name
+    // would wrap: the rows are measured at the next turn.
+    if (!m_growingNow && !columnsSpread(*m_table)) {
+        if (!std::exchange(m_growSoon, true)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_growSoon = false;
+                    const QScopedValueRollback now(m_growingNow, true);
+                    growShownRows();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
     const int width = m_table->columnWidth(kRest) - 2 * kCellInset;
     const int rows = m_rows->rowCount();
     if (width <= 0 || rows == 0)

@@ -344,6 +344,8 @@ private:
     QSet<int> m_measured;          // the rows measured for m_grownWidth
     QHash<QString, int> m_heights; // a name → the height of its lines in m_grownWidth
     int m_grownWidth = -1;         // the name column's width they were grown for
+    bool m_growSoon = false;       // the rows are measured at the next turn
+    bool m_growingNow = false;     // and that turn has come
 };
 
 // The list of the records `Record` that `provider` holds, each opening its `Invoice` and its

@@ -10,10 +10,12 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -247,6 +249,19 @@ int WrappedCellDelegate::linesHeight(const QString& text, const QFont& font, int
     const qsizetype lines =
         pagepaint::wrappedLines(text, font, std::max(1, width - 2 * inset)).size();
     return int(lines) * QFontMetrics(font).lineSpacing();
+}
+
+bool columnsSpread(const QTableView& table)
+{
+    const QHeaderView* header = table.horizontalHeader();
+    if (header->isHidden())
+        return true;
+    const int room = table.viewport()->width();
+    if (header->viewport()->width() != room)
+        return false;
+    // Stretched columns fill the room at least once spread (length() spreads them now when the
+    // header has them to spread).
+    return header->stretchSectionCount() == 0 || header->length() >= room;
 }
 
 QSize cellSizeHint(const QAbstractItemView& view, const QModelIndex& index)

@@ -13,6 +13,8 @@
 class QAbstractItemView;
 class QModelIndex;
 
+class QTableView;
+
 namespace tq {
 
 class ProviderBase;
@@ -116,6 +118,12 @@ public:
 private:
     int m_inset;
 };
+
+// Whether `table`'s header has laid its columns out over the table's width: not yet when it is
+// shown in the same turn as the table (its own view still has the size it was made with, or
+// its stretched columns have not been spread). Rows measured before would be measured at the
+// columns' widths of before.
+bool columnsSpread(const QTableView& table);
 
 // The size `view`'s own delegate needs to draw `index` whole on one line, its padding included.
 QSize cellSizeHint(const QAbstractItemView& view, const QModelIndex& index);
