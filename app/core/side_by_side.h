@@ -85,4 +85,13 @@ template <typename Work> auto inParts(qsizetype count, qsizetype smallest, const
     });
 }
 
+// Lets the global pool free `value`: the counts of years of records take milliseconds to free,
+// and the window need not wait for that. Nothing else may use what `value` holds meanwhile
+// (texts it shares with other values are counted safely from any thread).
+template <typename T> void freeOnPool(T&& value)
+{
+    auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+}
+
 } // namespace tq

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 using namespace tq;
 
@@ -14,6 +15,7 @@ class SideBySideTest final : public QObject {
 private Q_SLOTS:
     void everyPartOnceInOrder();
     void aBusyPoolLeavesNoPartWaiting();
+    void freedOnThePool();
 };
 
 // Each part runs once, and the results come in the order of the parts, whichever ends first.
@@ -61,6 +63,27 @@ void SideBySideTest::aBusyPoolLeavesNoPartWaiting()
     QCOMPARE(onCaller.load(), 4);
     QCOMPARE(partsFor(100, 8192), 1);
     QCOMPARE(partsFor(8192 * 100, 8192), qsizetype(std::max(1, pool->maxThreadCount())));
+}
+
+// A value handed to the pool is freed there, once, and not on the caller's thread; the caller's
+// own is left empty.
+void SideBySideTest::freedOnThePool()
+{
+    struct Freed {};
+    std::atomic<const QThread*> on{nullptr};
+    std::atomic_int times{0};
+    const auto record = [&on, &times](Freed* freed) {
+        on = QThread::currentThread();
+        ++times;
+        delete freed;
+    };
+    std::unique_ptr<Freed, decltype(record)> value(new Freed, record);
+    freeOnPool(std::move(value));
+    QVERIFY(!value);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    QCOMPARE(times.load(), 1);
+    QVERIFY(on.load() != nullptr);
+    QVERIFY(on.load() != QThread::currentThread());
 }
 
 QTEST_GUILESS_MAIN(SideBySideTest)

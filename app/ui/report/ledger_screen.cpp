@@ -1,5 +1,6 @@
 #include "ui/report/ledger_screen.h"
 
+#include "core/side_by_side.h"
 #include "provider/provider_scope.h"
 #include "ui/invoice/purchase_invoice.h"
 #include "ui/invoice/sale_invoice.h"
@@ -280,6 +281,7 @@ LedgerScreen::LedgerScreen(AppContext& app, QWidget* parent)
 LedgerScreen::~LedgerScreen()
 {
     delete m_details.data();
+    freeOnPool(std::move(m_figures));
 }
 
 bool LedgerScreen::standsAsOpened() const
@@ -318,7 +320,8 @@ QWidget* LedgerScreen::build(QWidget* parent)
     const RecordList<CustomerModel>& parties = recordsOf(p.allCustomerProvider);
     const RecordList<SaleTransactionModel>& sales = recordsOf(p.transitionProvider);
     const RecordList<PurchaseTransactionModel>& purchases = recordsOf(p.purchaseTransitionProvider);
-    m_figures = LedgerFigures(parties.records, sales.records, purchases.records);
+    freeOnPool(
+        std::exchange(m_figures, LedgerFigures(parties.records, sales.records, purchases.records)));
     m_skippedCounts = skippedCounts();
 
     auto* view = new QWidget(parent);

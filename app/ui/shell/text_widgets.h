@@ -12,7 +12,6 @@
 
 class QAbstractItemView;
 class QModelIndex;
-
 class QTableView;
 
 namespace tq {
