@@ -70,7 +70,7 @@ QCoro::Task<std::vector<double>> openings(tq::AppContext& app, tq::bench::ReadMe
                                           QString node, QString route, int runs, const char* name)
 {
     tq::bench::BlockMeter block;
-    std::vector<double> times, held, live, liveHeld, fresh, gets;
+    std::vector<double> times, held, live, liveHeld, fresh, drops, gets;
     QStringList collections;
     qint64 wire = 0;
     for (int i = 0; i < runs; ++i) {
@@ -104,8 +104,11 @@ QCoro::Task<std::vector<double>> openings(tq::AppContext& app, tq::bench::ReadMe
 
         // The page gone, its lists still followed: built anew on the records in hand, as when
         // another screen follows them or the page was left over a minute ago.
+        // Dropping it holds the window as long as freeing what it holds takes there.
+        clock.restart();
         app.router.dropKeptPages();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drops.push_back(since(clock));
         co_await pause(50);
         clock.restart();
         screen = co_await open<T>(app, route);
@@ -126,6 +129,7 @@ QCoro::Task<std::vector<double>> openings(tq::AppContext& app, tq::bench::ReadMe
     printSpread("", live);
     printSpread("; held", liveHeld);
     printSpread("; built anew on them", fresh);
+    printSpread("; the kept page dropped", drops);
     std::printf("\nplain GET of %s all at once: median %.1f ms; the opening is %.2f x that\n",
                 qPrintable(collections.join(u", "_s)), median(gets), median(times) / median(gets));
     // The same screen made again from the lists in hand (a whole new value of the sales): what
