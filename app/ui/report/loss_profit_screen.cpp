@@ -178,7 +178,6 @@ LossProfitScreen::LossProfitScreen(AppContext& app, QWidget* parent)
 LossProfitScreen::~LossProfitScreen()
 {
     delete m_details.data();
-    freeOnPool(std::move(m_rows));
 }
 
 QWidget* LossProfitScreen::emptyView() const

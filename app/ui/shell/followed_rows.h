@@ -39,6 +39,12 @@ public:
         : m_order(order)
     {
     }
+    // Years of rows take milliseconds to free: the pool frees a long list's.
+    ~FollowedRows() { release(); }
+    FollowedRows(const FollowedRows&) = default;
+    FollowedRows& operator=(const FollowedRows&) = default;
+    FollowedRows(FollowedRows&&) noexcept = default;
+    FollowedRows& operator=(FollowedRows&&) noexcept = default;
 
     // The rows in the store's order, whatever the order shown: a new record, the newest, comes
     // at the end, where a list has room for it.
@@ -57,7 +63,7 @@ public:
     // `std::optional<Row>`, none for a record the table leaves out).
     template <typename Record, typename Make> void reset(const QList<Record>& records, Make make)
     {
-        m_rows.clear();
+        release();
         // Room for the records that come after, so that the first of them moves no row.
         m_rows.reserve(records.size() + records.size() / 16 + 16);
         for (const Record& record : records) {
@@ -93,7 +99,7 @@ public:
         qsizetype count = 0;
         for (const QList<Row>& part : parts)
             count += part.size();
-        m_rows.clear();
+        release();
         m_rows.reserve(count + count / 16 + 16);
         for (QList<Row>& part : parts)
             m_rows.append(std::move(part));
@@ -128,6 +134,18 @@ public:
     }
 
 private:
+    // From so many rows the pool frees them.
+    static constexpr qsizetype kFreedOnPool = 4096;
+
+    // Empties the list, a long one freed on the pool.
+    void release()
+    {
+        if (m_rows.size() >= kFreedOnPool)
+            freeOnPool(std::exchange(m_rows, {}));
+        else
+            m_rows.clear();
+    }
+
     // Where `key` is, or would go, in the store's order.
     int placeOf(const QString& key) const
     {

@@ -3,7 +3,11 @@
 #include "ui/ui_test_support.h"
 
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
+#include <memory>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -67,6 +71,7 @@ private Q_SLOTS:
     void followsAsIfMadeAgain_data();
     void followsAsIfMadeAgain();
     void rowsMadeInPartsAreThoseMadeOneByOne();
+    void aLongListIsFreedOnThePool();
 };
 
 void FollowedRowsTest::followsAsIfMadeAgain_data()
@@ -170,6 +175,44 @@ void FollowedRowsTest::rowsMadeInPartsAreThoseMadeOneByOne()
     inParts.follow(records, keys, rowOf, {});
     oneByOne.reset(records, rowOf);
     QCOMPARE(keysOf(inParts), keysOf(oneByOne));
+}
+
+// The rows of a long list made again, or gone with their table, are freed on the pool; a short
+// list's where it stands.
+void FollowedRowsTest::aLongListIsFreedOnThePool()
+{
+    struct Freed {
+        QString key;
+        std::shared_ptr<int> probe;
+    };
+    std::atomic<const QThread*> on{nullptr};
+    const auto rowsOf = [&on](int count) {
+        std::shared_ptr<int> probe(new int(0), [&on](int* freed) {
+            on = QThread::currentThread();
+            delete freed;
+        });
+        QList<Record> records;
+        for (int i = 0; i < count; ++i)
+            records.append({u"-K%1"_s.arg(i, 6, 10, QChar(u'0')), 0});
+        auto rows = std::make_unique<FollowedRows<Freed>>();
+        rows->reset(records, [&probe](const Record& record) {
+            return std::optional<Freed>(Freed{record.storeKey, probe});
+        });
+        return rows;
+    };
+    for (const int count : {5000, 10}) {
+        for (const bool gone : {false, true}) {
+            on = nullptr;
+            std::unique_ptr<FollowedRows<Freed>> rows = rowsOf(count);
+            if (gone)
+                rows.reset();
+            else
+                rows->reset(QList<Record>(), [](const Record&) { return std::optional<Freed>(); });
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+            QVERIFY(on.load() != nullptr);
+            QCOMPARE(on.load() == QThread::currentThread(), count < 4096);
+        }
+    }
 }
 
 QTEST_MAIN(FollowedRowsTest)
