@@ -14,7 +14,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedLayout>
@@ -622,19 +621,24 @@ void TransactionList::growShownRows()
         return;
     // Measured at the name column's width of before the header spreads the columns, every name
     // would wrap: the rows are measured at the next turn.
-    if (!m_growingNow && !columnsSpread(*m_table)) {
-        if (!std::exchange(m_growSoon, true)) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_growSoon = false;
-                    const QScopedValueRollback now(m_growingNow, true);
-                    growShownRows();
-                },
-                Qt::QueuedConnection);
-        }
-        return;
+    if (columnsSpread(*m_table)) {
+        growShownRowsNow();
+    } else if (!std::exchange(m_growSoon, true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_growSoon = false;
+                growShownRowsNow();
+            },
+            Qt::QueuedConnection);
     }
+}
+
+void TransactionList::growShownRowsNow()
+{
+    // The table may have been hidden since it was asked for.
+    if (m_texts.cellLines <= 1 || !m_table->isVisible())
+        return;
     const int width = m_table->columnWidth(kRest) - 2 * kCellInset;
     const int rows = m_rows->rowCount();
     if (width <= 0 || rows == 0)

@@ -318,6 +318,8 @@ private:
     // In a list whose cells wrap, a row grows to every line of its name: the rows in sight and
     // a screenful on each side are measured, the others when they come near.
     void growShownRows();
+    // The same at once, whether the header has spread the columns or not.
+    void growShownRowsNow();
     bool growRows(int from, int to);
     // Follows `by` rows inserted (or removed, below zero) at `from`.
     void shiftGrownRows(int from, int by);
@@ -345,7 +347,6 @@ private:
     QHash<QString, int> m_heights; // a name → the height of its lines in m_grownWidth
     int m_grownWidth = -1;         // the name column's width they were grown for
     bool m_growSoon = false;       // the rows are measured at the next turn
-    bool m_growingNow = false;     // and that turn has come
 };
 
 // The list of the records `Record` that `provider` holds, each opening its `Invoice` and its
