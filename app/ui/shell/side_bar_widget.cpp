@@ -4,11 +4,13 @@
 #include "ui/shell/app_context.h"
 #include "ui/shell/router.h"
 
+#include <QAbstractButton>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
-#include <QPushButton>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -21,7 +23,6 @@ using theme::Glyph;
 
 constexpr int kIconSize = 18;
 constexpr int kRowHeight = 44;
-const auto kHighlighted = "highlighted";
 
 using theme::rgba;
 
@@ -30,40 +31,119 @@ QColor translucentWhite(int alpha)
     return QColor(255, 255, 255, alpha);
 }
 
-QString panelStyle()
+// The panel's own scroll bar: thin and pale on the dark panel.
+QString scrollBarStyle()
 {
     return uR"(
-        tq--SideBarWidget, QWidget#sideBarColumn { background: %1; border: none; }
-        QPushButton#sideBarRow { background: transparent; border: none; border-radius: 8px;
-                                 padding: 0; }
-        QPushButton#sideBarRow:hover, QPushButton#sideBarRow:pressed { background: %2; }
-        QPushButton#sideBarRow[highlighted="true"] { background: %3; }
-        QFrame#sideBarDivider { background: %4; border: none; }
-        QLabel { background: transparent; color: white; }
         QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }
-        QScrollBar::handle:vertical { background: %4; border-radius: 3px; min-height: 24px; }
+        QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }
         QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
         QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
-    )"_s.arg(rgba(theme::sidebar()), rgba(translucentWhite(18)), rgba(theme::sidebarHighlight()),
-             rgba(translucentWhite(40)));
+    )"_s.arg(rgba(translucentWhite(40)));
+}
+
+void fillWith(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
-    line->setObjectName(u"sideBarDivider"_s);
     line->setFixedHeight(1);
+    fillWith(line, translucentWhite(40));
     return line;
 }
 
-QLabel* glyphLabel(Glyph glyph, const QColor& colour, QWidget* parent)
+QPixmap logoPixmap()
 {
-    auto* label = new QLabel(parent);
-    label->setPixmap(theme::icon(glyph, colour, kIconSize).pixmap(kIconSize, kIconSize));
-    label->setFixedSize(kIconSize, kIconSize);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
+    // Every page has its panel: the picture is scaled once for the run.
+    static const QPixmap scaled = [] {
+        const QPixmap picture(theme::logoPicture());
+        return picture.isNull()
+                   ? picture
+                   : picture.scaledToWidth(SideBarWidget::kWidth - 20, Qt::SmoothTransformation);
+    }();
+    return scaled;
 }
+
+// One entry of the panel, drawn whole by itself: its glyph, its title (on two lines when it is
+// long) and a chevron, on the highlight when it is the open screen's entry and on a lighter
+// shade under the pointer. Every page has a panel: one widget a row, where a button holding
+// three labels took four, each dressed by the style.
+class SideBarRow final : public QAbstractButton {
+public:
+    SideBarRow(const SideBarItem& item, bool highlighted, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_glyph(theme::icon(item.glyph, Qt::white, kIconSize).pixmap(kIconSize, kIconSize))
+        , m_chevron(
+              theme::icon(Glyph::ChevronRight, Qt::white, kIconSize).pixmap(kIconSize, kIconSize))
+        , m_highlighted(highlighted)
+    {
+        setText(item.title);
+        setFont(theme::kTextStyle());
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(kRowHeight);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    bool highlighted() const { return m_highlighted; }
+    QSize sizeHint() const override { return {SideBarWidget::kWidth - 16, kRowHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QColor back = m_highlighted              ? theme::sidebarHighlight()
+                            : isDown() || underMouse() ? translucentWhite(18)
+                                                       : QColor(Qt::transparent);
+        if (back.alpha() > 0) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(back);
+            painter.drawRoundedRect(QRectF(rect()), 8, 8);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+        }
+        const int top = (height() - kIconSize) / 2;
+        painter.drawPixmap(kLeft, top, m_glyph);
+        painter.drawPixmap(width() - kRight - kIconSize, top, m_chevron);
+        const int textLeft = kLeft + kIconSize + kSpacing;
+        const QRect text(textLeft, 0, width() - textLeft - kSpacing - kIconSize - kRight, height());
+        painter.setPen(Qt::white);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, this->text());
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+
+    void enterEvent(QEnterEvent* event) override
+    {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+
+    void leaveEvent(QEvent* event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+
+private:
+    // The room beside the glyphs and between them and the title.
+    static constexpr int kLeft = 12;
+    static constexpr int kRight = 6;
+    static constexpr int kSpacing = 10;
+
+    QPixmap m_glyph;
+    QPixmap m_chevron;
+    bool m_highlighted;
+};
 
 } // namespace
 
@@ -129,21 +209,20 @@ SideBarWidget::SideBarWidget(AppContext& app, std::optional<SideBarEntry> highli
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setProperty("sidebar", true);
-    setStyleSheet(panelStyle());
+    verticalScrollBar()->setStyleSheet(scrollBarStyle());
 
     // Made in place, from the column down, and given to the area once whole: a widget the
     // style has dressed is dressed again, with all it holds, each time it moves.
     auto* column = new QWidget(viewport());
-    column->setObjectName(u"sideBarColumn"_s);
+    fillWith(column, theme::sidebar());
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     auto* logo = new QLabel(column);
     logo->setAlignment(Qt::AlignCenter);
-    const QPixmap picture(theme::logoPicture());
-    if (!picture.isNull())
-        logo->setPixmap(picture.scaledToWidth(kWidth - 20, Qt::SmoothTransformation));
+    if (const QPixmap picture = logoPixmap(); !picture.isNull())
+        logo->setPixmap(picture);
     auto* logoBox = new QVBoxLayout;
     logoBox->setContentsMargins(10, 15, 10, 8);
     logoBox->addWidget(logo);
@@ -181,30 +260,8 @@ SideBarWidget::~SideBarWidget() = default;
 
 QWidget* SideBarWidget::buildRow(const SideBarItem& item, bool highlighted, QWidget* parent)
 {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(u"sideBarRow"_s);
-    button->setProperty(kHighlighted, highlighted);
-    button->setAccessibleName(item.title);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFixedHeight(kRowHeight);
-    button->setFocusPolicy(Qt::TabFocus);
-
-    const QColor text(Qt::white);
-    // White, as every text of the panel's sheet.
-    auto* title = new QLabel(item.title, button);
-    title->setFont(theme::kTextStyle());
-    title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The longest titles take two lines rather than losing their end.
-    title->setWordWrap(true);
-
-    auto* layout = new QHBoxLayout(button);
-    layout->setContentsMargins(12, 0, 6, 0);
-    layout->setSpacing(10);
-    layout->addWidget(glyphLabel(item.glyph, text, button));
-    layout->addWidget(title, 1);
-    layout->addWidget(glyphLabel(Glyph::ChevronRight, text, button));
-
-    connect(button, &QPushButton::clicked, this, [this, &item] { onRowClicked(item); });
+    auto* button = new SideBarRow(item, highlighted, parent);
+    connect(button, &QAbstractButton::clicked, this, [this, &item] { onRowClicked(item); });
     m_rows.append({button, &item});
     return button;
 }
@@ -235,7 +292,7 @@ QAbstractButton* SideBarWidget::row(const QString& title) const
 QString SideBarWidget::highlightedTitle() const
 {
     for (const Row& row : m_rows) {
-        if (row.button->property(kHighlighted).toBool())
+        if (static_cast<const SideBarRow*>(row.button)->highlighted())
             return row.item->title;
     }
     return {};

@@ -4,6 +4,7 @@
 #include "ui/ui_test_support.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void permissionOfTitle_data();
     void permissionOfTitle();
     void permissionIsReadAtTheTimeOfAsking();
+    void rowsAreDrawn();
 
 private:
     // Signs in the owner, or the sub-user with `role`.
@@ -264,6 +266,38 @@ void SideBarWidgetTest::permissionIsReadAtTheTimeOfAsking()
     QVERIFY(!bar.checkPermission(u"Clients"_s));
     bar.row(u"Clients"_s)->click();
     QCOMPARE(m_app->overlay.text(), u"Accès non autorisé!"_s);
+}
+
+void SideBarWidgetTest::rowsAreDrawn()
+{
+    signIn(false);
+    SideBarWidget bar(m_app->context, SideBarEntry::Customers);
+    bar.resize(SideBarWidget::kWidth, 1200);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    const QImage picture = bar.grab().toImage();
+
+    // Whether any pixel of `rect` (in the bar) is light, as the white titles and glyphs are.
+    const auto hasLight = [&](const QRect& rect) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (QColor(picture.pixel(x, y)).lightness() > 200)
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (const QString& title : {u"Clients"_s, u"Ventes"_s, u"Transaction quotidienne"_s}) {
+        QAbstractButton* row = bar.row(title);
+        QVERIFY2(row && row->isVisible(), qPrintable(title));
+        const QRect area(row->mapTo(&bar, QPoint()), row->size());
+        const QRect glyph(area.left() + 12, area.top() + 13, 18, 18);
+        const QRect text(area.left() + 40, area.top(), 100, area.height());
+        QVERIFY2(hasLight(glyph) && hasLight(text), qPrintable(title));
+        // Only the open screen's entry stands on the highlight.
+        const QColor back(picture.pixel(area.left() + 4, area.center().y()));
+        QCOMPARE(back != theme::sidebar(), title == u"Clients"_s);
+    }
 }
 
 QTEST_MAIN(SideBarWidgetTest)
