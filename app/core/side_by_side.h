@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -83,6 +84,79 @@ template <typename Work> auto inParts(qsizetype count, qsizetype smallest, const
     return sideBySide(parts, [&work, count, parts](qsizetype i) {
         return work(count * i / parts, count * (i + 1) / parts);
     });
+}
+
+// Work started on the global pool at once, while the caller does something else; take()
+// gives its result, waiting for it, or running it on the calling thread when the pool has not
+// started it by then (a busy pool, or a caller that is itself one of its threads). Work never
+// taken is waited for, or taken back, when the value goes: what it reads must outlive it.
+template <typename Result> class Ahead final {
+public:
+    template <typename Work>
+    explicit Ahead(Work&& work)
+        : m_run(std::make_unique<Run>(std::forward<Work>(work)))
+    {
+        QThreadPool::globalInstance()->start(m_run.get());
+    }
+    Ahead(Ahead&&) noexcept = default;
+    Ahead& operator=(Ahead&& other) noexcept
+    {
+        finish();
+        m_run = std::move(other.m_run);
+        return *this;
+    }
+    ~Ahead() { finish(); }
+
+    // Whether take() has a result still to give.
+    bool pending() const { return m_run != nullptr; }
+    // Once only.
+    Result take()
+    {
+        Q_ASSERT(m_run);
+        finish();
+        Result result = std::move(*m_run->result);
+        m_run.reset();
+        return result;
+    }
+
+private:
+    class Run final : public QRunnable {
+    public:
+        template <typename Work>
+        explicit Run(Work&& work)
+            : work(std::forward<Work>(work))
+        {
+            setAutoDelete(false);
+        }
+        void run() override
+        {
+            result.emplace(work());
+            done.release();
+        }
+
+        std::function<Result()> work;
+        std::optional<Result> result;
+        QSemaphore done;
+        bool waited = false;
+    };
+
+    // Runs the work here if the pool has not started it, else waits for it to end.
+    void finish()
+    {
+        if (!m_run || m_run->waited)
+            return;
+        if (QThreadPool::globalInstance()->tryTake(m_run.get()))
+            m_run->run();
+        m_run->done.acquire();
+        m_run->waited = true;
+    }
+
+    std::unique_ptr<Run> m_run;
+};
+
+template <typename Work> auto ahead(Work&& work)
+{
+    return Ahead<std::invoke_result_t<Work&>>(std::forward<Work>(work));
 }
 
 // Lets the global pool free `value`: the counts of years of records take milliseconds to free,

@@ -16,6 +16,7 @@ private Q_SLOTS:
     void everyPartOnceInOrder();
     void aBusyPoolLeavesNoPartWaiting();
     void freedOnThePool();
+    void workAhead();
 };
 
 // Each part runs once, and the results come in the order of the parts, whichever ends first.
@@ -84,6 +85,59 @@ void SideBySideTest::freedOnThePool()
     QCOMPARE(times.load(), 1);
     QVERIFY(on.load() != nullptr);
     QVERIFY(on.load() != QThread::currentThread());
+}
+
+// Work started ahead gives its result once, from the pool while the caller goes on; a pool
+// whose threads are all held leaves it to the caller; work never taken is waited for before
+// what it uses goes.
+void SideBySideTest::workAhead()
+{
+    const QThread* caller = QThread::currentThread();
+    QSemaphore running;
+    QSemaphore gate;
+    std::atomic<const QThread*> ranOn{nullptr};
+    Ahead<int> counted = ahead([&] {
+        ranOn = QThread::currentThread();
+        running.release();
+        gate.acquire();
+        return 42;
+    });
+    QVERIFY(running.tryAcquire(1, 5000)); // started without the caller waiting for it
+    QVERIFY(counted.pending());
+    gate.release();
+    QCOMPARE(counted.take(), 42);
+    QVERIFY(!counted.pending());
+    QVERIFY(ranOn.load() != caller);
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int previous = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore held;
+    QSemaphore release;
+    pool->start([&held, &release] {
+        held.release();
+        release.acquire();
+    });
+    held.acquire();
+    Ahead<int> queued = ahead([&ranOn] {
+        ranOn = QThread::currentThread();
+        return 7;
+    });
+    QCOMPARE(queued.take(), 7);
+    QCOMPARE(ranOn.load(), caller);
+    release.release();
+
+    std::atomic_bool ended{false};
+    {
+        Ahead<int> dropped = ahead([&ended] {
+            QThread::usleep(20000);
+            ended = true;
+            return 0;
+        });
+    }
+    QVERIFY(ended.load());
+    QVERIFY(pool->waitForDone(5000));
+    pool->setMaxThreadCount(previous);
 }
 
 QTEST_GUILESS_MAIN(SideBySideTest)

@@ -257,6 +257,8 @@ LedgerScreen::LedgerScreen(AppContext& app, QWidget* parent)
 {
     ProviderScope& p = app.providers;
     m_profileWatch = p.profileDetailsProvider.watch();
+    // With the lists in hand, the figures are counted while the frame is made.
+    countAhead();
     // Made from the frame down, each part in its place. The cards read the three lists: the
     // content waits for all of them.
     m_frame = new MainFrame(app, SideBarEntry::Ledger, nullptr, this);
@@ -282,6 +284,49 @@ LedgerScreen::~LedgerScreen()
 {
     delete m_details.data();
     freeOnPool(std::move(m_figures));
+    if (m_ahead)
+        freeOnPool(std::move(m_ahead));
+}
+
+struct LedgerScreen::FiguresAhead {
+    // Copies that share the providers' lists: a list changed meanwhile is copied by its
+    // provider, these standing as they were counted.
+    QList<CustomerModel> parties;
+    QList<SaleTransactionModel> sales;
+    QList<PurchaseTransactionModel> purchases;
+    Ahead<LedgerFigures> figures{[this] {
+        return LedgerFigures(parties, sales, purchases);
+    }};
+};
+
+void LedgerScreen::countAhead()
+{
+    const ProviderScope& p = m_app.providers;
+    const auto inHand = [](const ProviderBase& provider) {
+        return provider.state() == ProviderBase::State::Data;
+    };
+    if (m_ahead || !inHand(p.allCustomerProvider) || !inHand(p.transitionProvider) ||
+        !inHand(p.purchaseTransitionProvider))
+        return;
+    m_ahead.reset(new FiguresAhead{recordsOf(p.allCustomerProvider).records,
+                                   recordsOf(p.transitionProvider).records,
+                                   recordsOf(p.purchaseTransitionProvider).records});
+}
+
+LedgerFigures LedgerScreen::takeFigures()
+{
+    const ProviderScope& p = m_app.providers;
+    const QList<CustomerModel>& parties = recordsOf(p.allCustomerProvider).records;
+    const QList<SaleTransactionModel>& sales = recordsOf(p.transitionProvider).records;
+    const QList<PurchaseTransactionModel>& purchases =
+        recordsOf(p.purchaseTransitionProvider).records;
+    if (std::unique_ptr<FiguresAhead> ahead = std::move(m_ahead)) {
+        if (ahead->parties.isSharedWith(parties) && ahead->sales.isSharedWith(sales) &&
+            ahead->purchases.isSharedWith(purchases))
+            return ahead->figures.take();
+        freeOnPool(std::move(ahead)); // counted from lists that have changed since
+    }
+    return LedgerFigures(parties, sales, purchases);
 }
 
 bool LedgerScreen::standsAsOpened() const
@@ -320,8 +365,8 @@ QWidget* LedgerScreen::build(QWidget* parent)
     const RecordList<CustomerModel>& parties = recordsOf(p.allCustomerProvider);
     const RecordList<SaleTransactionModel>& sales = recordsOf(p.transitionProvider);
     const RecordList<PurchaseTransactionModel>& purchases = recordsOf(p.purchaseTransitionProvider);
-    freeOnPool(
-        std::exchange(m_figures, LedgerFigures(parties.records, sales.records, purchases.records)));
+    // Counted on the pool while the page is made; taken once the cards need them.
+    countAhead();
     m_skippedCounts = skippedCounts();
 
     auto* view = new QWidget(parent);
@@ -362,6 +407,7 @@ QWidget* LedgerScreen::build(QWidget* parent)
         label->setSizePolicy(label->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
     column->addWidget(panel, 1);
     column->addStretch(0);
+    freeOnPool(std::exchange(m_figures, takeFigures()));
     showType();
     return view;
 }

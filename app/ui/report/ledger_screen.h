@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QMenu;
@@ -152,12 +153,21 @@ private:
     void followRows(const QList<CustomerModel>& parties, const QStringList& keys);
     // The skipped records of the sales, purchases and parties.
     QList<int> skippedCounts() const;
+    // Starts counting the figures of the lists in hand on the pool, while the page is made.
+    void countAhead();
+    // The figures counted ahead when they were counted from the lists in hand now, else
+    // counted here.
+    LedgerFigures takeFigures();
+
+    // The lists being counted, held until their figures are taken.
+    struct FiguresAhead;
 
     AppContext& m_app;
     LedgerClock m_clock;
     ProviderWatch m_profileWatch;
     QString m_type;
     LedgerFigures m_figures;
+    std::unique_ptr<FiguresAhead> m_ahead;
     FollowedRows<LedgerRow> m_rows{RowOrder::StoreOrder};
     QList<int> m_skippedCounts;
 

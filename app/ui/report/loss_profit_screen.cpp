@@ -227,7 +227,21 @@ QWidget* LossProfitScreen::build(QWidget* parent)
         }
         return part;
     };
-    std::vector<Part> made = inParts(records.size(), 8192, make);
+    // Counted on the pool while the frame and the cards are made.
+    auto counting = ahead([&records, &make] { return inParts(records.size(), 8192, make); });
+
+    // The page is made from its frame down, each part in its place.
+    m_frame = new MainFrame(m_app, SideBarEntry::LossProfit, nullptr, parent);
+    QWidget* content = m_frame->content();
+    m_cards = new ReportCards({{QString(), u"Vente totale"_s},
+                               {QString(), u"Non payé"_s},
+                               {QString(), u"Montant total"_s},
+                               {QString(), u"Bénéfice total"_s},
+                               {QString(), u"Perte totale"_s}},
+                              content);
+    m_cards->setCardBackground(3, lightened(theme::success()));
+    m_cards->setCardBackground(4, lightened(theme::danger()));
+    std::vector<Part> made = counting.take();
     std::vector<QList<LossProfitRow>> rows;
     rows.reserve(made.size());
     qsizetype longestInvoice = -1;
@@ -243,17 +257,6 @@ QWidget* LossProfitScreen::build(QWidget* parent)
     if (longestInvoice >= 0)
         m_longestInvoice = records.at(longestInvoice).invoiceNumber;
 
-    // The page is made from its frame down, each part in its place.
-    m_frame = new MainFrame(m_app, SideBarEntry::LossProfit, nullptr, parent);
-    QWidget* content = m_frame->content();
-    m_cards = new ReportCards({{QString(), u"Vente totale"_s},
-                               {QString(), u"Non payé"_s},
-                               {QString(), u"Montant total"_s},
-                               {QString(), u"Bénéfice total"_s},
-                               {QString(), u"Perte totale"_s}},
-                              content);
-    m_cards->setCardBackground(3, lightened(theme::success()));
-    m_cards->setCardBackground(4, lightened(theme::danger()));
     showTotals();
 
     m_model = new ReportTableModel({{QString()},
