@@ -493,16 +493,16 @@ void LedgerScreen::showType()
         }
         return {};
     });
-    auto* table = new ReportTableView(m_model, kPartyLines, m_boxHolder->parentWidget());
+    delete m_box.data();
+    m_box = new ReportBox(QString(), nullptr, m_model, kPartyLines, u"Aucune transaction trouvée"_s,
+                          m_boxHolder->parentWidget());
+    ReportTableView* table = m_box->table();
     table->fixColumn(0, 48);
     table->setCursor(Qt::PointingHandCursor);
     connect(table, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == kShowColumn)
             showDetails(index.row());
     });
-    delete m_box.data();
-    m_box = new ReportBox(QString(), nullptr, table, u"Aucune transaction trouvée"_s,
-                          m_boxHolder->parentWidget());
     m_box->heading()->hide();
     m_box->setProperty("card", false);
     m_box->layout()->setContentsMargins(0, 0, 0, 0);

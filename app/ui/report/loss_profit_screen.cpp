@@ -307,7 +307,10 @@ QWidget* LossProfitScreen::build(QWidget* parent)
         }
         return {};
     });
-    m_table = new ReportTableView(m_model, kRowLines, content);
+    m_box = new ReportBox(u"Perte/Bénéfice"_s,
+                          skippedRecordsLabel(u"Ventes illisibles non affichées"_s, sales.skipped),
+                          m_model, kRowLines, u"Aucune transaction trouvée"_s, content);
+    m_table = m_box->table();
     m_table->fitPositionColumn();
     m_table->fitColumn(kShowColumn, u"Montrer >"_s);
     // The dates and the figures read whole; the invoices and the names share the rest.
@@ -317,9 +320,6 @@ QWidget* LossProfitScreen::build(QWidget* parent)
         if (index.column() == kShowColumn)
             showDetails(index.row());
     });
-    m_box = new ReportBox(u"Perte/Bénéfice"_s,
-                          skippedRecordsLabel(u"Ventes illisibles non affichées"_s, sales.skipped),
-                          m_table, u"Aucune transaction trouvée"_s, content);
 
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);

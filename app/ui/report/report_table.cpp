@@ -889,12 +889,14 @@ QStringList ReportCards::labels() const
     return texts;
 }
 
-ReportBox::ReportBox(const QString& heading, QLabel* skipped, ReportTableView* table,
+ReportBox::ReportBox(const QString& heading, QLabel* skipped, ReportTableModel* model, int lines,
                      const QString& emptyText, QWidget* parent)
     : QFrame(parent)
     , m_heading(new QLabel(heading, this))
     , m_skipped(skipped)
-    , m_table(table)
+    // Made in the box: a table the style has dressed is dressed again, with all it holds, when
+    // it moves to another parent.
+    , m_table(new ReportTableView(model, lines, this))
 {
     setObjectName(u"reportBox"_s);
     setProperty("card", true);

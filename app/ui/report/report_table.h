@@ -225,9 +225,10 @@ class ReportBox final : public QFrame {
     Q_DISABLE_COPY_MOVE(ReportBox)
 
 public:
-    // The box takes `table` and `skipped` (the line on skipped records, or null) over; the
-    // table is shown only when its model has rows.
-    ReportBox(const QString& heading, QLabel* skipped, ReportTableView* table,
+    // The box makes its table of `model` (rows of `lines` lines) in its place, and takes
+    // `skipped` (the line on skipped records, or null) over; the table is shown only when its
+    // model has rows.
+    ReportBox(const QString& heading, QLabel* skipped, ReportTableModel* model, int lines,
               const QString& emptyText, QWidget* parent = nullptr);
     ~ReportBox() override;
 

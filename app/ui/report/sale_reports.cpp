@@ -448,7 +448,9 @@ void TransactionReportView::build(QWidget* view)
         return row ? transactionCell(*row, r, c, role, menu, unpaid) : QVariant();
     });
     const QList<TransactionEntry>& entries = m_rows.entries();
-    auto* table = new ReportTableView(m_model, kTransactionLines, view);
+    m_box = new ReportBox(words.heading, skippedRecordsLabel(words.skipped, m_skippedCount),
+                          m_model, kTransactionLines, u"Aucun rapport trouvé"_s, view);
+    ReportTableView* table = m_box->table();
     table->fitPositionColumn();
     table->fitColumn(1, kWidestDate, true);
     table->shareColumnToLongest(2, longestInvoice);
@@ -459,8 +461,6 @@ void TransactionReportView::build(QWidget* view)
     table->fitColumn(7, unpaid);
     table->fixColumn(8, 48);
     table->setRowMenu([this](int row) { return rowMenu(row); });
-    m_box = new ReportBox(words.heading, skippedRecordsLabel(words.skipped, m_skippedCount), table,
-                          u"Aucun rapport trouvé"_s, view);
     column(view, {m_cards, m_box});
 }
 
@@ -595,7 +595,11 @@ void CurrentStockWidget::build(QWidget* view)
     });
     const QList<ProductModel> none;
     const QList<ProductModel>& products = list ? list->records : none;
-    auto* table = new ReportTableView(m_model, kStockLines, view);
+    m_box =
+        new ReportBox(u"Inventaire de Stock"_s,
+                      skippedRecordsLabel(u"Produits illisibles non affichés"_s, m_skippedCount),
+                      m_model, kStockLines, u"Aucun rapport trouvé"_s, view);
+    ReportTableView* table = m_box->table();
     table->fitPositionColumn();
     // The price, the stock and the value read whole; the name and the category wrap. A
     // catalogue holds thousands of products, not a year of sales: its values are worked out.
@@ -603,10 +607,6 @@ void CurrentStockWidget::build(QWidget* view)
     table->fitColumnToLongest(4, longestText(products, false, &ProductModel::productStock));
     table->fitColumn(5, u"Faible"_s);
     table->fitColumnToCells(6);
-    m_box =
-        new ReportBox(u"Inventaire de Stock"_s,
-                      skippedRecordsLabel(u"Produits illisibles non affichés"_s, m_skippedCount),
-                      table, u"Aucun rapport trouvé"_s, view);
     column(view, {m_box});
 }
 
@@ -796,7 +796,9 @@ void DailyTransaction::build(QWidget* view)
         return {};
     });
     const QList<DailyTransactionModel>& entries = list->records;
-    auto* table = new ReportTableView(m_model, kTransactionLines, view);
+    m_box = new ReportBox(u"Transaction quotidienne"_s, skipped, m_model, kTransactionLines,
+                          QString(), view);
+    ReportTableView* table = m_box->table();
     table->fitPositionColumn();
     table->fitColumn(2, kWidestDate);
     table->fitColumn(3, u"Encaissement"_s);
@@ -810,7 +812,6 @@ void DailyTransaction::build(QWidget* view)
         table->fitColumnToLongest(4 + i, longest[size_t(i)]);
     table->fitColumn(8, QString());
     table->setRowMenu([this](int row) { return rowMenu(row); });
-    m_box = new ReportBox(u"Transaction quotidienne"_s, skipped, table, QString(), view);
     column(view, {m_cards, m_box});
 }
 

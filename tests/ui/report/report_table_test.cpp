@@ -18,12 +18,11 @@ namespace {
 struct Page {
     QScrollArea area;
     ReportTableModel* model;
-    ReportTableView* table;
+    ReportTableView* table = nullptr;
     QWidget* cards;
 
     Page(int rows, int lines, const QString& name)
         : model(new ReportTableModel({{QString()}, {u"Nom"_s}, {u"Montant"_s, true}}))
-        , table(new ReportTableView(model, lines))
         , cards(new QWidget)
     {
         model->setRows(rows, [name](int r, int c, int role) -> QVariant {
@@ -33,13 +32,15 @@ struct Page {
                    : c == 1 ? QVariant(name)
                             : QVariant(u"1250"_s);
         });
-        table->fitPositionColumn();
-        table->fitColumn(2, u"000000"_s);
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         cards->setFixedHeight(120);
         column->addWidget(cards);
-        column->addWidget(new ReportBox(u"Rapport"_s, nullptr, table, QString()), 1);
+        auto* box = new ReportBox(u"Rapport"_s, nullptr, model, lines, QString());
+        table = box->table();
+        table->fitPositionColumn();
+        table->fitColumn(2, u"000000"_s);
+        column->addWidget(box, 1);
         column->addStretch(0);
         area.setWidgetResizable(true);
         area.setWidget(content);
