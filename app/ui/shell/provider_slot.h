@@ -49,6 +49,9 @@ public:
     void setCardFollowsRecords(Follow follow) { m_follow = std::move(follow); }
 
     Shown shown() const { return m_shown; }
+    // Whether its card shows what its providers hold now: made, and not left behind by a
+    // change while it lay hidden.
+    bool cardCurrent() const { return m_card && m_shown == Shown::Card && !m_stale; }
     // What it shows in a screen's own terms: `S::Loading`, `S::Failed`, or `card`.
     template <typename S> S shownAs(S card) const
     {

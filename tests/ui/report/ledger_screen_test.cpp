@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 using namespace tq;
 using namespace tq::test;
@@ -198,6 +200,7 @@ private Q_SLOTS:
     void aPageLeftOnATypeOpensAgainOnEveryParty();
     void figuresCountedInPartsAreThoseOfOnePass();
     void aSaleCountsUnderItsOwnPartyWhereverItsTextsLie();
+    void aPageGoneLeavesItsFiguresOnlyToTheSameLists();
 };
 
 void LedgerScreenTest::theCardsFollowThePartyType_data()
@@ -926,6 +929,56 @@ void LedgerScreenTest::aSaleCountsUnderItsOwnPartyWhereverItsTextsLie()
     QCOMPARE(figures.recordsOf(party).total, Money::fromWhole(300));
     QCOMPARE(figures.cards(u"Grossiste"_s).totalSale, std::optional(Money::fromWhole(300)));
     QCOMPARE(figures.cards(u"Tout"_s).totalSale, std::optional(Money::fromWhole(300)));
+}
+
+// A page that goes leaves its figures to the next page made on the same lists; a sale, a
+// purchase or a party changed meanwhile has the next page count them again.
+void LedgerScreenTest::aPageGoneLeavesItsFiguresOnlyToTheSameLists()
+{
+    Shop shop;
+    shop.seedParties();
+    ProviderScope& p = shop.app.context.providers;
+    // Another screen follows the lists all along.
+    const ProviderWatch followed[] = {p.allCustomerProvider.watch(), p.transitionProvider.watch(),
+                                      p.purchaseTransitionProvider.watch()};
+    const auto kept = [&p] {
+        return p.transitionProvider.findChild<QObject*>(u"keptLedgerFigures"_s) != nullptr;
+    };
+    auto page = std::make_unique<LedgerScreen>(shop.app.context);
+    showAndSettle(*page);
+    const QStringList first = shownFigures(*page);
+    page.reset();
+    QVERIFY(kept());
+    page = std::make_unique<LedgerScreen>(shop.app.context);
+    showAndSettle(*page);
+    QCOMPARE(shownFigures(*page), first);
+
+    struct Change {
+        const char* collection;
+        std::string key;
+        Json value;
+        int row;
+        int column;
+        QString shown; // the row's cell in the table, or the card's value with a row of -1
+    };
+    const Change changes[] = {
+        {"Sales Transition", "-S6", sale("6", "111", "Détaillant", 60, 10), 0, 3, u"160.0"_s},
+        {"Purchase Transition", "-A3", purchase("A3", "444", 200, 200), 3, 3, u"1200.0"_s},
+        // Awa owes 40 instead of 100: "Client dû" is 115.5.
+        {"Customers", "-P1", party("Awa", "111", "Détaillant", "40", "500", "500"), -1, 3,
+         u"XOF 115.5"_s},
+    };
+    for (const Change& change : changes) {
+        page.reset();
+        QVERIFY(kept());
+        shop.seed(change.collection, change.key, change.value);
+        QTRY_VERIFY_WITH_TIMEOUT(!kept(), 10000);
+        page = std::make_unique<LedgerScreen>(shop.app.context);
+        showAndSettle(*page);
+        const QString shown = change.row < 0 ? page->cards()->values().value(change.column)
+                                             : page->model()->text(change.row, change.column);
+        QCOMPARE(shown, change.shown);
+    }
 }
 
 QTEST_MAIN(LedgerScreenTest)
