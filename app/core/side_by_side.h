@@ -154,11 +154,6 @@ private:
     std::unique_ptr<Run> m_run;
 };
 
-template <typename Work> auto ahead(Work&& work)
-{
-    return Ahead<std::invoke_result_t<Work&>>(std::forward<Work>(work));
-}
-
 // Lets the global pool free `value`: the counts of years of records take milliseconds to free,
 // and the window need not wait for that. Nothing else may use what `value` holds meanwhile
 // (texts it shares with other values are counted safely from any thread).

@@ -96,7 +96,7 @@ void SideBySideTest::workAhead()
     QSemaphore running;
     QSemaphore gate;
     std::atomic<const QThread*> ranOn{nullptr};
-    Ahead<int> counted = ahead([&] {
+    Ahead<int> counted([&] {
         ranOn = QThread::currentThread();
         running.release();
         gate.acquire();
@@ -119,7 +119,7 @@ void SideBySideTest::workAhead()
         release.acquire();
     });
     held.acquire();
-    Ahead<int> queued = ahead([&ranOn] {
+    Ahead<int> queued([&ranOn] {
         ranOn = QThread::currentThread();
         return 7;
     });
@@ -129,7 +129,7 @@ void SideBySideTest::workAhead()
 
     std::atomic_bool ended{false};
     {
-        Ahead<int> dropped = ahead([&ended] {
+        Ahead<int> dropped([&ended] {
             QThread::usleep(20000);
             ended = true;
             return 0;

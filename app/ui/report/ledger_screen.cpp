@@ -7,6 +7,7 @@
 #include "ui/shell/provider_slot.h"
 #include "ui/report/report_table.h"
 #include "ui/shell/app_context.h"
+#include "ui/shell/kept_counts.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/overlay.h"
 #include "ui/shell/router.h"
@@ -89,50 +90,14 @@ QLabel* infoLine(const QString& label, const QString& value)
     return line;
 }
 
-// The figures of a ledger page that went, as they stood with the lists in hand: the next page
-// made on the same lists takes them instead of counting every sale once more. Any change of
-// the lists (a record, a new value, a drop) forgets them.
-class KeptFigures final : public QObject {
-public:
-    // Kept beside the sales they count, found by name.
-    static inline const QString kName = u"keptLedgerFigures"_s;
+// The ledger's figures once its page goes, with the lists they count.
+const QString kKeptFigures = u"keptLedgerFigures"_s;
+using KeptFigures = KeptCounts<LedgerFigures>;
 
-    KeptFigures(ProviderScope& p, LedgerFigures figures)
-        : QObject(&p.transitionProvider)
-        , m_figures(std::move(figures))
-    {
-        setObjectName(kName);
-        for (ProviderBase* list : std::initializer_list<ProviderBase*>{
-                 &p.allCustomerProvider, &p.transitionProvider, &p.purchaseTransitionProvider}) {
-            connect(list, &ProviderBase::recordsChanged, this, &KeptFigures::forget);
-            connect(list, &ProviderBase::changed, this, &KeptFigures::forget);
-        }
-    }
-    ~KeptFigures() override { freeOnPool(std::move(m_figures)); }
-
-    static KeptFigures* of(const ProviderScope& p)
-    {
-        return static_cast<KeptFigures*>(
-            p.transitionProvider.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
-    }
-    // Hands the figures over; they are no longer kept.
-    LedgerFigures take()
-    {
-        LedgerFigures figures = std::move(m_figures);
-        forget();
-        return figures;
-    }
-
-private:
-    void forget()
-    {
-        // Out of sight at once, whatever the rest of the signal does.
-        setParent(nullptr);
-        deleteLater();
-    }
-
-    LedgerFigures m_figures;
-};
+QList<ProviderBase*> countedLists(ProviderScope& p)
+{
+    return {&p.transitionProvider, &p.purchaseTransitionProvider, &p.allCustomerProvider};
+}
 
 } // namespace
 
@@ -337,8 +302,7 @@ LedgerScreen::~LedgerScreen()
     };
     if (m_model && m_slot->cardCurrent() && inHand(p.allCustomerProvider) &&
         inHand(p.transitionProvider) && inHand(p.purchaseTransitionProvider)) {
-        delete KeptFigures::of(p);
-        new KeptFigures(m_app.providers, std::move(m_figures));
+        KeptFigures::keep(kKeptFigures, countedLists(m_app.providers), std::move(m_figures));
     } else {
         freeOnPool(std::move(m_figures));
     }
@@ -361,8 +325,9 @@ void LedgerScreen::countAhead()
     const auto inHand = [](const ProviderBase& provider) {
         return provider.state() == ProviderBase::State::Data;
     };
-    if (m_ahead || KeptFigures::of(p) || !inHand(p.allCustomerProvider) ||
-        !inHand(p.transitionProvider) || !inHand(p.purchaseTransitionProvider))
+    if (m_ahead || KeptFigures::find(p.transitionProvider, kKeptFigures) ||
+        !inHand(p.allCustomerProvider) || !inHand(p.transitionProvider) ||
+        !inHand(p.purchaseTransitionProvider))
         return;
     m_ahead.reset(new FiguresAhead{recordsOf(p.allCustomerProvider).records,
                                    recordsOf(p.transitionProvider).records,
@@ -376,7 +341,7 @@ LedgerFigures LedgerScreen::takeFigures()
     const QList<SaleTransactionModel>& sales = recordsOf(p.transitionProvider).records;
     const QList<PurchaseTransactionModel>& purchases =
         recordsOf(p.purchaseTransitionProvider).records;
-    if (KeptFigures* kept = KeptFigures::of(p)) {
+    if (KeptFigures* kept = KeptFigures::find(p.transitionProvider, kKeptFigures)) {
         if (m_ahead)
             freeOnPool(std::move(m_ahead));
         return kept->take();

@@ -6,6 +6,7 @@
 #include "ui/shell/provider_slot.h"
 #include "ui/report/report_table.h"
 #include "ui/shell/app_context.h"
+#include "ui/shell/kept_counts.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/row_record.h"
 #include "ui/shell/shared_widgets.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +58,17 @@ QLabel* plainLabel(const QString& text, int size, QFont::Weight weight = QFont::
     label->setFont(theme::font(theme::manrope(), size, weight));
     return label;
 }
+
+// What loss and profit made of the sales once its page goes: the next page on the same sales
+// takes it instead of making 200,000 rows again.
+struct CountedRows {
+    FollowedRows<LossProfitRow> rows;
+    LossProfitTotals totals;
+    std::array<LongestAmount, 5> longest;
+    QString longestInvoice;
+};
+const QString kKeptRows = u"keptLossProfitRows"_s;
+using KeptRows = KeptCounts<CountedRows>;
 
 } // namespace
 
@@ -178,6 +192,11 @@ LossProfitScreen::LossProfitScreen(AppContext& app, QWidget* parent)
 LossProfitScreen::~LossProfitScreen()
 {
     delete m_details.data();
+    ProviderBase& sales = m_app.providers.transitionProvider;
+    if (m_model && m_slot->cardCurrent() && sales.state() == ProviderBase::State::Data) {
+        KeptRows::keep(kKeptRows, {&sales},
+                       {std::move(m_rows), m_totals, m_longest, std::move(m_longestInvoice)});
+    }
 }
 
 QWidget* LossProfitScreen::emptyView() const
@@ -227,8 +246,18 @@ QWidget* LossProfitScreen::build(QWidget* parent)
         }
         return part;
     };
-    // Counted on the pool while the frame and the cards are made.
-    auto counting = ahead([&records, &make] { return inParts(records.size(), 8192, make); });
+    // Counted on the pool while the frame and the cards are made, unless the last page left
+    // them counted over the same sales.
+    std::optional<Ahead<std::vector<Part>>> counting;
+    if (KeptRows* kept = KeptRows::find(m_app.providers.transitionProvider, kKeptRows)) {
+        CountedRows counted = kept->take();
+        m_rows = std::move(counted.rows);
+        m_totals = counted.totals;
+        m_longest = counted.longest;
+        m_longestInvoice = std::move(counted.longestInvoice);
+    } else {
+        counting.emplace([&records, &make] { return inParts(records.size(), 8192, make); });
+    }
 
     // The page is made from its frame down, each part in its place.
     m_frame = new MainFrame(m_app, SideBarEntry::LossProfit, nullptr, parent);
@@ -241,22 +270,23 @@ QWidget* LossProfitScreen::build(QWidget* parent)
                               content);
     m_cards->setCardBackground(3, lightened(theme::success()));
     m_cards->setCardBackground(4, lightened(theme::danger()));
-    std::vector<Part> made = counting.take();
-    std::vector<QList<LossProfitRow>> rows;
-    rows.reserve(made.size());
-    qsizetype longestInvoice = -1;
-    for (Part& part : made) {
-        rows.push_back(std::move(part.rows));
-        m_totals.add(part.totals);
-        for (size_t c = 0; c < m_longest.size(); ++c)
-            m_longest[c].take(part.longest[c]);
-        if (part.longestInvoice >= 0 && longer(part.longestInvoice, longestInvoice))
-            longestInvoice = part.longestInvoice;
+    if (counting) {
+        std::vector<Part> made = counting->take();
+        std::vector<QList<LossProfitRow>> rows;
+        rows.reserve(made.size());
+        qsizetype longestInvoice = -1;
+        for (Part& part : made) {
+            rows.push_back(std::move(part.rows));
+            m_totals.add(part.totals);
+            for (size_t c = 0; c < m_longest.size(); ++c)
+                m_longest[c].take(part.longest[c]);
+            if (part.longestInvoice >= 0 && longer(part.longestInvoice, longestInvoice))
+                longestInvoice = part.longestInvoice;
+        }
+        m_rows.adopt(std::move(rows));
+        if (longestInvoice >= 0)
+            m_longestInvoice = records.at(longestInvoice).invoiceNumber;
     }
-    m_rows.adopt(std::move(rows));
-    if (longestInvoice >= 0)
-        m_longestInvoice = records.at(longestInvoice).invoiceNumber;
-
     showTotals();
 
     m_model = new ReportTableModel({{QString()},

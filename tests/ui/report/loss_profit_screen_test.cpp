@@ -18,6 +18,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 using namespace tq;
 using namespace tq::test;
@@ -159,6 +162,7 @@ private Q_SLOTS:
     void damagedSalesAreCounted();
     void aFailedReadReplacesTheWholePage();
     void theRouteOpensTheScreen();
+    void aPageGoneLeavesItsRowsOnlyToTheSameSales();
 };
 
 void LossProfitScreenTest::withoutSalesTheCardsReadZero()
@@ -618,6 +622,51 @@ void LossProfitScreenTest::theRouteOpensTheScreen()
     Shop clerk(role);
     registerRoutes(clerk.app.context);
     QCOMPARE(clerk.app.router.resolve(u"/Loss_Profit"_s), Router::Outcome::Refused);
+}
+
+// A page that goes leaves its rows to the next page made on the same sales; a sale booked or
+// changed meanwhile has the next page make them again.
+void LossProfitScreenTest::aPageGoneLeavesItsRowsOnlyToTheSameSales()
+{
+    Shop shop;
+    shop.seed("-S1", sale("1", 100, 0, 10));
+    shop.seed("-S2", sale("2", 200, 50, -20));
+    ProviderBase& sales = shop.app.context.providers.transitionProvider;
+    const ProviderWatch followed = sales.watch(); // another screen follows the sales all along
+    const auto kept = [&sales] {
+        return sales.findChild<QObject*>(u"keptLossProfitRows"_s) != nullptr;
+    };
+    const auto shown = [](const LossProfitScreen& screen) {
+        QStringList rows = screen.cards()->values();
+        for (int r = 0; r < screen.model()->rowCount(); ++r)
+            rows.append(rowOf(screen.model(), r).join(u'|'));
+        return rows;
+    };
+    auto page = std::make_unique<LossProfitScreen>(shop.app.context);
+    showAndSettle(*page);
+    const QStringList first = shown(*page);
+    page.reset();
+    QVERIFY(kept());
+    page = std::make_unique<LossProfitScreen>(shop.app.context);
+    showAndSettle(*page);
+    QCOMPARE(shown(*page), first);
+    QVERIFY(page->box()->table()->isVisible());
+
+    const std::pair<std::string, Json> changes[] = {{"-S3", sale("3", 300, 100, 30)},
+                                                    {"-S1", sale("1", 150, 0, -5)}};
+    for (const auto& [key, value] : changes) {
+        page.reset();
+        QVERIFY(kept());
+        shop.seed(key, value);
+        QTRY_VERIFY_WITH_TIMEOUT(!kept(), 10000);
+        page = std::make_unique<LossProfitScreen>(shop.app.context);
+        showAndSettle(*page);
+        LossProfitScreen fresh(shop.app.context);
+        showAndSettle(fresh);
+        QCOMPARE(shown(*page), shown(fresh));
+    }
+    QCOMPARE(page->model()->rowCount(), 3);
+    QCOMPARE(page->model()->text(2, 4), u"150.0"_s);
 }
 
 QTEST_MAIN(LossProfitScreenTest)
