@@ -986,7 +986,9 @@ QString xof(Money amount)
 
 QVariant boldFont()
 {
-    return theme::font(theme::manrope(), 13, QFont::Bold);
+    // Asked for every cell of its column painted: made once.
+    static const QVariant bold = theme::font(theme::manrope(), 13, QFont::Bold);
+    return bold;
 }
 
 QVariant transactionCell(const TransactionRow& row, int r, int column, int role, const QIcon& menu,

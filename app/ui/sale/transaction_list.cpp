@@ -142,7 +142,20 @@ QString cellText(const ListColumn& column, const Cell& cell)
 
 QFont cellFont(const ListColumn& column)
 {
+    // Asked for every cell painted: each font is made once.
+    static const QFont normal = theme::font(theme::manrope(), 14, QFont::Normal);
+    static const QFont demiBold = theme::font(theme::manrope(), 14, QFont::DemiBold);
+    if (column.weight == QFont::Normal)
+        return normal;
+    if (column.weight == QFont::DemiBold)
+        return demiBold;
     return theme::font(theme::manrope(), 14, column.weight);
+}
+
+const QIcon& menuIcon()
+{
+    static const QIcon icon = theme::icon(theme::Glyph::MoreVertical, theme::textDark(), 18);
+    return icon;
 }
 
 // Finds the amount of a column that shows widest among many. Formatting every amount of years
@@ -236,7 +249,7 @@ QVariant TransactionListModelBase::data(const QModelIndex& index, int role) cons
         return plaintext::toolTip(cellText(rule, {*fields, index.row(), m_texts}));
     case Qt::DecorationRole:
         if (rule.menu)
-            return theme::icon(theme::Glyph::MoreVertical, theme::textDark(), 18);
+            return menuIcon();
         return {};
     case Qt::ForegroundRole:
         if (rule.colour != nullptr)
