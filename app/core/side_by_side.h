@@ -23,69 +23,6 @@ inline qsizetype partsFor(qsizetype count, qsizetype smallest)
     return std::clamp<qsizetype>(count / std::max<qsizetype>(smallest, 1), 1, threads);
 }
 
-// Runs `work(i)` for each part i from 0 to `parts` - 1 and gives the results in that order.
-// Part 0 runs on the calling thread, the others on the global pool; a part the pool has not
-// started by the time the caller is done with its own is taken back and run by the caller, so
-// a busy pool (or a caller that is itself one of its threads) never leaves it waiting for a
-// part still queued. `work` is called from several threads at once.
-template <typename Work>
-std::vector<std::invoke_result_t<const Work&, qsizetype>> sideBySide(qsizetype parts,
-                                                                     const Work& work)
-{
-    using Result = std::invoke_result_t<const Work&, qsizetype>;
-    class Part final : public QRunnable {
-    public:
-        Part(const Work& work, qsizetype index)
-            : m_work(work)
-            , m_index(index)
-        {
-            setAutoDelete(false);
-        }
-        void run() override
-        {
-            m_result.emplace(m_work(m_index));
-            m_done.release();
-        }
-        Result take()
-        {
-            m_done.acquire();
-            return std::move(*m_result);
-        }
-
-    private:
-        const Work& m_work;
-        qsizetype m_index;
-        std::optional<Result> m_result;
-        QSemaphore m_done;
-    };
-
-    QThreadPool* pool = QThreadPool::globalInstance();
-    std::vector<std::unique_ptr<Part>> others;
-    for (qsizetype i = 1; i < parts; ++i) {
-        others.push_back(std::make_unique<Part>(work, i));
-        pool->start(others.back().get());
-    }
-    std::vector<Result> results;
-    results.reserve(size_t(std::max<qsizetype>(parts, 1)));
-    results.push_back(work(0));
-    for (const std::unique_ptr<Part>& part : others) {
-        if (pool->tryTake(part.get()))
-            part->run();
-        results.push_back(part->take());
-    }
-    return results;
-}
-
-// `work(from, to)` over `count` items cut into parts of at least `smallest` (partsFor()),
-// side by side as sideBySide() runs them: the results in the order of the parts.
-template <typename Work> auto inParts(qsizetype count, qsizetype smallest, const Work& work)
-{
-    const qsizetype parts = partsFor(count, smallest);
-    return sideBySide(parts, [&work, count, parts](qsizetype i) {
-        return work(count * i / parts, count * (i + 1) / parts);
-    });
-}
-
 // Work started on the global pool at once, while the caller does something else; take()
 // gives its result, waiting for it, or running it on the calling thread when the pool has not
 // started it by then (a busy pool, or a caller that is itself one of its threads). Work never
@@ -93,7 +30,7 @@ template <typename Work> auto inParts(qsizetype count, qsizetype smallest, const
 template <typename Result> class Ahead final {
 public:
     template <typename Work>
-    explicit Ahead(Work&& work)
+    requires(!std::is_same_v<std::decay_t<Work>, Ahead>) explicit Ahead(Work&& work)
         : m_run(std::make_unique<Run>(std::forward<Work>(work)))
     {
         QThreadPool::globalInstance()->start(m_run.get());
@@ -153,6 +90,38 @@ private:
 
     std::unique_ptr<Run> m_run;
 };
+
+// Runs `work(i)` for each part i from 0 to `parts` - 1 and gives the results in that order.
+// Part 0 runs on the calling thread, the others on the global pool; a part the pool has not
+// started by the time the caller is done with its own is taken back and run by the caller, so
+// a busy pool (or a caller that is itself one of its threads) never leaves it waiting for a
+// part still queued. `work` is called from several threads at once.
+template <typename Work>
+std::vector<std::invoke_result_t<const Work&, qsizetype>> sideBySide(qsizetype parts,
+                                                                     const Work& work)
+{
+    using Result = std::invoke_result_t<const Work&, qsizetype>;
+    std::vector<Ahead<Result>> others;
+    others.reserve(size_t(std::max<qsizetype>(parts - 1, 0)));
+    for (qsizetype i = 1; i < parts; ++i)
+        others.emplace_back([&work, i] { return work(i); });
+    std::vector<Result> results;
+    results.reserve(size_t(std::max<qsizetype>(parts, 1)));
+    results.push_back(work(0));
+    for (Ahead<Result>& part : others)
+        results.push_back(part.take());
+    return results;
+}
+
+// `work(from, to)` over `count` items cut into parts of at least `smallest` (partsFor()),
+// side by side as sideBySide() runs them: the results in the order of the parts.
+template <typename Work> auto inParts(qsizetype count, qsizetype smallest, const Work& work)
+{
+    const qsizetype parts = partsFor(count, smallest);
+    return sideBySide(parts, [&work, count, parts](qsizetype i) {
+        return work(count * i / parts, count * (i + 1) / parts);
+    });
+}
 
 // Lets the global pool free `value`: the counts of years of records take milliseconds to free,
 // and the window need not wait for that. Nothing else may use what `value` holds meanwhile

@@ -254,10 +254,7 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
 
 void paintPage(QWidget* widget)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, theme::page());
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
+    theme::paintBackground(widget, theme::page());
 }
 
 QString signInBarText(const Error& error)

@@ -296,16 +296,10 @@ LedgerScreen::~LedgerScreen()
     if (m_ahead)
         freeOnPool(std::move(m_ahead));
     // Figures that follow the lists in hand stay for the next page, while the lists stand.
-    const ProviderScope& p = m_app.providers;
-    const auto inHand = [](const ProviderBase& provider) {
-        return provider.state() == ProviderBase::State::Data;
-    };
-    if (m_model && m_slot->cardCurrent() && inHand(p.allCustomerProvider) &&
-        inHand(p.transitionProvider) && inHand(p.purchaseTransitionProvider)) {
+    if (m_slot->cardCurrent())
         KeptFigures::keep(kKeptFigures, countedLists(m_app.providers), std::move(m_figures));
-    } else {
+    else
         freeOnPool(std::move(m_figures));
-    }
 }
 
 struct LedgerScreen::FiguresAhead {
@@ -321,13 +315,9 @@ struct LedgerScreen::FiguresAhead {
 
 void LedgerScreen::countAhead()
 {
-    const ProviderScope& p = m_app.providers;
-    const auto inHand = [](const ProviderBase& provider) {
-        return provider.state() == ProviderBase::State::Data;
-    };
+    ProviderScope& p = m_app.providers;
     if (m_ahead || KeptFigures::find(p.transitionProvider, kKeptFigures) ||
-        !inHand(p.allCustomerProvider) || !inHand(p.transitionProvider) ||
-        !inHand(p.purchaseTransitionProvider))
+        !allInHand(countedLists(p)))
         return;
     m_ahead.reset(new FiguresAhead{recordsOf(p.allCustomerProvider).records,
                                    recordsOf(p.transitionProvider).records,

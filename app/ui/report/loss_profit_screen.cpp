@@ -192,9 +192,8 @@ LossProfitScreen::LossProfitScreen(AppContext& app, QWidget* parent)
 LossProfitScreen::~LossProfitScreen()
 {
     delete m_details.data();
-    ProviderBase& sales = m_app.providers.transitionProvider;
-    if (m_model && m_slot->cardCurrent() && sales.state() == ProviderBase::State::Data) {
-        KeptRows::keep(kKeptRows, {&sales},
+    if (m_slot->cardCurrent()) {
+        KeptRows::keep(kKeptRows, {&m_app.providers.transitionProvider},
                        {std::move(m_rows), m_totals, m_longest, std::move(m_longestInvoice)});
     }
 }

@@ -7,9 +7,18 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <utility>
 
 namespace tq {
+
+// Whether every one of `lists` holds its records now (not loading, failed or forgotten).
+inline bool allInHand(const QList<ProviderBase*>& lists)
+{
+    return std::all_of(lists.cbegin(), lists.cend(), [](const ProviderBase* list) {
+        return list->state() == ProviderBase::State::Data;
+    });
+}
 
 // What a page worked out over the lists in hand (its figures, its rows), kept once the page goes
 // for the next page made on the same lists: counting years of sales again would hold that page
@@ -35,11 +44,15 @@ public:
         return static_cast<KeptCounts*>(
             first.findChild<QObject*>(name, Qt::FindDirectChildrenOnly));
     }
-    // Keeps `value` in place of what was kept.
+    // Keeps `value` in place of what was kept, while every one of `lists` holds its records;
+    // else frees it on the pool.
     static void keep(const QString& name, const QList<ProviderBase*>& lists, Value value)
     {
         delete find(*lists.constFirst(), name);
-        new KeptCounts(name, lists, std::move(value));
+        if (allInHand(lists))
+            new KeptCounts(name, lists, std::move(value));
+        else
+            freeOnPool(std::move(value));
     }
     // Hands what is kept over; it is no longer kept.
     Value take()

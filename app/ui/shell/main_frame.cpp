@@ -20,14 +20,6 @@ namespace tq {
 
 namespace {
 
-void paintPageColour(QWidget* widget)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, theme::page());
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 QScrollArea* scrollArea(Qt::ScrollBarPolicy horizontal, Qt::ScrollBarPolicy vertical,
                         QWidget* parent)
 {
@@ -36,7 +28,7 @@ QScrollArea* scrollArea(Qt::ScrollBarPolicy horizontal, Qt::ScrollBarPolicy vert
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(horizontal);
     area->setVerticalScrollBarPolicy(vertical);
-    paintPageColour(area->viewport());
+    theme::paintBackground(area->viewport(), theme::page());
     return area;
 }
 
@@ -67,7 +59,7 @@ MainFrame::MainFrame(AppContext& app, SideBarEntry entry, QWidget* content, Opti
     rowLayout->addWidget(m_contentArea);
     rowLayout->addStretch(1);
 
-    paintPageColour(m_contentArea);
+    theme::paintBackground(m_contentArea, theme::page());
     auto* column = new QVBoxLayout(m_contentArea);
     column->setContentsMargins(16, 12, 16, 0);
     column->setSpacing(12);

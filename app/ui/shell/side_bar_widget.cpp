@@ -42,19 +42,11 @@ QString scrollBarStyle()
     )"_s.arg(rgba(translucentWhite(40)));
 }
 
-void fillWith(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
-    fillWith(line, translucentWhite(40));
+    theme::paintBackground(line, translucentWhite(40));
     return line;
 }
 
@@ -91,7 +83,6 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
-    bool highlighted() const { return m_highlighted; }
     QSize sizeHint() const override { return {SideBarWidget::kWidth - 16, kRowHeight}; }
 
 protected:
@@ -214,7 +205,7 @@ SideBarWidget::SideBarWidget(AppContext& app, std::optional<SideBarEntry> highli
     // Made in place, from the column down, and given to the area once whole: a widget the
     // style has dressed is dressed again, with all it holds, each time it moves.
     auto* column = new QWidget(viewport());
-    fillWith(column, theme::sidebar());
+    theme::paintBackground(column, theme::sidebar());
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -292,7 +283,7 @@ QAbstractButton* SideBarWidget::row(const QString& title) const
 QString SideBarWidget::highlightedTitle() const
 {
     for (const Row& row : m_rows) {
-        if (static_cast<const SideBarRow*>(row.button)->highlighted())
+        if (row.item->entry == m_highlighted)
             return row.item->title;
     }
     return {};

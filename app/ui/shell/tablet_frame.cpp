@@ -16,32 +16,20 @@ using namespace Qt::StringLiterals;
 
 namespace tq {
 
-namespace {
-
-void paintBackground(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-} // namespace
-
 TabletFrame::TabletFrame(AppContext& app, SideBarEntry entry, QWidget* parent)
     : QWidget(parent)
     , m_menu(new QToolButton)
     , m_drawer(new SideBarWidget(app, entry, this))
     , m_scrim(new QWidget(this))
 {
-    paintBackground(this, theme::page());
+    theme::paintBackground(this, theme::page());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     auto* bar = new QFrame;
     bar->setObjectName(u"tabletAppBar"_s);
-    paintBackground(bar, theme::card());
+    theme::paintBackground(bar, theme::card());
     bar->setFixedHeight(64);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 0, 16, 0);
@@ -63,19 +51,19 @@ TabletFrame::TabletFrame(AppContext& app, SideBarEntry entry, QWidget* parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     auto* page = new QWidget;
-    paintBackground(page, theme::page());
+    theme::paintBackground(page, theme::page());
     m_page = new QVBoxLayout(page);
     m_page->setContentsMargins(16, 16, 16, 16);
     m_page->setSpacing(16);
     m_scroll->setWidget(page);
-    paintBackground(m_scroll->viewport(), theme::page());
+    theme::paintBackground(m_scroll->viewport(), theme::page());
     layout->addWidget(m_scroll, 1);
 
     // The drawer and the dimmed rest of the window lie over the page; a click on the rest
     // closes it.
     QColor dim = theme::textDark();
     dim.setAlpha(90);
-    paintBackground(m_scrim, dim);
+    theme::paintBackground(m_scrim, dim);
     m_scrim->installEventFilter(this);
     m_scrim->hide();
     m_drawer->hide();

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 namespace tq::theme {
 
@@ -31,6 +32,8 @@ QColor textDark();         // titles and body text on white
 QColor textMuted();        // hints, secondary text
 QColor border();           // thin borders and dividers
 QColor grey();             // the grey of neutral buttons ("Se connecter", "RETOUR")
+// Fills `widget`'s background with `colour`, through its palette: no style sheet to dress it.
+void paintBackground(QWidget* widget, const QColor& colour);
 
 // Font families as QFontDatabase names them once loaded.
 QString manrope();
